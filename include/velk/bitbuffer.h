@@ -1,0 +1,96 @@
+// BitBuffer: the bit writer and reader of the stream format, with a running CRC-16 over the
+// bytes consumed by reading. Writing appends bits at the end, reading consumes from the front.
+//
+// Every operation that can allocate or needs more input returns a boolean: false means memory
+// ran out or the read source failed, and the buffer stays consistent (nothing of a failed
+// write is added). Bit counts of 0 are accepted everywhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace velk {
+
+class BitBuffer {
+ public:
+  // Called whenever a read needs more bytes than the buffer holds: fill up to room.size()
+  // bytes from the front of room, set stored to the number stored, return false to abort.
+  using ReadSource = std::function<bool(std::span<std::uint8_t> room, std::size_t& stored)>;
+
+  static constexpr std::size_t kDefaultCapacity = 65536 - 64;
+
+  BitBuffer() = default;
+  BitBuffer(const BitBuffer&) = delete;
+  BitBuffer& operator=(const BitBuffer&) = delete;
+
+  // ---- life cycle ----
+  bool init();   // forget any storage, zero the counters (not read_crc16), then clear()
+  bool clear();  // allocate the default storage if there is none, else zero the bytes in use
+  void free();   // release the storage and zero the counters (not read_crc16)
+
+  // ---- writing ----
+  bool write_zero_bits(unsigned bits);
+  bool write_bits(std::uint32_t value, unsigned bits);        // bits <= 32
+  bool write_signed_bits(std::int32_t value, unsigned bits);  // bits <= 32
+  bool write_bits64(std::uint64_t value, unsigned bits);      // bits <= 64
+  bool write_u32_le(std::uint32_t value);
+  bool write_bytes(std::span<const std::uint8_t> bytes);
+  bool write_unary(std::uint32_t value);
+  bool write_rice(std::int32_t value, unsigned parameter);  // parameter < 31
+  bool write_utf8_u32(std::uint32_t value);                 // value < 2^31
+  bool write_utf8_u64(std::uint64_t value);                 // value < 2^36
+  bool pad_to_byte_boundary();
+
+  std::uint8_t write_crc8() const;    // CRC-8 of the complete bytes
+  std::uint16_t write_crc16() const;  // CRC-16 of the complete bytes
+  bool write_is_byte_aligned() const;
+  // The complete bytes not yet consumed; valid until the next change of the buffer.
+  std::span<const std::uint8_t> written_bytes() const;
+
+  // ---- reading ----
+  void set_read_source(ReadSource source);
+
+  bool read_bits(std::uint32_t& value, unsigned bits);  // bits <= 32
+  bool read_signed_bits(std::int32_t& value, unsigned bits);
+  bool read_bits64(std::uint64_t& value, unsigned bits);  // bits <= 64
+  bool read_u32_le(std::uint32_t& value);
+  bool skip_bits(unsigned bits);
+  // Whole bytes from a byte-aligned position, not folded into the read CRC-16.
+  bool read_aligned_bytes(std::span<std::uint8_t> destination);
+  bool skip_aligned_bytes(std::size_t count);
+  bool read_unary(std::uint32_t& value);
+  bool read_rice(std::int32_t& value, unsigned parameter);
+  bool read_rice_block(std::span<std::int32_t> values, unsigned parameter);
+  // Invalid codings give all ones. The raw bytes read are appended to `raw` when given.
+  bool read_utf8_u32(std::uint32_t& value, std::vector<std::uint8_t>* raw = nullptr);
+  bool read_utf8_u64(std::uint64_t& value, std::vector<std::uint8_t>* raw = nullptr);
+
+  void reset_read_crc16(std::uint16_t seed);
+  std::uint16_t current_read_crc16() const;
+  bool read_is_byte_aligned() const;
+  unsigned bits_to_byte_boundary() const;
+  std::size_t unconsumed_bytes() const;
+
+  // ---- state, for diagnostics and tests ----
+  std::size_t capacity() const;
+  std::size_t blurbs() const;
+  unsigned bits() const;
+  std::size_t total_bits() const;
+  std::size_t consumed_blurbs() const;
+  unsigned consumed_bits() const;
+  std::size_t total_consumed_bits() const;
+
+  void dump(std::FILE* out) const;
+
+ private:
+  // The storage layout is the implementation's own.
+};
+
+// Prints the buffer's state and bits, or "bitbuffer is NULL" for a null buffer.
+void bitbuffer_dump(const BitBuffer* buffer, std::FILE* out);
+
+}  // namespace velk
