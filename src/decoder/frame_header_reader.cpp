@@ -123,19 +123,18 @@ bool StreamDecoder::read_frame_header() {
   header.number_type = FrameNumberType::SAMPLE_NUMBER;
   header.number = 0;
   if (known_variable_blocksize) {
-    if (blocksize_tail != BlockSizeTail::NONE) {
-      std::uint64_t sample_number = 0;
-      if (!input_.read_utf8_u64(sample_number, &raw_header_)) return false;
-      if (sample_number == ~std::uint64_t{0}) {
-        lookahead_byte_ = raw_header_.back();
-        lookahead_held_ = true;
-        abandon_frame(StreamDecoderErrorStatus::BAD_HEADER);
-        return true;
-      }
-      header.number = sample_number;
-    } else {
-      unparseable = true;
+    // Such a stream must carry every block size in a tail; the number is read either way, so
+    // that the CRC-8 is checked over the header as written.
+    if (blocksize_tail == BlockSizeTail::NONE) unparseable = true;
+    std::uint64_t sample_number = 0;
+    if (!input_.read_utf8_u64(sample_number, &raw_header_)) return false;
+    if (sample_number == ~std::uint64_t{0}) {
+      lookahead_byte_ = raw_header_.back();
+      lookahead_held_ = true;
+      abandon_frame(StreamDecoderErrorStatus::BAD_HEADER);
+      return true;
     }
+    header.number = sample_number;
   } else {
     std::uint32_t frame_number = 0;
     if (!input_.read_utf8_u32(frame_number, &raw_header_)) return false;
