@@ -22,10 +22,20 @@ bool StreamDecoder::take_byte(std::uint8_t& byte) {
   return true;
 }
 
+// Matches the marker and, in parallel, the ID3v2 identifier. A stray byte breaks a partial
+// match of either, and a byte that breaks one may itself begin the next, so that bytes like
+// "vvElK" or "\xFFvElK", or letters of "ID3" scattered through garbage, neither hide the marker
+// nor start a skip over real data.
 bool StreamDecoder::find_stream_marker() {
   std::size_t marker_position = 0;
   std::size_t tag_position = 0;
   bool report = true;
+  const auto lost_sync = [&] {
+    if (report) {
+      report_error(StreamDecoderErrorStatus::LOST_SYNC);
+      report = false;
+    }
+  };
   while (marker_position < kStreamMarker.size()) {
     std::uint8_t byte = 0;
     if (!take_byte(byte)) return false;
@@ -35,8 +45,8 @@ bool StreamDecoder::find_stream_marker() {
       report = true;
       continue;
     }
-    if (byte == kId3v2Identifier[tag_position]) {
-      ++tag_position;
+    if (byte == kId3v2Identifier[tag_position] || byte == kId3v2Identifier[0]) {
+      tag_position = byte == kId3v2Identifier[tag_position] ? tag_position + 1 : 1;
       marker_position = 0;
       if (tag_position == kId3v2Identifier.size()) {
         if (!skip_id3v2_tag()) return false;
@@ -44,23 +54,28 @@ bool StreamDecoder::find_stream_marker() {
       }
       continue;
     }
+    tag_position = 0;
+    if (byte == kStreamMarker[0]) {
+      // The partial marker before it was stray.
+      lost_sync();
+      marker_position = 1;
+      report = true;
+      continue;
+    }
     if (byte == kFirstSyncByte) {
       sync_bytes_[0] = byte;
       if (!take_byte(byte)) return false;
-      if (byte == kFirstSyncByte) {
-        lookahead_byte_ = byte;
-        lookahead_held_ = true;
-      } else if (is_second_sync_byte(byte)) {
+      if (is_second_sync_byte(byte)) {
         sync_bytes_[1] = byte;
         state_ = StreamDecoderState::READ_FRAME;
         return true;
       }
+      // Not a sync: the byte is looked at again, as it may begin a sync, the marker or a tag.
+      lookahead_byte_ = byte;
+      lookahead_held_ = true;
     }
     marker_position = 0;
-    if (report) {
-      report_error(StreamDecoderErrorStatus::LOST_SYNC);
-      report = false;
-    }
+    lost_sync();
   }
   state_ = StreamDecoderState::READ_METADATA;
   return true;

@@ -2,6 +2,7 @@
 // built from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "decoder/decode_harness.h"
@@ -112,7 +113,7 @@ std::vector<std::int32_t> smooth_coefficients(unsigned order, unsigned shift) {
   const std::int32_t one = 1 << shift;
   coefficients[0] = order == 1 ? one - one / 16 : 2 * one - one / 8;
   if (order > 1) coefficients[1] = -(one - one / 8);
-  for (unsigned j = 2; j < order; ++j) coefficients[j] = ((j % 2) ? 1 : -1) * (one >> (j + 2));
+  for (unsigned j = 2; j < order; ++j) coefficients[j] = ((j % 2) ? 1 : -1) * (one >> std::min(j + 2, 31u));
   return coefficients;
 }
 
