@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "velk/crc.h"
 
@@ -109,6 +110,21 @@ bool read_utf8_number(BitBuffer& in, bool wide, std::vector<std::uint8_t>* raw, 
 }  // namespace
 
 // ---- life cycle ----
+
+BitBuffer::BitBuffer(BitBuffer&& other) noexcept { *this = std::move(other); }
+
+BitBuffer& BitBuffer::operator=(BitBuffer&& other) noexcept {
+  if (this != &other) {
+    buffer_ = std::move(other.buffer_);
+    capacity_ = std::exchange(other.capacity_, 0);
+    total_bits_ = std::exchange(other.total_bits_, 0);
+    consumed_total_ = std::exchange(other.consumed_total_, 0);
+    source_ = std::exchange(other.source_, nullptr);
+    read_crc16_ = std::exchange(other.read_crc16_, 0);
+    crc_folded_ = std::exchange(other.crc_folded_, 0);
+  }
+  return *this;
+}
 
 bool BitBuffer::init() {
   fold_consumed();
