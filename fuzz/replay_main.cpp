@@ -1,6 +1,7 @@
 // Stands in for the fuzzing engine where there is none: runs the fuzz target once over every
-// file named on the command line, or found in a folder named there, and fails on an unreadable
-// one. The corpus and the kept crash inputs are replayed this way in every build.
+// file named on the command line, or found in a folder named there (a folder that does not
+// exist yet holds nothing). Fails on an unreadable file or when nothing at all was replayed.
+// The corpus and the kept crash inputs are replayed this way in every build.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::filesystem::path path(argv[i]);
     std::error_code error;
+    if (!std::filesystem::exists(path, error)) continue;
     if (std::filesystem::is_directory(path, error)) {
       std::vector<std::filesystem::path> files;
       for (const auto& entry : std::filesystem::directory_iterator(path))
@@ -48,5 +50,5 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("replayed %zu inputs\n", replayed);
-  return ok ? 0 : 1;
+  return ok && replayed > 0 ? 0 : 1;
 }
