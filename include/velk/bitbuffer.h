@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -26,6 +27,8 @@ class BitBuffer {
   BitBuffer() = default;
   BitBuffer(const BitBuffer&) = delete;
   BitBuffer& operator=(const BitBuffer&) = delete;
+  BitBuffer(BitBuffer&&) = default;
+  BitBuffer& operator=(BitBuffer&&) = default;
 
   // ---- life cycle ----
   bool init();   // forget any storage, zero the counters (not read_crc16), then clear()
@@ -87,7 +90,30 @@ class BitBuffer {
   void dump(std::FILE* out) const;
 
  private:
-  // The storage layout is the implementation's own.
+  // Zeroed bytes kept past the capacity so that a 64-bit word can be loaded or stored at any
+  // byte index up to the capacity without leaving the allocation.
+  static constexpr std::size_t kSlack = 8;
+
+  bool ensure_room(std::size_t bits);  // grow so that `bits` more bits fit
+  bool grow_to(std::size_t new_capacity);
+  void append(std::uint64_t value, unsigned bits);  // bits <= 56, room already ensured
+  bool refill();
+  bool take_aligned_bytes(std::uint8_t* destination, std::size_t count);  // null: discard
+  bool read_bits_streaming(std::uint32_t& value, unsigned bits);
+  void fold_consumed() const;  // brings read_crc16_ up to the consumed bytes
+
+  // Bytes are in stream order, first bit most significant; the partial byte at the end holds
+  // its bits at the top. Only the two bit totals are kept: blurbs, bits, consumed_blurbs and
+  // consumed_bits are derived from them.
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t total_bits_ = 0;
+  std::size_t consumed_total_ = 0;
+  ReadSource source_;
+  // The read CRC-16 is folded lazily: bytes below crc_folded_ are in read_crc16_, the fully
+  // consumed bytes from there on are folded when the value is asked for or the bytes move.
+  mutable std::uint16_t read_crc16_ = 0;
+  mutable std::size_t crc_folded_ = 0;
 };
 
 // Prints the buffer's state and bits, or "bitbuffer is NULL" for a null buffer.

@@ -37,8 +37,17 @@ inline constexpr unsigned kMaxRicePartitionOrder = 15;
 inline constexpr unsigned kSubsetMaxRicePartitionOrder = 8;
 inline constexpr unsigned kRiceEscapeParameter = 15;
 inline constexpr unsigned kMaxRiceParameter = 14;
+inline constexpr unsigned kMaxFrameBlockSize = 65536;  // what a frame header can carry
+inline constexpr unsigned kMaxRiceEscapeBits = 31;      // raw width after the escape parameter
 inline constexpr unsigned kMaxMetadataTypeCode = 126;
 inline constexpr std::uint32_t kMaxMetadataLength = (1u << 24) - 1;
+
+// The streamable subset: what an encoder told to stay within it accepts.
+inline constexpr std::array<std::uint32_t, 12> kSubsetBlockSizes = {192,  576,  1152, 2304, 4608, 256,
+                                                                    512, 1024, 2048, 4096, 8192, 16384};
+inline constexpr std::array<std::uint32_t, 8> kSubsetSampleRates = {8000,  16000, 22050, 24000,
+                                                                    32000, 44100, 48000, 96000};
+inline constexpr std::array<std::uint32_t, 5> kSubsetBitsPerSample = {8, 12, 16, 20, 24};
 
 // ---- Field widths ---------------------------------------------------------------------------
 

@@ -1,0 +1,594 @@
+#include "velk/bitbuffer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "velk/crc.h"
+
+namespace velk {
+
+namespace {
+
+constexpr std::uint64_t low_mask(unsigned bits) { return bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1; }
+
+inline std::uint64_t load_be64(const std::uint8_t* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
+
+inline void store_be64(std::uint8_t* bytes, std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  std::memcpy(bytes, &word, sizeof word);
+}
+
+// Rice folding: 0, -1, 1, -2, ... become 0, 1, 2, 3, ... (the most negative value included).
+constexpr std::uint32_t fold_signed(std::int32_t value) {
+  return (static_cast<std::uint32_t>(value) << 1) ^ static_cast<std::uint32_t>(value >> 31);
+}
+constexpr std::int32_t unfold_signed(std::uint32_t folded) {
+  return static_cast<std::int32_t>((folded >> 1) ^ (0u - (folded & 1u)));
+}
+
+// Writes a number in 1 to 7 bytes, each as an 8-bit field.
+bool write_utf8_number(BitBuffer& out, std::uint64_t value) {
+  if (value < 0x80) return out.write_bits(static_cast<std::uint32_t>(value), 8);
+  unsigned length;
+  std::uint32_t marker;
+  if (value < 0x800) {
+    length = 2, marker = 0xC0;
+  } else if (value <= 0xFFFF) {
+    length = 3, marker = 0xE0;
+  } else if (value <= 0x1FFFFF) {
+    length = 4, marker = 0xF0;
+  } else if (value <= 0x3FFFFFF) {
+    length = 5, marker = 0xF8;
+  } else if (value <= 0x7FFFFFFF) {
+    length = 6, marker = 0xFC;
+  } else {
+    length = 7, marker = 0xFE;
+  }
+  if (!out.write_bits(marker | static_cast<std::uint32_t>(value >> (6 * (length - 1))), 8)) return false;
+  for (unsigned shift = 6 * (length - 1); shift > 0;) {
+    shift -= 6;
+    if (!out.write_bits(0x80u | static_cast<std::uint32_t>((value >> shift) & 0x3F), 8)) return false;
+  }
+  return true;
+}
+
+// Reads a number coded in 1 to 6 bytes (7 when wide). An invalid coding is not a failure: it
+// sets valid to false, leaving the bytes read so far consumed and recorded.
+bool read_utf8_number(BitBuffer& in, bool wide, std::vector<std::uint8_t>* raw, std::uint64_t& value, bool& valid) {
+  const auto next_byte = [&](std::uint32_t& byte) {
+    if (!in.read_bits(byte, 8)) return false;
+    if (raw == nullptr) return true;
+    try {
+      raw->push_back(static_cast<std::uint8_t>(byte));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  };
+  valid = false;
+  std::uint32_t byte;
+  if (!next_byte(byte)) return false;
+  unsigned following;
+  std::uint64_t result;
+  // The tests in this order: a continuation-shaped first byte passes as a 2-byte form.
+  if (!(byte & 0x80)) {
+    following = 0, result = byte;
+  } else if ((byte & 0xC0) && !(byte & 0x20)) {
+    following = 1, result = byte & 0x1F;
+  } else if ((byte & 0xE0) && !(byte & 0x10)) {
+    following = 2, result = byte & 0x0F;
+  } else if ((byte & 0xF0) && !(byte & 0x08)) {
+    following = 3, result = byte & 0x07;
+  } else if ((byte & 0xF8) && !(byte & 0x04)) {
+    following = 4, result = byte & 0x03;
+  } else if ((byte & 0xFC) && !(byte & 0x02)) {
+    following = 5, result = byte & 0x01;
+  } else if (wide && (byte & 0xFE) && !(byte & 0x01)) {
+    following = 6, result = 0;
+  } else {
+    return true;
+  }
+  for (unsigned i = 0; i < following; ++i) {
+    if (!next_byte(byte)) return false;
+    if (!(byte & 0x80) || (byte & 0x40)) return true;
+    result = (result << 6) | (byte & 0x3F);
+  }
+  value = result;
+  valid = true;
+  return true;
+}
+
+}  // namespace
+
+// ---- life cycle ----
+
+bool BitBuffer::init() {
+  fold_consumed();
+  buffer_.reset();
+  capacity_ = 0;
+  total_bits_ = 0;
+  consumed_total_ = 0;
+  crc_folded_ = 0;
+  return clear();
+}
+
+bool BitBuffer::clear() {
+  fold_consumed();
+  if (!buffer_) {
+    try {
+      buffer_ = std::make_unique<std::uint8_t[]>(kDefaultCapacity + kSlack);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    capacity_ = kDefaultCapacity;
+  } else {
+    std::memset(buffer_.get(), 0, (total_bits_ + 7) / 8);
+  }
+  total_bits_ = 0;
+  consumed_total_ = 0;
+  crc_folded_ = 0;
+  return true;
+}
+
+void BitBuffer::free() {
+  fold_consumed();
+  buffer_.reset();
+  capacity_ = 0;
+  total_bits_ = 0;
+  consumed_total_ = 0;
+  crc_folded_ = 0;
+}
+
+bool BitBuffer::grow_to(std::size_t new_capacity) {
+  if (new_capacity <= capacity_) return true;
+  if (new_capacity > std::numeric_limits<std::size_t>::max() / 8 - kSlack) return false;
+  std::unique_ptr<std::uint8_t[]> grown;
+  try {
+    grown = std::make_unique<std::uint8_t[]>(new_capacity + kSlack);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (buffer_) std::memcpy(grown.get(), buffer_.get(), (total_bits_ + 7) / 8);
+  buffer_ = std::move(grown);
+  capacity_ = new_capacity;
+  return true;
+}
+
+bool BitBuffer::ensure_room(std::size_t bits) {
+  if (bits <= capacity_ * 8 - total_bits_) return true;
+  if (capacity_ > std::numeric_limits<std::size_t>::max() / 16) return false;
+  return grow_to(std::max(capacity_ * 2, capacity_ + bits / 8 + 2));
+}
+
+// ---- writing ----
+
+void BitBuffer::append(std::uint64_t value, unsigned bits) {
+  // One store writes the partial byte, the new bits and zeros behind them; the slack keeps it
+  // inside the allocation.
+  const std::size_t index = total_bits_ >> 3;
+  const unsigned used = static_cast<unsigned>(total_bits_ & 7);
+  std::uint8_t* at = buffer_.get() + index;
+  const std::uint64_t partial = static_cast<std::uint8_t>(*at & static_cast<std::uint8_t>(0xFF00u >> used));
+  store_be64(at, (partial << 56) | (value << (64 - used - bits)));
+  total_bits_ += bits;
+}
+
+bool BitBuffer::write_zero_bits(unsigned bits) {
+  if (bits == 0) return true;
+  if (!ensure_room(bits)) return false;
+  std::uint8_t* bytes = buffer_.get();
+  std::size_t first = total_bits_ >> 3;
+  const unsigned used = static_cast<unsigned>(total_bits_ & 7);
+  if (used != 0) {
+    bytes[first] = static_cast<std::uint8_t>(bytes[first] & (0xFF00u >> used));
+    ++first;
+  }
+  const std::size_t end = (total_bits_ + bits + 7) / 8;
+  if (end > first) std::memset(bytes + first, 0, end - first);
+  total_bits_ += bits;
+  return true;
+}
+
+bool BitBuffer::write_bits(std::uint32_t value, unsigned bits) {
+  if (bits == 0) return true;
+  if (bits > 32 || !ensure_room(bits)) return false;
+  append(value & low_mask(bits), bits);
+  return true;
+}
+
+bool BitBuffer::write_signed_bits(std::int32_t value, unsigned bits) {
+  return write_bits(static_cast<std::uint32_t>(value), bits);
+}
+
+bool BitBuffer::write_bits64(std::uint64_t value, unsigned bits) {
+  if (bits == 0) return true;
+  if (bits > 64 || !ensure_room(bits)) return false;
+  value &= low_mask(bits);
+  if (bits > 32) {
+    append(value >> 32, bits - 32);
+    append(value & 0xFFFFFFFFu, 32);
+  } else {
+    append(value, bits);
+  }
+  return true;
+}
+
+bool BitBuffer::write_u32_le(std::uint32_t value) {
+  for (unsigned shift = 0; shift < 32; shift += 8) {
+    if (!write_bits((value >> shift) & 0xFF, 8)) return false;
+  }
+  return true;
+}
+
+bool BitBuffer::write_bytes(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return true;
+  // Grow as a run of 8-bit writes would, but allocate only once.
+  const std::size_t needed = total_bits_ + 8 * bytes.size();
+  std::size_t capacity = capacity_;
+  while (capacity * 8 < needed) {
+    if (capacity > std::numeric_limits<std::size_t>::max() / 16) return false;
+    capacity = std::max(capacity * 2, capacity + 3);
+  }
+  if (!grow_to(capacity)) return false;
+  if ((total_bits_ & 7) == 0) {
+    std::memcpy(buffer_.get() + (total_bits_ >> 3), bytes.data(), bytes.size());
+    total_bits_ += 8 * bytes.size();
+    return true;
+  }
+  std::size_t i = 0;
+  for (; i + 4 <= bytes.size(); i += 4) {
+    append(std::uint64_t{bytes[i]} << 24 | std::uint64_t{bytes[i + 1]} << 16 | std::uint64_t{bytes[i + 2]} << 8 |
+               bytes[i + 3],
+           32);
+  }
+  for (; i < bytes.size(); ++i) append(bytes[i], 8);
+  return true;
+}
+
+bool BitBuffer::write_unary(std::uint32_t value) {
+  if (value < 32) return write_bits(1, value + 1);
+  if (value < 64) return write_bits64(1, value + 1);
+  return write_zero_bits(value) && write_bits(1, 1);
+}
+
+bool BitBuffer::write_rice(std::int32_t value, unsigned parameter) {
+  if (parameter > 30) return false;
+  const std::uint32_t folded = fold_signed(value);
+  const std::uint32_t msbs = folded >> parameter;
+  const std::uint32_t terminated = (1u << parameter) | static_cast<std::uint32_t>(folded & low_mask(parameter));
+  const std::uint64_t length = std::uint64_t{msbs} + 1 + parameter;
+  if (length <= 32) {
+    if (!ensure_room(length)) return false;
+    append(terminated, static_cast<unsigned>(length));
+    return true;
+  }
+  return write_zero_bits(msbs) && write_bits(terminated, parameter + 1);
+}
+
+bool BitBuffer::write_utf8_u32(std::uint32_t value) {
+  // Beyond 31 bits the coding would be unreadable; refuse rather than write it.
+  if (value > 0x7FFFFFFFu) return false;
+  return write_utf8_number(*this, value);
+}
+
+bool BitBuffer::write_utf8_u64(std::uint64_t value) {
+  if (value > 0xFFFFFFFFFull) return false;
+  return write_utf8_number(*this, value);
+}
+
+bool BitBuffer::pad_to_byte_boundary() {
+  const unsigned used = static_cast<unsigned>(total_bits_ & 7);
+  return used == 0 || write_zero_bits(8 - used);
+}
+
+std::uint8_t BitBuffer::write_crc8() const {
+  return buffer_ ? crc8({buffer_.get(), blurbs()}) : std::uint8_t{0};
+}
+
+std::uint16_t BitBuffer::write_crc16() const {
+  return buffer_ ? crc16({buffer_.get(), blurbs()}) : std::uint16_t{0};
+}
+
+bool BitBuffer::write_is_byte_aligned() const { return (total_bits_ & 7) == 0; }
+
+std::span<const std::uint8_t> BitBuffer::written_bytes() const {
+  if (!buffer_) return {};
+  const std::size_t first = consumed_total_ >> 3;
+  return {buffer_.get() + first, blurbs() - first};
+}
+
+// ---- reading ----
+
+void BitBuffer::set_read_source(ReadSource source) { source_ = std::move(source); }
+
+void BitBuffer::fold_consumed() const {
+  const std::size_t consumed = consumed_total_ >> 3;
+  if (consumed > crc_folded_) {
+    read_crc16_ = crc16({buffer_.get() + crc_folded_, consumed - crc_folded_}, read_crc16_);
+    crc_folded_ = consumed;
+  }
+}
+
+bool BitBuffer::refill() {
+  const std::size_t consumed = consumed_total_ >> 3;
+  if (consumed > 0) {
+    fold_consumed();
+    std::uint8_t* bytes = buffer_.get();
+    const std::size_t in_use = (total_bits_ + 7) / 8;
+    const std::size_t kept = in_use - consumed;
+    std::memmove(bytes, bytes + consumed, kept);
+    std::memset(bytes + kept, 0, consumed);
+    total_bits_ -= 8 * consumed;
+    consumed_total_ -= 8 * consumed;
+    crc_folded_ = 0;
+  }
+  if (capacity_ <= 1 && !grow_to(16)) return false;
+  // New bytes go behind the complete bytes; a partial byte (only there when reading what was
+  // written) keeps its room at the end so that the bit total never exceeds the capacity.
+  const std::size_t start = total_bits_ >> 3;
+  const std::size_t reserved = (total_bits_ & 7) != 0 ? 1 : 0;
+  if (capacity_ - start - reserved == 0 && !grow_to(capacity_ * 2)) return false;
+  const std::size_t room = capacity_ - start - reserved;
+  if (!source_) return false;
+  std::size_t stored = 0;
+  if (!source_({buffer_.get() + start, room}, stored)) return false;
+  if (stored > room) return false;
+  total_bits_ += 8 * stored;
+  return true;
+}
+
+bool BitBuffer::read_bits(std::uint32_t& value, unsigned bits) {
+  if (bits == 0) {
+    value = 0;
+    return true;
+  }
+  if (bits > 32) return false;
+  while (total_bits_ - consumed_total_ < bits) {
+    if (!refill()) return false;
+  }
+  // At least 57 bits of the word are the buffer's own, so one load serves up to 32 bits.
+  const std::uint64_t word = load_be64(buffer_.get() + (consumed_total_ >> 3)) << (consumed_total_ & 7);
+  value = static_cast<std::uint32_t>(word >> (64 - bits));
+  consumed_total_ += bits;
+  return true;
+}
+
+bool BitBuffer::read_signed_bits(std::int32_t& value, unsigned bits) {
+  std::uint32_t raw;
+  if (!read_bits(raw, bits)) return false;
+  if (bits == 0 || bits == 32) {
+    value = static_cast<std::int32_t>(raw);
+  } else {
+    value = static_cast<std::int32_t>(raw << (32 - bits)) >> (32 - bits);
+  }
+  return true;
+}
+
+bool BitBuffer::read_bits64(std::uint64_t& value, unsigned bits) {
+  if (bits <= 32) {
+    std::uint32_t low;
+    if (!read_bits(low, bits)) return false;
+    value = low;
+    return true;
+  }
+  if (bits > 64) return false;
+  while (total_bits_ - consumed_total_ < bits) {
+    if (!refill()) return false;
+  }
+  // Two loads: the high bits - 32 bits, then the low 32.
+  const std::uint8_t* bytes = buffer_.get();
+  const unsigned high_bits = bits - 32;
+  const std::uint64_t high = (load_be64(bytes + (consumed_total_ >> 3)) << (consumed_total_ & 7)) >> (64 - high_bits);
+  consumed_total_ += high_bits;
+  const std::uint64_t low = (load_be64(bytes + (consumed_total_ >> 3)) << (consumed_total_ & 7)) >> 32;
+  consumed_total_ += 32;
+  value = high << 32 | low;
+  return true;
+}
+
+bool BitBuffer::read_u32_le(std::uint32_t& value) {
+  std::uint32_t result = 0;
+  for (unsigned shift = 0; shift < 32; shift += 8) {
+    std::uint32_t byte;
+    if (!read_bits(byte, 8)) return false;
+    result |= byte << shift;
+  }
+  value = result;
+  return true;
+}
+
+bool BitBuffer::skip_bits(unsigned bits) {
+  std::uint32_t scratch;
+  const unsigned offset = static_cast<unsigned>(consumed_total_ & 7);
+  if (offset != 0 && bits > 0) {
+    const unsigned head = std::min(bits, 8 - offset);
+    if (!read_bits(scratch, head)) return false;
+    bits -= head;
+  }
+  if (bits >= 8) {
+    if (!take_aligned_bytes(nullptr, bits / 8)) return false;
+    bits %= 8;
+  }
+  return read_bits(scratch, bits);
+}
+
+bool BitBuffer::take_aligned_bytes(std::uint8_t* destination, std::size_t count) {
+  if ((consumed_total_ & 7) != 0) return false;
+  while (count > 0) {
+    const std::size_t first = consumed_total_ >> 3;
+    const std::size_t held = total_bits_ >> 3;
+    if (first == held) {
+      if (!refill()) return false;
+      continue;
+    }
+    const std::size_t taken = std::min(count, held - first);
+    fold_consumed();
+    if (destination != nullptr) {
+      std::memcpy(destination, buffer_.get() + first, taken);
+      destination += taken;
+    }
+    consumed_total_ += 8 * taken;
+    crc_folded_ = consumed_total_ >> 3;  // these bytes stay out of the CRC
+    count -= taken;
+  }
+  return true;
+}
+
+bool BitBuffer::read_aligned_bytes(std::span<std::uint8_t> destination) {
+  return take_aligned_bytes(destination.data(), destination.size());
+}
+
+bool BitBuffer::skip_aligned_bytes(std::size_t count) { return take_aligned_bytes(nullptr, count); }
+
+bool BitBuffer::read_unary(std::uint32_t& value) {
+  std::uint32_t zeros = 0;
+  for (;;) {
+    while (consumed_total_ < total_bits_) {
+      const unsigned offset = static_cast<unsigned>(consumed_total_ & 7);
+      const unsigned window = static_cast<unsigned>(std::min<std::size_t>(total_bits_ - consumed_total_, 64 - offset));
+      const std::uint64_t word =
+          (load_be64(buffer_.get() + (consumed_total_ >> 3)) << offset) & (~std::uint64_t{0} << (64 - window));
+      if (word != 0) {
+        const auto leading = static_cast<unsigned>(std::countl_zero(word));
+        consumed_total_ += leading + 1;
+        value = zeros + leading;
+        return true;
+      }
+      consumed_total_ += window;
+      zeros += window;
+    }
+    if (!refill()) return false;
+  }
+}
+
+bool BitBuffer::read_bits_streaming(std::uint32_t& value, unsigned bits) {
+  std::uint64_t result = 0;
+  while (bits > 0) {
+    const std::size_t held = total_bits_ - consumed_total_;
+    if (held == 0) {
+      if (!refill()) return false;
+      continue;
+    }
+    const unsigned taken = static_cast<unsigned>(std::min<std::size_t>(bits, held));
+    const std::uint64_t word = load_be64(buffer_.get() + (consumed_total_ >> 3)) << (consumed_total_ & 7);
+    result = (result << taken) | (word >> (64 - taken));
+    consumed_total_ += taken;
+    bits -= taken;
+  }
+  value = static_cast<std::uint32_t>(result);
+  return true;
+}
+
+bool BitBuffer::read_rice(std::int32_t& value, unsigned parameter) {
+  if (parameter > 31) return false;
+  std::uint32_t msbs, lsbs;
+  if (!read_unary(msbs) || !read_bits(lsbs, parameter)) return false;
+  value = unfold_signed((msbs << parameter) | lsbs);
+  return true;
+}
+
+bool BitBuffer::read_rice_block(std::span<std::int32_t> values, unsigned parameter) {
+  if (parameter > 31) return false;
+  std::int32_t* out = values.data();
+  const std::size_t count = values.size();
+  const std::uint32_t stop_bit = 1u << parameter;
+  std::size_t i = 0;
+  while (i < count) {
+    // Whole codes inside one word of the held bytes: one load, one count of leading zeros.
+    const std::uint8_t* bytes = buffer_.get();
+    const std::size_t end = total_bits_;
+    std::size_t position = consumed_total_;
+    while (i < count && position < end) {
+      const std::uint64_t word = load_be64(bytes + (position >> 3)) << (position & 7);
+      const auto zeros = static_cast<unsigned>(std::countl_zero(word));
+      const unsigned length = zeros + 1 + parameter;
+      if (length > 57 || length > end - position) break;
+      const std::uint32_t low = static_cast<std::uint32_t>(word >> (64 - length)) ^ stop_bit;
+      out[i++] = unfold_signed((zeros << parameter) | low);
+      position += length;
+    }
+    consumed_total_ = position;
+    if (i == count) break;
+    // A code that runs past the held bytes or is too long for one word: take what is held and
+    // refill only when it is used up.
+    std::uint32_t msbs, lsbs;
+    if (!read_unary(msbs) || !read_bits_streaming(lsbs, parameter)) return false;
+    out[i++] = unfold_signed((msbs << parameter) | lsbs);
+  }
+  return true;
+}
+
+bool BitBuffer::read_utf8_u32(std::uint32_t& value, std::vector<std::uint8_t>* raw) {
+  std::uint64_t result = 0;
+  bool valid;
+  if (!read_utf8_number(*this, false, raw, result, valid)) return false;
+  value = valid ? static_cast<std::uint32_t>(result) : 0xFFFFFFFFu;
+  return true;
+}
+
+bool BitBuffer::read_utf8_u64(std::uint64_t& value, std::vector<std::uint8_t>* raw) {
+  std::uint64_t result = 0;
+  bool valid;
+  if (!read_utf8_number(*this, true, raw, result, valid)) return false;
+  value = valid ? result : ~std::uint64_t{0};
+  return true;
+}
+
+void BitBuffer::reset_read_crc16(std::uint16_t seed) {
+  read_crc16_ = seed;
+  crc_folded_ = consumed_total_ >> 3;
+}
+
+std::uint16_t BitBuffer::current_read_crc16() const {
+  fold_consumed();
+  return read_crc16_;
+}
+
+bool BitBuffer::read_is_byte_aligned() const { return (consumed_total_ & 7) == 0; }
+unsigned BitBuffer::bits_to_byte_boundary() const { return 8 - static_cast<unsigned>(consumed_total_ & 7); }
+std::size_t BitBuffer::unconsumed_bytes() const { return (total_bits_ - consumed_total_) / 8; }
+
+// ---- state ----
+
+std::size_t BitBuffer::capacity() const { return capacity_; }
+std::size_t BitBuffer::blurbs() const { return total_bits_ >> 3; }
+unsigned BitBuffer::bits() const { return static_cast<unsigned>(total_bits_ & 7); }
+std::size_t BitBuffer::total_bits() const { return total_bits_; }
+std::size_t BitBuffer::consumed_blurbs() const { return consumed_total_ >> 3; }
+unsigned BitBuffer::consumed_bits() const { return static_cast<unsigned>(consumed_total_ & 7); }
+std::size_t BitBuffer::total_consumed_bits() const { return consumed_total_; }
+
+void BitBuffer::dump(std::FILE* out) const {
+  std::fprintf(out,
+               "bitbuffer: capacity=%zu blurbs=%zu bits=%u total_bits=%zu consumed: blurbs=%zu, bits=%u, "
+               "total_bits=%zu\n",
+               capacity_, blurbs(), bits(), total_bits_, consumed_blurbs(), consumed_bits(), consumed_total_);
+  const auto print_byte = [&](std::size_t index, unsigned count) {
+    std::fprintf(out, "%08zX: ", index);
+    for (unsigned j = 0; j < count; ++j) {
+      const bool consumed = 8 * index + j < consumed_total_;
+      std::fputc(consumed ? '.' : ((buffer_[index] >> (7 - j)) & 1) ? '1' : '0', out);
+    }
+    std::fputc('\n', out);
+  };
+  for (std::size_t i = 0; i < blurbs(); ++i) print_byte(i, 8);
+  if (bits() > 0) print_byte(blurbs(), bits());
+}
+
+void bitbuffer_dump(const BitBuffer* buffer, std::FILE* out) {
+  if (buffer == nullptr) {
+    std::fputs("bitbuffer is NULL\n", out);
+    return;
+  }
+  buffer->dump(out);
+}
+
+}  // namespace velk

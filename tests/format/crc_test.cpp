@@ -1,0 +1,45 @@
+#include "velk/crc.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+namespace velk {
+namespace {
+
+std::span<const std::uint8_t> ascii(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(Crc, CheckValues) {
+  EXPECT_EQ(crc8(ascii("123456789")), 0xF4);
+  EXPECT_EQ(crc16(ascii("123456789")), 0xFEE8);
+  EXPECT_EQ(crc8({}), 0);
+  EXPECT_EQ(crc16({}), 0);
+}
+
+TEST(Crc, TablesStartWithTheCrcOfSingleBytes) {
+  const std::vector<unsigned> crc8_prefix = {0x00, 0x07, 0x0E, 0x09, 0x1C, 0x1B, 0x12, 0x15};
+  const std::vector<unsigned> crc16_prefix = {0x0000, 0x8005, 0x800F, 0x000A, 0x801B, 0x001E, 0x0014, 0x8011};
+  for (std::size_t i = 0; i < crc8_prefix.size(); ++i) {
+    EXPECT_EQ(kCrc8Table[i], crc8_prefix[i]) << i;
+    EXPECT_EQ(kCrc16Table[i], crc16_prefix[i]) << i;
+  }
+  // Every entry is the CRC of the byte on its own.
+  for (unsigned i = 0; i < 256; ++i) {
+    const std::uint8_t byte = static_cast<std::uint8_t>(i);
+    EXPECT_EQ(kCrc8Table[i], crc8({&byte, 1}));
+    EXPECT_EQ(kCrc16Table[i], crc16({&byte, 1}));
+  }
+}
+
+TEST(Crc, RunningCrc16ContinuesAcrossPieces) {
+  const auto whole = ascii("123456789");
+  std::uint16_t running = 0;
+  for (const std::uint8_t byte : whole.first(4)) running = crc16_update(byte, running);
+  EXPECT_EQ(crc16(whole.subspan(4), running), 0xFEE8);
+}
+
+}  // namespace
+}  // namespace velk
