@@ -44,21 +44,24 @@ void FrameCoder::store(unsigned channel, std::uint32_t at, std::int32_t value) {
   if (has_reals()) reals_[channel][at] = static_cast<Real>(value);
 }
 
-void FrameCoder::put_channels(std::span<const std::int32_t* const> channels, std::size_t from, std::uint32_t at,
+bool FrameCoder::put_channels(std::span<const std::int32_t* const> channels, std::size_t from, std::uint32_t at,
                               std::uint32_t count) {
+  if (!fits(at, count) || channels.size() < settings_.channels) return false;
   for (unsigned c = 0; c < settings_.channels; ++c)
     for (std::uint32_t i = 0; i < count; ++i) store(c, at + i, channels[c][from + i]);
-  if (!has_mid_side()) return;
+  if (!has_mid_side()) return true;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::int32_t left = channels[0][from + i];
     const std::int32_t right = channels[1][from + i];
     store(mid_index(), at + i, wrap::s(wrap::u(left) + wrap::u(right)) >> 1);
     store(side_index(), at + i, wrap::s(wrap::u(left) - wrap::u(right)));
   }
+  return true;
 }
 
-void FrameCoder::put_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t at, std::uint32_t count) {
+bool FrameCoder::put_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t at, std::uint32_t count) {
   const unsigned channels = settings_.channels;
+  if (!fits(at, count) || interleaved.size() / channels < count) return false;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::int32_t* sample = interleaved.data() + std::size_t{i} * channels;
     for (unsigned c = 0; c < channels; ++c) store(c, at + i, sample[c]);
@@ -67,6 +70,7 @@ void FrameCoder::put_interleaved(std::span<const std::int32_t> interleaved, std:
       store(side_index(), at + i, wrap::s(wrap::u(sample[0]) - wrap::u(sample[1])));
     }
   }
+  return true;
 }
 
 bool FrameCoder::search(unsigned index, std::uint32_t blocksize, unsigned sbps_before_wasted,
@@ -83,6 +87,7 @@ bool FrameCoder::search(unsigned index, std::uint32_t blocksize, unsigned sbps_b
 
 FrameCodingStatus FrameCoder::encode_subframes(BitBuffer& bb, std::uint32_t frame_number, std::uint32_t blocksize,
                                                bool is_last_frame) {
+  if (blocksize == 0 || blocksize > settings_.blocksize) return FrameCodingStatus::FRAMING_ERROR;
   const std::uint32_t max_order =
       is_last_frame ? 0
                     : std::min(partition_order_limit_from_block_size(settings_.blocksize),

@@ -48,11 +48,12 @@ class FrameCoder {
 
   // Stores `count` samples of each channel at block positions `at` onwards, from sample
   // `from` of each channel's array (one array per channel); also the mid and side signals
-  // when stereo decorrelation is on, and the reals when LPC is on.
-  void put_channels(std::span<const std::int32_t* const> channels, std::size_t from, std::uint32_t at,
+  // when stereo decorrelation is on, and the reals when LPC is on. False, storing nothing,
+  // when the samples would not fit in the block.
+  bool put_channels(std::span<const std::int32_t* const> channels, std::size_t from, std::uint32_t at,
                     std::uint32_t count);
   // The same from interleaved samples, starting with the first channel of the first sample.
-  void put_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t at, std::uint32_t count);
+  bool put_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t at, std::uint32_t count);
 
   // A channel's block as stored (the configured block size of samples); coding a frame
   // shifts out its wasted bits, so read it before.
@@ -60,7 +61,8 @@ class FrameCoder {
 
   // Codes the first `blocksize` samples of every channel as frame `frame_number`: clears the
   // BitBuffer, then writes the frame header and the subframes. The last frame of a stream,
-  // which may be shorter, uses partition order 0 only.
+  // which may be shorter, uses partition order 0 only. A block size of 0 or above the
+  // configured one is a FRAMING_ERROR.
   FrameCodingStatus encode_subframes(BitBuffer& bb, std::uint32_t frame_number, std::uint32_t blocksize,
                                      bool is_last_frame);
 
@@ -78,6 +80,9 @@ class FrameCoder {
   unsigned side_index() const { return settings_.channels + 1; }
   bool has_mid_side() const { return settings_.mid_side && settings_.channels == 2; }
   bool has_reals() const { return settings_.search.max_lpc_order > 0; }
+  bool fits(std::uint32_t at, std::uint32_t count) const {
+    return at <= settings_.blocksize && count <= settings_.blocksize - at;
+  }
   void store(unsigned channel, std::uint32_t at, std::int32_t value);
 
   bool search(unsigned index, std::uint32_t blocksize, unsigned sbps_before_wasted, const PartitionSettings& partitions);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "encoder/wrap.h"
 
@@ -94,52 +95,66 @@ QuantizeResult quantize_lpc(std::span<const Real> lp_coeff, unsigned precision, 
 }
 
 namespace {
-// Residuals are built a chunk at a time, coefficient by coefficient, so the inner loop runs
-// over consecutive samples and vectorises; the wrap-around sums do not depend on the order.
-constexpr std::ptrdiff_t kResidualChunk = 256;
+
+// One routine per order: with the order fixed the coefficient loop unrolls and the sample
+// loop vectorises. The wrap-around sums do not depend on the order of the additions.
+template <unsigned Order>
+void residual_of_order(const std::int32_t* data, std::ptrdiff_t n, const std::int32_t* qlp_coeff, int shift,
+                       std::int32_t* residual) {
+  std::array<std::uint32_t, Order> c;
+  for (unsigned j = 0; j < Order; ++j) c[j] = u(qlp_coeff[j]);
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    std::uint32_t sum = 0;
+    for (unsigned j = 0; j < Order; ++j) sum += c[j] * u(data[i - static_cast<std::ptrdiff_t>(j) - 1]);
+    residual[i] = s(u(data[i]) - u(s(sum) >> shift));
+  }
+}
+
+template <unsigned Order>
+void wide_residual_of_order(const std::int32_t* data, std::ptrdiff_t n, const std::int32_t* qlp_coeff, int shift,
+                            std::int32_t* residual) {
+  std::array<std::int64_t, Order> c;
+  for (unsigned j = 0; j < Order; ++j) c[j] = qlp_coeff[j];
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    std::uint64_t sum = 0;
+    for (unsigned j = 0; j < Order; ++j)
+      sum += static_cast<std::uint64_t>(c[j] * data[i - static_cast<std::ptrdiff_t>(j) - 1]);
+    residual[i] = s(u(data[i]) - static_cast<std::uint32_t>(static_cast<std::int64_t>(sum) >> shift));
+  }
+}
+
+using ResidualOfOrder = void (*)(const std::int32_t*, std::ptrdiff_t, const std::int32_t*, int, std::int32_t*);
+
+template <std::size_t... I>
+constexpr std::array<ResidualOfOrder, kMaxLpcOrder> residual_table(std::index_sequence<I...>) {
+  return {&residual_of_order<I + 1>...};
+}
+template <std::size_t... I>
+constexpr std::array<ResidualOfOrder, kMaxLpcOrder> wide_residual_table(std::index_sequence<I...>) {
+  return {&wide_residual_of_order<I + 1>...};
+}
+
+constexpr auto kResidualOfOrder = residual_table(std::make_index_sequence<kMaxLpcOrder>{});
+constexpr auto kWideResidualOfOrder = wide_residual_table(std::make_index_sequence<kMaxLpcOrder>{});
+
+void run(const std::array<ResidualOfOrder, kMaxLpcOrder>& table, std::span<const std::int32_t> signal,
+         std::span<const std::int32_t> qlp_coeff, int shift, std::span<std::int32_t> residual) {
+  const std::size_t order = qlp_coeff.size();
+  if (order == 0 || order > kMaxLpcOrder) return;
+  table[order - 1](signal.data() + order, static_cast<std::ptrdiff_t>(residual.size()), qlp_coeff.data(), shift,
+                   residual.data());
+}
+
 }  // namespace
 
 void lpc_residual(std::span<const std::int32_t> signal, std::span<const std::int32_t> qlp_coeff, int shift,
                   std::span<std::int32_t> residual) {
-  const auto order = static_cast<std::ptrdiff_t>(qlp_coeff.size());
-  const auto n = static_cast<std::ptrdiff_t>(residual.size());
-  const std::int32_t* data = signal.data() + order;
-  std::int32_t* out = residual.data();
-  for (std::ptrdiff_t base = 0; base < n; base += kResidualChunk) {
-    const std::ptrdiff_t len = std::min(kResidualChunk, n - base);
-    std::array<std::uint32_t, kResidualChunk> sums{};
-    std::uint32_t* sum = sums.data();
-    for (std::ptrdiff_t j = 0; j < order; ++j) {
-      const std::uint32_t c = u(qlp_coeff[static_cast<std::size_t>(j)]);
-      const std::int32_t* x = data + base - j - 1;
-      for (std::ptrdiff_t i = 0; i < len; ++i) sum[i] += c * u(x[i]);
-    }
-    const std::int32_t* x = data + base;
-    std::int32_t* r = out + base;
-    for (std::ptrdiff_t i = 0; i < len; ++i) r[i] = s(u(x[i]) - u(s(sum[i]) >> shift));
-  }
+  run(kResidualOfOrder, signal, qlp_coeff, shift, residual);
 }
 
 void lpc_residual_wide(std::span<const std::int32_t> signal, std::span<const std::int32_t> qlp_coeff, int shift,
                        std::span<std::int32_t> residual) {
-  const auto order = static_cast<std::ptrdiff_t>(qlp_coeff.size());
-  const auto n = static_cast<std::ptrdiff_t>(residual.size());
-  const std::int32_t* data = signal.data() + order;
-  std::int32_t* out = residual.data();
-  for (std::ptrdiff_t base = 0; base < n; base += kResidualChunk) {
-    const std::ptrdiff_t len = std::min(kResidualChunk, n - base);
-    std::array<std::uint64_t, kResidualChunk> sums{};
-    std::uint64_t* sum = sums.data();
-    for (std::ptrdiff_t j = 0; j < order; ++j) {
-      const std::int64_t c = qlp_coeff[static_cast<std::size_t>(j)];
-      const std::int32_t* x = data + base - j - 1;
-      for (std::ptrdiff_t i = 0; i < len; ++i) sum[i] += static_cast<std::uint64_t>(c * x[i]);
-    }
-    const std::int32_t* x = data + base;
-    std::int32_t* r = out + base;
-    for (std::ptrdiff_t i = 0; i < len; ++i)
-      r[i] = s(u(x[i]) - static_cast<std::uint32_t>(static_cast<std::int64_t>(sum[i]) >> shift));
-  }
+  run(kWideResidualOfOrder, signal, qlp_coeff, shift, residual);
 }
 
 }  // namespace velk

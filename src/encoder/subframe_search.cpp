@@ -206,7 +206,7 @@ bool choose_subframe(const SearchSettings& settings, const EncoderPredictionSlot
     } else {
       if (!settings.disable_fixed_subframes || (settings.max_lpc_order == 0 && ws.best_bits == kNoCandidate))
         if (!try_fixed(settings, partitions, signal, guessed_order, estimates, ws, scratch)) return false;
-      if (settings.max_lpc_order > 0)
+      if (settings.max_lpc_order > 0 && real_signal.size() >= blocksize)
         if (!try_lpc(settings, slots, partitions, signal, real_signal, ws, scratch)) return false;
     }
   }

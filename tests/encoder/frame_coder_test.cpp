@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ struct Config {
   std::uint32_t max_partition_order = 6;
   unsigned precision = 12;
 };
+
+void PrintTo(const Config& config, std::ostream* out) { *out << config.name; }
 
 FrameCoderSettings settings_of(const Config& config) {
   FrameCoderSettings s = test::settings_for(config.channels, config.bits, config.blocksize, config.max_lpc_order);
@@ -108,6 +111,12 @@ TEST(FrameCoder, FailuresOfTheHeaderAreFramingErrors) {
   ASSERT_TRUE(coder.init(settings));
   BitBuffer bb = test::writer();
   EXPECT_EQ(coder.encode_subframes(bb, 0, 1152, false), FrameCodingStatus::FRAMING_ERROR);
+
+  settings.sample_rate = 44100;
+  ASSERT_TRUE(coder.init(settings));
+  EXPECT_EQ(coder.encode_subframes(bb, 0, 1153, false), FrameCodingStatus::FRAMING_ERROR);
+  EXPECT_EQ(coder.encode_subframes(bb, 0, 0, true), FrameCodingStatus::FRAMING_ERROR);
+  EXPECT_EQ(coder.encode_subframes(bb, 0, 1152, false), FrameCodingStatus::OK);
 }
 
 TEST(FrameCoder, PutsInterleavedSamplesLikeChannelArrays) {
@@ -122,8 +131,9 @@ TEST(FrameCoder, PutsInterleavedSamplesLikeChannelArrays) {
   ASSERT_TRUE(by_sample.init(settings));
   const auto expected = test::code_frame(by_channel, input, 0, 1152, 5, false);
   // In two pieces, as samples arrive.
-  by_sample.put_interleaved(std::span(interleaved).first(2 * 500), 0, 500);
-  by_sample.put_interleaved(std::span(interleaved).subspan(2 * 500), 500, 652);
+  ASSERT_TRUE(by_sample.put_interleaved(std::span(interleaved).first(2 * 500), 0, 500));
+  ASSERT_TRUE(by_sample.put_interleaved(std::span(interleaved).subspan(2 * 500), 500, 652));
+  EXPECT_FALSE(by_sample.put_interleaved(std::span(interleaved).subspan(2 * 500), 501, 652));  // past the block
   EXPECT_EQ(std::vector<std::int32_t>(by_sample.channel_signal(1).begin(), by_sample.channel_signal(1).end()), input[1]);
   BitBuffer bb = test::writer();
   ASSERT_EQ(by_sample.encode_subframes(bb, 5, 1152, false), FrameCodingStatus::OK);

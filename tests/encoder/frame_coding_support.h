@@ -33,7 +33,7 @@ inline std::vector<std::uint8_t> code_frame(FrameCoder& coder, const Channels& i
                                             std::uint32_t count, std::uint32_t number, bool is_last) {
   std::vector<const std::int32_t*> pointers;
   for (const auto& channel : input) pointers.push_back(channel.data());
-  coder.put_channels(pointers, from, 0, count);
+  EXPECT_TRUE(coder.put_channels(pointers, from, 0, count));
   BitBuffer bb = writer();
   EXPECT_EQ(coder.encode_subframes(bb, number, count, is_last), FrameCodingStatus::OK);
   EXPECT_TRUE(bb.pad_to_byte_boundary());
