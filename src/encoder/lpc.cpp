@@ -12,11 +12,14 @@ namespace velk {
 using wrap::s;
 using wrap::u;
 
+// Each sum is a serial chain over the samples (widen, add, round back to a real), so the time
+// goes in that chain's latency; the lags inside run side by side.
 void autocorrelate(std::span<const Real> data, unsigned lags, std::span<Real> autoc) {
+  std::array<Real, kMaxLpcOrder + 1> sums{};
+  if (lags == 0 || lags > sums.size()) return;
   const auto n = static_cast<std::ptrdiff_t>(data.size());
   const auto lag_count = static_cast<std::ptrdiff_t>(lags);
   const Real* x = data.data();
-  std::array<Real, kMaxLpcOrder + 1> sums{};
   Real* sum = sums.data();
 
   const std::ptrdiff_t limit = n - lag_count;
