@@ -118,9 +118,10 @@ FrameCodingStatus FrameCoder::encode_subframes(BitBuffer& bb, std::uint32_t fram
   }
 
   const unsigned bps = settings_.bits_per_sample;
-  if (do_independent)
+  if (do_independent) {
     for (unsigned c = 0; c < settings_.channels; ++c)
       if (!search(c, blocksize, bps, partitions)) return FrameCodingStatus::MEMORY_ALLOCATION_ERROR;
+  }
   if (do_mid_side) {
     if (!search(mid_index(), blocksize, bps, partitions) || !search(side_index(), blocksize, bps + 1, partitions))
       return FrameCodingStatus::MEMORY_ALLOCATION_ERROR;

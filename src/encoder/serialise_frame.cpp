@@ -32,7 +32,7 @@ std::optional<HeaderCode> blocksize_code(std::uint32_t blocksize) {
     case 32768: return HeaderCode{15};
     default: break;
   }
-  if (blocksize == 0 || blocksize > 65536) return std::nullopt;
+  if (blocksize == 0 || blocksize > kMaxFrameBlockSize) return std::nullopt;
   if (blocksize <= 256) return HeaderCode{6, 8, blocksize - 1};
   return HeaderCode{7, 16, blocksize - 1};
 }
