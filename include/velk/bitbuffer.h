@@ -27,8 +27,9 @@ class BitBuffer {
   BitBuffer() = default;
   BitBuffer(const BitBuffer&) = delete;
   BitBuffer& operator=(const BitBuffer&) = delete;
-  BitBuffer(BitBuffer&&) = default;
-  BitBuffer& operator=(BitBuffer&&) = default;
+  // A moved-from buffer is left as a new one: no storage, no counters, no read source.
+  BitBuffer(BitBuffer&& other) noexcept;
+  BitBuffer& operator=(BitBuffer&& other) noexcept;
 
   // ---- life cycle ----
   bool init();   // forget any storage, zero the counters (not read_crc16), then clear()

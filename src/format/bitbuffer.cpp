@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "velk/crc.h"
 
@@ -109,6 +110,21 @@ bool read_utf8_number(BitBuffer& in, bool wide, std::vector<std::uint8_t>* raw, 
 }  // namespace
 
 // ---- life cycle ----
+
+BitBuffer::BitBuffer(BitBuffer&& other) noexcept { *this = std::move(other); }
+
+BitBuffer& BitBuffer::operator=(BitBuffer&& other) noexcept {
+  if (this != &other) {
+    buffer_ = std::move(other.buffer_);
+    capacity_ = std::exchange(other.capacity_, 0);
+    total_bits_ = std::exchange(other.total_bits_, 0);
+    consumed_total_ = std::exchange(other.consumed_total_, 0);
+    source_ = std::exchange(other.source_, nullptr);
+    read_crc16_ = std::exchange(other.read_crc16_, 0);
+    crc_folded_ = std::exchange(other.crc_folded_, 0);
+  }
+  return *this;
+}
 
 bool BitBuffer::init() {
   fold_consumed();
@@ -502,22 +518,34 @@ bool BitBuffer::read_rice_block(std::span<std::int32_t> values, unsigned paramet
   const std::uint32_t stop_bit = 1u << parameter;
   std::size_t i = 0;
   while (i < count) {
-    // Whole codes inside one word of the held bytes: one load, one count of leading zeros.
-    const std::uint8_t* bytes = buffer_.get();
+    // Decode whole codes from a register loaded with at least 57 of the held bits; only the
+    // register shift and the count of leading zeros lie between one code and the next.
     const std::size_t end = total_bits_;
     std::size_t position = consumed_total_;
-    while (i < count && position < end) {
-      const std::uint64_t word = load_be64(bytes + (position >> 3)) << (position & 7);
-      const auto zeros = static_cast<unsigned>(std::countl_zero(word));
-      const unsigned length = zeros + 1 + parameter;
-      if (length > 57 || length > end - position) break;
-      const std::uint32_t low = static_cast<std::uint32_t>(word >> (64 - length)) ^ stop_bit;
-      out[i++] = unfold_signed((zeros << parameter) | low);
-      position += length;
+    const std::size_t decoded_before = i;
+    if (position < end) {
+      const std::uint8_t* bytes = buffer_.get();
+      std::uint64_t cache = 0;
+      std::size_t cached = 0;
+      while (i < count) {
+        if (cached < 32) {
+          cache = load_be64(bytes + (position >> 3)) << (position & 7);
+          cached = std::min<std::size_t>(64 - (position & 7), end - position);
+        }
+        const auto zeros = static_cast<unsigned>(std::countl_zero(cache));
+        const unsigned length = zeros + 1 + parameter;
+        if (length > cached) break;
+        const std::uint32_t low = static_cast<std::uint32_t>(cache >> (64 - length)) ^ stop_bit;
+        out[i++] = unfold_signed((zeros << parameter) | low);
+        cache = (cache << 1) << (length - 1);
+        cached -= length;
+        position += length;
+      }
+      consumed_total_ = position;
     }
-    consumed_total_ = position;
     if (i == count) break;
-    // A code that runs past the held bytes or is too long for one word: take what is held and
+    if (i != decoded_before) continue;  // the next code starts a fresh register
+    // A code longer than a register or running past the held bytes: take what is held and
     // refill only when it is used up.
     std::uint32_t msbs, lsbs;
     if (!read_unary(msbs) || !read_bits_streaming(lsbs, parameter)) return false;

@@ -180,44 +180,47 @@ TEST(BitBufferRoundTrip, EveryFieldKind) {
 
 TEST(BitBufferRoundTrip, RiceBlockEqualsSingleReads) {
   std::mt19937_64 rng(7);
-  for (unsigned parameter = 0; parameter <= 14; ++parameter) {
-    std::vector<std::int32_t> values(3000);
-    for (auto& v : values) v = random_residual(rng, parameter);
-    BitBuffer writer;
-    ASSERT_TRUE(writer.init());
-    ASSERT_TRUE(writer.write_bits(5, 3));  // start off the byte boundary
-    for (const std::int32_t v : values) ASSERT_TRUE(writer.write_rice(v, parameter));
-    ASSERT_TRUE(writer.write_bits(1, 1));
-    ASSERT_TRUE(writer.pad_to_byte_boundary());
-    const auto bytes = bytes_of(writer);
+  // A few bytes at a time mostly tests the refills; everything at once the word-wide decoding.
+  for (const auto& chunks : {kFewBytes, std::vector<std::size_t>{1 << 20}}) {
+    for (unsigned parameter = 0; parameter <= 14; ++parameter) {
+      std::vector<std::int32_t> values(3000);
+      for (auto& v : values) v = random_residual(rng, parameter);
+      BitBuffer writer;
+      ASSERT_TRUE(writer.init());
+      ASSERT_TRUE(writer.write_bits(5, 3));  // start off the byte boundary
+      for (const std::int32_t v : values) ASSERT_TRUE(writer.write_rice(v, parameter));
+      ASSERT_TRUE(writer.write_bits(1, 1));
+      ASSERT_TRUE(writer.pad_to_byte_boundary());
+      const auto bytes = bytes_of(writer);
 
-    BitBuffer block_reader, single_reader;
-    ASSERT_TRUE(block_reader.init());
-    ASSERT_TRUE(single_reader.init());
-    feed(block_reader, bytes, kFewBytes);
-    feed(single_reader, bytes, kFewBytes);
-    std::uint32_t head;
-    ASSERT_TRUE(block_reader.read_bits(head, 3));
-    ASSERT_TRUE(single_reader.read_bits(head, 3));
-    std::vector<std::int32_t> decoded(values.size(), 0);
-    for (std::size_t done = 0; done < values.size();) {
-      const std::size_t n = std::min<std::size_t>(values.size() - done, rng() % 300);
-      ASSERT_TRUE(block_reader.read_rice_block(std::span(decoded).subspan(done, n), parameter));
-      for (std::size_t i = done; i < done + n; ++i) {
-        std::int32_t single;
-        ASSERT_TRUE(single_reader.read_rice(single, parameter));
-        ASSERT_EQ(single, values[i]) << "k " << parameter << " value " << i;
+      BitBuffer block_reader, single_reader;
+      ASSERT_TRUE(block_reader.init());
+      ASSERT_TRUE(single_reader.init());
+      feed(block_reader, bytes, chunks);
+      feed(single_reader, bytes, chunks);
+      std::uint32_t head;
+      ASSERT_TRUE(block_reader.read_bits(head, 3));
+      ASSERT_TRUE(single_reader.read_bits(head, 3));
+      std::vector<std::int32_t> decoded(values.size(), 0);
+      for (std::size_t done = 0; done < values.size();) {
+        const std::size_t n = std::min<std::size_t>(values.size() - done, rng() % 300);
+        ASSERT_TRUE(block_reader.read_rice_block(std::span(decoded).subspan(done, n), parameter));
+        for (std::size_t i = done; i < done + n; ++i) {
+          std::int32_t single;
+          ASSERT_TRUE(single_reader.read_rice(single, parameter));
+          ASSERT_EQ(single, values[i]) << "k " << parameter << " value " << i;
+        }
+        done += n;
+        ASSERT_EQ(block_reader.current_read_crc16(), single_reader.current_read_crc16());
+        ASSERT_EQ(block_reader.consumed_bits(), single_reader.consumed_bits());
       }
-      done += n;
-      ASSERT_EQ(block_reader.current_read_crc16(), single_reader.current_read_crc16());
-      ASSERT_EQ(block_reader.consumed_bits(), single_reader.consumed_bits());
+      EXPECT_EQ(decoded, values) << "k " << parameter;
+      std::uint32_t tail;
+      ASSERT_TRUE(block_reader.read_bits(tail, 1));
+      EXPECT_EQ(tail, 1u);
+      ASSERT_TRUE(block_reader.skip_bits(block_reader.bits_to_byte_boundary() % 8));
+      EXPECT_EQ(block_reader.current_read_crc16(), crc16(bytes));
     }
-    EXPECT_EQ(decoded, values) << "k " << parameter;
-    std::uint32_t tail;
-    ASSERT_TRUE(block_reader.read_bits(tail, 1));
-    EXPECT_EQ(tail, 1u);
-    ASSERT_TRUE(block_reader.skip_bits(block_reader.bits_to_byte_boundary() % 8));
-    EXPECT_EQ(block_reader.current_read_crc16(), crc16(bytes));
   }
 }
 

@@ -205,6 +205,18 @@ TEST(BitBufferWrite, ClearKeepsStorageAndZeroesWhatWasUsed) {
   EXPECT_EQ(buffer.total_bits(), 0u);
 }
 
+TEST(BitBufferWrite, MovedFromBufferStartsAfresh) {
+  BitBuffer buffer = fresh_writer();
+  ASSERT_TRUE(buffer.write_bits(0xABC, 12));
+  BitBuffer moved = std::move(buffer);
+  EXPECT_EQ(moved.total_bits(), 12u);
+  EXPECT_EQ(bytes_of(moved), Bytes{0xAB});
+  EXPECT_EQ(buffer.capacity(), 0u);  // the moved-from state is defined
+  EXPECT_EQ(buffer.total_bits(), 0u);
+  ASSERT_TRUE(buffer.write_bits(0x5A, 8));
+  EXPECT_EQ(bytes_of(buffer), Bytes{0x5A});
+}
+
 TEST(BitBufferDump, ShowsConsumedBitsAsDots) {
   EXPECT_EQ(dump_text(nullptr), "bitbuffer is NULL\n");
   BitBuffer buffer = fresh_writer();
