@@ -10,8 +10,12 @@ namespace velk::encode {
 
 namespace {
 
-// The C library's atoi, with its out-of-range behaviour pinned down (long to int wraps).
+// The C library's atoi, with its out-of-range behaviour pinned down (long to int wraps), so
+// "4294967295" is the sample number 4294967295 as an unsigned 32-bit value.
 int c_atoi(const std::string& item) { return static_cast<int>(std::strtol(item.c_str(), nullptr, 10)); }
+
+// A count read like atoi but held at the ends of its range, so a huge count stays huge.
+long long saturating_count(const std::string& item) { return std::strtoll(item.c_str(), nullptr, 10); }
 
 double c_atof(const std::string& item) { return std::strtod(item.c_str(), nullptr); }
 
@@ -57,7 +61,7 @@ void add_item(const std::string& item, bool only_placeholders, std::uint64_t tot
     real_points_wanted = true;
     if (only_placeholders) return;
     if (last == 'x') {
-      const int count = c_atoi(item);
+      const long long count = saturating_count(item);
       if (count > 0) add_spaced_points(table, static_cast<std::uint64_t>(count), total_samples);
     } else {
       const double seconds = c_atof(item);

@@ -207,6 +207,7 @@ struct RecordingHandler {
 
   // The recorded bytes as one array per channel.
   std::vector<std::vector<std::int32_t>> samples() const {
+    if (calls == 0) return {};
     const std::size_t count = data.size() / format.bytes_per_interleaved_sample();
     std::vector<std::vector<std::int32_t>> out(format.channels, std::vector<std::int32_t>(count));
     std::vector<std::int32_t*> pointers;
