@@ -235,9 +235,12 @@ std::vector<BadAiff> bad_aiffs() {
       {"sound size against frames", Bytes().raw(common(1, 2, 16, 44100).data).tag("SSND").be32(10).be32(0).be32(0)
            .zeros(2),
        "song.in: ERROR: SSND chunk size inconsistent with sample frame count\n"},
-      {"sound length below 8", Bytes().raw(common(1, 0, 16, 44100).data).tag("SSND").be32(4).be32(0).be32(0),
+      // Frame counts chosen to match what the sizes would give if they wrapped around.
+      {"sound length below 8",
+       Bytes().raw(common(1, 0x7FFFFFFE, 16, 44100).data).tag("SSND").be32(4).be32(0).be32(0).zeros(8),
        "song.in: ERROR: SSND chunk size inconsistent with sample frame count\n"},
-      {"offset beyond the chunk", Bytes().raw(common(1, 0, 16, 44100).data).tag("SSND").be32(8).be32(2).be32(0),
+      {"offset beyond the chunk",
+       Bytes().raw(common(1, 0x7FFFFFFF, 16, 44100).data).tag("SSND").be32(8).be32(2).be32(0).zeros(8),
        "song.in: ERROR: SSND chunk size inconsistent with sample frame count\n"},
       {"offset beyond the file", Bytes().raw(common(1, 0, 16, 44100).data).tag("SSND").be32(108).be32(100).be32(0),
        "song.in: ERROR: skipping offset in SSND chunk\n"},

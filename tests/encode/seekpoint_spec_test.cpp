@@ -101,6 +101,7 @@ TEST(SeekPointSpec, CountsAreCappedToTheTableAndTheSamples) {
   }
   // Never more points than samples, whatever the count or spacing (or rate) asks for.
   EXPECT_EQ(parse("1000x;", 10).samples(), (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(parse("999999999x;X;", 2).samples(), (std::vector<std::uint64_t>{0, 1, X}));
   EXPECT_EQ(parse("0.00001s;", 3, 44100).samples(), (std::vector<std::uint64_t>{0, 1, 2}));
   EXPECT_EQ(parse("1s;", 3, 0).samples(), (std::vector<std::uint64_t>{0, 1, 2}));
   // Later items find the table full.
