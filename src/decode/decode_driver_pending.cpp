@@ -1,0 +1,31 @@
+// Placeholder for the decode driver until it is built: every file fails with one clear line.
+#include "cli/console.h"
+#include "decode/decode_driver.h"
+
+namespace velk::cli {
+
+namespace {
+
+int decoding_not_built(const std::string& input_name) {
+  file_message(MessageKind::ERROR, base_name_of(input_name), ": decoding is not yet built into this velk\n");
+  return 1;
+}
+
+}  // namespace
+
+int decode_to_wave(const std::string& input_name, const std::optional<std::string>&, bool, const AnalysisOptions&,
+                   DecodeOptions) {
+  return decoding_not_built(input_name);
+}
+
+int decode_to_aiff(const std::string& input_name, const std::optional<std::string>&, bool, const AnalysisOptions&,
+                   DecodeOptions) {
+  return decoding_not_built(input_name);
+}
+
+int decode_to_raw(const std::string& input_name, const std::optional<std::string>&, bool, const AnalysisOptions&,
+                  DecodeOptions) {
+  return decoding_not_built(input_name);
+}
+
+}  // namespace velk::cli
