@@ -9,22 +9,19 @@
 
 namespace velk::cli {
 
-namespace {
-
-// Standard input can be read once, so only a leading "-" is handled; later ones are skipped.
-bool is_handled(const std::vector<std::string>& names, std::size_t index) {
+bool is_handled_entry(const std::vector<std::string>& names, std::size_t index) {
   return index == 0 || names[index] != "-";
 }
 
-// The last entry the loop will handle: it is the last file of the run (sector alignment pads
-// it), even when skipped entries follow it.
 std::size_t last_handled_index(const std::vector<std::string>& names) {
   std::size_t last = 0;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (is_handled(names, i)) last = i;
+    if (is_handled_entry(names, i)) last = i;
   }
   return last;
 }
+
+namespace {
 
 int store_album_gain(const ProgramOptions& options) {
   float gain = 0.0f;
@@ -33,7 +30,7 @@ int store_album_gain(const ProgramOptions& options) {
   int status = 0;
   const auto& names = options.file_names;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!is_handled(names, i)) continue;
+    if (!is_handled_entry(names, i)) continue;
     const std::optional<std::string> output_name = encoded_output_name(options, names[i]);
     if (!output_name) {
       level_print(stderr, 1, "ERROR: filename too long: %s\n", names[i].c_str());
@@ -59,7 +56,7 @@ int process_files(ProgramOptions& options) {
   const auto& names = options.file_names;
   const std::size_t last = last_handled_index(names);
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!is_handled(names, i)) continue;
+    if (!is_handled_entry(names, i)) continue;
     if (options.decode_mode) {
       status |= decode_one_file(options, names[i]);
     } else {

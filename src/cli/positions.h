@@ -1,4 +1,4 @@
-// Position specifications: where encoding or decoding starts and stops. --skip and --until
+// Positions: where encoding or decoding starts and stops. --skip and --until
 // take a sample number or a time, --cue takes cue-sheet track and index numbers. The texts
 // are parsed per file; the drivers convert them to samples once they know the sample rate and
 // the length of the audio.

@@ -6,26 +6,28 @@ namespace velk::cli {
 
 namespace {
 
-int decoding_not_built(const std::string& input_name) {
-  file_message(MessageKind::ERROR, base_name_of(input_name), ": decoding is not yet built into this velk\n");
+int decoding_not_built(const std::string& input_name, const std::optional<std::string>& output_name, bool analysis,
+                       const char* format) {
+  const char* what = analysis ? "analysis output" : !output_name ? "testing" : format;
+  file_message(MessageKind::ERROR, base_name_of(input_name), ": decoding (%s) is not yet built into this velk\n", what);
   return 1;
 }
 
 }  // namespace
 
-int decode_to_wave(const std::string& input_name, const std::optional<std::string>&, bool, const AnalysisOptions&,
-                   DecodeOptions) {
-  return decoding_not_built(input_name);
+int decode_to_wave(const std::string& input_name, const std::optional<std::string>& output_name, bool analysis,
+                   const AnalysisOptions&, DecodeOptions) {
+  return decoding_not_built(input_name, output_name, analysis, "WAVE");
 }
 
-int decode_to_aiff(const std::string& input_name, const std::optional<std::string>&, bool, const AnalysisOptions&,
-                   DecodeOptions) {
-  return decoding_not_built(input_name);
+int decode_to_aiff(const std::string& input_name, const std::optional<std::string>& output_name, bool analysis,
+                   const AnalysisOptions&, DecodeOptions) {
+  return decoding_not_built(input_name, output_name, analysis, "AIFF");
 }
 
-int decode_to_raw(const std::string& input_name, const std::optional<std::string>&, bool, const AnalysisOptions&,
-                  DecodeOptions) {
-  return decoding_not_built(input_name);
+int decode_to_raw(const std::string& input_name, const std::optional<std::string>& output_name, bool analysis,
+                  const AnalysisOptions&, DecodeOptions) {
+  return decoding_not_built(input_name, output_name, analysis, "raw");
 }
 
 }  // namespace velk::cli

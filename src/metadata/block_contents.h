@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <variant>
+#include <vector>
 
 #include "velk/format.h"
 
@@ -30,6 +31,12 @@ T* contents_as(StreamMetadata& block, MetadataType type) {
 template <typename T>
 const T* contents_as(const StreamMetadata& block, MetadataType type) {
   return block.type == type ? std::get_if<T>(&block.data) : nullptr;
+}
+
+// Empties the array and gives its storage back.
+template <typename T>
+void release(std::vector<T>& array) {
+  std::vector<T>().swap(array);
 }
 
 // Serialised contents lengths of the types whose length follows from their contents.

@@ -115,16 +115,16 @@ void block_delete_contents(StreamMetadata& block) {
       [](auto& contents) {
         using T = std::decay_t<decltype(contents)>;
         if constexpr (std::is_same_v<T, Application>) {
-          contents.data = {};
+          release(contents.data);
         } else if constexpr (std::is_same_v<T, SeekTable>) {
-          contents.points = {};
+          release(contents.points);
         } else if constexpr (std::is_same_v<T, VorbisComment>) {
-          contents.vendor_string.entry = {};
-          contents.comments = {};
+          release(contents.vendor_string.entry);
+          release(contents.comments);
         } else if constexpr (std::is_same_v<T, CueSheet>) {
-          contents.tracks = {};
+          release(contents.tracks);
         } else if constexpr (std::is_same_v<T, UnknownBlock>) {
-          contents.data = {};
+          release(contents.data);
         }
       },
       block.data);

@@ -51,7 +51,7 @@ bool cue_sheet_resize_indices(StreamMetadata& block, std::uint32_t track, std::u
   if (indices == nullptr || num_indices > kMaxCueSheetIndices) return false;
   try {
     if (num_indices == 0) {
-      *indices = {};
+      release(*indices);
     } else {
       indices->resize(num_indices);
     }
@@ -83,7 +83,7 @@ bool cue_sheet_delete_index(StreamMetadata& block, std::uint32_t track, std::uin
   std::vector<CueSheetIndex>* indices = indices_of(block, track);
   if (indices == nullptr || position >= indices->size()) return false;
   indices->erase(indices->begin() + position);
-  if (indices->empty()) *indices = {};
+  if (indices->empty()) release(*indices);
   update_length(block, *cue_sheet_of(block));
   return true;
 }
@@ -93,7 +93,7 @@ bool cue_sheet_resize_tracks(StreamMetadata& block, std::uint32_t num_tracks) {
   if (cue_sheet == nullptr || num_tracks > kMaxCueSheetTracks) return false;
   try {
     if (num_tracks == 0) {
-      cue_sheet->tracks = {};
+      release(cue_sheet->tracks);
     } else {
       cue_sheet->tracks.resize(num_tracks);
     }
@@ -145,7 +145,7 @@ bool cue_sheet_delete_track(StreamMetadata& block, std::uint32_t index) {
   CueSheet* cue_sheet = cue_sheet_of(block);
   if (cue_sheet == nullptr || index >= cue_sheet->tracks.size()) return false;
   cue_sheet->tracks.erase(cue_sheet->tracks.begin() + index);
-  if (cue_sheet->tracks.empty()) cue_sheet->tracks = {};
+  if (cue_sheet->tracks.empty()) release(cue_sheet->tracks);
   update_length(block, *cue_sheet);
   return true;
 }

@@ -41,7 +41,7 @@ bool seek_table_resize(StreamMetadata& block, std::uint32_t num_points) {
   if (table == nullptr) return false;
   try {
     if (num_points == 0) {
-      table->points = {};
+      release(table->points);
     } else {
       table->points.resize(num_points, kPlaceholderSeekPoint);
     }
@@ -75,7 +75,7 @@ bool seek_table_delete_point(StreamMetadata& block, std::uint32_t index) {
   SeekTable* table = seek_table_of(block);
   if (table == nullptr || index >= table->points.size()) return false;
   table->points.erase(table->points.begin() + index);
-  if (table->points.empty()) table->points = {};
+  if (table->points.empty()) release(table->points);
   update_length(block, *table);
   return true;
 }

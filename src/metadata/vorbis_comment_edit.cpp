@@ -54,7 +54,7 @@ bool comments_resize(StreamMetadata& block, std::uint32_t num_comments) {
   if (comments == nullptr) return false;
   try {
     if (num_comments == 0) {
-      comments->comments = {};
+      release(comments->comments);
     } else {
       comments->comments.resize(num_comments);
     }
@@ -126,7 +126,7 @@ bool comments_delete(StreamMetadata& block, std::uint32_t index) {
   VorbisComment* comments = comments_of(block);
   if (comments == nullptr || index >= comments->comments.size()) return false;
   comments->comments.erase(comments->comments.begin() + index);
-  if (comments->comments.empty()) comments->comments = {};
+  if (comments->comments.empty()) release(comments->comments);
   update_length(block, *comments);
   return true;
 }
