@@ -106,16 +106,16 @@ bool comments_replace(StreamMetadata& block, VorbisCommentEntry& entry, bool all
   if (comments == nullptr || !legal_entry(entry)) return false;
   const std::size_t equals = equals_position(entry);
   if (equals == std::string_view::npos) return false;
-  const std::string name(entry.view().substr(0, equals));
-  const std::int64_t first = comments_find(block, 0, name);
+  const std::int64_t first = comments_find(block, 0, entry.view().substr(0, equals));
   if (first < 0) return comments_append(block, entry, copy);
   const auto index = static_cast<std::uint32_t>(first);
   if (!comments_set(block, index, entry, copy)) return false;
   if (all) {
     auto& list = comments->comments;
-    const auto later = std::remove_if(list.begin() + index + 1, list.end(), [&name](const VorbisCommentEntry& c) {
-      return comment_name_matches(c, name);
-    });
+    // The name is read from the comment just stored, which the removal below never moves.
+    const std::string_view name = list[index].view().substr(0, equals);
+    const auto later = std::remove_if(list.begin() + index + 1, list.end(),
+                                      [name](const VorbisCommentEntry& c) { return comment_name_matches(c, name); });
     list.erase(later, list.end());
     update_length(block, *comments);
   }
