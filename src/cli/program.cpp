@@ -1,24 +1,64 @@
 #include "cli/program.h"
 
+#include <clocale>
 #include <cstdio>
+#include <new>
+
+#include "cli/console.h"
+#include "cli/file_loop.h"
+#include "cli/help_texts.h"
+#include "cli/option_parser.h"
+#include "cli/options.h"
+#include "cli/validation.h"
+#include "velk/metadata.h"
 
 namespace velk::cli {
 
-int velk_main(int /*argc*/, char** /*argv*/) {
-  std::printf(
-      "velk - Command-line VELK encoder/decoder version 1.1.2\n"
-      "\n"
-      "To encode:\n"
-      "  velk [-#] [INPUTFILE [...]]\n"
-      "\n"
-      "  -# is -0 (fastest compression) to -8 (highest compression); -5 is the default\n"
-      "\n"
-      "To decode:\n"
-      "  velk -d [INPUTFILE [...]]\n"
-      "\n"
-      "To test:\n"
-      "  velk -t [INPUTFILE [...]]\n");
-  return 0;
+namespace {
+
+int dispatch(ProgramOptions& options) {
+  if (options.version_requested) {
+    print_version();
+    return 0;
+  }
+  if (options.explain_requested) {
+    print_explanation();
+    return 0;
+  }
+  if (options.help_requested) {
+    print_help();
+    return 0;
+  }
+  // Standard input is read only when "-" is named.
+  if (options.file_names.empty()) {
+    if (verbosity() >= 1) print_short_usage();
+    return 0;
+  }
+  if (!validate_options(options)) return 1;
+  print_startup_report(options);
+  return process_files(options);
+}
+
+}  // namespace
+
+int velk_main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  set_verbosity(2);
+  try {
+    ProgramOptions options;
+    options.tag_block = block_new(MetadataType::VORBIS_COMMENT);
+    if (!options.tag_block) {
+      level_print(stderr, 1, "ERROR: allocating memory\n");
+      return 1;
+    }
+    if (parse_command_line(argc, argv, options) != ParseResult::OK) return 1;
+    const int status = dispatch(options);
+    std::fflush(stdout);
+    return status;
+  } catch (const std::bad_alloc&) {
+    level_print(stderr, 1, "ERROR: out of memory\n");
+    return 1;
+  }
 }
 
 }  // namespace velk::cli

@@ -1,0 +1,43 @@
+// MD5 (RFC 1321) and the stream's audio signature built on it: the MD5 of every sample in time
+// order, interleaved by channel, each written as its low bytes_per_sample bytes, little-endian,
+// taken from the two's-complement value (so 8-bit audio is hashed signed).
+//
+// Usage: md5_init, then any mix of md5_update and md5_accumulate, then md5_final.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace velk {
+
+using Md5Digest = std::array<std::uint8_t, 16>;
+
+struct Md5Context {
+  std::array<std::uint32_t, 4> state{};
+  std::uint64_t byte_count = 0;             // bytes hashed so far
+  std::array<std::uint8_t, 64> block{};     // input not yet transformed: byte_count % 64 bytes
+  std::vector<std::uint8_t> sample_bytes;   // md5_accumulate's packing buffer, reused
+};
+
+// Bytes hashed per sample for a sample width: 1 for 1 to 8 bits, 2 for 9 to 16, 3 for 17 to 24,
+// 4 above.
+constexpr unsigned md5_bytes_per_sample(unsigned bits_per_sample) { return (bits_per_sample + 7) / 8; }
+
+void md5_init(Md5Context& context);
+
+void md5_update(Md5Context& context, std::span<const std::uint8_t> bytes);
+
+// Hashes `samples` samples of every channel: channels[c] points at channel c's samples.
+// bytes_per_sample is 1 to 4. Returns false when the packing buffer cannot be allocated (the
+// context then holds no buffer and nothing was hashed) or bytes_per_sample is out of range.
+bool md5_accumulate(Md5Context& context, std::span<const std::int32_t* const> channels, std::size_t samples,
+                    unsigned bytes_per_sample);
+
+// Pads, transforms the last block and returns the digest in the standard byte order. The
+// packing buffer is released and the context starts over as after md5_init.
+Md5Digest md5_final(Md5Context& context);
+
+}  // namespace velk

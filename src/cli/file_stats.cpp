@@ -1,0 +1,27 @@
+#include "cli/file_stats.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace velk::cli {
+
+std::int64_t file_size_of(const std::string& name) {
+  struct stat status {};
+  if (::stat(name.c_str(), &status) != 0) return -1;
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+bool is_directory(const std::string& name) {
+  struct stat status {};
+  return ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+void copy_file_stats(const std::string& source, const std::string& destination) {
+  struct stat status {};
+  if (::stat(source.c_str(), &status) != 0) return;
+  (void)::chmod(destination.c_str(), status.st_mode & 07777);
+  const struct timespec times[2] = {status.st_atim, status.st_mtim};
+  (void)::utimensat(AT_FDCWD, destination.c_str(), times, 0);
+}
+
+}  // namespace velk::cli

@@ -1,0 +1,47 @@
+#include "cli/input_format.h"
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "cli/console.h"
+#include "cli/output_naming.h"
+
+namespace velk::cli {
+
+namespace {
+
+std::optional<InputFormat> format_suggested_by(std::string_view name) {
+  if (ends_with_ignoring_case(name, ".wav")) return InputFormat::WAVE;
+  if (ends_with_ignoring_case(name, ".aif") || ends_with_ignoring_case(name, ".aiff")) return InputFormat::AIFF;
+  return std::nullopt;
+}
+
+bool bytes_are(const std::uint8_t* bytes, const char (&tag)[5]) { return std::memcmp(bytes, tag, 4) == 0; }
+
+InputFormat format_of_header(const DetectedInput& input) {
+  if (input.lookahead_count < kLookaheadBytes) return InputFormat::RAW;
+  const std::uint8_t* bytes = input.lookahead.data();
+  if (bytes_are(bytes, "RIFF") && bytes_are(bytes + 8, "WAVE")) return InputFormat::WAVE;
+  if (bytes_are(bytes, "FORM") && bytes_are(bytes + 8, "AIFF")) return InputFormat::AIFF;
+  return InputFormat::RAW;
+}
+
+}  // namespace
+
+DetectedInput detect_input_format(std::FILE* input, std::string_view name, bool force_raw) {
+  DetectedInput detected;
+  if (force_raw) return detected;
+  const std::optional<InputFormat> suggested = format_suggested_by(name);
+  detected.lookahead_count = std::fread(detected.lookahead.data(), 1, kLookaheadBytes, input);
+  detected.format = format_of_header(detected);
+  if (detected.format == InputFormat::RAW && suggested) {
+    const std::string text(name);
+    level_print(stderr, 1, "WARNING: %s is not a %s file; treating as a %s file\n", text.c_str(),
+                InputFormatString[static_cast<unsigned>(*suggested)],
+                InputFormatString[static_cast<unsigned>(InputFormat::RAW)]);
+  }
+  return detected;
+}
+
+}  // namespace velk::cli

@@ -1,0 +1,265 @@
+#include "cli/option_parser.h"
+
+#include <getopt.h>
+
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "cli/c_numbers.h"
+#include "cli/console.h"
+#include "cli/option_table.h"
+#include "cli/presets.h"
+#include "cli/tag_option.h"
+
+namespace velk::cli {
+
+namespace {
+
+enum class HandlerResult : unsigned { OK, ERROR, OUT_OF_MEMORY };
+
+HandlerResult usage_error(const char* message) {
+  report_usage_error("%s", message);
+  return HandlerResult::ERROR;
+}
+
+// True if text is a prefix of word (the empty text is a prefix of every word).
+bool is_prefix_of(std::string_view text, std::string_view word) { return word.substr(0, text.size()) == text; }
+
+HandlerResult set_padding(ProgramOptions& options, const char* argument) {
+  const int padding = c_atoi(argument);
+  if (padding < 0) return usage_error("ERROR: argument to -P must be >= 0\n");
+  // The block's 24-bit length field bounds it.
+  if (padding > kMaxPadding) {
+    report_usage_error("ERROR: argument to -P must be <= %d\n", kMaxPadding);
+    return HandlerResult::ERROR;
+  }
+  options.padding = padding;
+  return HandlerResult::OK;
+}
+
+HandlerResult add_seekpoint_spec(ProgramOptions& options, const char* argument) {
+  if (options.seekpoint_spec_count < 0) options.seekpoint_spec_count = 0;
+  ++options.seekpoint_spec_count;
+  if (options.seekpoint_specs.size() + std::strlen(argument) + 2 >= kSeekpointSpecsCapacity) {
+    return usage_error("ERROR: too many seekpoints requested\n");
+  }
+  options.seekpoint_specs += argument;
+  options.seekpoint_specs += ';';
+  return HandlerResult::OK;
+}
+
+HandlerResult add_tag(ProgramOptions& options, const char* argument) {
+  const char* reason = "";
+  switch (add_tag_option(*options.tag_block, argument, reason)) {
+    case TagResult::ADDED:
+      return HandlerResult::OK;
+    case TagResult::REFUSED:
+      report_usage_error("ERROR: (-T/--tag) %s\n", reason);
+      return HandlerResult::ERROR;
+    case TagResult::OUT_OF_MEMORY:
+      std::fprintf(stderr, "ERROR: %s\n", "out of memory during strdup()");
+      return HandlerResult::OUT_OF_MEMORY;
+  }
+  return HandlerResult::ERROR;
+}
+
+void set_partition_orders(ProgramOptions& options, const char* argument) {
+  if (const char* comma = std::strchr(argument, ',')) {
+    options.min_partition_order = c_atoi(std::string(argument, comma).c_str());
+    options.max_partition_order = c_atoi(comma + 1);
+  } else {
+    options.min_partition_order = 0;
+    options.max_partition_order = c_atoi(argument);
+  }
+}
+
+HandlerResult set_endian(ProgramOptions& options, std::string_view argument) {
+  if (is_prefix_of(argument, "big")) {
+    options.raw_big_endian = 1;
+  } else if (is_prefix_of(argument, "little")) {
+    options.raw_big_endian = 0;
+  } else {
+    return usage_error("ERROR: argument to --endian must be \"big\" or \"little\"\n");
+  }
+  return HandlerResult::OK;
+}
+
+HandlerResult set_sign(ProgramOptions& options, std::string_view argument) {
+  if (is_prefix_of(argument, "signed")) {
+    options.raw_unsigned = 0;
+  } else if (is_prefix_of(argument, "unsigned")) {
+    options.raw_unsigned = 1;
+  } else {
+    return usage_error("ERROR: argument to --sign must be \"signed\" or \"unsigned\"\n");
+  }
+  return HandlerResult::OK;
+}
+
+// [preamp dB][a|t][l|L][n0..n3]...: which gain, the preamp, the limiter and noise shaping.
+HandlerResult set_decode_gain(ProgramOptions& options, const char* spec) {
+  DecodeGainSpec& gain = options.decode_gain;
+  gain.enabled = true;
+  if (spec == nullptr) return HandlerResult::OK;
+  gain.limit_mode = 0;
+  gain.shaping_level = 0;
+  const char* rest = spec;
+  gain.preamp_db = c_strtod(spec, &rest);
+  for (; *rest != '\0'; ++rest) {
+    const char c = *rest;
+    if (c == 'a') {
+      gain.album_gain = true;
+    } else if (c == 't') {
+      gain.album_gain = false;
+    } else if (c == 'l') {
+      gain.limit_mode = 1;
+    } else if (c == 'L') {
+      gain.limit_mode = 2;
+    } else if (c == 'n' && rest[1] >= '0' && rest[1] <= '3') {
+      gain.shaping_level = static_cast<unsigned>(rest[1] - '0');
+      ++rest;
+    } else {
+      report_usage_error("ERROR: bad specification string \"%s\" for --%s\n", spec, kApplyReplayGainOptionName);
+      return HandlerResult::ERROR;
+    }
+  }
+  return HandlerResult::OK;
+}
+
+HandlerResult handle_letter(ProgramOptions& options, int letter, const char* argument) {
+  switch (letter) {
+    case 'h': options.help_requested = true; break;
+    case 'H': options.explain_requested = true; break;
+    case 'v': options.version_requested = true; break;
+    case 'd': options.decode_mode = true; break;
+    case 'a': options.decode_mode = true; options.analyze = true; break;
+    case 't': options.decode_mode = true; options.test_mode = true; break;
+    case 'c': options.write_to_stdout = true; break;
+    case 's': set_verbosity(1); break;
+    case 'f': options.force_overwrite = true; break;
+    case 'o': options.output_name = argument; break;
+    case 'F': options.decode_through_errors = true; break;
+    case 'T': return add_tag(options, argument);
+    case '9': return usage_error("ERROR: compression level '9' is reserved\n");
+    case 'V': options.verify = true; break;
+    case 'S': return add_seekpoint_spec(options, argument);
+    case 'P': return set_padding(options, argument);
+    case 'b': options.blocksize = c_atoi(argument); break;
+    case 'e': options.exhaustive_model_search = true; break;
+    case 'l': options.max_lpc_order = c_atoi(argument); break;
+    case 'm': options.mid_side = true; options.adaptive_mid_side = false; break;
+    case 'M': options.mid_side = true; options.adaptive_mid_side = true; break;
+    case 'p': options.qlp_coeff_precision_search = true; break;
+    case 'q': options.qlp_coeff_precision = c_atoi(argument); break;
+    case 'r': set_partition_orders(options, argument); break;
+    default:
+      if (letter >= '0' && letter <= '8') apply_compression_preset(options, static_cast<unsigned>(letter - '0'));
+      break;
+  }
+  return HandlerResult::OK;
+}
+
+HandlerResult handle_long_only(ProgramOptions& options, LongOnlyOption option, const char* argument) {
+  using L = LongOnlyOption;
+  switch (option) {
+    case L::TOTALLY_SILENT: set_verbosity(0); break;
+    case L::DELETE_INPUT_FILE: options.delete_input_file = true; break;
+    case L::OUTPUT_PREFIX: options.output_prefix = argument; break;
+    case L::SKIP: options.skip_spec = argument; break;
+    case L::UNTIL: options.until_spec = argument; break;
+    case L::CUE: options.cue_spec = argument; break;
+    case L::APPLY_REPLAYGAIN: return set_decode_gain(options, argument);
+    case L::CUESHEET: options.cuesheet_file = argument; break;
+    case L::NO_CUED_SEEKPOINTS: options.cued_seekpoints = false; break;
+    case L::SUPER_SECRET_COMPRESSION: apply_impractical_compression(options); break;
+    case L::FORCE_AIFF_FORMAT: options.force_aiff_format = true; break;
+    case L::FORCE_RAW_FORMAT: options.force_raw_format = true; break;
+    case L::LAX: options.lax = true; break;
+    case L::REPLAY_GAIN: options.replay_gain = true; break;
+    case L::SECTOR_ALIGN: options.sector_align = true; break;
+    case L::OGG: options.ogg_transport = true; break;
+    case L::SERIAL_NUMBER:
+      options.serial_number_given = true;
+      // A serial number is a 32-bit field: larger values keep their low 32 bits.
+      options.serial_number = static_cast<std::int32_t>(static_cast<std::uint32_t>(c_atol(argument)));
+      break;
+    case L::ENDIAN: return set_endian(options, argument);
+    case L::CHANNELS: options.raw_channels = c_atoi(argument); break;
+    case L::BPS: options.raw_bps = c_atoi(argument); break;
+    case L::SAMPLE_RATE: options.raw_sample_rate = c_atoi(argument); break;
+    case L::SIGN: return set_sign(options, argument);
+    case L::INPUT_SIZE: options.raw_input_size = c_atol(argument); break;
+    case L::RESIDUAL_GNUPLOT: options.analysis.residual_gnuplot = true; break;
+    case L::RESIDUAL_TEXT: options.analysis.residual_text = true; break;
+    case L::NO_DECODE_THROUGH_ERRORS: options.decode_through_errors = false; break;
+    case L::NO_SILENT: set_verbosity(2); break;
+    case L::NO_FORCE: options.force_overwrite = false; break;
+    case L::NO_SEEKTABLE:
+      options.seekpoint_spec_count = 0;
+      options.seekpoint_specs.clear();
+      break;
+    case L::NO_DELETE_INPUT_FILE: options.delete_input_file = false; break;
+    case L::NO_REPLAY_GAIN: options.replay_gain = false; break;
+    case L::NO_SECTOR_ALIGN: options.sector_align = false; break;
+    case L::NO_LAX: options.lax = false; break;
+    case L::NO_OGG: options.ogg_transport = false; break;
+    case L::NO_EXHAUSTIVE_MODEL_SEARCH: options.exhaustive_model_search = false; break;
+    case L::NO_MID_SIDE:
+    case L::NO_ADAPTIVE_MID_SIDE:
+      options.mid_side = false;
+      options.adaptive_mid_side = false;
+      break;
+    case L::NO_QLP_COEFF_PREC_SEARCH: options.qlp_coeff_precision_search = false; break;
+    case L::NO_PADDING: options.padding = -1; break;
+    case L::NO_VERIFY: options.verify = false; break;
+    case L::NO_RESIDUAL_GNUPLOT: options.analysis.residual_gnuplot = false; break;
+    case L::NO_RESIDUAL_TEXT: options.analysis.residual_text = false; break;
+    case L::DISABLE_CONSTANT_SUBFRAMES: options.debug_switches.disable_constant_subframes = true; break;
+    case L::DISABLE_FIXED_SUBFRAMES: options.debug_switches.disable_fixed_subframes = true; break;
+    case L::DISABLE_VERBATIM_SUBFRAMES: options.debug_switches.disable_verbatim_subframes = true; break;
+  }
+  return HandlerResult::OK;
+}
+
+HandlerResult handle_option(ProgramOptions& options, int code, const char* argument) {
+  try {
+    if (code >= static_cast<int>(LongOnlyOption::TOTALLY_SILENT)) {
+      return handle_long_only(options, static_cast<LongOnlyOption>(code), argument);
+    }
+    return handle_letter(options, code, argument);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "ERROR: %s\n", "out of memory during strdup()");
+    return HandlerResult::OUT_OF_MEMORY;
+  }
+}
+
+}  // namespace
+
+ParseResult parse_command_line(int argc, char** argv, ProgramOptions& options) {
+  optind = 0;  // a full restart of getopt, POSIXLY_CORRECT read afresh
+  bool failed = false;
+  for (;;) {
+    // getopt's own diagnostics are silenced along with everything else at verbosity 0.
+    opterr = verbosity() > 0 ? 1 : 0;
+    int option_index = 0;
+    const int code = getopt_long(argc, argv, kShortOptions, kLongOptions.data(), &option_index);
+    if (code == -1) break;
+    if (code == '?' || code == ':') {
+      failed = true;
+      continue;
+    }
+    const HandlerResult result = handle_option(options, code, optarg);
+    if (result == HandlerResult::OUT_OF_MEMORY) return ParseResult::OUT_OF_MEMORY;
+    if (result == HandlerResult::ERROR) failed = true;
+  }
+  if (failed) return ParseResult::FAILED;
+  try {
+    options.file_names.assign(argv + optind, argv + argc);
+  } catch (const std::bad_alloc&) {
+    level_print(stderr, 1, "ERROR: %s\n", "out of memory allocating space for file names list");
+    return ParseResult::OUT_OF_MEMORY;
+  }
+  return ParseResult::OK;
+}
+
+}  // namespace velk::cli

@@ -1,0 +1,21 @@
+// Handling one input file: naming its output, refusing what cannot work, building the
+// per-file options and calling the encode or decode driver. Each returns the file's result,
+// 0 for success and 1 for failure.
+#pragma once
+
+#include <string>
+
+#include "cli/options.h"
+
+namespace velk::cli {
+
+// serial_number advances by one per file (drawn at random before the first when not given).
+int encode_one_file(ProgramOptions& options, SectorReservoir& reservoir, const std::string& input_name,
+                    bool first_file, bool last_file);
+
+int decode_one_file(const ProgramOptions& options, const std::string& input_name);
+
+// Reads --skip and --until as both drivers take them; false after a usage error.
+bool parse_skip_and_until(const ProgramOptions& options, SkipUntilSpec& skip, SkipUntilSpec& until);
+
+}  // namespace velk::cli

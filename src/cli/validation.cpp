@@ -1,0 +1,176 @@
+#include "cli/validation.h"
+
+#include <cstdio>
+
+#include "cli/console.h"
+#include "cli/replaygain_calls.h"
+#include "velk/format.h"
+
+namespace velk::cli {
+
+namespace {
+
+constexpr unsigned as_unsigned(int value) { return static_cast<unsigned>(value); }
+
+void derive_encoding_defaults(ProgramOptions& options) {
+  if (options.blocksize < 0) options.blocksize = options.max_lpc_order == 0 ? 1152 : 4608;
+  if (options.max_partition_order < 0) {
+    const int order = options.blocksize <= 1152 ? 2 : options.blocksize <= 4608 ? 3 : 4;
+    options.min_partition_order = order;
+    options.max_partition_order = order;
+  }
+  if (options.rice_search_distance < 0) options.rice_search_distance = 0;
+}
+
+bool check_mode_restrictions(const ProgramOptions& options) {
+  if (!options.decode_mode) {
+    if (options.cue_spec) return refuse_usage("ERROR: --cue is only allowed for decoding\n");
+  } else if (options.test_mode) {
+    if (options.skip_spec) return refuse_usage("ERROR: --skip is not allowed in test mode\n");
+    if (options.until_spec) return refuse_usage("ERROR: --until is not allowed in test mode\n");
+    if (options.cue_spec) return refuse_usage("ERROR: --cue is not allowed in test mode\n");
+  }
+  if (options.cue_spec && (options.skip_spec || options.until_spec)) {
+    return refuse_usage("ERROR: --cue may not be combined with --skip or --until\n");
+  }
+  return true;
+}
+
+bool check_raw_format(const ProgramOptions& options) {
+  if (options.raw_channels) {
+    const unsigned channels = as_unsigned(*options.raw_channels);
+    if (channels == 0 || channels > kMaxChannels) {
+      return refuse_usage("ERROR: invalid number of channels '%u', must be > 0 and <= %u\n", channels,
+                                kMaxChannels);
+    }
+  }
+  if (options.raw_bps) {
+    const unsigned bps = as_unsigned(*options.raw_bps);
+    if (bps != 8 && bps != 16 && bps != 24) {
+      return refuse_usage("ERROR: invalid bits per sample '%u' (must be 8/16/24)\n", bps);
+    }
+  }
+  if (options.raw_sample_rate) {
+    const unsigned rate = as_unsigned(*options.raw_sample_rate);
+    if (!valid_sample_rate(rate)) {
+      return refuse_usage("ERROR: invalid sample rate '%u', must be > 0 and <= %u\n", rate, kMaxSampleRate);
+    }
+  }
+  if (options.force_raw_format && options.force_aiff_format) {
+    return refuse_usage("ERROR: only one of --force-raw-format and --force-aiff-format allowed\n");
+  }
+  if (options.decode_mode) {
+    if (!options.force_raw_format) {
+      if (options.raw_big_endian >= 0) {
+        return refuse_usage("ERROR: --endian only allowed with --force-raw-format\n");
+      }
+      if (options.raw_unsigned >= 0) {
+        return refuse_usage("ERROR: --sign only allowed with --force-raw-format\n");
+      }
+    }
+    if (options.raw_channels) return refuse_usage("ERROR: --channels not allowed with --decode\n");
+    if (options.raw_bps) return refuse_usage("ERROR: --bps not allowed with --decode\n");
+    if (options.raw_sample_rate) return refuse_usage("ERROR: --sample-rate not allowed with --decode\n");
+  }
+  return true;
+}
+
+bool check_coding_settings(const ProgramOptions& options) {
+  if (!options.decode_mode) {
+    const unsigned blocksize = as_unsigned(options.blocksize);
+    if (blocksize < kMinBlockSize || blocksize > kMaxBlockSize) {
+      return refuse_usage("ERROR: invalid blocksize '%u', must be >= %u and <= %u\n", blocksize, kMinBlockSize,
+                                kMaxBlockSize);
+    }
+  }
+  const unsigned precision = as_unsigned(options.qlp_coeff_precision);
+  if (precision > 0 && precision < kMinQlpCoeffPrecision) {
+    return refuse_usage("ERROR: invalid value '%u' for qlp coeff precision, must be 0 or >= %u\n", precision,
+                              kMinQlpCoeffPrecision);
+  }
+  return true;
+}
+
+bool check_sector_align(const ProgramOptions& options) {
+  if (!options.sector_align) return true;
+  if (options.decode_mode) return refuse_usage("ERROR: --sector-align only allowed for encoding\n");
+  if (options.skip_spec) return refuse_usage("ERROR: --sector-align not allowed with --skip\n");
+  if (options.until_spec) return refuse_usage("ERROR: --sector-align not allowed with --until\n");
+  if (options.cue_spec) return refuse_usage("ERROR: --sector-align not allowed with --cue\n");
+  if (options.raw_channels && *options.raw_channels != 2) {
+    return refuse_usage("ERROR: --sector-align can only be done with stereo input\n");
+  }
+  if (options.raw_bps && *options.raw_bps != 16) {
+    return refuse_usage("ERROR: --sector-align can only be done with 16-bit samples\n");
+  }
+  if (options.raw_sample_rate && *options.raw_sample_rate != 44100) {
+    return refuse_usage("ERROR: --sector-align can only be done with a sample rate of 44100\n");
+  }
+  return true;
+}
+
+bool check_replay_gain(ProgramOptions& options) {
+  if (!options.replay_gain) return true;
+  if (options.write_to_stdout) return refuse_usage("ERROR: --replay-gain not allowed with -c/--stdout\n");
+  if (options.decode_mode) return refuse_usage("ERROR: --replay-gain only allowed for encoding\n");
+  if (options.raw_channels && as_unsigned(*options.raw_channels) > 2) {
+    return refuse_usage("ERROR: --replay-gain can only be done with mono/stereo input\n");
+  }
+  if (options.raw_sample_rate && !replaygain_rate_is_valid(as_unsigned(*options.raw_sample_rate))) {
+    return refuse_usage("ERROR: invalid sample rate used with --replay-gain\n");
+  }
+  if (options.padding < 0) {
+    level_print(stderr, 1, "NOTE: --replay-gain may leave a small PADDING block even with --no-padding\n");
+    options.padding = kReplayGainPaddingReserve;
+  } else if (options.padding > kMaxPadding - kReplayGainPaddingReserve) {
+    // The reserve comes on top of -P, and the block still has to fit its 24-bit length.
+    return refuse_usage("ERROR: argument to -P must be <= %d with --replay-gain\n",
+                              kMaxPadding - kReplayGainPaddingReserve);
+  } else {
+    options.padding += kReplayGainPaddingReserve;
+  }
+  return true;
+}
+
+bool check_file_list(const ProgramOptions& options) {
+  if (options.file_names.size() > 1 && options.output_name) {
+    return refuse_usage("ERROR: -o/--output-name cannot be used with multiple files\n");
+  }
+  if (options.output_name && options.output_prefix) {
+    return refuse_usage("ERROR: --output-prefix conflicts with -o/--output-name\n");
+  }
+  if (!options.decode_mode && options.cuesheet_file && options.file_names.size() > 1) {
+    return refuse_usage("ERROR: --cuesheet cannot be used when encoding multiple files\n");
+  }
+  return true;
+}
+
+}  // namespace
+
+bool validate_options(ProgramOptions& options) {
+  if (!options.decode_mode) derive_encoding_defaults(options);
+  return check_mode_restrictions(options) && check_raw_format(options) && check_coding_settings(options) &&
+         check_sector_align(options) && check_replay_gain(options) && check_file_list(options);
+}
+
+void print_startup_report(const ProgramOptions& options) {
+  level_print(stderr, 2, "\n");
+  level_print(stderr, 2, "velk %s, Copyright (C) the velk authors\n", kVersionString);
+  level_print(stderr, 2, "velk comes with no warranty of any kind.  It is free software: you may copy,\n");
+  level_print(stderr, 2, "change and share it under the terms of its licence.\n");
+  level_print(stderr, 2, "\n");
+  if (options.decode_mode) return;
+  char padding[16] = "-";
+  if (options.padding >= 0) std::snprintf(padding, sizeof padding, " %d", options.padding);
+  const char* stereo = options.adaptive_mid_side ? " -M" : options.mid_side ? " -m" : "";
+  level_print(stderr, 2, "options:%s%s%s%s -P%s -b %u%s -l %u%s%s%s -q %u -r %u,%u%s\n",
+              options.delete_input_file ? " --delete-input-file" : "", options.sector_align ? " --sector-align" : "",
+              options.ogg_transport ? " --ogg" : "", options.lax ? " --lax" : "", padding,
+              as_unsigned(options.blocksize), stereo, as_unsigned(options.max_lpc_order),
+              options.exhaustive_model_search ? " -e" : "", options.escape_coding ? " -E" : "",
+              options.qlp_coeff_precision_search ? " -p" : "", as_unsigned(options.qlp_coeff_precision),
+              as_unsigned(options.min_partition_order), as_unsigned(options.max_partition_order),
+              options.verify ? " -V" : "");
+}
+
+}  // namespace velk::cli

@@ -1,0 +1,28 @@
+// Entry points of the encode driver: one input file into one encoded file. Each returns 0 on
+// success and 1 on failure, having printed its own messages and removed any partial output.
+//
+// input: the open input, positioned after the look-ahead bytes; the driver owns it from here.
+// input_size: its size in bytes, -1 when unknown. output_name: "-" for standard output.
+// lookahead: the bytes already read from the input (up to 12).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "cli/options.h"
+#include "cli/owned_file.h"
+
+namespace velk::cli {
+
+int encode_from_wave(OwnedFile input, std::int64_t input_size, const std::string& input_name,
+                     const std::string& output_name, std::span<const std::uint8_t> lookahead,
+                     EncodeOptions options);
+int encode_from_aiff(OwnedFile input, std::int64_t input_size, const std::string& input_name,
+                     const std::string& output_name, std::span<const std::uint8_t> lookahead,
+                     EncodeOptions options);
+int encode_from_raw(OwnedFile input, std::int64_t input_size, const std::string& input_name,
+                    const std::string& output_name, std::span<const std::uint8_t> lookahead,
+                    EncodeOptions options);
+
+}  // namespace velk::cli

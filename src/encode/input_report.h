@@ -1,0 +1,32 @@
+// Where the PCM readers send their messages. Every message names the input by its base name.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace velk::encode {
+
+// Receives each message with its level: 1 for errors and warnings, 0 for a message that is
+// printed whatever the verbosity (the caller's levelled print decides).
+using MessageSink = std::function<void(int level, std::string_view text)>;
+
+// The text after the last "/" of the name or, when it has none, after its last "\".
+std::string_view input_base_name(std::string_view path);
+
+class InputReport {
+ public:
+  // Without a sink the messages go to standard error.
+  InputReport(std::string_view input_name, MessageSink sink);
+
+  const std::string& base_name() const { return base_name_; }
+
+  // printf-style; the callers pass base_name() for the leading "%s".
+  void print(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+ private:
+  std::string base_name_;
+  MessageSink sink_;
+};
+
+}  // namespace velk::encode

@@ -1,0 +1,52 @@
+#include "encode/pcm_unpack.h"
+
+namespace velk::encode {
+
+namespace {
+
+// One loop per width and byte order. Offset binary minus half the range equals the value
+// with its top bit flipped read as two's complement, so signedness costs one XOR and both
+// cases share the sign extension by shifting.
+template <unsigned Bytes, bool BigEndian>
+void unpack_width(const std::uint8_t* in, std::size_t count, unsigned channels, std::uint32_t flip,
+                  std::int32_t* const* dest) {
+  constexpr unsigned kUnusedBits = 32 - 8 * Bytes;
+  for (std::size_t i = 0; i < count; ++i) {
+    for (unsigned c = 0; c < channels; ++c, in += Bytes) {
+      std::uint32_t value = 0;
+      for (unsigned k = 0; k < Bytes; ++k) value = (value << 8) | in[BigEndian ? k : Bytes - 1 - k];
+      dest[c][i] = static_cast<std::int32_t>((value ^ flip) << kUnusedBits) >> kUnusedBits;
+    }
+  }
+}
+
+}  // namespace
+
+bool unpack_samples(std::span<const std::uint8_t> bytes, std::size_t count, const PcmFormat& format,
+                    std::span<std::int32_t* const> dest) {
+  if (!supported_input_bits(format.bits_per_sample) || format.channels == 0 ||
+      format.channels > kMaxInputChannels || dest.size() < format.channels) {
+    return false;
+  }
+  const std::size_t frame_bytes = format.bytes_per_interleaved_sample();
+  if (count > bytes.size() / frame_bytes) return false;
+  for (unsigned c = 0; c < format.channels; ++c) {
+    if (dest[c] == nullptr && count > 0) return false;
+  }
+  const std::uint32_t flip = format.unsigned_samples ? std::uint32_t{1} << (format.bits_per_sample - 1) : 0;
+  const std::uint8_t* in = bytes.data();
+  switch (format.bits_per_sample) {
+    case 8: unpack_width<1, false>(in, count, format.channels, flip, dest.data()); break;
+    case 16:
+      if (format.big_endian) unpack_width<2, true>(in, count, format.channels, flip, dest.data());
+      else unpack_width<2, false>(in, count, format.channels, flip, dest.data());
+      break;
+    default:
+      if (format.big_endian) unpack_width<3, true>(in, count, format.channels, flip, dest.data());
+      else unpack_width<3, false>(in, count, format.channels, flip, dest.data());
+      break;
+  }
+  return true;
+}
+
+}  // namespace velk::encode

@@ -1,0 +1,17 @@
+// The RIFF WAVE walk: from byte 12 of the file (after "RIFF", its size and "WAVE") through
+// every sub-chunk, handing the sound data to the data handler.
+#pragma once
+
+#include "encode/byte_source.h"
+#include "encode/input_report.h"
+#include "encode/pcm_reader.h"
+
+namespace velk::encode {
+
+// True when the walk reached the end of the input after handing one "data" sub-chunk to
+// `on_data` (called exactly once, after a valid "fmt " sub-chunk). Every failure, including
+// an input without sound data, is reported once through `report`.
+bool read_wave(ByteSource& source, const PcmInputOptions& options, InputReport& report,
+               const DataSectionHandler& on_data);
+
+}  // namespace velk::encode

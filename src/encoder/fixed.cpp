@@ -1,0 +1,95 @@
+#include "encoder/fixed.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "encoder/bit_estimates.h"
+#include "encoder/wrap.h"
+
+namespace velk {
+
+using wrap::magnitude;
+using wrap::s;
+using wrap::u;
+
+namespace {
+
+// The order-k residuals are written out as direct differences rather than running ones; in
+// wrap-around arithmetic both give the same values, and the direct form vectorises.
+template <typename Sum>
+unsigned best_order(std::span<const std::int32_t> signal, std::span<Real, 5> bits) {
+  const std::int32_t* data = signal.data() + kFixedEstimateHistory;
+  const auto n = static_cast<std::ptrdiff_t>(signal.size() - kFixedEstimateHistory);
+  Sum t0 = 0, t1 = 0, t2 = 0, t3 = 0, t4 = 0;
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    const std::uint32_t x0 = u(data[i]);
+    const std::uint32_t x1 = u(data[i - 1]);
+    const std::uint32_t x2 = u(data[i - 2]);
+    const std::uint32_t x3 = u(data[i - 3]);
+    const std::uint32_t x4 = u(data[i - 4]);
+    t0 += magnitude(x0);
+    t1 += magnitude(x0 - x1);
+    t2 += magnitude(x0 - 2 * x1 + x2);
+    t3 += magnitude(x0 - 3 * x1 + 3 * x2 - x3);
+    t4 += magnitude(x0 - 4 * x1 + 6 * x2 - 4 * x3 + x4);
+  }
+
+  unsigned order;
+  if (t0 < std::min({t1, t2, t3, t4}))
+    order = 0;
+  else if (t1 < std::min({t2, t3, t4}))
+    order = 1;
+  else if (t2 < std::min(t3, t4))
+    order = 2;
+  else if (t3 < t4)
+    order = 3;
+  else
+    order = 4;
+
+  const Sum totals[5] = {t0, t1, t2, t3, t4};
+  for (unsigned k = 0; k < 5; ++k) {
+    const double total = static_cast<double>(totals[k]);
+    bits[k] = totals[k] > 0 ? static_cast<Real>(std::log(kLn2 * total / static_cast<double>(n)) / kLn2) : Real{0};
+  }
+  return order;
+}
+
+}  // namespace
+
+unsigned fixed_best_order(std::span<const std::int32_t> signal, std::span<Real, 5> bits) {
+  return best_order<std::uint32_t>(signal, bits);
+}
+
+unsigned fixed_best_order_wide(std::span<const std::int32_t> signal, std::span<Real, 5> bits) {
+  return best_order<std::uint64_t>(signal, bits);
+}
+
+void fixed_residual(std::span<const std::int32_t> signal, unsigned order, std::span<std::int32_t> residual) {
+  const auto n = static_cast<std::ptrdiff_t>(residual.size());
+  const std::int32_t* data = signal.data() + order;
+  std::int32_t* r = residual.data();
+  switch (order) {
+    case 0:
+      for (std::ptrdiff_t i = 0; i < n; ++i) r[i] = data[i];
+      break;
+    case 1:
+      for (std::ptrdiff_t i = 0; i < n; ++i) r[i] = s(u(data[i]) - u(data[i - 1]));
+      break;
+    case 2:
+      for (std::ptrdiff_t i = 0; i < n; ++i) r[i] = s(u(data[i]) - 2 * u(data[i - 1]) + u(data[i - 2]));
+      break;
+    case 3:
+      for (std::ptrdiff_t i = 0; i < n; ++i)
+        r[i] = s(u(data[i]) - 3 * (u(data[i - 1]) - u(data[i - 2])) - u(data[i - 3]));
+      break;
+    case 4:
+      for (std::ptrdiff_t i = 0; i < n; ++i)
+        r[i] = s(u(data[i]) - 4 * (u(data[i - 1]) + u(data[i - 3])) + 6 * u(data[i - 2]) + u(data[i - 4]));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace velk

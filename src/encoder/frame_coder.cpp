@@ -1,0 +1,161 @@
+#include "encoder/frame_coder.h"
+
+#include <algorithm>
+#include <new>
+
+#include "encoder/serialise_frame.h"
+#include "encoder/wrap.h"
+
+namespace velk {
+
+bool FrameCoder::init(const FrameCoderSettings& settings) {
+  settings_ = settings;
+  settings_.max_partition_order = std::min(settings_.max_partition_order, kMaxRicePartitionOrder);
+  settings_.min_partition_order = std::min(settings_.min_partition_order, settings_.max_partition_order);
+  precompute_ = settings_.max_partition_order > settings_.min_partition_order;
+
+  CpuInfo cpu;
+  detect_cpu(cpu);
+  slots_ = make_encoder_prediction_slots(cpu, use_wide_by_block(settings_.bits_per_sample, settings_.blocksize));
+  stereo_ = StereoHistory(settings_.adaptive_mid_side,
+                          adaptive_mid_side_period(settings_.sample_rate, settings_.blocksize));
+  frame_ = Frame{};
+  subframe_bits_ = {};
+
+  const std::uint32_t blocksize = settings_.blocksize;
+  const unsigned signal_count = settings_.channels + (has_mid_side() ? 2 : 0);
+  const std::uint32_t max_partition_order =
+      std::min(partition_order_limit_from_block_size(blocksize), settings_.max_partition_order);
+  try {
+    signals_.assign(signal_count, std::vector<std::int32_t>(blocksize));
+    reals_.assign(has_reals() ? signal_count : 0, std::vector<Real>(blocksize));
+    workspaces_.clear();
+    workspaces_.resize(signal_count);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (ChannelWorkspace& ws : workspaces_)
+    if (!ws.reserve(blocksize, max_partition_order)) return false;
+  return scratch_.partition.reserve(blocksize, max_partition_order, precompute_);
+}
+
+void FrameCoder::store(unsigned channel, std::uint32_t at, std::int32_t value) {
+  signals_[channel][at] = value;
+  if (has_reals()) reals_[channel][at] = static_cast<Real>(value);
+}
+
+bool FrameCoder::put_channels(std::span<const std::int32_t* const> channels, std::size_t from, std::uint32_t at,
+                              std::uint32_t count) {
+  if (!fits(at, count) || channels.size() < settings_.channels) return false;
+  for (unsigned c = 0; c < settings_.channels; ++c)
+    for (std::uint32_t i = 0; i < count; ++i) store(c, at + i, channels[c][from + i]);
+  if (!has_mid_side()) return true;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::int32_t left = channels[0][from + i];
+    const std::int32_t right = channels[1][from + i];
+    store(mid_index(), at + i, wrap::s(wrap::u(left) + wrap::u(right)) >> 1);
+    store(side_index(), at + i, wrap::s(wrap::u(left) - wrap::u(right)));
+  }
+  return true;
+}
+
+bool FrameCoder::put_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t at, std::uint32_t count) {
+  const unsigned channels = settings_.channels;
+  if (!fits(at, count) || interleaved.size() / channels < count) return false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::int32_t* sample = interleaved.data() + std::size_t{i} * channels;
+    for (unsigned c = 0; c < channels; ++c) store(c, at + i, sample[c]);
+    if (has_mid_side()) {
+      store(mid_index(), at + i, wrap::s(wrap::u(sample[0]) + wrap::u(sample[1])) >> 1);
+      store(side_index(), at + i, wrap::s(wrap::u(sample[0]) - wrap::u(sample[1])));
+    }
+  }
+  return true;
+}
+
+bool FrameCoder::search(unsigned index, std::uint32_t blocksize, unsigned sbps_before_wasted,
+                        const PartitionSettings& partitions) {
+  ChannelWorkspace& ws = workspaces_[index];
+  const std::span<std::int32_t> signal = std::span(signals_[index]).first(blocksize);
+  const unsigned wasted = remove_wasted_bits(signal);
+  ws.subframe[0].wasted_bits = ws.subframe[1].wasted_bits = wasted;
+  ws.sbps = sbps_before_wasted - wasted;
+  const std::span<const Real> reals = has_reals() ? std::span<const Real>(reals_[index]).first(blocksize)
+                                                  : std::span<const Real>();
+  return choose_subframe(settings_.search, slots_, partitions, signal, reals, ws, scratch_);
+}
+
+FrameCodingStatus FrameCoder::encode_subframes(BitBuffer& bb, std::uint32_t frame_number, std::uint32_t blocksize,
+                                               bool is_last_frame) {
+  if (blocksize == 0 || blocksize > settings_.blocksize) return FrameCodingStatus::FRAMING_ERROR;
+  const std::uint32_t max_order =
+      is_last_frame ? 0
+                    : std::min(partition_order_limit_from_block_size(settings_.blocksize),
+                               settings_.max_partition_order);
+  const std::uint32_t min_order = std::min(settings_.min_partition_order, max_order);
+  const PartitionSettings partitions{min_order, max_order, precompute_ && min_order < max_order};
+
+  if (!bb.clear()) return FrameCodingStatus::MEMORY_ALLOCATION_ERROR;
+
+  FrameHeader header;
+  header.blocksize = blocksize;
+  header.sample_rate = settings_.sample_rate;
+  header.channels = settings_.channels;
+  header.bits_per_sample = settings_.bits_per_sample;
+  header.channel_assignment = ChannelAssignment::INDEPENDENT;
+  header.number_type = FrameNumberType::FRAME_NUMBER;
+  header.number = frame_number;
+
+  bool do_independent = true;
+  bool do_mid_side = false;
+  if (has_mid_side()) {
+    if (stereo_.compares_this_frame()) {
+      do_mid_side = true;
+    } else {
+      do_independent = stereo_.kept_assignment() == ChannelAssignment::INDEPENDENT;
+      do_mid_side = !do_independent;
+    }
+  }
+
+  const unsigned bps = settings_.bits_per_sample;
+  if (do_independent) {
+    for (unsigned c = 0; c < settings_.channels; ++c)
+      if (!search(c, blocksize, bps, partitions)) return FrameCodingStatus::MEMORY_ALLOCATION_ERROR;
+  }
+  if (do_mid_side) {
+    if (!search(mid_index(), blocksize, bps, partitions) || !search(side_index(), blocksize, bps + 1, partitions))
+      return FrameCodingStatus::MEMORY_ALLOCATION_ERROR;
+  }
+
+  // The coded signals in stream order.
+  std::array<unsigned, kMaxChannels> coded{};
+  for (unsigned c = 0; c < settings_.channels; ++c) coded[c] = c;
+  if (do_mid_side) {
+    const auto bits = [this](unsigned index) { return workspaces_[index].best_bits; };
+    header.channel_assignment = stereo_.compares_this_frame()
+                                    ? cheapest_channel_assignment(bits(0), bits(1), bits(mid_index()), bits(side_index()))
+                                    : stereo_.kept_assignment();
+    switch (header.channel_assignment) {
+      case ChannelAssignment::INDEPENDENT: break;
+      case ChannelAssignment::LEFT_SIDE: coded[1] = side_index(); break;
+      case ChannelAssignment::RIGHT_SIDE: coded[0] = side_index(); break;
+      case ChannelAssignment::MID_SIDE: coded = {mid_index(), side_index()}; break;
+    }
+  }
+
+  if (!write_frame_header(header, settings_.streamable_subset, bb)) return FrameCodingStatus::FRAMING_ERROR;
+  header.crc = bb.written_bytes().back();
+  frame_.header = header;
+
+  for (unsigned c = 0; c < settings_.channels; ++c) {
+    const ChannelWorkspace& ws = workspaces_[coded[c]];
+    if (!write_subframe(ws.best_subframe(), blocksize, ws.sbps, bb)) return FrameCodingStatus::FATAL_ERROR_WHILE_ENCODING;
+    frame_.subframes[c] = ws.best_subframe();
+    subframe_bits_[c] = ws.best_bits;
+  }
+
+  stereo_.frame_done(header.channel_assignment);
+  return FrameCodingStatus::OK;
+}
+
+}  // namespace velk

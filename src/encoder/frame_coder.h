@@ -1,0 +1,102 @@
+// The per-frame coding of a block: the channels' signals, the stereo choice, the subframe
+// search of every coded channel, and the frame header and subframes written into a BitBuffer.
+// The stream encoder owns one FrameCoder, fills its signals as samples arrive and has it code
+// each full block; the footer is the stream encoder's.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "encoder/prediction_slots.h"
+#include "encoder/real.h"
+#include "encoder/stereo.h"
+#include "encoder/subframe_search.h"
+#include "velk/bitbuffer.h"
+#include "velk/format.h"
+
+namespace velk {
+
+// Settings as the stream encoder's init leaves them: already checked, the coefficient
+// precision resolved and the partition orders capped (min <= max <= 15).
+struct FrameCoderSettings {
+  unsigned channels = 2;
+  unsigned bits_per_sample = 16;
+  std::uint32_t sample_rate = 44100;
+  std::uint32_t blocksize = 1152;
+  bool mid_side = false;  // two channels only
+  bool adaptive_mid_side = false;
+  bool streamable_subset = true;
+  std::uint32_t min_partition_order = 0;
+  std::uint32_t max_partition_order = 0;
+  SearchSettings search;
+};
+
+enum class FrameCodingStatus {
+  OK,
+  MEMORY_ALLOCATION_ERROR,     // the BitBuffer could not be cleared or a search buffer grown
+  FRAMING_ERROR,               // the frame header cannot be written
+  FATAL_ERROR_WHILE_ENCODING,  // a subframe could not be written
+};
+
+class FrameCoder {
+ public:
+  // Sizes every buffer for settings.blocksize. False when memory runs out.
+  bool init(const FrameCoderSettings& settings);
+  const FrameCoderSettings& settings() const { return settings_; }
+
+  // Stores `count` samples of each channel at block positions `at` onwards, from sample
+  // `from` of each channel's array (one array per channel); also the mid and side signals
+  // when stereo decorrelation is on, and the reals when LPC is on. False, storing nothing,
+  // when the samples would not fit in the block.
+  bool put_channels(std::span<const std::int32_t* const> channels, std::size_t from, std::uint32_t at,
+                    std::uint32_t count);
+  // The same from interleaved samples, starting with the first channel of the first sample.
+  bool put_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t at, std::uint32_t count);
+
+  // A channel's block as stored (the configured block size of samples); coding a frame
+  // shifts out its wasted bits, so read it before.
+  std::span<const std::int32_t> channel_signal(unsigned channel) const { return signals_[channel]; }
+
+  // Codes the first `blocksize` samples of every channel as frame `frame_number`: clears the
+  // BitBuffer, then writes the frame header and the subframes. The last frame of a stream,
+  // which may be shorter, uses partition order 0 only. A block size of 0 or above the
+  // configured one is a FRAMING_ERROR.
+  FrameCodingStatus encode_subframes(BitBuffer& bb, std::uint32_t frame_number, std::uint32_t blocksize,
+                                     bool is_last_frame);
+
+  // The frame last written: its header and the subframes in stream order. The subframes
+  // borrow this coder's buffers, valid until the next frame is coded.
+  const Frame& frame() const { return frame_; }
+  // The bits of each written subframe as the search counted them (wasted-bits unary excluded).
+  std::span<const std::uint64_t> subframe_bits() const { return std::span(subframe_bits_).first(frame_.header.channels); }
+  const EncoderPredictionSlots& slots() const { return slots_; }
+  const StereoHistory& stereo_history() const { return stereo_; }
+
+ private:
+  // Index of the mid and side signals after the channels.
+  unsigned mid_index() const { return settings_.channels; }
+  unsigned side_index() const { return settings_.channels + 1; }
+  bool has_mid_side() const { return settings_.mid_side && settings_.channels == 2; }
+  bool has_reals() const { return settings_.search.max_lpc_order > 0; }
+  bool fits(std::uint32_t at, std::uint32_t count) const {
+    return at <= settings_.blocksize && count <= settings_.blocksize - at;
+  }
+  void store(unsigned channel, std::uint32_t at, std::int32_t value);
+
+  bool search(unsigned index, std::uint32_t blocksize, unsigned sbps_before_wasted, const PartitionSettings& partitions);
+
+  FrameCoderSettings settings_;
+  bool precompute_ = false;
+  EncoderPredictionSlots slots_;
+  StereoHistory stereo_;
+  std::vector<std::vector<std::int32_t>> signals_;  // channels, then mid and side
+  std::vector<std::vector<Real>> reals_;
+  std::vector<ChannelWorkspace> workspaces_;
+  SearchScratch scratch_;
+  Frame frame_;
+  std::array<std::uint64_t, kMaxChannels> subframe_bits_{};
+};
+
+}  // namespace velk

@@ -1,0 +1,167 @@
+#include "encoder/rice_partition.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <new>
+
+#include "encoder/wrap.h"
+
+namespace velk {
+
+namespace {
+
+// Coding method (2 bits) and partition order (4 bits).
+constexpr std::uint64_t kResidualHeaderBits = kEntropyCodingMethodTypeBits + kRicePartitionOrderBits;
+// The rice contents are never smaller than this order.
+constexpr std::uint32_t kMinRiceContentsOrder = 6;
+
+std::uint64_t magnitude_sum(std::span<const std::uint32_t> magnitudes) {
+  std::uint64_t sum = 0;
+  for (const std::uint32_t a : magnitudes) sum += a;
+  return sum;
+}
+
+// Fits one partition order: the parameter of every partition and the estimated bits, or
+// nothing when the first partition would hold no residual. `sums` holds the magnitude sum of
+// each partition, or is empty to have them computed here.
+std::optional<std::uint64_t> fit_partition_order(std::span<const std::uint32_t> magnitudes,
+                                                 std::uint32_t predictor_order, std::uint32_t order,
+                                                 unsigned suggested_parameter, std::span<const std::uint64_t> sums,
+                                                 RiceContents& contents) {
+  if (order == 0) {
+    contents.parameters[0] = suggested_parameter;
+    contents.raw_bits[0] = 0;
+    return kResidualHeaderBits + rice_partition_cost(magnitudes, suggested_parameter);
+  }
+  const std::size_t partition_samples = (magnitudes.size() + predictor_order) >> order;
+  const std::size_t partitions = std::size_t{1} << order;
+  std::uint64_t bits = kResidualHeaderBits;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < partitions; ++i) {
+    std::size_t n = partition_samples;
+    if (i == 0) {
+      if (n <= predictor_order) return std::nullopt;
+      n -= predictor_order;
+    }
+    const auto partition = magnitudes.subspan(start, n);
+    const std::uint64_t sum = sums.empty() ? magnitude_sum(partition) : sums[i];
+    const unsigned parameter = rice_parameter_for_partition(n, sum);
+    contents.parameters[i] = parameter;
+    contents.raw_bits[i] = 0;
+    bits += rice_partition_cost(partition, parameter);
+    start += n;
+  }
+  return bits;
+}
+
+// Magnitude sums of every partition at max_order, then at each smaller order down to
+// min_order, each level after the one before it. Returns the sums as one span.
+std::span<const std::uint64_t> precompute_partition_sums(std::span<const std::uint32_t> magnitudes,
+                                                         std::uint32_t predictor_order, std::uint32_t min_order,
+                                                         std::uint32_t max_order, std::span<std::uint64_t> sums) {
+  const std::size_t partitions = std::size_t{1} << max_order;
+  const std::size_t partition_samples = (magnitudes.size() + predictor_order) >> max_order;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < partitions; ++i) {
+    const std::size_t n = i == 0 ? partition_samples - predictor_order : partition_samples;
+    sums[i] = magnitude_sum(magnitudes.subspan(start, n));
+    start += n;
+  }
+  std::size_t from = 0;
+  std::size_t to = partitions;
+  for (std::uint32_t order = max_order; order > min_order; --order) {
+    const std::size_t count = std::size_t{1} << (order - 1);
+    for (std::size_t i = 0; i < count; ++i) sums[to + i] = sums[from + 2 * i] + sums[from + 2 * i + 1];
+    from = to;
+    to += count;
+  }
+  return sums.first(to);
+}
+
+}  // namespace
+
+bool PartitionScratch::reserve(std::uint32_t blocksize, std::uint32_t max_partition_order, bool precompute) {
+  try {
+    if (abs_residual.size() < blocksize) abs_residual.resize(blocksize);
+    if (precompute && partition_sums.size() < 2 * std::size_t{blocksize}) partition_sums.resize(2 * std::size_t{blocksize});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const std::uint32_t order = std::max(kMinRiceContentsOrder, max_partition_order);
+  return rice_contents_reserve(spare[0], order) && rice_contents_reserve(spare[1], order);
+}
+
+unsigned rice_parameter_for_partition(std::uint64_t samples, std::uint64_t magnitude_sum) {
+  unsigned parameter = 0;
+  while (parameter < kMaxRiceParameter && (samples << parameter) < magnitude_sum) ++parameter;
+  return parameter;
+}
+
+std::uint64_t rice_partition_cost(std::span<const std::uint32_t> magnitudes, unsigned parameter) {
+  const unsigned shift = (parameter - 1) & 31;
+  std::uint64_t folded = 0;
+  for (const std::uint32_t a : magnitudes) folded += a >> shift;
+  return kRiceParameterBits + magnitudes.size() * (parameter + 1) + folded;
+}
+
+std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> residual,
+                                                  std::uint32_t predictor_order, unsigned rice_parameter,
+                                                  const PartitionSettings& settings, PartitionScratch& scratch,
+                                                  RiceContents& out, std::uint32_t& partition_order) {
+  const std::size_t count = residual.size();
+  const auto blocksize = static_cast<std::uint32_t>(count + predictor_order);
+
+  // Partitions must tile the block and the first must keep at least one residual.
+  std::uint32_t max_order = std::min(settings.max_order, partition_order_limit_from_block_size(blocksize));
+  max_order = partition_order_limit_for_predictor(max_order, blocksize, predictor_order);
+  const std::uint32_t min_order = std::min(settings.min_order, max_order);
+
+  if (!scratch.reserve(blocksize, max_order, settings.precompute)) return std::nullopt;
+  const std::span<std::uint32_t> magnitudes(scratch.abs_residual.data(), count);
+  for (std::size_t i = 0; i < count; ++i) magnitudes[i] = wrap::magnitude(residual[i]);
+
+  unsigned best = 0;
+  bool have_best = false;
+  std::uint64_t best_bits = 0;
+  std::uint32_t best_order = 0;
+  const auto consider = [&](std::uint32_t order, std::span<const std::uint64_t> sums) {
+    const unsigned trial = have_best ? 1 - best : 0;
+    const auto bits = fit_partition_order(magnitudes, predictor_order, order, rice_parameter, sums,
+                                          scratch.spare[trial]);
+    if (!bits) return false;
+    if (!have_best || *bits < best_bits) {
+      best = trial;
+      best_bits = *bits;
+      best_order = order;
+      have_best = true;
+    }
+    return true;
+  };
+
+  if (settings.precompute) {
+    // Largest order first, so ties keep the larger order.
+    auto sums = precompute_partition_sums(magnitudes, predictor_order, min_order, max_order,
+                                          std::span<std::uint64_t>(scratch.partition_sums));
+    for (std::uint32_t order = max_order;; --order) {
+      const std::size_t partitions = std::size_t{1} << order;
+      if (!consider(order, sums.first(partitions))) break;
+      sums = sums.subspan(partitions);
+      if (order == min_order) break;
+    }
+  } else {
+    for (std::uint32_t order = min_order; order <= max_order; ++order)
+      if (!consider(order, {})) break;
+  }
+  // Order 0 always fits; this only guards the invariant.
+  if (!have_best) consider(0, {});
+
+  if (!rice_contents_reserve(out, std::max(kMinRiceContentsOrder, best_order))) return std::nullopt;
+  const std::size_t partitions = std::size_t{1} << best_order;
+  const RiceContents& chosen = scratch.spare[best];
+  std::copy_n(chosen.parameters.begin(), partitions, out.parameters.begin());
+  std::copy_n(chosen.raw_bits.begin(), partitions, out.raw_bits.begin());
+  partition_order = best_order;
+  return best_bits;
+}
+
+}  // namespace velk

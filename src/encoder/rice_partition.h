@@ -1,0 +1,51 @@
+// The Rice partition search: which partition order to split a residual into, and one Rice
+// parameter per partition, chosen from estimated bit costs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "velk/format.h"
+
+namespace velk {
+
+struct PartitionSettings {
+  std::uint32_t min_order = 0;
+  std::uint32_t max_order = 0;
+  // Compute the partition sums once at the largest order and merge them for the smaller ones;
+  // worth it only when several orders are tried.
+  bool precompute = false;
+};
+
+// Working storage of the search, sized once for the block size and reused for every residual.
+struct PartitionScratch {
+  std::vector<std::uint32_t> abs_residual;
+  std::vector<std::uint64_t> partition_sums;
+  std::array<RiceContents, 2> spare;  // the best and the trial partitioning
+
+  // False when memory runs out.
+  bool reserve(std::uint32_t blocksize, std::uint32_t max_partition_order, bool precompute);
+};
+
+// Smallest Rice parameter k with n * 2^k >= sum, at most 14.
+unsigned rice_parameter_for_partition(std::uint64_t samples, std::uint64_t magnitude_sum);
+
+// Estimated cost of coding a partition of these magnitudes with parameter k: its 4-bit
+// parameter plus, per residual, k + 1 bits and the magnitude shifted right by k - 1 (by 31
+// for k = 0, the shift count wrapping modulo 32).
+std::uint64_t rice_partition_cost(std::span<const std::uint32_t> magnitudes, unsigned parameter);
+
+// Chooses the partition order and the parameters of a residual of a predictor of
+// `predictor_order` (the block holds residual.size() + predictor_order samples).
+// `rice_parameter` is the one used at partition order 0. The parameters go into `out` and the
+// order into `partition_order`. Returns the estimated bits of the coded residual (coding
+// method and order fields included), or nothing when memory runs out.
+std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> residual,
+                                                  std::uint32_t predictor_order, unsigned rice_parameter,
+                                                  const PartitionSettings& settings, PartitionScratch& scratch,
+                                                  RiceContents& out, std::uint32_t& partition_order);
+
+}  // namespace velk

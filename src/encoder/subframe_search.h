@@ -1,0 +1,94 @@
+// The search for the cheapest subframe of one channel: VERBATIM, CONSTANT, FIXED and LPC
+// candidates, each costed in bits, the smallest kept.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "encoder/lpc.h"
+#include "encoder/prediction_slots.h"
+#include "encoder/real.h"
+#include "encoder/rice_partition.h"
+#include "velk/format.h"
+
+namespace velk {
+
+struct SearchSettings {
+  unsigned max_lpc_order = 0;        // 0 disables LPC
+  unsigned qlp_coeff_precision = 0;  // already resolved: 5 to 15
+  bool qlp_coeff_precision_search = false;
+  bool exhaustive_model_search = false;
+  bool disable_constant_subframes = false;
+  bool disable_fixed_subframes = false;
+  bool disable_verbatim_subframes = false;
+};
+
+// Bit counts are kept in 64 bits so that no candidate, however bad, can wrap around and look
+// cheap. "No candidate yet" is the largest value.
+inline constexpr std::uint64_t kNoCandidate = ~std::uint64_t{0};
+
+// One coded channel's two candidate slots: `best` holds the best candidate so far, the other
+// the one being tried. Candidates are built in place; a winner only flips `best`.
+struct ChannelWorkspace {
+  std::array<Subframe, 2> subframe;
+  std::array<RiceContents, 2> rice;
+  std::array<std::vector<std::int32_t>, 2> residual;
+  unsigned best = 0;
+  std::uint64_t best_bits = 0;
+  unsigned sbps = 0;  // sample width after the wasted bits
+
+  // False when memory runs out.
+  bool reserve(std::uint32_t blocksize, std::uint32_t max_partition_order);
+  const Subframe& best_subframe() const { return subframe[best]; }
+};
+
+// Storage shared by the searches of all channels.
+struct SearchScratch {
+  PartitionScratch partition;
+  LpCoefficients lp_coeff{};
+  std::array<double, kMaxLpcOrder> lpc_error{};
+  std::array<Real, kMaxLpcOrder + 1> autoc{};
+};
+
+// Shifts the signal right by the number of low zero bits all its samples share and returns
+// that number (0 for an all-zero signal).
+unsigned remove_wasted_bits(std::span<std::int32_t> signal);
+
+std::uint64_t evaluate_verbatim(std::span<const std::int32_t> signal, unsigned sbps, Subframe& subframe);
+std::uint64_t evaluate_constant(std::int32_t value, unsigned sbps, Subframe& subframe);
+
+// FIXED of `order` on the block `signal`; the residual goes into `residual`. Nothing when
+// memory runs out.
+std::optional<std::uint64_t> evaluate_fixed(std::span<const std::int32_t> signal, std::span<std::int32_t> residual,
+                                            unsigned sbps, unsigned order, unsigned rice_parameter,
+                                            const PartitionSettings& partitions, Subframe& subframe,
+                                            RiceContents& rice, PartitionScratch& scratch);
+
+// LPC of `order` (lp_coeff.size()) and `precision`; 0 when the coefficients cannot be
+// quantised. Nothing when memory runs out.
+std::optional<std::uint64_t> evaluate_lpc(std::span<const std::int32_t> signal, std::span<std::int32_t> residual,
+                                          std::span<const Real> lp_coeff, unsigned sbps, unsigned precision,
+                                          unsigned rice_parameter, const PartitionSettings& partitions,
+                                          const EncoderPredictionSlots& slots, Subframe& subframe,
+                                          RiceContents& rice, PartitionScratch& scratch);
+
+// The Rice parameter suggested by an estimate of bits per residual sample.
+unsigned rice_parameter_from_estimate(double bits_per_sample);
+
+// Coefficient precisions tried for an LPC order; empty when min > max.
+struct PrecisionRange {
+  unsigned min = 0;
+  unsigned max = 0;
+};
+PrecisionRange lpc_precision_range(const SearchSettings& settings, unsigned sbps, unsigned order);
+
+// Searches the cheapest subframe for the block `signal` (and its reals, needed when LPC is
+// on) of width ws.sbps; afterwards ws.best and ws.best_bits name it. False when memory runs out.
+bool choose_subframe(const SearchSettings& settings, const EncoderPredictionSlots& slots,
+                     const PartitionSettings& partitions, std::span<const std::int32_t> signal,
+                     std::span<const Real> real_signal, ChannelWorkspace& ws, SearchScratch& scratch);
+
+}  // namespace velk

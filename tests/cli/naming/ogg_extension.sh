@@ -1,0 +1,2 @@
+touch a.ogg
+velk -s --ogg a.wav

@@ -1,0 +1,3 @@
+mkdir -p out/dir
+touch out/dir/song.velk
+velk -s --output-prefix=out/ dir/song.wav

@@ -1,0 +1,259 @@
+// Reading the command line: getopt_long's conventions, option order, presets, the values of
+// the options with their own small syntax, and what is refused.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "cli/console.h"
+#include "cli/option_parser.h"
+#include "velk/metadata.h"
+
+namespace velk::cli {
+namespace {
+
+struct Parsed {
+  ParseResult result;
+  ProgramOptions options;
+  int verbosity;
+};
+
+Parsed parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "velk");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  Parsed parsed{ParseResult::FAILED, ProgramOptions{}, 0};
+  parsed.options.tag_block = block_new(MetadataType::VORBIS_COMMENT);
+  set_verbosity(2);
+  parsed.result = parse_command_line(static_cast<int>(args.size()), argv.data(), parsed.options);
+  parsed.verbosity = verbosity();
+  set_verbosity(2);
+  return parsed;
+}
+
+ProgramOptions parse_ok(std::vector<std::string> args) {
+  Parsed parsed = parse(std::move(args));
+  EXPECT_EQ(parsed.result, ParseResult::OK);
+  return std::move(parsed.options);
+}
+
+bool refused(std::vector<std::string> args) { return parse(std::move(args)).result == ParseResult::FAILED; }
+
+TEST(OptionParser, GetoptConventions) {
+  ProgramOptions options = parse_ok({"a.wav", "-V8", "b.wav", "--verif", "-o", "out.velk", "--", "-d"});
+  EXPECT_EQ(options.file_names, (std::vector<std::string>{"a.wav", "b.wav", "-d"}));
+  EXPECT_TRUE(options.verify);
+  EXPECT_EQ(options.max_lpc_order, 12);
+  EXPECT_EQ(options.output_name, "out.velk");
+  EXPECT_FALSE(options.decode_mode);
+
+  options = parse_ok({"-oout.velk", "--output-prefix", "dir/", "--qlp-coeff-precision=7", "-l12"});
+  EXPECT_EQ(options.output_name, "out.velk");
+  EXPECT_EQ(options.output_prefix, "dir/");
+  EXPECT_EQ(options.qlp_coeff_precision, 7);  // the exact name wins over the longer option
+  EXPECT_FALSE(options.qlp_coeff_precision_search);
+  EXPECT_EQ(options.max_lpc_order, 12);
+
+  EXPECT_TRUE(refused({"--no-s"}));         // ambiguous abbreviation
+  EXPECT_TRUE(refused({"--bogus"}));
+  EXPECT_TRUE(refused({"-b"}));             // missing argument
+  EXPECT_TRUE(refused({"--verify=yes"}));   // argument to an option without one
+  EXPECT_TRUE(refused({"-x", "a.wav"}));
+}
+
+TEST(OptionParser, PosixlyCorrectStopsAtTheFirstFileName) {
+  ASSERT_EQ(setenv("POSIXLY_CORRECT", "1", 1), 0);
+  ProgramOptions options = parse_ok({"a.wav", "-V"});
+  unsetenv("POSIXLY_CORRECT");
+  EXPECT_EQ(options.file_names, (std::vector<std::string>{"a.wav", "-V"}));
+  EXPECT_FALSE(options.verify);
+  options = parse_ok({"a.wav", "-V"});
+  EXPECT_TRUE(options.verify);
+}
+
+TEST(OptionParser, LaterOptionsOverrideEarlierOnes) {
+  EXPECT_EQ(parse_ok({"-8", "-l", "4"}).max_lpc_order, 4);
+  EXPECT_EQ(parse_ok({"-l", "4", "-8"}).max_lpc_order, 12);
+  EXPECT_EQ(parse_ok({"-8", "-b", "1152"}).blocksize, 1152);
+  EXPECT_EQ(parse_ok({"-b", "1152", "-8"}).blocksize, 1152);
+  EXPECT_FALSE(parse_ok({"-V", "--no-verify"}).verify);
+  EXPECT_EQ(parse_ok({"-P", "10", "--no-padding"}).padding, -1);
+  EXPECT_EQ(parse_ok({"--no-padding", "-P", "10"}).padding, 10);
+}
+
+TEST(OptionParser, Presets) {
+  struct Case {
+    const char* option;
+    bool exhaustive, mid_side, adaptive;
+    int min_order, max_order, lpc_order;
+  };
+  const Case cases[] = {
+      {"-0", false, false, false, 2, 2, 0}, {"--fast", false, false, false, 2, 2, 0},
+      {"-1", false, true, true, 2, 2, 0},   {"-2", false, true, false, 0, 3, 0},
+      {"-3", false, false, false, 3, 3, 6}, {"-4", false, true, true, 3, 3, 8},
+      {"-5", false, true, false, 3, 3, 8},  {"--compression-level-6", false, true, false, 0, 4, 8},
+      {"-7", true, true, false, 0, 6, 8},   {"--best", true, true, false, 0, 6, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const ProgramOptions options = parse_ok({"-q", "9", "-b", "256", c.option});
+    EXPECT_EQ(options.exhaustive_model_search, c.exhaustive);
+    EXPECT_EQ(options.mid_side, c.mid_side);
+    EXPECT_EQ(options.adaptive_mid_side, c.adaptive);
+    EXPECT_EQ(options.min_partition_order, c.min_order);
+    EXPECT_EQ(options.max_partition_order, c.max_order);
+    EXPECT_EQ(options.max_lpc_order, c.lpc_order);
+    EXPECT_EQ(options.rice_search_distance, 0);
+    EXPECT_EQ(options.qlp_coeff_precision, 0);
+    EXPECT_FALSE(options.escape_coding);
+    EXPECT_EQ(options.blocksize, 256);
+  }
+  EXPECT_TRUE(refused({"-9"}));
+  EXPECT_TRUE(refused({"--compression-level-9"}));
+
+  const ProgramOptions options = parse_ok({"-q", "9", "--super-secret-totally-impractical-compression-level"});
+  EXPECT_TRUE(options.lax && options.exhaustive_model_search && options.escape_coding && options.mid_side);
+  EXPECT_TRUE(options.qlp_coeff_precision_search);
+  EXPECT_FALSE(options.adaptive_mid_side);
+  EXPECT_EQ(options.max_partition_order, 16);
+  EXPECT_EQ(options.max_lpc_order, 32);
+  EXPECT_EQ(options.qlp_coeff_precision, 9);
+}
+
+TEST(OptionParser, NumbersReadLikeAtoi) {
+  EXPECT_EQ(parse_ok({"-b", "12x"}).blocksize, 12);
+  EXPECT_EQ(parse_ok({"-b", "x"}).blocksize, 0);
+  EXPECT_EQ(parse_ok({"-b", " +7"}).blocksize, 7);
+  EXPECT_EQ(parse_ok({"-b", "99999999999"}).blocksize, INT_MAX);
+  EXPECT_EQ(parse_ok({"-b", "-99999999999"}).blocksize, INT_MIN);
+  EXPECT_EQ(parse_ok({"--channels=-3"}).raw_channels, -3);
+  EXPECT_EQ(parse_ok({"--input-size=3000000000"}).raw_input_size, 3000000000);
+  const ProgramOptions options = parse_ok({"--serial-number=4294967295"});
+  EXPECT_TRUE(options.serial_number_given);
+  EXPECT_EQ(options.serial_number, -1);
+}
+
+TEST(OptionParser, RicePartitionOrders) {
+  ProgramOptions options = parse_ok({"-r", "5"});
+  EXPECT_EQ(options.min_partition_order, 0);
+  EXPECT_EQ(options.max_partition_order, 5);
+  options = parse_ok({"-r", "2,5"});
+  EXPECT_EQ(options.min_partition_order, 2);
+  EXPECT_EQ(options.max_partition_order, 5);
+}
+
+TEST(OptionParser, Padding) {
+  EXPECT_EQ(parse_ok({"-P", "0"}).padding, 0);
+  EXPECT_EQ(parse_ok({"-P", "16777215"}).padding, 16777215);
+  EXPECT_TRUE(refused({"-P", "-1"}));
+  EXPECT_TRUE(refused({"-P", "16777216"}));
+}
+
+TEST(OptionParser, EndianAndSignPrefixes) {
+  struct Case {
+    const char* option;
+    int big_endian;
+    int is_unsigned;
+  };
+  const Case cases[] = {
+      {"--endian=", 1, -1},      {"--endian=b", 1, -1},  {"--endian=big", 1, -1}, {"--endian=l", 0, -1},
+      {"--endian=little", 0, -1}, {"--sign=", -1, 0},    {"--sign=s", -1, 0},     {"--sign=signed", -1, 0},
+      {"--sign=u", -1, 1},       {"--sign=unsigned", -1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const ProgramOptions options = parse_ok({c.option});
+    EXPECT_EQ(options.raw_big_endian, c.big_endian);
+    EXPECT_EQ(options.raw_unsigned, c.is_unsigned);
+  }
+  for (const char* option : {"--endian=bigger", "--endian=x", "--sign=signedness", "--sign=x"}) {
+    EXPECT_TRUE(refused({option})) << option;
+  }
+}
+
+TEST(OptionParser, SeekpointSpecsAccumulate) {
+  ProgramOptions options = parse_ok({"-S", "10s", "-S", "X"});
+  EXPECT_EQ(options.seekpoint_specs, "10s;X;");
+  EXPECT_EQ(options.seekpoint_spec_count, 2);
+  options = parse_ok({"-S", "10s", "--no-seektable"});
+  EXPECT_EQ(options.seekpoint_specs, "");
+  EXPECT_EQ(options.seekpoint_spec_count, 0);
+  options = parse_ok({"--no-seektable", "-S", "100"});
+  EXPECT_EQ(options.seekpoint_specs, "100;");
+  EXPECT_EQ(options.seekpoint_spec_count, 1);
+  EXPECT_EQ(parse_ok({}).seekpoint_spec_count, -1);
+
+  // 49997 bytes of text are the most that fit: the accumulated text plus 2 must stay below 50000.
+  EXPECT_EQ(parse_ok({"-S", std::string(49997, '1')}).seekpoint_specs.size(), 49998u);
+  EXPECT_TRUE(refused({"-S", std::string(49998, '1')}));
+  EXPECT_TRUE(refused({"-S", std::string(30000, '1'), "-S", std::string(19998, '2')}));
+}
+
+TEST(OptionParser, ApplyReplayGainArgument) {
+  DecodeGainSpec gain = parse_ok({"--apply-replaygain-which-is-not-lossless"}).decode_gain;
+  EXPECT_TRUE(gain.enabled);
+  EXPECT_TRUE(gain.album_gain);
+  EXPECT_EQ(gain.limit_mode, 2u);
+  EXPECT_EQ(gain.shaping_level, 1u);
+  EXPECT_EQ(gain.preamp_db, 0.0);
+
+  gain = parse_ok({"--apply-replaygain-which-is-not-lossless=-3.5aLn2"}).decode_gain;
+  EXPECT_TRUE(gain.album_gain);
+  EXPECT_EQ(gain.preamp_db, -3.5);
+  EXPECT_EQ(gain.limit_mode, 2u);
+  EXPECT_EQ(gain.shaping_level, 2u);
+
+  gain = parse_ok({"--apply-replaygain=tl"}).decode_gain;
+  EXPECT_FALSE(gain.album_gain);
+  EXPECT_EQ(gain.preamp_db, 0.0);
+  EXPECT_EQ(gain.limit_mode, 1u);
+  EXPECT_EQ(gain.shaping_level, 0u);
+
+  // The optional argument comes only after "=": a following word is a file name.
+  const ProgramOptions options = parse_ok({"--apply-replaygain-which-is-not-lossless", "3a"});
+  EXPECT_EQ(options.file_names, std::vector<std::string>{"3a"});
+  EXPECT_EQ(options.decode_gain.preamp_db, 0.0);
+
+  for (const char* spec : {"=n4", "=n", "=x", "=3.5 a"}) {
+    EXPECT_TRUE(refused({std::string("--apply-replaygain-which-is-not-lossless") + spec})) << spec;
+  }
+}
+
+TEST(OptionParser, Verbosity) {
+  EXPECT_EQ(parse({"-s"}).verbosity, 1);
+  EXPECT_EQ(parse({"--totally-silent"}).verbosity, 0);
+  EXPECT_EQ(parse({"--totally-silent", "--no-silent"}).verbosity, 2);
+}
+
+TEST(OptionParser, TagsGoToTheTagBlockInOrder) {
+  const ProgramOptions options = parse_ok({"-T", "ARTIST=a", "--tag=TITLE=t", "-TARTIST=b"});
+  const auto& comments = std::get<VorbisComment>(options.tag_block->data).comments;
+  ASSERT_EQ(comments.size(), 3u);
+  EXPECT_EQ(comments[0].view(), "ARTIST=a");
+  EXPECT_EQ(comments[1].view(), "TITLE=t");
+  EXPECT_EQ(comments[2].view(), "ARTIST=b");
+  EXPECT_TRUE(refused({"-T", "NOEQUALS"}));
+}
+
+TEST(OptionParser, ModesAndSwitches) {
+  ProgramOptions options = parse_ok({"-a", "--residual-text", "--residual-gnuplot", "--no-residual-text"});
+  EXPECT_TRUE(options.decode_mode && options.analyze);
+  EXPECT_FALSE(options.analysis.residual_text);
+  EXPECT_TRUE(options.analysis.residual_gnuplot);
+  options = parse_ok({"--test", "-F", "--cue=1.1-2.1", "--skip=5", "--until=+9"});
+  EXPECT_TRUE(options.decode_mode && options.test_mode && options.decode_through_errors);
+  EXPECT_EQ(options.cue_spec, "1.1-2.1");
+  EXPECT_EQ(options.skip_spec, "5");
+  EXPECT_EQ(options.until_spec, "+9");
+  options = parse_ok({"-M", "--no-adaptive-mid-side"});
+  EXPECT_FALSE(options.mid_side || options.adaptive_mid_side);
+  options = parse_ok({"--disable-constant-subframes", "--disable-verbatim-subframes", "--no-cued-seekpoints"});
+  EXPECT_TRUE(options.debug_switches.disable_constant_subframes);
+  EXPECT_FALSE(options.debug_switches.disable_fixed_subframes);
+  EXPECT_TRUE(options.debug_switches.disable_verbatim_subframes);
+  EXPECT_FALSE(options.cued_seekpoints);
+}
+
+}  // namespace
+}  // namespace velk::cli

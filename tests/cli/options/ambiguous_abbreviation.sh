@@ -1,0 +1,1 @@
+velk --no-s a.wav

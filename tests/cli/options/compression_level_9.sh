@@ -1,0 +1,1 @@
+velk -9 a.wav

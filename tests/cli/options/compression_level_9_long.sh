@@ -1,0 +1,1 @@
+velk --compression-level-9 a.wav

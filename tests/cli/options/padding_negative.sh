@@ -1,0 +1,1 @@
+velk -P -1 a.wav

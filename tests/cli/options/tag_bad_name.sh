@@ -1,0 +1,1 @@
+velk -T 'BAD~NAME=x' a.wav

@@ -1,0 +1,1 @@
+velk -T NOEQUALS a.wav

@@ -1,0 +1,1 @@
+velk -b 8192 missing.wav 2>&1 | grep '^options:'

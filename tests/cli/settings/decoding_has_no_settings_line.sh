@@ -1,0 +1,1 @@
+velk -d song.velk

@@ -1,0 +1,1 @@
+velk -l 0 missing.wav 2>&1 | grep '^options:'

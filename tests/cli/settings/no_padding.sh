@@ -1,0 +1,1 @@
+velk --no-padding missing.wav 2>&1 | grep '^options:'

@@ -1,0 +1,1 @@
+velk -r 5 missing.wav 2>&1 | grep '^options:'

@@ -1,0 +1,1 @@
+velk --explain

@@ -1,0 +1,2 @@
+# -H wins over -h.
+velk -H -h

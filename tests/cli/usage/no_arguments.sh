@@ -1,0 +1,2 @@
+# No file names: the short usage, status 0.
+velk

@@ -1,0 +1,2 @@
+# Options without file names still give the short usage.
+velk -s -V -8

@@ -1,0 +1,2 @@
+# Verbosity 0 silences even the short usage.
+velk --totally-silent

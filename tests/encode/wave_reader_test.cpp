@@ -1,0 +1,280 @@
+#include "encode/wave_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "encode/pcm_input_support.h"
+#include "support/test_signal.h"
+#include "support/test_wave.h"
+
+namespace velk::encode::test {
+namespace {
+
+using Kind = TestInput::Kind;
+
+struct WaveRun {
+  bool ok = false;
+  RecordingHandler data;
+  MessageLog log;
+};
+
+// Reads `bytes` (a whole file, preamble included) as the command line would hand it over.
+void run_wave(WaveRun& run, const std::vector<std::uint8_t>& bytes, Kind kind = Kind::memory,
+              PcmInputOptions options = {}) {
+  TestInput input(bytes, kind, 12);
+  ASSERT_NE(input.file(), nullptr);
+  ByteSource source(input.file());
+  InputReport report = run.log.report();
+  run.ok = read_wave(source, options, report, run.data.handler());
+}
+
+std::vector<std::uint8_t> with_preamble(const Bytes& body) {
+  auto out = riff_preamble();
+  out.insert(out.end(), body.data.begin(), body.data.end());
+  return out;
+}
+
+struct FormatCase {
+  unsigned channels;
+  unsigned bits;
+  unsigned rate;
+};
+
+class WaveFormats : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(WaveFormats, SamplesComeBackExactly) {
+  const FormatCase c = GetParam();
+  const velk::test::SignalFormat signal_format{c.rate, c.bits, c.channels};
+  const auto signal = velk::test::make_signal(velk::test::SignalKind::music, signal_format, 1001, 7);
+  const auto file = velk::test::wave_file({c.rate, c.bits, c.channels}, signal);
+  ASSERT_TRUE(file);
+  for (const Kind kind : {Kind::memory, Kind::pipe}) {
+    WaveRun run;
+    run_wave(run, *file, kind);
+    EXPECT_TRUE(run.ok);
+    EXPECT_TRUE(run.log.messages.empty());
+    ASSERT_EQ(run.data.calls, 1);
+    EXPECT_EQ(run.data.format.channels, c.channels);
+    EXPECT_EQ(run.data.format.bits_per_sample, c.bits);
+    EXPECT_EQ(run.data.format.sample_rate, c.rate);
+    EXPECT_FALSE(run.data.format.big_endian);
+    EXPECT_EQ(run.data.format.unsigned_samples, c.bits == 8);
+    EXPECT_EQ(run.data.header_size, 44u);
+    EXPECT_EQ(run.data.data_bytes, std::uint64_t{1001} * c.channels * c.bits / 8);
+    EXPECT_EQ(run.data.samples(), signal);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, WaveFormats,
+                         ::testing::Values(FormatCase{2, 16, 44100}, FormatCase{1, 8, 8000},
+                                           FormatCase{6, 24, 96000}, FormatCase{8, 16, 655350}));
+
+TEST(WaveReader, EightBitIsOffsetBinary) {
+  Bytes body;
+  wave_format_chunk(body, 1, 8, 22050).tag("data").le32(3).raw({0x80, 0x00, 0xFF}).zeros(1);
+  WaveRun run;
+  run_wave(run, with_preamble(body));
+  EXPECT_TRUE(run.ok);
+  EXPECT_EQ(run.data.samples(), (std::vector<std::vector<std::int32_t>>{{0, -128, 127}}));
+}
+
+TEST(WaveReader, LongerFormatChunksAreReadAndTheirExtraBytesPassed) {
+  for (const unsigned extra : {2u, 24u}) {
+    Bytes body;
+    wave_format_chunk(body, 2, 16, 44100, extra).tag("data").le32(4).le16(0x1234).le16(0xFFFE);
+    WaveRun run;
+    run_wave(run, with_preamble(body), Kind::pipe);
+    EXPECT_TRUE(run.ok);
+    EXPECT_EQ(run.data.samples(), (std::vector<std::vector<std::int32_t>>{{0x1234}, {-2}}));
+    if (extra == 24) {
+      EXPECT_EQ(run.log.texts(),
+                std::vector<std::string>{"song.in: WARNING: found non-standard 'fmt ' sub-chunk which has length = 40\n"});
+    } else {
+      EXPECT_TRUE(run.log.messages.empty());
+    }
+  }
+}
+
+TEST(WaveReader, ChunksAroundTheDataAreSkippedWithTheirPadBytes) {
+  Bytes body;
+  wave_format_chunk(body, 1, 16, 44100).tag("LIST").le32(3).raw({1, 2, 3}).zeros(1);
+  body.tag("data").le32(2).le16(0x7FFF).tag("LIST").le32(5).zeros(6).tag("fmt ").le32(16).zeros(16);
+  body.tag("data").le32(1).zeros(2);
+  for (const Kind kind : {Kind::memory, Kind::pipe}) {
+    WaveRun run;
+    run_wave(run, with_preamble(body), kind);
+    EXPECT_TRUE(run.ok);
+    EXPECT_EQ(run.data.calls, 1);
+    EXPECT_EQ(run.data.samples(), (std::vector<std::vector<std::int32_t>>{{32767}}));
+    EXPECT_EQ(run.log.texts(), (std::vector<std::string>{"song.in: WARNING: skipping unknown sub-chunk 'LIST'\n",
+                                                         "song.in: WARNING: skipping unknown sub-chunk 'LIST'\n",
+                                                         "song.in: WARNING: skipping extra 'fmt ' sub-chunk\n",
+                                                         "song.in: WARNING: skipping extra 'data' sub-chunk\n"}));
+  }
+}
+
+TEST(WaveReader, OddDataIsFollowedByItsPadByte) {
+  Bytes body;
+  wave_format_chunk(body, 1, 8, 8000).tag("data").le32(3).raw({1, 2, 3});
+  Bytes padded = body;
+  padded.zeros(1).tag("junk").le32(0);
+  WaveRun good;
+  run_wave(good, with_preamble(padded));
+  EXPECT_TRUE(good.ok);
+  EXPECT_EQ(good.log.texts(), std::vector<std::string>{"song.in: WARNING: skipping unknown sub-chunk 'junk'\n"});
+
+  WaveRun missing_pad;
+  run_wave(missing_pad, with_preamble(body));
+  EXPECT_FALSE(missing_pad.ok);
+  EXPECT_EQ(missing_pad.data.calls, 1);
+  EXPECT_EQ(missing_pad.log.texts(), std::vector<std::string>{"song.in: ERROR during read of data pad byte\n"});
+}
+
+TEST(WaveReader, DataLongerThanTheFileEndsTheWalkAfterWhatIsThere) {
+  // The handler reads the four bytes there are (and would warn); no pad byte is looked for.
+  Bytes body;
+  wave_format_chunk(body, 2, 16, 44100).tag("data").le32(0xFFFFFFFF).le16(1).le16(2);
+  for (const Kind kind : {Kind::memory, Kind::pipe}) {
+    WaveRun run;
+    run_wave(run, with_preamble(body), kind);
+    EXPECT_TRUE(run.ok);
+    EXPECT_EQ(run.data.data_bytes, 0xFFFFFFFFu);
+    EXPECT_EQ(run.data.data.size(), 4u);
+    EXPECT_TRUE(run.log.messages.empty());
+  }
+}
+
+TEST(WaveReader, AChunkCutShortAfterTheDataEndsTheWalk) {
+  Bytes body;
+  wave_format_chunk(body, 1, 16, 44100).tag("data").le32(2).le16(5);
+  for (const Bytes& tail : {Bytes().tag("LIST").le32(3).zeros(3), Bytes().tag("LIST").le32(1000).zeros(10)}) {
+    Bytes file = body;
+    file.raw(tail.data);
+    for (const Kind kind : {Kind::memory, Kind::pipe}) {
+      WaveRun run;
+      run_wave(run, with_preamble(file), kind);
+      EXPECT_TRUE(run.ok);
+      EXPECT_EQ(run.data.samples(), (std::vector<std::vector<std::int32_t>>{{5}}));
+    }
+  }
+}
+
+TEST(WaveReader, DataTheHandlerLeavesIsPassed) {
+  Bytes body;
+  wave_format_chunk(body, 1, 16, 44100).tag("data").le32(8).zeros(8).tag("cue ").le32(0);
+  for (const Kind kind : {Kind::memory, Kind::pipe}) {
+    WaveRun run;
+    run.data.read_limit = 2;
+    run_wave(run, with_preamble(body), kind);
+    EXPECT_TRUE(run.ok);
+    EXPECT_EQ(run.log.texts(), std::vector<std::string>{"song.in: WARNING: skipping unknown sub-chunk 'cue '\n"});
+  }
+}
+
+TEST(WaveReader, AFailingHandlerFailsTheWalk) {
+  Bytes body;
+  wave_format_chunk(body, 1, 16, 44100).tag("data").le32(2).zeros(2);
+  WaveRun run;
+  run.data.result = false;
+  run_wave(run, with_preamble(body));
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(run.data.calls, 1);
+}
+
+TEST(WaveReader, UnprintableIdentifierBytesArePrintedAsQuestionMarks) {
+  Bytes body;
+  body.raw({'a', 0, 0x1B, 0xC3}).le32(0);
+  wave_format_chunk(body, 1, 16, 44100).tag("data").le32(0);
+  WaveRun run;
+  run_wave(run, with_preamble(body));
+  EXPECT_TRUE(run.ok);
+  EXPECT_EQ(run.log.texts(), std::vector<std::string>{"song.in: WARNING: skipping unknown sub-chunk 'a\?\?\?'\n"});
+}
+
+struct BadWave {
+  const char* what;
+  std::vector<std::uint8_t> body;  // after the preamble
+  const char* message;
+  PcmInputOptions options = {};
+};
+
+Bytes format_chunk(unsigned channels, unsigned bits, std::uint32_t rate, unsigned extra = 0,
+                   unsigned compression = 1) {
+  Bytes out;
+  wave_format_chunk(out, channels, bits, rate, extra, compression);
+  return out;
+}
+
+std::vector<std::uint8_t> format_then_data(unsigned channels, unsigned bits, std::uint32_t rate) {
+  return format_chunk(channels, bits, rate).tag("data").le32(0).data;
+}
+
+std::vector<std::uint8_t> cut(std::vector<std::uint8_t> bytes, std::size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+std::vector<BadWave> bad_waves() {
+  const auto good = format_then_data(2, 16, 44100);
+  return {
+      {"empty after the preamble", {}, "song.in: ERROR: missing 'fmt ' sub-chunk\n"},
+      {"no data sub-chunk", format_chunk(2, 16, 44100).data, "song.in: ERROR: missing 'data' sub-chunk\n"},
+      {"only other chunks", Bytes().tag("LIST").le32(0).data, "song.in: ERROR: missing 'fmt ' sub-chunk\n"},
+      {"partial identifier", cut(good, 2), "song.in: ERROR: unexpected EOF\n"},
+      {"identifier without length", cut(good, 4), "song.in: ERROR: unexpected EOF\n"},
+      {"format chunk cut short", cut(good, 17), "song.in: ERROR: unexpected EOF\n"},
+      {"data length cut short", cut(good, 30), "song.in: ERROR: unexpected EOF\n"},
+      {"format length 14", Bytes().tag("fmt ").le32(14).zeros(14).data,
+       "song.in: ERROR: found non-standard 'fmt ' sub-chunk which has length = 14\n"},
+      {"format length beyond the file",
+       Bytes().tag("fmt ").le32(0x7FFFFFF0).le16(1).le16(2).le32(44100).le32(176400).le16(4).le16(16).data,
+       "song.in: ERROR during read while skipping samples\n"},
+      {"floating point", format_chunk(2, 32, 44100, 0, 3).data, "song.in: ERROR: unsupported compression type 3\n"},
+      {"extensible", format_chunk(2, 16, 44100, 24, 65534).data,
+       "song.in: ERROR: unsupported compression type 65534\n"},
+      {"zero channels", format_then_data(0, 16, 44100), "song.in: ERROR: unsupported number channels 0\n"},
+      {"nine channels", format_then_data(9, 16, 44100), "song.in: ERROR: unsupported number channels 9\n"},
+      {"rate 0", format_then_data(2, 16, 0), "song.in: ERROR: unsupported sample rate 0\n"},
+      {"rate 655351", format_then_data(2, 16, 655351), "song.in: ERROR: unsupported sample rate 655351\n"},
+      {"32-bit samples", format_then_data(2, 32, 44100), "song.in: ERROR: unsupported bits-per-sample 32\n"},
+      {"12-bit samples", format_then_data(1, 12, 44100), "song.in: ERROR: unsupported bits-per-sample 12\n"},
+      {"block alignment", Bytes().tag("fmt ").le32(16).le16(1).le16(2).le32(44100).le32(0).le16(2).le16(16).data,
+       "song.in: ERROR: unsupported block alignment (2), for bits-per-sample=16, channels=2\n"},
+      {"data before format", Bytes().tag("data").le32(0).raw(format_chunk(1, 16, 8000).data).data,
+       "song.in: ERROR: got 'data' sub-chunk before 'fmt' sub-chunk\n"},
+      {"chunk beyond the file", Bytes().tag("LIST").le32(1000).zeros(10).raw(good).data,
+       "song.in: ERROR during read while skipping unsupported sub-chunk\n"},
+      {"sector-align mono", format_then_data(1, 16, 44100),
+       "song.in: ERROR: file has 1 channels, must be 2 for --sector-align\n", {true}},
+      {"sector-align rate", format_then_data(2, 16, 48000),
+       "song.in: ERROR: file's sample rate is 48000, must be 44100 for --sector-align\n", {true}},
+      {"sector-align bits", format_then_data(2, 24, 44100),
+       "song.in: ERROR: file has 24 bits per sample, must be 16 for --sector-align\n", {true}},
+  };
+}
+
+TEST(WaveReader, BadInputsFailWithTheirMessageAndNoSoundData) {
+  for (const BadWave& bad : bad_waves()) {
+    for (const Kind kind : {Kind::memory, Kind::pipe}) {
+      SCOPED_TRACE(std::string(bad.what) + (kind == Kind::pipe ? " (pipe)" : " (file)"));
+      WaveRun run;
+      auto file = riff_preamble();
+      file.insert(file.end(), bad.body.begin(), bad.body.end());
+      run_wave(run, file, kind, bad.options);
+      EXPECT_FALSE(run.ok);
+      ASSERT_FALSE(run.log.messages.empty());
+      EXPECT_EQ(run.log.texts().back(), bad.message);
+      EXPECT_EQ(run.log.error_count(), 1u);
+      EXPECT_EQ(run.data.calls, 0);
+    }
+  }
+}
+
+TEST(WaveReader, SectorAlignAcceptsCdAudio) {
+  WaveRun run;
+  run_wave(run, with_preamble(Bytes().raw(format_then_data(2, 16, 44100))), Kind::memory, {true});
+  EXPECT_TRUE(run.ok);
+  EXPECT_EQ(run.data.calls, 1);
+}
+
+}  // namespace
+}  // namespace velk::encode::test

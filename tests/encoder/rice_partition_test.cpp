@@ -1,0 +1,110 @@
+// The Rice partition search: parameters, costs, the choice of partition order and its ties.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "encoder/rice_partition.h"
+
+namespace velk {
+namespace {
+
+struct Choice {
+  std::uint64_t bits = 0;
+  std::uint32_t order = 0;
+  std::vector<std::uint32_t> parameters;
+};
+
+Choice choose(const std::vector<std::int32_t>& residual, std::uint32_t predictor_order, unsigned suggested,
+              std::uint32_t min, std::uint32_t max, bool precompute) {
+  PartitionScratch scratch;
+  RiceContents out;
+  Choice choice;
+  const auto bits = best_partition_order(residual, predictor_order, suggested, {min, max, precompute}, scratch, out,
+                                         choice.order);
+  EXPECT_TRUE(bits.has_value());
+  choice.bits = bits.value_or(0);
+  choice.parameters.assign(out.parameters.begin(), out.parameters.begin() + (std::ptrdiff_t{1} << choice.order));
+  EXPECT_GE(out.capacity_order, 6u);
+  return choice;
+}
+
+TEST(RiceParameter, SmallestWhoseScaledCountCoversTheSum) {
+  EXPECT_EQ(rice_parameter_for_partition(4, 0), 0u);
+  EXPECT_EQ(rice_parameter_for_partition(4, 4), 0u);
+  EXPECT_EQ(rice_parameter_for_partition(4, 5), 1u);
+  EXPECT_EQ(rice_parameter_for_partition(4, 10), 2u);  // 4 and 8 are below 10, 16 is not
+  EXPECT_EQ(rice_parameter_for_partition(1, std::uint64_t{1} << 40), 14u);
+  EXPECT_EQ(rice_parameter_for_partition(65536, 0xFFFFFFFFull * 65536), 14u);
+}
+
+TEST(RicePartitionCost, CountsFoldedMagnitudes) {
+  const std::vector<std::uint32_t> example = {1, 2, 3, 4};
+  EXPECT_EQ(rice_partition_cost(example, 2), 4u + 4 * 3 + (0 + 1 + 1 + 2));
+  EXPECT_EQ(rice_partition_cost(std::vector<std::uint32_t>(10, 0), 0), 4u + 10);
+  // Parameter 0 shifts by 31: only magnitudes from 2^31 add anything.
+  EXPECT_EQ(rice_partition_cost(std::vector<std::uint32_t>{0x80000000u, 0x7FFFFFFFu, 5}, 0), 4u + 3 + 1);
+  EXPECT_EQ(rice_partition_cost(std::vector<std::uint32_t>{0xFFFFFFFFu}, 1), 4u + 2 + 0xFFFFFFFFull);
+}
+
+TEST(BestPartitionOrder, FitsAParameterPerPartition) {
+  const Choice choice = choose({1, 2, -3, 4, 0, 0, 0, 0}, 0, 9, 1, 1, false);
+  EXPECT_EQ(choice.order, 1u);
+  EXPECT_EQ(choice.parameters, (std::vector<std::uint32_t>{2, 0}));
+  EXPECT_EQ(choice.bits, 6u + 20 + 8);
+}
+
+TEST(BestPartitionOrder, OrderZeroUsesTheSuggestedParameter) {
+  const Choice choice = choose({1, 2, 3, 4}, 0, 5, 0, 0, false);
+  EXPECT_EQ(choice.order, 0u);
+  EXPECT_EQ(choice.parameters, (std::vector<std::uint32_t>{5}));
+  EXPECT_EQ(choice.bits, 6u + 4 + 4 * 6);
+}
+
+TEST(BestPartitionOrder, TiesKeepTheLargerOrderWhenPrecomputedAndTheSmallerOtherwise) {
+  // Order 4: sixteen partitions of one residual, [0] costing 5 bits and [16] 11. Order 3:
+  // eight partitions [0, 16] costing 16 each. Both total 134.
+  std::vector<std::int32_t> residual;
+  for (int i = 0; i < 8; ++i) residual.insert(residual.end(), {0, 16});
+  const Choice precomputed = choose(residual, 0, 1, 3, 4, true);
+  EXPECT_EQ(precomputed.order, 4u);
+  EXPECT_EQ(precomputed.bits, 134u);
+  const Choice direct = choose(residual, 0, 1, 3, 4, false);
+  EXPECT_EQ(direct.order, 3u);
+  EXPECT_EQ(direct.bits, 134u);
+  EXPECT_EQ(direct.parameters, std::vector<std::uint32_t>(8, 3));
+}
+
+TEST(BestPartitionOrder, LimitsTheOrderByTheBlockAndThePredictor) {
+  // 12 residuals of order 4 (a block of 16): partitions of 4 would leave the first empty, so
+  // the largest order is 1, and the smallest follows it down.
+  const Choice choice = choose(std::vector<std::int32_t>(12, 0), 4, 1, 3, 3, false);
+  EXPECT_EQ(choice.order, 1u);
+  EXPECT_EQ(choice.bits, 6u + (4 + 4) + (4 + 8));
+
+  // A block of 12 splits evenly only up to order 2.
+  EXPECT_EQ(choose(std::vector<std::int32_t>(12, 0), 0, 1, 8, 8, false).order, 2u);
+}
+
+TEST(BestPartitionOrder, PrecomputedSumsGiveTheSameFitsAsDirectOnes) {
+  std::mt19937 rng(3);
+  std::geometric_distribution<std::int32_t> magnitude(0.01);
+  for (std::uint32_t predictor_order : {0u, 2u, 8u, 32u}) {
+    std::vector<std::int32_t> residual(4096 - predictor_order);
+    for (auto& r : residual) r = (rng() & 1) ? magnitude(rng) : -magnitude(rng);
+    for (std::uint32_t order = 0; order <= 6; ++order) {
+      const Choice precomputed = choose(residual, predictor_order, 7, order, order, true);
+      const Choice direct = choose(residual, predictor_order, 7, order, order, false);
+      EXPECT_EQ(precomputed.bits, direct.bits) << predictor_order << " " << order;
+      EXPECT_EQ(precomputed.parameters, direct.parameters) << predictor_order << " " << order;
+    }
+    // Over a range the precomputed search picks the cheapest order.
+    const Choice best = choose(residual, predictor_order, 7, 0, 6, true);
+    for (std::uint32_t order = 0; order <= 6; ++order)
+      EXPECT_LE(best.bits, choose(residual, predictor_order, 7, order, order, false).bits);
+  }
+}
+
+}  // namespace
+}  // namespace velk
