@@ -21,7 +21,7 @@ constexpr std::uint32_t kNoFrameYet = (1u << kStreamInfoMinFrameSizeBits) - 1;
 // Where the 36-bit sample total sits in a written STREAMINFO block (4 header bytes, then
 // block sizes, frame sizes, rate, channels and width): the low four bits of this byte and the
 // four bytes after it.
-constexpr std::size_t kStreamInfoTotalSamplesByte = 4 + 17;
+constexpr std::size_t kStreamInfoTotalSamplesByte = 4 + 13;
 
 constexpr std::uint32_t marker_field() {
   return std::uint32_t{kStreamMarker[0]} << 24 | std::uint32_t{kStreamMarker[1]} << 16 |

@@ -67,9 +67,10 @@ class PresetRoundTrip : public testing::TestWithParam<int> {};
 TEST_P(PresetRoundTrip, DecodesToTheInput) {
   const EncoderConfig base = preset(GetParam());
   const std::uint32_t b = base.blocksize;
-  // The super-secret level searches so much that short signals must do.
+  // The super-secret level searches so much that short signals must do. The others get
+  // enough frames for the adaptive stereo choice to come round more than once.
   const bool heavy = GetParam() < 0;
-  expect_round_trip(SignalKind::music, for_format(base, 2, 16), heavy ? b + 100 : 2 * b + 333, {1000, false});
+  expect_round_trip(SignalKind::music, for_format(base, 2, 16), heavy ? 2 * b + 100 : 20 * b + 333, {1000, false});
   expect_round_trip(SignalKind::noise, for_format(base, 1, 24), 1500, {0, true});
   expect_round_trip(SignalKind::square, for_format(base, 2, 8), heavy ? 600 : b, {333, true});
   expect_round_trip(SignalKind::music, for_format(base, 3, 24), heavy ? 300 : 2000, {512, false}, 7);
@@ -126,6 +127,7 @@ TEST_P(SignalRoundTrip, DecodesToTheInputAtEveryLength) {
 INSTANTIATE_TEST_SUITE_P(Kinds, SignalRoundTrip,
                          testing::Values(SignalCase{SignalKind::silence, 16, 2}, SignalCase{SignalKind::dc, 8, 2},
                                          SignalCase{SignalKind::square, 24, 2}, SignalCase{SignalKind::noise, 16, 2},
+                                         SignalCase{SignalKind::noise, 24, 8},
                                          SignalCase{SignalKind::sine, 24, 1}, SignalCase{SignalKind::music, 8, 4}),
                          [](const testing::TestParamInfo<SignalCase>& param) {
                            return std::string(test::kSignalKindNames[static_cast<unsigned>(param.param.kind)]) +
