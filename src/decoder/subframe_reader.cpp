@@ -23,8 +23,9 @@ bool StreamDecoder::read_subframe(unsigned channel, unsigned bits, bool full_dec
   if (header_byte & 0x01) {
     std::uint32_t count = 0;
     if (!input_.read_unary(count)) return false;
-    // At least one bit of every sample must be left.
-    if (std::uint64_t{count} + 1 >= bits) {
+    // At least one bit of every sample must be left, and the shift back must stay inside the
+    // 32-bit sample (the side channel of 32-bit audio has 33 bits).
+    if (std::uint64_t{count} + 1 >= std::min(bits, kMaxSubframeBits)) {
       abandon_frame(StreamDecoderErrorStatus::LOST_SYNC);
       return true;
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 namespace velk {
@@ -56,10 +57,27 @@ constexpr std::array<LpcRoutine, kMaxOrder> wide_routines(std::index_sequence<Or
 constexpr auto kNarrowRoutines = narrow_routines(std::make_index_sequence<kMaxOrder>());
 constexpr auto kWideRoutines = wide_routines(std::make_index_sequence<kMaxOrder>());
 
+// Orders outside 1 to 32 are not in the format; they get the plain loop all the same.
+template <typename Sum>
+void lpc_restore_any_order(std::span<const std::int32_t> residual, std::span<const std::int32_t> qlp_coeff, int shift,
+                           std::span<std::int32_t> signal) {
+  const auto order = static_cast<std::ptrdiff_t>(qlp_coeff.size());
+  std::int32_t* data = signal.data() + order;
+  for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(residual.size()); ++i) {
+    Sum sum = 0;
+    for (std::ptrdiff_t j = 0; j < order; ++j)
+      sum += static_cast<Sum>(std::int64_t{qlp_coeff[static_cast<std::size_t>(j)]} * data[i - j - 1]);
+    using Signed = std::make_signed_t<Sum>;
+    const auto prediction = static_cast<std::uint32_t>(static_cast<Signed>(sum) >> shift);
+    data[i] = s(u(residual[static_cast<std::size_t>(i)]) + prediction);
+  }
+}
+
+template <typename Sum>
 void restore_with(const std::array<LpcRoutine, kMaxOrder>& routines, std::span<const std::int32_t> residual,
                   std::span<const std::int32_t> qlp_coeff, int shift, std::span<std::int32_t> signal) {
   const std::size_t order = qlp_coeff.size();
-  if (order == 0 || order > kMaxOrder) return;
+  if (order == 0 || order > kMaxOrder) return lpc_restore_any_order<Sum>(residual, qlp_coeff, shift, signal);
   routines[order - 1](residual.data(), static_cast<std::ptrdiff_t>(residual.size()), qlp_coeff.data(), shift,
                       signal.data() + order);
 }
@@ -94,12 +112,12 @@ void fixed_restore(std::span<const std::int32_t> residual, unsigned order, std::
 
 void lpc_restore(std::span<const std::int32_t> residual, std::span<const std::int32_t> qlp_coeff, int shift,
                  std::span<std::int32_t> signal) {
-  restore_with(kNarrowRoutines, residual, qlp_coeff, shift, signal);
+  restore_with<std::uint32_t>(kNarrowRoutines, residual, qlp_coeff, shift, signal);
 }
 
 void lpc_restore_wide(std::span<const std::int32_t> residual, std::span<const std::int32_t> qlp_coeff, int shift,
                       std::span<std::int32_t> signal) {
-  restore_with(kWideRoutines, residual, qlp_coeff, shift, signal);
+  restore_with<std::uint64_t>(kWideRoutines, residual, qlp_coeff, shift, signal);
 }
 
 }  // namespace velk

@@ -146,10 +146,20 @@ TEST(HostileSubframes, SideChannelOf32BitAudioIsLostSyncUnlessWastedBitsNarrowIt
                               for (int i = 0; i < 64; ++i) put(out, 0x80000000u, 32);
                               put(out, 0x02, 8);  // the side channel would need 33
                             }};
-  const auto run = decode_after(wide, 32, 2, ChannelAssignment::LEFT_SIDE);
-  ASSERT_FALSE(run.errors.empty());
-  EXPECT_EQ(run.errors.front(), StreamDecoderErrorStatus::LOST_SYNC);
-  EXPECT_EQ(run.frames.size(), 1u);
+  // 32 wasted bits would leave one bit of the 33, but shift it out of the 32-bit sample.
+  const BadSubframe shifted_out = {"32 wasted bits", 64, [](BitBuffer& out) {
+                                     put(out, 0x00, 8);  // channel 0 CONSTANT
+                                     put(out, 7, 32);
+                                     put(out, 0x01, 8);  // the side channel, CONSTANT with wasted bits
+                                     ASSERT_TRUE(out.write_unary(31));
+                                     put(out, 1, 1);
+                                   }};
+  for (const BadSubframe& bad : {wide, shifted_out}) {
+    const auto run = decode_after(bad, 32, 2, ChannelAssignment::LEFT_SIDE);
+    ASSERT_FALSE(run.errors.empty()) << bad.name;
+    EXPECT_EQ(run.errors.front(), StreamDecoderErrorStatus::LOST_SYNC) << bad.name;
+    EXPECT_EQ(run.frames.size(), 1u) << bad.name;
+  }
 
   // Full-range 32-bit stereo whose side channel has a wasted bit fits 32 bits and decodes.
   FrameSpec frame;

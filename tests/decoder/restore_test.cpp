@@ -31,7 +31,7 @@ TEST(Restore, LpcOfEveryOrderMatchesTheDefinition) {
   std::uniform_int_distribution<std::int32_t> any;
   std::uniform_int_distribution<std::int32_t> small(-3000, 3000);
   std::uniform_int_distribution<std::int32_t> coefficient(-16384, 16383);
-  for (unsigned order = 1; order <= 32; ++order) {
+  for (unsigned order = 0; order <= 33; ++order) {  // 0 and 33 take the plain loop
     for (const bool wide : {false, true}) {
       for (const int shift : {0, 7, 15}) {
         // Small values keep real sums; full-range values make them wrap.
