@@ -1,0 +1,257 @@
+// StreamEncoder: turns blocks of PCM samples into a complete VELK stream handed, piece by
+// piece, to a write callback: the stream marker, each metadata block and each frame in a call of
+// its own. At finish the completed STREAMINFO block (MD5 signature, sample total, frame-size
+// bounds) goes to the metadata callback; rewriting it in place is the caller's business.
+//
+// Usage: set the write and metadata callbacks and any settings, init(), then any number of
+// encode_channels() / encode_interleaved() calls, then finish(). Setters succeed only while the
+// encoder is UNINITIALIZED; finish() returns it there with every setting at its default.
+//
+// In verify mode the encoder decodes every piece it writes with a StreamDecoder of its own and
+// compares each decoded frame with the input it was made from; the first difference stops the
+// encoding with VERIFY_MISMATCH_IN_AUDIO_DATA and is described by get_verify_mismatch().
+//
+// Callbacks run inside init(), the encode calls and finish(). The encoder's verify decoder
+// refers to the encoder, so the encoder can be neither copied nor moved.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "velk/format.h"
+#include "velk/stream_decoder.h"
+
+namespace velk {
+
+enum class StreamEncoderState : unsigned {
+  OK = 0,
+  VERIFY_DECODER_ERROR = 1,
+  VERIFY_MISMATCH_IN_AUDIO_DATA = 2,
+  INVALID_CALLBACK = 3,
+  INVALID_NUMBER_OF_CHANNELS = 4,
+  INVALID_BITS_PER_SAMPLE = 5,
+  INVALID_SAMPLE_RATE = 6,
+  INVALID_BLOCK_SIZE = 7,
+  INVALID_MAX_LPC_ORDER = 8,
+  INVALID_QLP_COEFF_PRECISION = 9,
+  MID_SIDE_CHANNELS_MISMATCH = 10,
+  MID_SIDE_SAMPLE_SIZE_MISMATCH = 11,  // never entered
+  ILLEGAL_MID_SIDE_FORCE = 12,
+  BLOCK_SIZE_TOO_SMALL_FOR_LPC_ORDER = 13,
+  NOT_STREAMABLE = 14,
+  FRAMING_ERROR = 15,
+  INVALID_METADATA = 16,
+  FATAL_ERROR_WHILE_ENCODING = 17,
+  FATAL_ERROR_WHILE_WRITING = 18,
+  MEMORY_ALLOCATION_ERROR = 19,
+  ALREADY_INITIALIZED = 20,
+  UNINITIALIZED = 21,
+};
+inline constexpr std::array<const char*, 22> StreamEncoderStateString = {
+    "VELK__STREAM_ENCODER_OK",
+    "VELK__STREAM_ENCODER_VERIFY_DECODER_ERROR",
+    "VELK__STREAM_ENCODER_VERIFY_MISMATCH_IN_AUDIO_DATA",
+    "VELK__STREAM_ENCODER_INVALID_CALLBACK",
+    "VELK__STREAM_ENCODER_INVALID_NUMBER_OF_CHANNELS",
+    "VELK__STREAM_ENCODER_INVALID_BITS_PER_SAMPLE",
+    "VELK__STREAM_ENCODER_INVALID_SAMPLE_RATE",
+    "VELK__STREAM_ENCODER_INVALID_BLOCK_SIZE",
+    "VELK__STREAM_ENCODER_INVALID_MAX_LPC_ORDER",
+    "VELK__STREAM_ENCODER_INVALID_QLP_COEFF_PRECISION",
+    "VELK__STREAM_ENCODER_MID_SIDE_CHANNELS_MISMATCH",
+    "VELK__STREAM_ENCODER_MID_SIDE_SAMPLE_SIZE_MISMATCH",
+    "VELK__STREAM_ENCODER_ILLEGAL_MID_SIDE_FORCE",
+    "VELK__STREAM_ENCODER_BLOCK_SIZE_TOO_SMALL_FOR_LPC_ORDER",
+    "VELK__STREAM_ENCODER_NOT_STREAMABLE",
+    "VELK__STREAM_ENCODER_FRAMING_ERROR",
+    "VELK__STREAM_ENCODER_INVALID_METADATA",
+    "VELK__STREAM_ENCODER_FATAL_ERROR_WHILE_ENCODING",
+    "VELK__STREAM_ENCODER_FATAL_ERROR_WHILE_WRITING",
+    "VELK__STREAM_ENCODER_MEMORY_ALLOCATION_ERROR",
+    "VELK__STREAM_ENCODER_ALREADY_INITIALIZED",
+    "VELK__STREAM_ENCODER_UNINITIALIZED",
+};
+
+enum class StreamEncoderWriteStatus : unsigned { OK = 0, FATAL_ERROR = 1 };
+inline constexpr std::array<const char*, 2> StreamEncoderWriteStatusString = {
+    "VELK__STREAM_ENCODER_WRITE_STATUS_OK",
+    "VELK__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR",
+};
+
+// The first difference verify mode found between a decoded frame and the encoder's input.
+struct VerifyMismatch {
+  std::uint64_t absolute_sample = 0;  // in the whole stream
+  std::uint32_t frame_number = 0;
+  unsigned channel = 0;
+  unsigned sample = 0;  // within the frame
+  std::int32_t expected = 0;
+  std::int32_t got = 0;
+  bool operator==(const VerifyMismatch&) const = default;
+};
+
+struct StreamEncoderRun;  // the run-time record, alive from init to finish
+
+class StreamEncoder {
+ public:
+  // One piece of the stream: the marker, one metadata block or one frame. `samples` is 0 for
+  // the marker and metadata and the frame's block size for a frame; `current_frame` is the
+  // number of the frame being written (0 during init). The bytes are valid during the call.
+  using WriteCallback = std::function<StreamEncoderWriteStatus(std::span<const std::uint8_t> bytes,
+                                                               std::uint32_t samples, std::uint32_t current_frame)>;
+  // Called once, by a finish() that found everything in order, with the completed STREAMINFO.
+  using MetadataCallback = std::function<void(const StreamMetadata& stream_info)>;
+
+  StreamEncoder();
+  ~StreamEncoder();  // finishes without coding the partial block or calling the metadata callback
+  StreamEncoder(const StreamEncoder&) = delete;
+  StreamEncoder& operator=(const StreamEncoder&) = delete;
+
+  // ---- life cycle ----
+  StreamEncoderState init();
+  // Codes the partial block as the last frame, completes the MD5 signature and hands the
+  // final STREAMINFO to the metadata callback. True if the encoder was OK throughout and still
+  // is afterwards (also true when it was UNINITIALIZED). The state it reached before returning
+  // to UNINITIALIZED stays readable through get_finish_state() until the next init.
+  bool finish();
+
+  // ---- settings, only while UNINITIALIZED ----
+  bool set_verify(bool value);
+  bool set_streamable_subset(bool value);
+  bool set_mid_side(bool value);
+  bool set_adaptive_mid_side(bool value);
+  bool set_channels(unsigned value);
+  bool set_bits_per_sample(unsigned value);
+  bool set_sample_rate(unsigned value);
+  bool set_blocksize(unsigned value);
+  bool set_max_lpc_order(unsigned value);
+  bool set_qlp_coeff_precision(unsigned value);  // 0: chosen by init from width and block size
+  bool set_qlp_coeff_precision_search(bool value);
+  bool set_escape_coding(bool value);  // accepted and ignored: escape coding is never searched
+  bool set_exhaustive_model_search(bool value);
+  bool set_min_partition_order(unsigned value);
+  bool set_max_partition_order(unsigned value);
+  bool set_rice_search_distance(unsigned value);  // accepted and ignored
+  bool set_expected_total_samples(std::uint64_t value);  // written into the first STREAMINFO
+  // Blocks written after STREAMINFO, in order. The encoder borrows them until finish and sets
+  // their is_last flags; the pointer list itself is copied. False also when memory runs out.
+  bool set_metadata(std::span<StreamMetadata* const> blocks);
+  bool set_write_callback(WriteCallback callback);
+  bool set_metadata_callback(MetadataCallback callback);
+  bool disable_constant_subframes(bool value);
+  bool disable_fixed_subframes(bool value);
+  bool disable_verbatim_subframes(bool value);
+
+  // ---- getters: the stored values (after init, as init resolved them) ----
+  bool get_verify() const { return settings_.verify; }
+  bool get_streamable_subset() const { return settings_.streamable_subset; }
+  bool get_mid_side() const { return settings_.mid_side; }
+  bool get_adaptive_mid_side() const { return settings_.adaptive_mid_side; }
+  unsigned get_channels() const { return settings_.channels; }
+  unsigned get_bits_per_sample() const { return settings_.bits_per_sample; }
+  unsigned get_sample_rate() const { return settings_.sample_rate; }
+  unsigned get_blocksize() const { return settings_.blocksize; }
+  unsigned get_max_lpc_order() const { return settings_.max_lpc_order; }
+  unsigned get_qlp_coeff_precision() const { return settings_.qlp_coeff_precision; }
+  bool get_qlp_coeff_precision_search() const { return settings_.qlp_coeff_precision_search; }
+  bool get_escape_coding() const { return false; }
+  bool get_exhaustive_model_search() const { return settings_.exhaustive_model_search; }
+  unsigned get_min_partition_order() const { return settings_.min_partition_order; }
+  unsigned get_max_partition_order() const { return settings_.max_partition_order; }
+  unsigned get_rice_search_distance() const { return 0; }
+  std::uint64_t get_total_samples_estimate() const { return settings_.total_samples_estimate; }
+  std::span<StreamMetadata* const> get_metadata() const { return metadata_; }
+  bool get_disable_constant_subframes() const { return settings_.disable_constant_subframes; }
+  bool get_disable_fixed_subframes() const { return settings_.disable_fixed_subframes; }
+  bool get_disable_verbatim_subframes() const { return settings_.disable_verbatim_subframes; }
+
+  // ---- state ----
+  StreamEncoderState get_state() const { return state_; }
+  // The verify decoder's state name when the state is VERIFY_DECODER_ERROR, else the state's.
+  const char* get_state_string() const;
+  // The verify decoder's state in verify mode, else UNINITIALIZED.
+  StreamDecoderState get_verify_state() const;
+  // Zero until a mismatch is found; cleared by init, kept by finish.
+  const VerifyMismatch& get_verify_mismatch() const { return mismatch_; }
+  // The state the last finish() left the encoding in (OK when it returned true) and its
+  // resolved name; UNINITIALIZED before any finish.
+  StreamEncoderState get_finish_state() const { return finish_state_; }
+  const char* get_finish_state_string() const { return finish_state_string_; }
+
+  // ---- encoding, only while OK ----
+  // channels[c] points at `samples` samples of channel c, each within the configured width.
+  // False when encoding failed (see the state), and, doing nothing, when the encoder is not OK
+  // or fewer channel arrays than channels are given.
+  bool encode_channels(std::span<const std::int32_t* const> channels, std::uint32_t samples);
+  // The same from one array holding `samples` samples of every channel, interleaved; false,
+  // doing nothing, when the array is shorter than that.
+  bool encode_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t samples);
+
+ private:
+  struct Settings {
+    bool verify = false;
+    bool streamable_subset = true;
+    bool mid_side = false;
+    bool adaptive_mid_side = false;
+    unsigned channels = 2;
+    unsigned bits_per_sample = 16;
+    unsigned sample_rate = 44100;
+    unsigned blocksize = 1152;
+    unsigned max_lpc_order = 0;
+    unsigned qlp_coeff_precision = 0;
+    bool qlp_coeff_precision_search = false;
+    bool exhaustive_model_search = false;
+    unsigned min_partition_order = 0;
+    unsigned max_partition_order = 0;
+    std::uint64_t total_samples_estimate = 0;
+    bool disable_constant_subframes = false;
+    bool disable_fixed_subframes = false;
+    bool disable_verbatim_subframes = false;
+  };
+
+  bool settable() const { return state_ == StreamEncoderState::UNINITIALIZED; }
+  template <typename T>
+  bool store(T Settings::*field, T value) {
+    if (!settable()) return false;
+    settings_.*field = value;
+    return true;
+  }
+  void restore_default_settings();
+
+  // stream_encoder_settings.cpp: init's checks, in order; OK or the first failure.
+  StreamEncoderState check_settings();
+  bool metadata_acceptable() const;
+
+  // stream_encoder.cpp: init from the run-time record on, the write path and the frames.
+  StreamEncoderState start();
+  bool write_stream_header();
+  bool write_block(const StreamMetadata& block);
+  bool emit(std::span<const std::uint8_t> bytes, std::uint32_t samples);
+  bool emit_verified(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> verify_bytes,
+                     std::uint32_t samples);
+  bool encode_frame(bool is_last_frame);
+  template <typename TakeSamples>
+  bool encode_samples(std::uint32_t samples, TakeSamples take);
+  bool fail(StreamEncoderState state) {
+    state_ = state;
+    return false;
+  }
+
+  StreamEncoderState state_ = StreamEncoderState::UNINITIALIZED;
+  Settings settings_;
+  std::vector<StreamMetadata*> metadata_;
+  WriteCallback write_callback_;
+  MetadataCallback metadata_callback_;
+
+  StreamInfo stream_info_;  // as written at init, completed while encoding
+  VerifyMismatch mismatch_;
+  StreamEncoderState finish_state_ = StreamEncoderState::UNINITIALIZED;
+  const char* finish_state_string_ = StreamEncoderStateString[static_cast<unsigned>(StreamEncoderState::UNINITIALIZED)];
+  bool being_deleted_ = false;
+  std::unique_ptr<StreamEncoderRun> run_;
+};
+
+}  // namespace velk

@@ -1,0 +1,171 @@
+// Reading one subframe into the channel's output. Parameters that contradict each other or the
+// block (wasted bits as wide as the sample, a sample wider than 32 bits, a predictor order above
+// the block size, a negative LPC shift) are lost sync: the reader stops before it copies or
+// restores anything.
+#include <algorithm>
+
+#include "format/bit_math.h"
+#include "format/restore.h"
+#include "velk/stream_decoder.h"
+
+namespace velk {
+
+namespace {
+constexpr unsigned kMaxSubframeBits = 32;
+}  // namespace
+
+bool StreamDecoder::read_subframe(unsigned channel, unsigned bits, bool full_decode) {
+  std::uint32_t header_byte = 0;
+  if (!input_.read_bits(header_byte, 8)) return false;
+  Subframe& subframe = frame_.subframes[channel];
+
+  subframe.wasted_bits = 0;
+  if (header_byte & 0x01) {
+    std::uint32_t count = 0;
+    if (!input_.read_unary(count)) return false;
+    // At least one bit of every sample must be left, and the shift back must stay inside the
+    // 32-bit sample (the side channel of 32-bit audio has 33 bits).
+    if (std::uint64_t{count} + 1 >= std::min(bits, kMaxSubframeBits)) {
+      abandon_frame(StreamDecoderErrorStatus::LOST_SYNC);
+      return true;
+    }
+    subframe.wasted_bits = count + 1;
+    bits -= subframe.wasted_bits;
+  }
+  const unsigned type = header_byte & 0xFE;
+  if (type & 0x80 || bits > kMaxSubframeBits) {
+    abandon_frame(StreamDecoderErrorStatus::LOST_SYNC);
+    return true;
+  }
+
+  bool read = false;
+  if (type == kSubframeHeaderConstant) {
+    read = read_subframe_constant(channel, bits, full_decode);
+  } else if (type == kSubframeHeaderVerbatim) {
+    read = read_subframe_verbatim(channel, bits, full_decode);
+  } else if (type >= kSubframeHeaderFixed && type <= (kSubframeHeaderFixed | (kMaxFixedOrder << 1))) {
+    read = read_subframe_fixed(channel, bits, (type >> 1) & 0x07, full_decode);
+  } else if (type >= kSubframeHeaderLpc) {
+    read = read_subframe_lpc(channel, bits, ((type >> 1) & 0x1F) + 1, full_decode);
+  } else {
+    state_ = StreamDecoderState::UNPARSEABLE_STREAM;
+    return false;
+  }
+  if (!read) return false;
+
+  if (full_decode && subframe.wasted_bits != 0 && state_ == StreamDecoderState::READ_FRAME) {
+    const unsigned shift = subframe.wasted_bits;
+    std::int32_t* samples = output_[channel].data();
+    for (std::size_t i = 0; i < frame_.header.blocksize; ++i)
+      samples[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(samples[i]) << shift);
+  }
+  return true;
+}
+
+bool StreamDecoder::read_subframe_constant(unsigned channel, unsigned bits, bool full_decode) {
+  Subframe& subframe = frame_.subframes[channel];
+  subframe.type = SubframeType::CONSTANT;
+  if (!input_.read_signed_bits(subframe.constant.value, bits)) return false;
+  if (full_decode) std::fill_n(output_[channel].begin(), frame_.header.blocksize, subframe.constant.value);
+  return true;
+}
+
+bool StreamDecoder::read_subframe_verbatim(unsigned channel, unsigned bits, bool full_decode) {
+  Subframe& subframe = frame_.subframes[channel];
+  subframe.type = SubframeType::VERBATIM;
+  const std::size_t n = frame_.header.blocksize;
+  std::int32_t* const data = residual_[channel].data();
+  for (std::size_t i = 0; i < n; ++i)
+    if (!input_.read_signed_bits(data[i], bits)) return false;
+  subframe.verbatim.data = std::span<const std::int32_t>(data, n);
+  if (full_decode) std::copy_n(data, n, output_[channel].begin());
+  return true;
+}
+
+bool StreamDecoder::read_subframe_fixed(unsigned channel, unsigned bits, unsigned order, bool full_decode) {
+  Subframe& subframe = frame_.subframes[channel];
+  subframe.type = SubframeType::FIXED;
+  SubframeFixed& fixed = subframe.fixed;
+  fixed.order = order;
+  const std::uint32_t n = frame_.header.blocksize;
+  if (order > n) {
+    abandon_frame(StreamDecoderErrorStatus::LOST_SYNC);
+    return true;
+  }
+  for (unsigned i = 0; i < order; ++i)
+    if (!input_.read_signed_bits(fixed.warmup[i], bits)) return false;
+
+  if (!read_residual_coding(channel, order, fixed.entropy_coding_method, fixed.residual)) return false;
+  if (state_ != StreamDecoderState::READ_FRAME) return true;
+
+  if (full_decode) {
+    std::span<std::int32_t> signal(output_[channel].data(), n);
+    std::copy_n(fixed.warmup.begin(), order, signal.begin());
+    fixed_restore(fixed.residual, order, signal);
+  }
+  return true;
+}
+
+bool StreamDecoder::read_subframe_lpc(unsigned channel, unsigned bits, unsigned order, bool full_decode) {
+  Subframe& subframe = frame_.subframes[channel];
+  subframe.type = SubframeType::LPC;
+  SubframeLpc& lpc = subframe.lpc;
+  lpc.order = order;
+  const std::uint32_t n = frame_.header.blocksize;
+  if (order > n) {
+    abandon_frame(StreamDecoderErrorStatus::LOST_SYNC);
+    return true;
+  }
+  for (unsigned i = 0; i < order; ++i)
+    if (!input_.read_signed_bits(lpc.warmup[i], bits)) return false;
+
+  std::uint32_t precision_code = 0;
+  if (!input_.read_bits(precision_code, kSubframeLpcQlpCoeffPrecisionBits)) return false;
+  if (precision_code == (1u << kSubframeLpcQlpCoeffPrecisionBits) - 1) {
+    abandon_frame(StreamDecoderErrorStatus::LOST_SYNC);
+    return true;
+  }
+  lpc.qlp_coeff_precision = precision_code + 1;
+  if (!input_.read_signed_bits(lpc.quantization_level, kSubframeLpcQlpShiftBits)) return false;
+  if (lpc.quantization_level < 0) {
+    abandon_frame(StreamDecoderErrorStatus::LOST_SYNC);
+    return true;
+  }
+  for (unsigned i = 0; i < order; ++i)
+    if (!input_.read_signed_bits(lpc.qlp_coeff[i], lpc.qlp_coeff_precision)) return false;
+
+  if (!read_residual_coding(channel, order, lpc.entropy_coding_method, lpc.residual)) return false;
+  if (state_ != StreamDecoderState::READ_FRAME) return true;
+
+  if (full_decode) {
+    std::span<std::int32_t> signal(output_[channel].data(), n);
+    std::copy_n(lpc.warmup.begin(), order, signal.begin());
+    const std::span<const std::int32_t> coefficients(lpc.qlp_coeff.data(), order);
+    // 64-bit sums only where 32 bits could overflow.
+    if (bits + lpc.qlp_coeff_precision + ilog2(order) > 32)
+      lpc_restore_wide(lpc.residual, coefficients, lpc.quantization_level, signal);
+    else
+      lpc_restore(lpc.residual, coefficients, lpc.quantization_level, signal);
+  }
+  return true;
+}
+
+bool StreamDecoder::read_residual_coding(unsigned channel, unsigned order, EntropyCodingMethod& method,
+                                         std::span<const std::int32_t>& residual) {
+  std::uint32_t coding = 0;
+  if (!input_.read_bits(coding, kEntropyCodingMethodTypeBits)) return false;
+  if (coding != static_cast<std::uint32_t>(EntropyCodingMethodType::PARTITIONED_RICE)) {
+    state_ = StreamDecoderState::UNPARSEABLE_STREAM;
+    return false;
+  }
+  std::uint32_t partition_order = 0;
+  if (!input_.read_bits(partition_order, kRicePartitionOrderBits)) return false;
+  method.type = EntropyCodingMethodType::PARTITIONED_RICE;
+  method.partition_order = partition_order;
+  method.contents = &partition_parameters_[channel];
+  if (!read_partitioned_rice(channel, order, partition_order)) return false;
+  residual = std::span<const std::int32_t>(residual_[channel].data(), frame_.header.blocksize - order);
+  return true;
+}
+
+}  // namespace velk

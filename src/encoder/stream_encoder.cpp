@@ -1,0 +1,268 @@
+// The stream encoder from init's allocations on: the stream header, the intake of samples into
+// blocks, the coding of each frame, the write path every piece takes, and finish.
+#include "velk/stream_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+
+#include "encoder/serialise_metadata.h"
+#include "encoder/stream_encoder_run.h"
+
+namespace velk {
+
+namespace {
+
+using Result = EncoderVerifier::Result;
+
+// The smallest frame seen so far starts above any frame a STREAMINFO can describe.
+constexpr std::uint32_t kNoFrameYet = (1u << kStreamInfoMinFrameSizeBits) - 1;
+
+// Where the 36-bit sample total sits in a written STREAMINFO block (4 header bytes, then
+// block sizes, frame sizes, rate, channels and width): the low four bits of this byte and the
+// four bytes after it.
+constexpr std::size_t kStreamInfoTotalSamplesByte = 4 + 13;
+
+constexpr std::uint32_t marker_field() {
+  return std::uint32_t{kStreamMarker[0]} << 24 | std::uint32_t{kStreamMarker[1]} << 16 |
+         std::uint32_t{kStreamMarker[2]} << 8 | kStreamMarker[3];
+}
+
+StreamEncoderState state_for(FrameCodingStatus status) {
+  switch (status) {
+    case FrameCodingStatus::OK: return StreamEncoderState::OK;
+    case FrameCodingStatus::MEMORY_ALLOCATION_ERROR: return StreamEncoderState::MEMORY_ALLOCATION_ERROR;
+    case FrameCodingStatus::FRAMING_ERROR: return StreamEncoderState::FRAMING_ERROR;
+    case FrameCodingStatus::FATAL_ERROR_WHILE_ENCODING: break;
+  }
+  return StreamEncoderState::FATAL_ERROR_WHILE_ENCODING;
+}
+
+StreamEncoderState state_for(Result result) {
+  switch (result) {
+    case Result::OK: return StreamEncoderState::OK;
+    case Result::MISMATCH: return StreamEncoderState::VERIFY_MISMATCH_IN_AUDIO_DATA;
+    case Result::MEMORY_ALLOCATION_ERROR: return StreamEncoderState::MEMORY_ALLOCATION_ERROR;
+    case Result::DECODER_ERROR: break;
+  }
+  return StreamEncoderState::VERIFY_DECODER_ERROR;
+}
+
+}  // namespace
+
+StreamEncoder::~StreamEncoder() {
+  being_deleted_ = true;
+  finish();
+}
+
+StreamEncoderState StreamEncoder::start() {
+  using S = StreamEncoderState;
+  const Settings& s = settings_;
+  try {
+    run_ = std::make_unique<StreamEncoderRun>();
+  } catch (const std::bad_alloc&) {
+    return state_ = S::MEMORY_ALLOCATION_ERROR;
+  }
+  StreamEncoderRun& run = *run_;
+
+  FrameCoderSettings coding;
+  coding.channels = s.channels;
+  coding.bits_per_sample = s.bits_per_sample;
+  coding.sample_rate = s.sample_rate;
+  coding.blocksize = s.blocksize;
+  coding.mid_side = s.mid_side;
+  coding.adaptive_mid_side = s.adaptive_mid_side;
+  coding.streamable_subset = s.streamable_subset;
+  coding.min_partition_order = s.min_partition_order;
+  coding.max_partition_order = s.max_partition_order;
+  coding.search.max_lpc_order = s.max_lpc_order;
+  coding.search.qlp_coeff_precision = s.qlp_coeff_precision;
+  coding.search.qlp_coeff_precision_search = s.qlp_coeff_precision_search;
+  coding.search.exhaustive_model_search = s.exhaustive_model_search;
+  coding.search.disable_constant_subframes = s.disable_constant_subframes;
+  coding.search.disable_fixed_subframes = s.disable_fixed_subframes;
+  coding.search.disable_verbatim_subframes = s.disable_verbatim_subframes;
+  if (!run.coder.init(coding) || !run.frame_buffer.init()) return state_ = S::MEMORY_ALLOCATION_ERROR;
+
+  if (s.verify) {
+    const Result started = run.verifier.start(s.channels, s.blocksize);
+    if (started != Result::OK) return state_ = state_for(started);
+  }
+
+  mismatch_ = {};
+  run.phase = StreamEncoderRun::Phase::MARKER;
+  if (!write_stream_header()) return state_;
+  run.phase = StreamEncoderRun::Phase::AUDIO;
+  return state_;
+}
+
+bool StreamEncoder::write_stream_header() {
+  StreamEncoderRun& run = *run_;
+  BitBuffer& bb = run.frame_buffer;
+  if (!bb.clear() || !bb.write_bits(marker_field(), 32)) return fail(StreamEncoderState::FRAMING_ERROR);
+  if (!emit(bb.written_bytes(), 0)) return false;
+  run.phase = StreamEncoderRun::Phase::METADATA;
+
+  stream_info_ = StreamInfo{};
+  stream_info_.min_blocksize = stream_info_.max_blocksize = settings_.blocksize;
+  stream_info_.sample_rate = settings_.sample_rate;
+  stream_info_.channels = settings_.channels;
+  stream_info_.bits_per_sample = settings_.bits_per_sample;
+  stream_info_.total_samples = settings_.total_samples_estimate;
+  md5_init(run.md5);
+  const StreamMetadata info_block{MetadataType::STREAMINFO, false, kStreamInfoLength, stream_info_};
+  if (!bb.clear()) return fail(StreamEncoderState::MEMORY_ALLOCATION_ERROR);
+  if (!write_metadata_block(info_block, bb)) return fail(StreamEncoderState::FRAMING_ERROR);
+  // The verify decoder is shown no sample total: the estimate may be short of what comes, and
+  // a decoder stops at the total it is given.
+  std::array<std::uint8_t, 4 + kStreamInfoLength> unbounded{};
+  const auto written = bb.written_bytes();
+  std::copy_n(written.begin(), std::min(written.size(), unbounded.size()), unbounded.begin());
+  unbounded[kStreamInfoTotalSamplesByte] &= 0xF0;
+  std::fill_n(unbounded.begin() + kStreamInfoTotalSamplesByte + 1, 4, 0);
+  if (!emit_verified(written, unbounded, 0)) return false;
+
+  stream_info_.min_framesize = kNoFrameYet;
+  stream_info_.total_samples = 0;
+
+  const bool has_comment = std::any_of(metadata_.begin(), metadata_.end(), [](const StreamMetadata* block) {
+    return block->type == MetadataType::VORBIS_COMMENT;
+  });
+  if (!has_comment) {
+    // An empty comment block; the writer puts this library's vendor string in.
+    const StreamMetadata comment{MetadataType::VORBIS_COMMENT, metadata_.empty(), 8, VorbisComment{}};
+    if (!write_block(comment)) return false;
+  }
+  for (std::size_t i = 0; i < metadata_.size(); ++i) {
+    metadata_[i]->is_last = i + 1 == metadata_.size();
+    if (!write_block(*metadata_[i])) return false;
+  }
+  return true;
+}
+
+bool StreamEncoder::write_block(const StreamMetadata& block) {
+  BitBuffer& bb = run_->frame_buffer;
+  if (!bb.clear()) return fail(StreamEncoderState::MEMORY_ALLOCATION_ERROR);
+  if (!write_metadata_block(block, bb)) return fail(StreamEncoderState::FRAMING_ERROR);
+  return emit(bb.written_bytes(), 0);
+}
+
+bool StreamEncoder::emit(std::span<const std::uint8_t> bytes, std::uint32_t samples) {
+  return emit_verified(bytes, bytes, samples);
+}
+
+bool StreamEncoder::emit_verified(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> verify_bytes,
+                                  std::uint32_t samples) {
+  StreamEncoderRun& run = *run_;
+  if (settings_.verify) {
+    Result result = Result::OK;
+    switch (run.phase) {
+      case StreamEncoderRun::Phase::MARKER:
+        run.verifier.expect_marker();
+        break;
+      case StreamEncoderRun::Phase::METADATA:
+        result = run.verifier.check_metadata(verify_bytes);
+        break;
+      case StreamEncoderRun::Phase::AUDIO:
+        result = run.verifier.check_frame(verify_bytes, samples, run.current_frame,
+                                          std::uint64_t{run.current_frame} * settings_.blocksize);
+        break;
+    }
+    if (result == Result::MISMATCH) mismatch_ = run.verifier.mismatch();
+    if (result != Result::OK) return fail(state_for(result));
+  }
+  if (write_callback_(bytes, samples, run.current_frame) != StreamEncoderWriteStatus::OK)
+    return fail(StreamEncoderState::FATAL_ERROR_WHILE_WRITING);
+  if (samples > 0) {
+    const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), UINT32_MAX));
+    stream_info_.min_framesize = std::min(stream_info_.min_framesize, size);
+    stream_info_.max_framesize = std::max(stream_info_.max_framesize, size);
+  }
+  return true;
+}
+
+bool StreamEncoder::encode_frame(bool is_last_frame) {
+  StreamEncoderRun& run = *run_;
+  const std::uint32_t blocksize = run.current_sample;
+  const unsigned channels = settings_.channels;
+
+  // The signature covers the samples as given, before the coding shifts out wasted bits.
+  std::array<const std::int32_t*, kMaxChannels> block{};
+  for (unsigned c = 0; c < channels; ++c) block[c] = run.coder.channel_signal(c).data();
+  if (!md5_accumulate(run.md5, std::span(block).first(channels), blocksize,
+                      md5_bytes_per_sample(settings_.bits_per_sample)))
+    return fail(StreamEncoderState::MEMORY_ALLOCATION_ERROR);
+
+  BitBuffer& bb = run.frame_buffer;
+  const FrameCodingStatus coded = run.coder.encode_subframes(bb, run.current_frame, blocksize, is_last_frame);
+  if (coded != FrameCodingStatus::OK) return fail(state_for(coded));
+  if (!bb.pad_to_byte_boundary() || !bb.write_bits(bb.write_crc16(), kFrameFooterCrcBits))
+    return fail(StreamEncoderState::MEMORY_ALLOCATION_ERROR);
+  if (!emit(bb.written_bytes(), blocksize)) return false;
+
+  run.current_sample = 0;
+  ++run.current_frame;
+  stream_info_.total_samples += blocksize;
+  return true;
+}
+
+// Cuts the input into blocks: `take(from, at, count)` stores input samples from..from+count
+// at block positions at onwards (and in the verify FIFO); each full block is coded at once.
+template <typename TakeSamples>
+bool StreamEncoder::encode_samples(std::uint32_t samples, TakeSamples take) {
+  StreamEncoderRun& run = *run_;
+  const std::uint32_t blocksize = settings_.blocksize;
+  std::uint32_t taken = 0;
+  while (taken < samples) {
+    const std::uint32_t count = std::min(blocksize - run.current_sample, samples - taken);
+    if (!take(taken, run.current_sample, count)) return false;
+    taken += count;
+    run.current_sample += count;
+    if (run.current_sample == blocksize && !encode_frame(false)) return false;
+  }
+  return true;
+}
+
+bool StreamEncoder::encode_channels(std::span<const std::int32_t* const> channels, std::uint32_t samples) {
+  const unsigned count = settings_.channels;
+  if (state_ != StreamEncoderState::OK || channels.size() < count ||
+      std::any_of(channels.begin(), channels.begin() + count, [](const std::int32_t* c) { return c == nullptr; }))
+    return false;
+  StreamEncoderRun& run = *run_;
+  return encode_samples(samples, [&](std::uint32_t from, std::uint32_t at, std::uint32_t n) {
+    if (settings_.verify && !run.verifier.append(channels, from, n))
+      return fail(StreamEncoderState::VERIFY_DECODER_ERROR);
+    return run.coder.put_channels(channels, from, at, n) || fail(StreamEncoderState::FATAL_ERROR_WHILE_ENCODING);
+  });
+}
+
+bool StreamEncoder::encode_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t samples) {
+  const unsigned channels = settings_.channels;
+  if (state_ != StreamEncoderState::OK || interleaved.size() / channels < samples) return false;
+  StreamEncoderRun& run = *run_;
+  return encode_samples(samples, [&](std::uint32_t from, std::uint32_t at, std::uint32_t n) {
+    const auto part = interleaved.subspan(std::size_t{from} * channels, std::size_t{n} * channels);
+    if (settings_.verify && !run.verifier.append_interleaved(part, n))
+      return fail(StreamEncoderState::VERIFY_DECODER_ERROR);
+    return run.coder.put_interleaved(part, at, n) || fail(StreamEncoderState::FATAL_ERROR_WHILE_ENCODING);
+  });
+}
+
+bool StreamEncoder::finish() {
+  if (state_ == StreamEncoderState::UNINITIALIZED) return true;
+  const bool working = state_ == StreamEncoderState::OK && !being_deleted_;
+  if (working && run_->current_sample > 0) encode_frame(true);  // a failure shows in the state
+  if (run_) stream_info_.md5sum = md5_final(run_->md5);
+  if (working && state_ == StreamEncoderState::OK)
+    metadata_callback_(StreamMetadata{MetadataType::STREAMINFO, false, kStreamInfoLength, stream_info_});
+
+  const bool succeeded = state_ == StreamEncoderState::OK;
+  finish_state_ = state_;
+  finish_state_string_ = get_state_string();
+  run_.reset();
+  restore_default_settings();
+  state_ = StreamEncoderState::UNINITIALIZED;
+  return succeeded;
+}
+
+}  // namespace velk

@@ -1,0 +1,25 @@
+// The stream encoder's run-time record: everything that exists only between init and finish.
+#pragma once
+
+#include <cstdint>
+
+#include "encoder/frame_coder.h"
+#include "encoder/stream_encoder_verify.h"
+#include "velk/bitbuffer.h"
+#include "velk/md5.h"
+
+namespace velk {
+
+struct StreamEncoderRun {
+  FrameCoder coder;
+  BitBuffer frame_buffer;  // holds each piece from its writing to its emission
+  Md5Context md5;
+  EncoderVerifier verifier;
+  // Where verify mode is in the stream: the marker goes to the decoder together with the
+  // first metadata block.
+  enum class Phase { MARKER, METADATA, AUDIO } phase = Phase::MARKER;
+  std::uint32_t current_sample = 0;  // samples held of the block being filled
+  std::uint32_t current_frame = 0;   // number of the next frame
+};
+
+}  // namespace velk

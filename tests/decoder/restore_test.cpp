@@ -1,0 +1,86 @@
+// The restore routines, specialised per order, against the plain definition of the
+// prediction, over values that wrap around.
+#include "format/restore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace velk {
+namespace {
+
+// x[i] = residual + (sum of c[j] * x[i-j-1]) >> shift, all modulo 2^32 (narrow) or with a
+// 64-bit sum truncated after the shift (wide).
+std::vector<std::int32_t> reference(const std::vector<std::int32_t>& warmup, const std::vector<std::int32_t>& residual,
+                                    const std::vector<std::int32_t>& coeff, int shift, bool wide) {
+  std::vector<std::int32_t> x = warmup;
+  for (const std::int32_t r : residual) {
+    std::uint64_t sum = 0;
+    const std::size_t i = x.size();
+    for (std::size_t j = 0; j < coeff.size(); ++j) sum += std::uint64_t(std::int64_t{coeff[j]} * x[i - j - 1]);
+    const std::int64_t prediction = wide ? std::int64_t(sum) >> shift : std::int64_t(std::int32_t(std::uint32_t(sum)) >> shift);
+    x.push_back(std::int32_t(std::uint32_t(r) + std::uint32_t(prediction)));
+  }
+  return x;
+}
+
+TEST(Restore, LpcOfEveryOrderMatchesTheDefinition) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<std::int32_t> any;
+  std::uniform_int_distribution<std::int32_t> small(-3000, 3000);
+  std::uniform_int_distribution<std::int32_t> coefficient(-16384, 16383);
+  for (unsigned order = 0; order <= 33; ++order) {  // 0 and 33 take the plain loop
+    for (const bool wide : {false, true}) {
+      for (const int shift : {0, 7, 15}) {
+        // Small values keep real sums; full-range values make them wrap.
+        for (const bool full_range : {false, true}) {
+          const auto value = [&] { return full_range ? any(random) : small(random); };
+          std::vector<std::int32_t> warmup(order), residual(300), coeff(order);
+          for (auto& v : warmup) v = value();
+          for (auto& v : residual) v = value();
+          for (auto& c : coeff) c = coefficient(random);
+          std::vector<std::int32_t> signal(order + residual.size());
+          std::copy(warmup.begin(), warmup.end(), signal.begin());
+          if (wide)
+            lpc_restore_wide(residual, coeff, shift, signal);
+          else
+            lpc_restore(residual, coeff, shift, signal);
+          ASSERT_EQ(signal, reference(warmup, residual, coeff, shift, wide))
+              << "order " << order << " wide " << wide << " shift " << shift << " full " << full_range;
+        }
+      }
+    }
+  }
+}
+
+TEST(Restore, LpcWorkedExample) {
+  // x = 10, 20, then residuals 1, -2 with coefficients 3, -1 and shift 1:
+  // x2 = 1 + (3*20 - 10) >> 1 = 26; x3 = -2 + (3*26 - 20) >> 1 = 27.
+  std::vector<std::int32_t> signal = {10, 20, 0, 0};
+  lpc_restore(std::vector<std::int32_t>{1, -2}, std::vector<std::int32_t>{3, -1}, 1, signal);
+  EXPECT_EQ(signal, (std::vector<std::int32_t>{10, 20, 26, 27}));
+}
+
+TEST(Restore, FixedOrdersUndoTheirDifferences) {
+  std::mt19937 random(9);
+  std::uniform_int_distribution<std::int32_t> any;
+  for (unsigned order = 0; order <= 4; ++order) {
+    std::vector<std::int64_t> x(200);
+    for (auto& v : x) v = any(random);
+    // The residual is the order-th difference; restoring must give x back modulo 2^32.
+    std::vector<std::int64_t> difference = x;
+    for (unsigned k = 0; k < order; ++k)
+      for (std::size_t i = x.size() - 1; i > k; --i) difference[i] = difference[i] - difference[i - 1];
+    std::vector<std::int32_t> residual;
+    for (std::size_t i = order; i < x.size(); ++i) residual.push_back(std::int32_t(std::uint32_t(difference[i])));
+    std::vector<std::int32_t> signal(x.size());
+    for (unsigned i = 0; i < order; ++i) signal[i] = std::int32_t(x[i]);
+    fixed_restore(residual, order, signal);
+    for (std::size_t i = 0; i < x.size(); ++i) ASSERT_EQ(signal[i], std::int32_t(x[i])) << order << " " << i;
+  }
+}
+
+}  // namespace
+}  // namespace velk
