@@ -166,6 +166,8 @@ struct FormatCase {
   std::uint64_t base;  // where the output starts in the file
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
 class SeekableStreamEncoderFinished : public ::testing::TestWithParam<FormatCase> {};
 
 // The file equals what the plain stream encoder wrote, with STREAMINFO completed and the seek
