@@ -30,6 +30,15 @@ bool refuse_unbuilt_options(const std::string& base_name, const cli::EncodeOptio
   return true;
 }
 
+// Creating the output would truncate the input before it is read.
+bool output_is_the_input(std::FILE* input, const std::string& output_path) {
+  struct stat input_status {};
+  struct stat output_status {};
+  return input != nullptr && ::fstat(fileno(input), &input_status) == 0 &&
+         ::stat(output_path.c_str(), &output_status) == 0 && input_status.st_dev == output_status.st_dev &&
+         input_status.st_ino == output_status.st_ino;
+}
+
 bool allocate_buffers(EncodeContext& context) {
   try {
     context.bytes.resize(kChunkBytes);
@@ -88,6 +97,10 @@ bool open_encode_context(EncodeContext& context, cli::OwnedFile input, const std
   context.to_stdout = output_name == "-";
   const char* name = context.base_name.c_str();
   if (refuse_unbuilt_options(context.base_name, options)) return false;
+  if (!context.to_stdout && output_is_the_input(context.input_stream.get(), output_name)) {
+    level_print(stderr, 1, "%s: ERROR: the output file %s is the input file\n", name, output_name.c_str());
+    return false;
+  }
   if (!allocate_buffers(context)) {
     level_print(stderr, 1, "%s: ERROR allocating memory\n", name);
     return false;

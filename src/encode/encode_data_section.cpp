@@ -171,7 +171,8 @@ bool encode_data_section(EncodeContext& context, ByteSource& source, const PcmFo
 
   context.samples_to_encode = plan.samples_to_encode;
   context.pcm_size = plan.samples_to_encode * bytes_per_sample + header_size;
-  if (header_size == kRawHeaderSize && plan.samples_to_encode == 0) {
+  // Raw input of unknown (or no) length; a file sector alignment carries on whole is no such case.
+  if (header_size == kRawHeaderSize && plan.samples_to_encode == 0 && !options.sector_align) {
     level_print(stderr, 2, "(No runtime statistics possible; please wait for encoding to finish...)\n");
   }
   if (!start_encoder(context, options, format)) return false;
