@@ -2,4 +2,6 @@
 printf 'RIFF\x24\x00\x00\x00WAVEfmt ' > a.wav
 touch ./-
 velk -s -c a.wav
-velk -s -d -c song.velk
+make_test_wav --samples 100 song.wav
+make_test_velk song.wav song.velk
+velk -s -d -c song.velk > out.wav && cmp song.wav out.wav && [ ! -s ./- ] && echo "decoded to standard output"
