@@ -121,12 +121,18 @@ bool DecodeContext::write_output(std::span<const std::uint8_t> bytes) {
       stop_expected_ = true;
       break;
     case WriteResult::FAILED:
-      level_print(stderr, 1, "%s: ERROR: can't write output file %s: %s\n", base_name_.c_str(),
-                  output_->name().c_str(), std::strerror(errno));
+      report_write_failure();
       break;
   }
   stop_requested_ = true;
   return false;
+}
+
+void DecodeContext::report_write_failure() const {
+  const char* reason = std::strerror(errno);
+  level_print(stderr, 2, "\n");  // off the progress line
+  level_print(stderr, 1, "%s: ERROR: can't write output file %s: %s\n", base_name_.c_str(), output_->name().c_str(),
+              reason);
 }
 
 bool DecodeContext::write_container_header() {
@@ -176,8 +182,7 @@ DecodeOutcome DecodeContext::close_ok() {
         broken_pipe_ = true;
         break;
       case WriteResult::FAILED:
-        level_print(stderr, 1, "\n%s: ERROR: can't write output file %s: %s\n", base_name_.c_str(),
-                    output_->name().c_str(), std::strerror(errno));
+        report_write_failure();
         output_->discard();
         return {};
     }

@@ -59,6 +59,7 @@ class DecodeContext {
   // decode_messages.cpp
   void show_progress() const;
   void report_decoder_failure(const char* message) const;
+  void report_write_failure() const;  // after a failed write or close, from errno
 
   DecodeRequest request_;
   std::string base_name_;
