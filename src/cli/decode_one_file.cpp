@@ -67,7 +67,7 @@ int decode_one_file(const ProgramOptions& options, const std::string& input_name
 
   DecodeOptions decode = make_decode_options(options, input_name, skip, until, options.cue_spec ? &cue : nullptr);
   const std::optional<std::string> driver_output = options.test_mode ? std::nullopt : output_name;
-  int result = 1;
+  DecodeResult result;
   switch (output_format_of(options, *output_name)) {
     case OutputFormat::WAVE:
       result = decode_to_wave(input_name, driver_output, options.analyze, options.analysis, decode);
@@ -80,11 +80,13 @@ int decode_one_file(const ProgramOptions& options, const std::string& input_name
       break;
   }
 
-  if (result == 0 && input_name != "-") {
+  if (result.status == 0 && input_name != "-") {
     if (!options.test_mode && *output_name != "-") copy_file_stats(input_name, *output_name);
-    if (options.delete_input_file && !options.test_mode && !options.analyze) ::unlink(input_name.c_str());
+    if (options.delete_input_file && !options.test_mode && !options.analyze && result.input_deletable) {
+      ::unlink(input_name.c_str());
+    }
   }
-  return result;
+  return result.status;
 }
 
 }  // namespace velk::cli

@@ -1,6 +1,6 @@
 // Entry points of the decode driver: one encoded file into WAVE, AIFF or raw PCM, into an
-// analysis text (analysis), or into nothing (test mode: no output name). Each returns 0 on
-// success and 1 on failure, having printed its own messages and removed any partial output.
+// analysis text (analysis), or into nothing (test mode: no output name). Each has printed its
+// own messages and removed any partial output when it returns.
 // input_name and output_name: "-" for standard input and output.
 #pragma once
 
@@ -11,12 +11,19 @@
 
 namespace velk::cli {
 
-int decode_to_wave(const std::string& input_name, const std::optional<std::string>& output_name, bool analysis,
-                   const AnalysisOptions& analysis_options, DecodeOptions options);
-int decode_to_aiff(const std::string& input_name, const std::optional<std::string>& output_name, bool analysis,
-                   const AnalysisOptions& analysis_options, DecodeOptions options);
+struct DecodeResult {
+  int status = 1;  // 0 success, 1 failure
+  // False also after some successes: an MD5 mismatch, stream errors decoded through, or a
+  // reader of standard output that stopped early. The input must then stay.
+  bool input_deletable = false;
+};
+
+DecodeResult decode_to_wave(const std::string& input_name, const std::optional<std::string>& output_name,
+                            bool analysis, const AnalysisOptions& analysis_options, DecodeOptions options);
+DecodeResult decode_to_aiff(const std::string& input_name, const std::optional<std::string>& output_name,
+                            bool analysis, const AnalysisOptions& analysis_options, DecodeOptions options);
 // options.big_endian and options.unsigned_samples give the raw format.
-int decode_to_raw(const std::string& input_name, const std::optional<std::string>& output_name, bool analysis,
-                  const AnalysisOptions& analysis_options, DecodeOptions options);
+DecodeResult decode_to_raw(const std::string& input_name, const std::optional<std::string>& output_name,
+                           bool analysis, const AnalysisOptions& analysis_options, DecodeOptions options);
 
 }  // namespace velk::cli

@@ -1,0 +1,217 @@
+// The life of one file's decode: output opened, decoder started, metadata and frames
+// processed, then finished (signature checked, output closed, sizes fixed up) or abandoned
+// (output removed).
+#include "decode/decode_context.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "cli/console.h"
+
+namespace velk::decode {
+
+using cli::level_print;
+
+DecodeContext::DecodeContext(DecodeRequest request)
+    : request_(std::move(request)),
+      base_name_(cli::base_name_of(request_.input_name)),
+      test_mode_(!request_.output_name),
+      skip_(request_.options.skip_spec),
+      until_(request_.options.until_spec) {}
+
+DecodeOutcome DecodeContext::run() {
+  if (!open_output()) return {};
+  if (!start_decoder() || !run_decoder()) return close_failed();
+  return close_ok();
+}
+
+bool DecodeContext::open_output() {
+  if (!test_mode_) {
+    output_ = OutputStream::open(*request_.output_name);
+    if (!output_) {
+      level_print(stderr, 1, "%s: ERROR: can't open output file %s\n", base_name_.c_str(),
+                  request_.output_name->c_str());
+      return false;
+    }
+  }
+  if (request_.analysis) {
+    analysis_.emplace(request_.analysis_options);
+    analysis_->begin();
+  }
+  return true;
+}
+
+bool DecodeContext::start_decoder() {
+  try {
+    decoder_ = std::make_unique<FileDecoder>();
+  } catch (const std::bad_alloc&) {
+    level_print(stderr, 1, "%s: ERROR creating the decoder instance\n", base_name_.c_str());
+    return false;
+  }
+  FileDecoder& decoder = *decoder_;
+  const bool configured =
+      decoder.set_md5_check(true) && decoder.set_filename(request_.input_name) &&
+      decoder.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
+        return on_decoded_frame(frame, channels);
+      }) &&
+      decoder.set_metadata_callback([this](const StreamMetadata& block) { on_metadata_block(block); }) &&
+      decoder.set_error_callback([this](StreamDecoderErrorStatus status) { on_decoder_error(status); });
+  if (!configured || decoder.init() != FileDecoderState::OK) {
+    report_decoder_failure("ERROR initializing decoder");
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool going_on(FileDecoderState state) { return state == FileDecoderState::OK || state == FileDecoderState::END_OF_FILE; }
+
+}  // namespace
+
+bool DecodeContext::run_decoder() {
+  FileDecoder& decoder = *decoder_;
+  if (!decoder.decode_metadata()) {
+    level_print(stderr, 2, "\n");
+    report_decoder_failure("ERROR while decoding metadata");
+    return false;
+  }
+  if (!going_on(decoder.get_state())) {
+    level_print(stderr, 2, "\n");
+    report_decoder_failure("ERROR during metadata decoding");
+    return false;
+  }
+  if (stop_requested_) return false;  // the metadata callback has said why
+
+  if (!write_container_header()) return broken_pipe_;
+
+  const auto skip = static_cast<std::uint64_t>(skip_.samples);
+  const char* failure = nullptr;
+  if (skip > 0) {
+    if (!decoder.seek_to_sample(skip)) {
+      failure = "ERROR seeking while skipping bytes";
+    } else if (!decoder.decode_all()) {
+      failure = "ERROR while decoding frames";
+    }
+  } else if (!decoder.decode_all()) {
+    failure = "ERROR while decoding data";
+  }
+  if (failure == nullptr && !going_on(decoder.get_state())) failure = "ERROR during decoding";
+  // An error the callbacks stopped on, even when no frame came after it to abort on.
+  if (failure == nullptr && stop_requested_) failure = "ERROR while decoding data";
+  if (failure != nullptr && !stop_expected_) {
+    level_print(stderr, 2, "\n");
+    report_decoder_failure(failure);
+    return false;
+  }
+  return broken_pipe_ || write_pad_byte();
+}
+
+bool DecodeContext::writing_container_file() const {
+  return !test_mode_ && !request_.analysis && format_.container != Container::RAW && output_ && !output_->is_stdout();
+}
+
+bool DecodeContext::write_output(std::span<const std::uint8_t> bytes) {
+  switch (output_->write(bytes)) {
+    case WriteResult::OK:
+      return true;
+    case WriteResult::BROKEN_PIPE:
+      broken_pipe_ = true;
+      stop_expected_ = true;
+      break;
+    case WriteResult::FAILED:
+      report_write_failure();
+      break;
+  }
+  stop_requested_ = true;
+  return false;
+}
+
+void DecodeContext::report_write_failure() const {
+  const char* reason = std::strerror(errno);
+  level_print(stderr, 2, "\n");  // off the progress line
+  level_print(stderr, 1, "%s: ERROR: can't write output file %s: %s\n", base_name_.c_str(), output_->name().c_str(),
+              reason);
+}
+
+bool DecodeContext::write_container_header() {
+  if (request_.analysis || test_mode_ || format_.container == Container::RAW) return true;
+  const char* kind = container_name(format_.container);
+  if (samples_expected_ == 0 && output_->is_stdout()) {
+    level_print(stderr, 1, "%s: WARNING, don't have accurate sample count available for %s header.\n",
+                base_name_.c_str(), kind);
+    level_print(stderr, 1, "             Generated %s file will have a data chunk size of 0.  Try\n", kind);
+    level_print(stderr, 1, "             decoding directly to a file instead.\n");
+  }
+  if (!container_sizes_fit(format_, samples_expected_)) {
+    level_print(stderr, 1, "%s: ERROR: stream is too big to fit in a single %s file chunk\n", base_name_.c_str(),
+                kind);
+    stop_requested_ = true;
+    return false;
+  }
+  const ContainerHeader header = container_header(format_, samples_expected_);
+  size_fields_ = header.positions;
+  return write_output(header.bytes);
+}
+
+bool DecodeContext::write_pad_byte() {
+  if (request_.analysis || test_mode_ || format_.container == Container::RAW) return true;
+  // From what was written, so that the data and any fixed-up sizes agree.
+  if ((container_data_size(format_, decoded_samples_) & 1) == 0) return true;
+  static constexpr std::uint8_t kPad[1] = {0};
+  if (write_output(kPad)) return true;
+  if (broken_pipe_) return true;
+  level_print(stderr, 2, "\n");
+  report_decoder_failure(format_.container == Container::AIFF ? "ERROR writing pad byte to AIFF SSND chunk"
+                                                               : "ERROR writing pad byte to WAVE data chunk");
+  return false;
+}
+
+DecodeOutcome DecodeContext::close_ok() {
+  const bool signature_matched = decoder_->finish() || stop_expected_;
+  show_progress();
+  decoder_.reset();
+  if (analysis_) analysis_->end();
+
+  if (output_) {
+    switch (output_->close()) {
+      case WriteResult::OK:
+        break;
+      case WriteResult::BROKEN_PIPE:
+        broken_pipe_ = true;
+        break;
+      case WriteResult::FAILED:
+        report_write_failure();
+        output_->discard();
+        return {};
+    }
+  }
+
+  if (!signature_matched) {
+    level_print(stderr, 1, "\r%s: WARNING, MD5 signature mismatch\n", base_name_.c_str());
+  } else {
+    level_print(stderr, 2, "\r%s: %s         \n", base_name_.c_str(),
+                test_mode_ ? "ok           " : request_.analysis ? "done           " : "done");
+  }
+
+  DecodeOutcome outcome{0, signature_matched && !broken_pipe_ && !stream_errors_};
+  // The header was written for the samples expected; it is corrected when they were unknown
+  // or when the stream gave a different number.
+  if (writing_container_file() && !broken_pipe_ && (samples_expected_ == 0 || decoded_samples_ != samples_expected_)) {
+    if (!patch_container_sizes(output_->name(), format_, size_fields_, decoded_samples_)) outcome = {1, false};
+  }
+  return outcome;
+}
+
+DecodeOutcome DecodeContext::close_failed() {
+  if (decoder_) {
+    decoder_->finish();
+    decoder_.reset();
+  }
+  if (analysis_) analysis_->end();
+  if (output_) output_->discard();
+  return {};
+}
+
+}  // namespace velk::decode

@@ -1,0 +1,87 @@
+// One file's decode: the settings it was given, the decoder, the output and the counters the
+// decoder's callbacks keep. Lives from the entry call to its return.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "decode/decode_driver.h"
+#include "decode/analysis.h"
+#include "decode/output_stream.h"
+#include "decode/pcm_output.h"
+#include "velk/file_decoder.h"
+
+namespace velk::decode {
+
+struct DecodeRequest {
+  std::string input_name;                  // "-": standard input
+  std::optional<std::string> output_name;  // none: test mode; "-": standard output
+  bool analysis = false;
+  cli::AnalysisOptions analysis_options;
+  cli::DecodeOptions options;
+  Container container = Container::WAVE;
+};
+
+using DecodeOutcome = cli::DecodeResult;
+
+class DecodeContext {
+ public:
+  explicit DecodeContext(DecodeRequest request);
+  DecodeContext(const DecodeContext&) = delete;
+  DecodeContext& operator=(const DecodeContext&) = delete;
+
+  DecodeOutcome run();
+
+ private:
+  // decode_context.cpp: the life of the file.
+  bool open_output();
+  bool start_decoder();
+  bool run_decoder();
+  DecodeOutcome close_ok();
+  DecodeOutcome close_failed();
+  bool write_container_header();
+  bool write_pad_byte();
+  bool write_output(std::span<const std::uint8_t> bytes);
+  bool writing_container_file() const;
+
+  // decode_callbacks.cpp
+  StreamDecoderWriteStatus on_decoded_frame(const Frame& frame, std::span<const std::int32_t* const> channels);
+  void on_metadata_block(const StreamMetadata& block);
+  void on_stream_info(const StreamInfo& info);
+  void on_decoder_error(StreamDecoderErrorStatus status);
+  bool write_samples(const Frame& frame, std::span<const std::int32_t* const> channels, std::uint32_t samples);
+
+  // decode_messages.cpp
+  void show_progress() const;
+  void report_decoder_failure(const char* message) const;
+  void report_write_failure() const;  // after a failed write or close, from errno
+
+  DecodeRequest request_;
+  std::string base_name_;
+  bool test_mode_ = false;
+  cli::SkipUntilSpec skip_;
+  cli::SkipUntilSpec until_;
+
+  std::unique_ptr<FileDecoder> decoder_;
+  std::optional<OutputStream> output_;
+  std::optional<AnalysisOutput> analysis_;
+  std::vector<std::uint8_t> buffer_;  // one frame of output bytes, grown as frames need
+
+  OutputFormat format_;
+  SizeFieldPositions size_fields_;
+  bool stream_info_seen_ = false;
+  std::uint64_t samples_expected_ = 0;  // after skip and until; 0 when unknown
+  std::uint64_t decoded_samples_ = 0;
+  unsigned frames_done_ = 0;
+  bool stop_requested_ = false;
+  bool stop_expected_ = false;
+  bool broken_pipe_ = false;
+  bool stream_errors_ = false;
+};
+
+}  // namespace velk::decode

@@ -1,0 +1,48 @@
+#include "decode/decode_driver.h"
+
+#include "cli/console.h"
+#include "decode/decode_context.h"
+
+namespace velk::cli {
+
+namespace {
+
+// Decoding features that come with later work fail the file with one line, before anything
+// is created.
+bool refuse_pending_features(const std::string& input_name, const DecodeOptions& options) {
+  const char* what = options.has_cue_spec         ? "--cue"
+                     : options.decode_gain.enabled ? "applying ReplayGain"
+                     : options.ogg_input           ? "Ogg input"
+                                                   : nullptr;
+  if (what == nullptr) return false;
+  file_message(MessageKind::ERROR, base_name_of(input_name), ": decoding with %s is not yet built into this velk\n",
+               what);
+  return true;
+}
+
+DecodeResult decode(const std::string& input_name, const std::optional<std::string>& output_name, bool analysis,
+                    const AnalysisOptions& analysis_options, const DecodeOptions& options,
+                    decode::Container container) {
+  if (refuse_pending_features(input_name, options)) return {};
+  decode::DecodeContext context({input_name, output_name, analysis, analysis_options, options, container});
+  return context.run();
+}
+
+}  // namespace
+
+DecodeResult decode_to_wave(const std::string& input_name, const std::optional<std::string>& output_name,
+                            bool analysis, const AnalysisOptions& analysis_options, DecodeOptions options) {
+  return decode(input_name, output_name, analysis, analysis_options, options, decode::Container::WAVE);
+}
+
+DecodeResult decode_to_aiff(const std::string& input_name, const std::optional<std::string>& output_name,
+                            bool analysis, const AnalysisOptions& analysis_options, DecodeOptions options) {
+  return decode(input_name, output_name, analysis, analysis_options, options, decode::Container::AIFF);
+}
+
+DecodeResult decode_to_raw(const std::string& input_name, const std::optional<std::string>& output_name,
+                           bool analysis, const AnalysisOptions& analysis_options, DecodeOptions options) {
+  return decode(input_name, output_name, analysis, analysis_options, options, decode::Container::RAW);
+}
+
+}  // namespace velk::cli

@@ -1,0 +1,56 @@
+// Progress and decoder failure reports of a decode.
+#include <cmath>
+
+#include "cli/console.h"
+#include "decode/decode_context.h"
+#include "velk/format.h"
+
+namespace velk::decode {
+
+namespace {
+
+// Printed after the unparseable-stream advice.
+constexpr const char* kBugReportAddress = "https://velk.invalid/bugs";
+
+}  // namespace
+
+void DecodeContext::show_progress() const {
+  if (cli::verbosity() < 2) return;
+  const char* base = base_name_.c_str();
+  if (samples_expected_ > 0) {
+    const double percent =
+        std::floor(static_cast<double>(decoded_samples_) / static_cast<double>(samples_expected_) * 100.0 + 0.5);
+    std::fprintf(stderr, "\r%s: %s%u%% complete", base,
+                 test_mode_ ? "testing, " : request_.analysis ? "analyzing, " : "", static_cast<unsigned>(percent));
+  } else {
+    std::fprintf(stderr, "\r%s: %s %u samples", base,
+                 test_mode_ ? "tested" : request_.analysis ? "analyzed" : "wrote",
+                 static_cast<unsigned>(decoded_samples_));
+  }
+}
+
+void DecodeContext::report_decoder_failure(const char* message) const {
+  const char* base = base_name_.c_str();
+  const char* state = decoder_->get_state_string();
+  cli::level_print(stderr, 1, "\n%s: %s\n", base, message);
+  cli::level_print(stderr, 1, "%*s state = %s\n", static_cast<int>(base_name_.size() + 1), "", state);
+  if (std::string_view(state) == StreamDecoderStateString[static_cast<unsigned>(StreamDecoderState::UNPARSEABLE_STREAM)]) {
+    cli::level_print(stderr, 1,
+                     "\nThe VELK stream may have been created by a more advanced encoder.  Try\n"
+                     "  metavelk --show-vendor-tag %s\n"
+                     "If the version number is greater than %s, this decoder is probably\n"
+                     "not able to decode the file.  If the version number is not, the file\n"
+                     "may be corrupted, or you may have found a bug.  In this case please\n"
+                     "submit a bug report to\n"
+                     "    %s\n"
+                     "Make sure to include an email contact in the comment and/or use the\n"
+                     "\"Monitor\" feature to monitor the bug status.\n",
+                     base, kVersionString, kBugReportAddress);
+  } else if (decoder_->get_state() == FileDecoderState::ERROR_OPENING_FILE) {
+    cli::level_print(stderr, 1,
+                     "\nAn error occurred opening the input file; it is likely that it does not exist\n"
+                     "or is not readable.\n");
+  }
+}
+
+}  // namespace velk::decode

@@ -1,0 +1,85 @@
+#include "decode/output_stream.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace velk::decode {
+
+std::optional<OutputStream> OutputStream::open(const std::string& name) {
+  if (name == "-") {
+    // A reader that stops early must show up as EPIPE, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    return OutputStream(stdout, name, false);
+  }
+  std::FILE* file = std::fopen(name.c_str(), "wb");
+  if (file == nullptr) return std::nullopt;
+  struct stat status {};
+  const bool regular = ::fstat(::fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+  return OutputStream(file, name, regular);
+}
+
+OutputStream::OutputStream(OutputStream&& other) noexcept
+    : file_(other.file_), name_(std::move(other.name_)), is_stdout_(other.is_stdout_),
+      regular_file_(other.regular_file_),
+      broken_pipe_(other.broken_pipe_) {
+  other.file_ = nullptr;
+}
+
+OutputStream& OutputStream::operator=(OutputStream&& other) noexcept {
+  if (this != &other) {
+    if (file_ != nullptr && !is_stdout_) std::fclose(file_);
+    file_ = other.file_;
+    name_ = std::move(other.name_);
+    is_stdout_ = other.is_stdout_;
+    regular_file_ = other.regular_file_;
+    broken_pipe_ = other.broken_pipe_;
+    other.file_ = nullptr;
+  }
+  return *this;
+}
+
+OutputStream::~OutputStream() {
+  if (file_ != nullptr && !is_stdout_) std::fclose(file_);
+}
+
+WriteResult OutputStream::failure() {
+  if (is_stdout_ && errno == EPIPE) broken_pipe_ = true;
+  return broken_pipe_ ? WriteResult::BROKEN_PIPE : WriteResult::FAILED;
+}
+
+WriteResult OutputStream::write(std::span<const std::uint8_t> bytes) {
+  if (file_ == nullptr) return WriteResult::FAILED;
+  if (bytes.empty()) return WriteResult::OK;
+  errno = 0;
+  return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() ? WriteResult::OK : failure();
+}
+
+WriteResult OutputStream::close() {
+  if (file_ == nullptr) return WriteResult::FAILED;
+  errno = 0;
+  if (is_stdout()) {
+    file_ = nullptr;
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? WriteResult::OK : failure();
+  }
+  std::FILE* file = file_;
+  file_ = nullptr;
+  const bool had_error = std::ferror(file) != 0;
+  return std::fclose(file) == 0 && !had_error ? WriteResult::OK : WriteResult::FAILED;
+}
+
+void OutputStream::discard() {
+  if (is_stdout()) {
+    file_ = nullptr;
+    return;
+  }
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (regular_file_) ::unlink(name_.c_str());
+}
+
+}  // namespace velk::decode

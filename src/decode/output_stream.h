@@ -1,0 +1,52 @@
+// Where a decode writes: a file it creates, or standard output. Every write and the final
+// close are checked, and a reader of standard output that went away (a broken pipe) is told
+// apart from other failures, since it ends a decode quietly.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+namespace velk::decode {
+
+enum class WriteResult : unsigned { OK, FAILED, BROKEN_PIPE };
+
+class OutputStream {
+ public:
+  // "-" is standard output (binary; a broken pipe then fails writes instead of ending the
+  // program). Nothing when the file cannot be created; errno tells why.
+  static std::optional<OutputStream> open(const std::string& name);
+
+  OutputStream(OutputStream&& other) noexcept;
+  OutputStream& operator=(OutputStream&& other) noexcept;
+  OutputStream(const OutputStream&) = delete;
+  OutputStream& operator=(const OutputStream&) = delete;
+  ~OutputStream();  // closes without checking; call close() to know
+
+  bool is_stdout() const { return is_stdout_; }
+  std::FILE* file() const { return file_; }
+  const std::string& name() const { return name_; }
+
+  WriteResult write(std::span<const std::uint8_t> bytes);
+  // Flushes and closes (standard output is flushed only). FAILED also for a full disk.
+  WriteResult close();
+  // Closes and removes a file; a device or other non-regular file is only closed, and
+  // standard output is left alone.
+  void discard();
+
+ private:
+  OutputStream(std::FILE* file, std::string name, bool regular_file)
+      : file_(file), name_(std::move(name)), is_stdout_(file == stdout), regular_file_(regular_file) {}
+  WriteResult failure();
+
+  std::FILE* file_ = nullptr;
+  std::string name_;
+  bool is_stdout_ = false;
+  bool regular_file_ = false;
+  bool broken_pipe_ = false;  // once seen, every later failure is that one
+};
+
+}  // namespace velk::decode

@@ -1,0 +1,83 @@
+// The PCM a decode writes: the container (WAVE, AIFF or none), the sample layout it implies,
+// the container headers with the positions of their size fields, and the fix-up of those sizes
+// once the number of samples actually written is known.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace velk::decode {
+
+enum class Container : unsigned { WAVE, AIFF, RAW };
+
+struct OutputFormat {
+  Container container = Container::WAVE;
+  unsigned bits_per_sample = 16;  // 8, 16 or 24
+  unsigned channels = 2;
+  std::uint32_t sample_rate = 44100;
+  bool big_endian = false;
+  bool unsigned_samples = false;
+
+  unsigned bytes_per_sample() const { return (bits_per_sample + 7) / 8; }
+  std::uint64_t bytes_per_interleaved_sample() const { return std::uint64_t{channels} * bytes_per_sample(); }
+};
+
+// The layout each container dictates: WAVE little-endian, unsigned only at 8 bits; AIFF
+// big-endian and signed; raw as the caller asks.
+OutputFormat make_output_format(Container container, unsigned bits_per_sample, unsigned channels,
+                                std::uint32_t sample_rate, bool raw_big_endian, bool raw_unsigned);
+
+const char* container_name(Container container);  // "WAVE", "AIFF", "raw"
+
+// The sample bytes of `samples` samples; one zero pad byte follows them in the file when this
+// is odd.
+std::uint64_t container_data_size(const OutputFormat& format, std::uint64_t samples);
+
+// True when the header's 32-bit size fields can describe `samples` samples: the data, its pad
+// byte and the header bytes that the container size counts.
+bool container_sizes_fit(const OutputFormat& format, std::uint64_t samples);
+
+// Byte offsets, in the file, of the size fields that a fix-up rewrites.
+struct SizeFieldPositions {
+  std::uint32_t container_size = 0;
+  std::uint32_t data_size = 0;
+  std::optional<std::uint32_t> frame_count;  // AIFF only
+};
+
+struct ContainerHeader {
+  std::vector<std::uint8_t> bytes;
+  SizeFieldPositions positions;
+};
+
+inline constexpr std::size_t kWaveHeaderLength = 44;
+inline constexpr std::size_t kAiffHeaderLength = 54;
+
+// wave_writer.cpp, aiff_writer.cpp. `samples` must pass container_sizes_fit.
+ContainerHeader wave_header(const OutputFormat& format, std::uint64_t samples);
+ContainerHeader aiff_header(const OutputFormat& format, std::uint64_t samples);
+// By the format's container; empty for raw output.
+ContainerHeader container_header(const OutputFormat& format, std::uint64_t samples);
+
+// The 80-bit extended number AIFF keeps its sample rate in (all zero for a rate of 0).
+std::array<std::uint8_t, 10> extended_rate_bytes(std::uint32_t sample_rate);
+
+// The size fields for `samples` samples, each as the bytes to write at its position.
+struct SizeFieldPatch {
+  std::uint32_t position = 0;
+  std::array<std::uint8_t, 4> bytes{};
+};
+std::vector<SizeFieldPatch> wave_size_patches(const SizeFieldPositions& positions, std::uint64_t data_size);
+std::vector<SizeFieldPatch> aiff_size_patches(const SizeFieldPositions& positions, std::uint64_t samples,
+                                              std::uint64_t data_size);
+
+// Rewrites the size fields of the finished file `output_name` for `samples` samples (which
+// must pass container_sizes_fit). Prints its own message and returns false on failure.
+bool patch_container_sizes(const std::string& output_name, const OutputFormat& format,
+                           const SizeFieldPositions& positions, std::uint64_t samples);
+
+}  // namespace velk::decode

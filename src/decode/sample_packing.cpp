@@ -1,0 +1,58 @@
+#include "decode/sample_packing.h"
+
+namespace velk::decode {
+
+namespace {
+
+// Unsigned output is the sample plus half the range; wrapping arithmetic keeps the low bytes
+// right for any value.
+template <unsigned Bytes, bool BigEndian>
+void pack_interleaved(std::span<const std::int32_t* const> channels, std::size_t first, std::size_t samples,
+                      std::uint32_t offset, std::uint8_t* out) {
+  for (std::size_t s = first; s < first + samples; ++s) {
+    for (const std::int32_t* channel : channels) {
+      const std::uint32_t value = static_cast<std::uint32_t>(channel[s]) + offset;
+      for (unsigned k = 0; k < Bytes; ++k) {
+        const unsigned shift = BigEndian ? 8 * (Bytes - 1 - k) : 8 * k;
+        *out++ = static_cast<std::uint8_t>(value >> shift);
+      }
+    }
+  }
+}
+
+template <unsigned Bytes>
+void pack_in_order(bool big_endian, std::span<const std::int32_t* const> channels, std::size_t first,
+                   std::size_t samples, std::uint32_t offset, std::uint8_t* out) {
+  if (big_endian) {
+    pack_interleaved<Bytes, true>(channels, first, samples, offset, out);
+  } else {
+    pack_interleaved<Bytes, false>(channels, first, samples, offset, out);
+  }
+}
+
+}  // namespace
+
+bool pack_samples(const OutputFormat& format, std::span<const std::int32_t* const> channels, std::size_t first,
+                  std::size_t samples, std::span<std::uint8_t> out) {
+  const unsigned bits = format.bits_per_sample;
+  if (bits != 8 && bits != 16 && bits != 24) return false;
+  if (channels.size() < format.channels) return false;
+  const std::uint64_t per_sample = format.bytes_per_interleaved_sample();
+  if (per_sample != 0 && samples > out.size() / per_sample) return false;
+  const auto used = channels.first(format.channels);
+  const std::uint32_t offset = format.unsigned_samples ? 1u << (bits - 1) : 0u;
+  switch (bits) {
+    case 8:
+      pack_in_order<1>(format.big_endian, used, first, samples, offset, out.data());
+      break;
+    case 16:
+      pack_in_order<2>(format.big_endian, used, first, samples, offset, out.data());
+      break;
+    default:
+      pack_in_order<3>(format.big_endian, used, first, samples, offset, out.data());
+      break;
+  }
+  return true;
+}
+
+}  // namespace velk::decode

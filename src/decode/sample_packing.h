@@ -1,0 +1,20 @@
+// Decoded samples into the interleaved bytes of an output format: sample 0 of every channel,
+// then sample 1, each in the format's width, byte order and signedness.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "decode/pcm_output.h"
+
+namespace velk::decode {
+
+// Packs `samples` samples, starting at index `first`, of each of the format's channels
+// (channels[c] holds at least first + samples values) into the front of `out`. False, storing
+// nothing, when there are fewer channel arrays than channels, the width is not 8, 16 or 24,
+// or `out` is too small.
+bool pack_samples(const OutputFormat& format, std::span<const std::int32_t* const> channels, std::size_t first,
+                  std::size_t samples, std::span<std::uint8_t> out);
+
+}  // namespace velk::decode

@@ -1,0 +1,13 @@
+# Writes that fail, while decoding or only when the output is closed, fail the file and
+# remove the partial output; the input stays. A file size limit stands in for a full disk.
+make_test_wav --samples 10000 big.wav
+make_test_velk big.wav big.velk
+make_test_wav --samples 700 small.wav
+make_test_velk small.wav small.velk
+rm big.wav small.wav
+trap '' XFSZ
+(ulimit -f 8; velk -s -d --delete-input-file big.velk)
+echo "status $?"
+(ulimit -f 2; velk -s -d --delete-input-file small.velk)  # 2844 bytes, written at the close
+echo "status $?"
+ls
