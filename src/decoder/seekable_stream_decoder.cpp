@@ -262,8 +262,7 @@ bool SeekableStreamDecoder::reset() {
   }
   seek_table_ = nullptr;
   md5_running_ = md5_check_;
-  md5_final(md5_);  // drops what was hashed
-  md5_init(md5_);
+  md5_init(md5_);  // drops what was hashed
   state_ = SeekableStreamDecoderState::OK;
   return true;
 }
