@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "encoder/wrap.h"
 
 namespace velk {
@@ -12,29 +16,109 @@ namespace velk {
 using wrap::s;
 using wrap::u;
 
-// Each sum is a serial chain over the samples (widen, add, round back to a real), so the time
-// goes in that chain's latency; the lags inside run side by side.
-void autocorrelate(std::span<const Real> data, unsigned lags, std::span<Real> autoc) {
-  std::array<Real, kMaxLpcOrder + 1> sums{};
-  if (lags == 0 || lags > sums.size()) return;
-  const auto n = static_cast<std::ptrdiff_t>(data.size());
-  const auto lag_count = static_cast<std::ptrdiff_t>(lags);
-  const Real* x = data.data();
-  Real* sum = sums.data();
+namespace {
 
-  const std::ptrdiff_t limit = n - lag_count;
-  std::ptrdiff_t sample = 0;
-  for (; sample <= limit; ++sample) {
-    const double d = x[sample];
-    const Real* tail = x + sample;
-    for (std::ptrdiff_t c = 0; c < lag_count; ++c) sum[c] = static_cast<Real>(sum[c] + d * tail[c]);
-  }
+// The plain form of the sums, used for the few samples at the end where the lags shorten, and
+// wherever no vector form exists. The sums are doubles that hold reals.
+template <typename Value>
+void autocorrelate_from(const Value* x, std::ptrdiff_t n, std::ptrdiff_t lag_count, std::ptrdiff_t sample,
+                        double* sum) {
   for (; sample < n; ++sample) {
     const double d = x[sample];
-    const Real* tail = x + sample;
-    for (std::ptrdiff_t c = 0; c < n - sample; ++c) sum[c] = static_cast<Real>(sum[c] + d * tail[c]);
+    const Value* tail = x + sample;
+    const std::ptrdiff_t lags_here = std::min(lag_count, n - sample);
+    for (std::ptrdiff_t c = 0; c < lags_here; ++c)
+      sum[c] = static_cast<Real>(sum[c] + d * static_cast<double>(tail[c]));
   }
-  std::copy_n(sums.begin(), lags, autoc.begin());
+}
+
+#if defined(__SSE2__)
+inline __m128d load_pair(const float* x) {
+  return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(x))));
+}
+inline __m128d load_pair(const double* x) { return _mm_loadu_pd(x); }
+
+// Each sum is a serial chain over the samples (widen, add, round back to a real), so one
+// signal's time goes in that chain's latency; the chains of several signals run side by side.
+// The sums are kept in registers, two lags to a register; the lanes do exactly the scalar
+// operations, so the results are the same bits. The lane past an odd lag count is discarded.
+// Returns the first sample left to the plain form.
+template <typename Value, unsigned Pairs, unsigned Signals>
+std::ptrdiff_t autocorrelate_pairs(const Value* const* x, std::ptrdiff_t n, std::ptrdiff_t lag_count,
+                                   double* const* sum) {
+  // The last pair may read one value past the last lag, which must be inside the data.
+  const std::ptrdiff_t last = n - static_cast<std::ptrdiff_t>(2 * Pairs);
+  __m128d acc[Signals][Pairs];
+  for (auto& signal : acc)
+    for (auto& pair : signal) pair = _mm_setzero_pd();
+  std::ptrdiff_t sample = 0;
+  for (; sample <= last; ++sample) {
+    for (unsigned k = 0; k < Signals; ++k) {
+      const __m128d d = _mm_set1_pd(static_cast<double>(x[k][sample]));
+      const Value* tail = x[k] + sample;
+      for (unsigned p = 0; p < Pairs; ++p)
+        acc[k][p] = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(acc[k][p], _mm_mul_pd(d, load_pair(tail + 2 * p)))));
+    }
+  }
+  for (unsigned k = 0; k < Signals; ++k) {
+    alignas(16) double lanes[2 * Pairs];
+    for (unsigned p = 0; p < Pairs; ++p) _mm_store_pd(lanes + 2 * p, acc[k][p]);
+    std::copy_n(lanes, lag_count, sum[k]);
+  }
+  return sample;
+}
+
+template <typename Value, unsigned Signals>
+using PairsRoutine = std::ptrdiff_t (*)(const Value* const*, std::ptrdiff_t, std::ptrdiff_t, double* const*);
+
+template <typename Value, unsigned Signals, std::size_t... I>
+constexpr std::array<PairsRoutine<Value, Signals>, sizeof...(I)> pairs_table(std::index_sequence<I...>) {
+  return {&autocorrelate_pairs<Value, I + 1, Signals>...};
+}
+constexpr std::size_t kMaxPairs = (kMaxLpcOrder + 2) / 2;
+#endif
+
+// The sums of `Signals` signals of one length, each as autocorrelate defines them.
+template <typename Value, unsigned Signals>
+void autocorrelate_signals(const std::array<std::span<const Value>, Signals>& data, unsigned lags,
+                           const std::array<std::span<Real>, Signals>& autoc) {
+  std::array<std::array<double, kMaxLpcOrder + 1>, Signals> sums{};
+  if (lags == 0 || lags > sums[0].size()) return;
+  const auto n = static_cast<std::ptrdiff_t>(data[0].size());
+  const auto lag_count = static_cast<std::ptrdiff_t>(lags);
+  std::array<const Value*, Signals> x;
+  std::array<double*, Signals> sum;
+  for (unsigned k = 0; k < Signals; ++k) x[k] = data[k].data(), sum[k] = sums[k].data();
+  std::ptrdiff_t sample = 0;
+#if defined(__SSE2__)
+  static constexpr auto kRoutines = pairs_table<Value, Signals>(std::make_index_sequence<kMaxPairs>{});
+  const unsigned pairs = (lags + 1) / 2;
+  if (n >= static_cast<std::ptrdiff_t>(2 * pairs)) sample = kRoutines[pairs - 1](x.data(), n, lag_count, sum.data());
+#endif
+  for (unsigned k = 0; k < Signals; ++k) {
+    autocorrelate_from(x[k], n, lag_count, sample, sum[k]);
+    for (unsigned c = 0; c < lags; ++c) autoc[k][c] = static_cast<Real>(sum[k][c]);
+  }
+}
+
+}  // namespace
+
+void autocorrelate(std::span<const Real> data, unsigned lags, std::span<Real> autoc) {
+  autocorrelate_signals<Real, 1>({data}, lags, {autoc});
+}
+
+void autocorrelate_widened(std::span<const double> data, unsigned lags, std::span<Real> autoc) {
+  autocorrelate_signals<double, 1>({data}, lags, {autoc});
+}
+
+void autocorrelate_widened_pair(std::span<const double> first, std::span<const double> second, unsigned lags,
+                                std::span<Real> first_autoc, std::span<Real> second_autoc) {
+  if (first.size() != second.size()) {
+    autocorrelate_widened(first, lags, first_autoc);
+    autocorrelate_widened(second, lags, second_autoc);
+    return;
+  }
+  autocorrelate_signals<double, 2>({first, second}, lags, {first_autoc, second_autoc});
 }
 
 void levinson_durbin(std::span<const Real> autoc, unsigned max_order, LpCoefficients& lp_coeff,

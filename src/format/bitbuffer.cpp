@@ -289,6 +289,46 @@ bool BitBuffer::write_rice(std::int32_t value, unsigned parameter) {
   return write_zero_bits(msbs) && write_bits(terminated, parameter + 1);
 }
 
+bool BitBuffer::write_rice_block(std::span<const std::int32_t> values, unsigned parameter) {
+  if (parameter > 30) return false;
+  // Codes go into a register that holds the partial byte at its top; after each code the
+  // whole bytes are stored (the slack makes an 8-byte store at any index up to the capacity
+  // safe) and the register keeps only the partial byte: a code of up to 56 bits fits, and the
+  // register never fills to 64 bits, which no shift could empty.
+  constexpr unsigned kLongestFast = 56;
+  constexpr std::size_t kRun = 256;  // codes per room check
+  const std::uint32_t low = static_cast<std::uint32_t>(low_mask(parameter));
+  const std::uint32_t stop_bit = 1u << parameter;
+  std::size_t i = 0;
+  while (i < values.size()) {
+    const std::size_t run = std::min(kRun, values.size() - i);
+    if (!ensure_room(run * kLongestFast + 8)) return false;
+    std::uint8_t* at = buffer_.get() + (total_bits_ >> 3);
+    unsigned fill = static_cast<unsigned>(total_bits_ & 7);
+    std::uint64_t word = fill == 0 ? 0 : std::uint64_t{static_cast<std::uint8_t>(*at & (0xFF00u >> fill))} << 56;
+    const std::size_t end = i + run;
+    for (; i < end; ++i) {
+      const std::uint32_t folded = fold_signed(values[i]);
+      const std::uint32_t msbs = folded >> parameter;
+      if (msbs >= kLongestFast - parameter) break;
+      const unsigned length = msbs + 1 + parameter;
+      word |= std::uint64_t{stop_bit | (folded & low)} << (64 - fill - length);
+      fill += length;
+      store_be64(at, word);
+      at += fill >> 3;
+      word <<= fill & 56;
+      fill &= 7;
+    }
+    total_bits_ = static_cast<std::size_t>(at - buffer_.get()) * 8 + fill;
+    if (i < end) {
+      // A code too long for the register.
+      if (!write_rice(values[i], parameter)) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
 bool BitBuffer::write_utf8_u32(std::uint32_t value) {
   // Beyond 31 bits the coding would be unreadable; refuse rather than write it.
   if (value > 0x7FFFFFFFu) return false;
