@@ -11,6 +11,8 @@
 
 #include "encoder/wrap.h"
 
+#include "format/vector_clones.h"
+
 namespace velk {
 
 using wrap::s;
@@ -186,7 +188,7 @@ namespace {
 // One routine per order: with the order fixed the coefficient loop unrolls and the sample
 // loop vectorises. The wrap-around sums do not depend on the order of the additions.
 template <unsigned Order>
-void residual_of_order(const std::int32_t* data, std::ptrdiff_t n, const std::int32_t* qlp_coeff, int shift,
+VELK_VECTOR_CLONES void residual_of_order(const std::int32_t* data, std::ptrdiff_t n, const std::int32_t* qlp_coeff, int shift,
                        std::int32_t* residual) {
   std::array<std::uint32_t, Order> c;
   for (unsigned j = 0; j < Order; ++j) c[j] = u(qlp_coeff[j]);
@@ -198,7 +200,7 @@ void residual_of_order(const std::int32_t* data, std::ptrdiff_t n, const std::in
 }
 
 template <unsigned Order>
-void wide_residual_of_order(const std::int32_t* data, std::ptrdiff_t n, const std::int32_t* qlp_coeff, int shift,
+VELK_VECTOR_CLONES void wide_residual_of_order(const std::int32_t* data, std::ptrdiff_t n, const std::int32_t* qlp_coeff, int shift,
                             std::int32_t* residual) {
   std::array<std::int64_t, Order> c;
   for (unsigned j = 0; j < Order; ++j) c[j] = qlp_coeff[j];

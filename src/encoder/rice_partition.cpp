@@ -5,6 +5,7 @@
 #include <new>
 
 #include "encoder/wrap.h"
+#include "format/vector_clones.h"
 
 namespace velk {
 
@@ -15,7 +16,7 @@ constexpr std::uint64_t kResidualHeaderBits = kEntropyCodingMethodTypeBits + kRi
 // The rice contents are never smaller than this order.
 constexpr std::uint32_t kMinRiceContentsOrder = 6;
 
-std::uint64_t magnitude_sum(std::span<const std::uint32_t> magnitudes) {
+VELK_VECTOR_CLONES std::uint64_t magnitude_sum(std::span<const std::uint32_t> magnitudes) {
   std::uint64_t sum = 0;
   for (const std::uint32_t a : magnitudes) sum += a;
   return sum;
@@ -78,6 +79,10 @@ std::span<const std::uint64_t> precompute_partition_sums(std::span<const std::ui
   return sums.first(to);
 }
 
+VELK_VECTOR_CLONES void fill_magnitudes(std::span<const std::int32_t> residual, std::uint32_t* magnitudes) {
+  for (std::size_t i = 0; i < residual.size(); ++i) magnitudes[i] = wrap::magnitude(residual[i]);
+}
+
 }  // namespace
 
 bool PartitionScratch::reserve(std::uint32_t blocksize, std::uint32_t max_partition_order, bool precompute) {
@@ -97,7 +102,7 @@ unsigned rice_parameter_for_partition(std::uint64_t samples, std::uint64_t magni
   return parameter;
 }
 
-std::uint64_t rice_partition_cost(std::span<const std::uint32_t> magnitudes, unsigned parameter) {
+VELK_VECTOR_CLONES std::uint64_t rice_partition_cost(std::span<const std::uint32_t> magnitudes, unsigned parameter) {
   const unsigned shift = (parameter - 1) & 31;
   std::uint64_t folded = 0;
   for (const std::uint32_t a : magnitudes) folded += a >> shift;
@@ -118,7 +123,7 @@ std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> 
 
   if (!scratch.reserve(blocksize, max_order, settings.precompute)) return std::nullopt;
   const std::span<std::uint32_t> magnitudes(scratch.abs_residual.data(), count);
-  for (std::size_t i = 0; i < count; ++i) magnitudes[i] = wrap::magnitude(residual[i]);
+  fill_magnitudes(residual, magnitudes.data());
 
   unsigned best = 0;
   bool have_best = false;
