@@ -36,7 +36,8 @@ void autocorrelate_from(const Value* x, std::ptrdiff_t n, std::ptrdiff_t lag_cou
 
 #if defined(__SSE2__)
 inline __m128d load_pair(const float* x) {
-  return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(x))));
+  // An 8-byte load that asks no alignment.
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x))));
 }
 inline __m128d load_pair(const double* x) { return _mm_loadu_pd(x); }
 

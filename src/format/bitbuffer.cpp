@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "format/vector_clones.h"
 #include "velk/crc.h"
 
 namespace velk {
@@ -551,7 +552,7 @@ bool BitBuffer::read_rice(std::int32_t& value, unsigned parameter) {
   return true;
 }
 
-bool BitBuffer::read_rice_block(std::span<std::int32_t> values, unsigned parameter) {
+VELK_VECTOR_CLONES bool BitBuffer::read_rice_block(std::span<std::int32_t> values, unsigned parameter) {
   if (parameter > 31) return false;
   std::int32_t* out = values.data();
   const std::size_t count = values.size();
