@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <new>
 
 #include "encoder/wrap.h"
@@ -16,23 +17,35 @@ constexpr std::uint64_t kResidualHeaderBits = kEntropyCodingMethodTypeBits + kRi
 // The rice contents are never smaller than this order.
 constexpr std::uint32_t kMinRiceContentsOrder = 6;
 
-VELK_VECTOR_CLONES std::uint64_t magnitude_sum(std::span<const std::uint32_t> magnitudes) {
-  std::uint64_t sum = 0;
-  for (const std::uint32_t a : magnitudes) sum += a;
+// The sum of the magnitudes, each shifted right by `shift`. Sum is 32 bits when the caller
+// knows that no sum can exceed that (eight lanes to a vector instead of four), else 64.
+template <typename Sum>
+inline std::uint64_t shifted_sum(std::span<const std::uint32_t> magnitudes, unsigned shift) {
+  Sum sum = 0;
+  for (const std::uint32_t a : magnitudes) sum += static_cast<Sum>(a >> shift);
   return sum;
+}
+
+// Estimated cost as rice_partition_cost gives it.
+template <typename Sum>
+inline std::uint64_t partition_cost(std::span<const std::uint32_t> magnitudes, unsigned parameter) {
+  const unsigned shift = (parameter - 1) & 31;
+  return kRiceParameterBits + magnitudes.size() * (parameter + 1) + shifted_sum<Sum>(magnitudes, shift);
 }
 
 // Fits one partition order: the parameter of every partition and the estimated bits, or
 // nothing when the first partition would hold no residual. `sums` holds the magnitude sum of
 // each partition, or is empty to have them computed here.
-std::optional<std::uint64_t> fit_partition_order(std::span<const std::uint32_t> magnitudes,
-                                                 std::uint32_t predictor_order, std::uint32_t order,
-                                                 unsigned suggested_parameter, std::span<const std::uint64_t> sums,
-                                                 RiceContents& contents) {
+template <typename Sum>
+VELK_VECTOR_CLONES std::optional<std::uint64_t> fit_partition_order(std::span<const std::uint32_t> magnitudes,
+                                                                    std::uint32_t predictor_order, std::uint32_t order,
+                                                                    unsigned suggested_parameter,
+                                                                    std::span<const std::uint64_t> sums,
+                                                                    RiceContents& contents) {
   if (order == 0) {
     contents.parameters[0] = suggested_parameter;
     contents.raw_bits[0] = 0;
-    return kResidualHeaderBits + rice_partition_cost(magnitudes, suggested_parameter);
+    return kResidualHeaderBits + partition_cost<Sum>(magnitudes, suggested_parameter);
   }
   const std::size_t partition_samples = (magnitudes.size() + predictor_order) >> order;
   const std::size_t partitions = std::size_t{1} << order;
@@ -45,11 +58,11 @@ std::optional<std::uint64_t> fit_partition_order(std::span<const std::uint32_t> 
       n -= predictor_order;
     }
     const auto partition = magnitudes.subspan(start, n);
-    const std::uint64_t sum = sums.empty() ? magnitude_sum(partition) : sums[i];
+    const std::uint64_t sum = sums.empty() ? shifted_sum<Sum>(partition, 0) : sums[i];
     const unsigned parameter = rice_parameter_for_partition(n, sum);
     contents.parameters[i] = parameter;
     contents.raw_bits[i] = 0;
-    bits += rice_partition_cost(partition, parameter);
+    bits += partition_cost<Sum>(partition, parameter);
     start += n;
   }
   return bits;
@@ -57,15 +70,18 @@ std::optional<std::uint64_t> fit_partition_order(std::span<const std::uint32_t> 
 
 // Magnitude sums of every partition at max_order, then at each smaller order down to
 // min_order, each level after the one before it. Returns the sums as one span.
-std::span<const std::uint64_t> precompute_partition_sums(std::span<const std::uint32_t> magnitudes,
-                                                         std::uint32_t predictor_order, std::uint32_t min_order,
-                                                         std::uint32_t max_order, std::span<std::uint64_t> sums) {
+template <typename Sum>
+VELK_VECTOR_CLONES std::span<const std::uint64_t> precompute_partition_sums(std::span<const std::uint32_t> magnitudes,
+                                                                            std::uint32_t predictor_order,
+                                                                            std::uint32_t min_order,
+                                                                            std::uint32_t max_order,
+                                                                            std::span<std::uint64_t> sums) {
   const std::size_t partitions = std::size_t{1} << max_order;
   const std::size_t partition_samples = (magnitudes.size() + predictor_order) >> max_order;
   std::size_t start = 0;
   for (std::size_t i = 0; i < partitions; ++i) {
     const std::size_t n = i == 0 ? partition_samples - predictor_order : partition_samples;
-    sums[i] = magnitude_sum(magnitudes.subspan(start, n));
+    sums[i] = shifted_sum<Sum>(magnitudes.subspan(start, n), 0);
     start += n;
   }
   std::size_t from = 0;
@@ -79,8 +95,14 @@ std::span<const std::uint64_t> precompute_partition_sums(std::span<const std::ui
   return sums.first(to);
 }
 
-VELK_VECTOR_CLONES void fill_magnitudes(std::span<const std::int32_t> residual, std::uint32_t* magnitudes) {
-  for (std::size_t i = 0; i < residual.size(); ++i) magnitudes[i] = wrap::magnitude(residual[i]);
+// The magnitudes of the residual; returns the largest.
+VELK_VECTOR_CLONES std::uint32_t fill_magnitudes(std::span<const std::int32_t> residual, std::uint32_t* magnitudes) {
+  std::uint32_t largest = 0;
+  for (std::size_t i = 0; i < residual.size(); ++i) {
+    magnitudes[i] = wrap::magnitude(residual[i]);
+    largest = std::max(largest, magnitudes[i]);
+  }
+  return largest;
 }
 
 }  // namespace
@@ -102,11 +124,8 @@ unsigned rice_parameter_for_partition(std::uint64_t samples, std::uint64_t magni
   return parameter;
 }
 
-VELK_VECTOR_CLONES std::uint64_t rice_partition_cost(std::span<const std::uint32_t> magnitudes, unsigned parameter) {
-  const unsigned shift = (parameter - 1) & 31;
-  std::uint64_t folded = 0;
-  for (const std::uint32_t a : magnitudes) folded += a >> shift;
-  return kRiceParameterBits + magnitudes.size() * (parameter + 1) + folded;
+std::uint64_t rice_partition_cost(std::span<const std::uint32_t> magnitudes, unsigned parameter) {
+  return partition_cost<std::uint64_t>(magnitudes, parameter);
 }
 
 std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> residual,
@@ -123,7 +142,9 @@ std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> 
 
   if (!scratch.reserve(blocksize, max_order, settings.precompute)) return std::nullopt;
   const std::span<std::uint32_t> magnitudes(scratch.abs_residual.data(), count);
-  fill_magnitudes(residual, magnitudes.data());
+  // When the largest magnitude times the count fits in 32 bits, so does every sum.
+  const std::uint32_t largest = fill_magnitudes(residual, magnitudes.data());
+  const bool narrow = count == 0 || largest <= std::numeric_limits<std::uint32_t>::max() / count;
 
   unsigned best = 0;
   bool have_best = false;
@@ -131,8 +152,10 @@ std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> 
   std::uint32_t best_order = 0;
   const auto consider = [&](std::uint32_t order, std::span<const std::uint64_t> sums) {
     const unsigned trial = have_best ? 1 - best : 0;
-    const auto bits = fit_partition_order(magnitudes, predictor_order, order, rice_parameter, sums,
-                                          scratch.spare[trial]);
+    const auto bits = narrow ? fit_partition_order<std::uint32_t>(magnitudes, predictor_order, order, rice_parameter,
+                                                                  sums, scratch.spare[trial])
+                             : fit_partition_order<std::uint64_t>(magnitudes, predictor_order, order, rice_parameter,
+                                                                  sums, scratch.spare[trial]);
     if (!bits) return false;
     if (!have_best || *bits < best_bits) {
       best = trial;
@@ -145,8 +168,9 @@ std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> 
 
   if (settings.precompute) {
     // Largest order first, so ties keep the larger order.
-    auto sums = precompute_partition_sums(magnitudes, predictor_order, min_order, max_order,
-                                          std::span<std::uint64_t>(scratch.partition_sums));
+    const std::span<std::uint64_t> room(scratch.partition_sums);
+    auto sums = narrow ? precompute_partition_sums<std::uint32_t>(magnitudes, predictor_order, min_order, max_order, room)
+                       : precompute_partition_sums<std::uint64_t>(magnitudes, predictor_order, min_order, max_order, room);
     for (std::uint32_t order = max_order;; --order) {
       const std::size_t partitions = std::size_t{1} << order;
       if (!consider(order, sums.first(partitions))) break;
