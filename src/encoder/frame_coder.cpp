@@ -89,6 +89,14 @@ void FrameCoder::autocorrelate_signals(std::span<const unsigned> indices, std::u
   if (!has_reals() || lags == 0) return;
   const auto reals = [&](unsigned index) { return std::span<const double>(reals_[index]).first(blocksize); };
   std::size_t k = 0;
+  for (; k + 3 < indices.size(); k += 4) {
+    const std::array<std::span<const double>, 4> signals = {reals(indices[k]), reals(indices[k + 1]),
+                                                            reals(indices[k + 2]), reals(indices[k + 3])};
+    const std::array<std::span<Real>, 4> autoc = {workspaces_[indices[k]].autoc, workspaces_[indices[k + 1]].autoc,
+                                                  workspaces_[indices[k + 2]].autoc, workspaces_[indices[k + 3]].autoc};
+    if (!autocorrelate_widened_four(signals, lags, autoc)) break;
+    for (std::size_t j = k; j < k + 4; ++j) workspaces_[indices[j]].has_autoc = true;
+  }
   for (; k + 1 < indices.size(); k += 2) {
     ChannelWorkspace& first = workspaces_[indices[k]];
     ChannelWorkspace& second = workspaces_[indices[k + 1]];

@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VELK_AVX2_AUTOCORRELATION 1
+#endif
 
 #include "encoder/wrap.h"
 
@@ -81,6 +85,46 @@ constexpr std::array<PairsRoutine<Value, Signals>, sizeof...(I)> pairs_table(std
 constexpr std::size_t kMaxPairs = (kMaxLpcOrder + 2) / 2;
 #endif
 
+#if defined(VELK_AVX2_AUTOCORRELATION)
+// Four lags to a register and four signals side by side, for processors with AVX2: the same
+// operations lane by lane as the pairs above, so the same bits.
+template <unsigned Quads>
+__attribute__((target("avx2"))) std::ptrdiff_t autocorrelate_quads(const double* const* x, std::ptrdiff_t n,
+                                                                   std::ptrdiff_t lag_count, double* const* sum) {
+  constexpr unsigned kSignals = 4;
+  // The last register may read up to three values past the last lag, which must be inside.
+  const std::ptrdiff_t last = n - static_cast<std::ptrdiff_t>(4 * Quads);
+  __m256d acc[kSignals][Quads];
+  for (auto& signal : acc)
+    for (auto& quad : signal) quad = _mm256_setzero_pd();
+  std::ptrdiff_t sample = 0;
+  for (; sample <= last; ++sample) {
+    for (unsigned k = 0; k < kSignals; ++k) {
+      const __m256d d = _mm256_broadcast_sd(x[k] + sample);
+      const double* tail = x[k] + sample;
+      for (unsigned q = 0; q < Quads; ++q)
+        acc[k][q] = _mm256_cvtps_pd(
+            _mm256_cvtpd_ps(_mm256_add_pd(acc[k][q], _mm256_mul_pd(d, _mm256_loadu_pd(tail + 4 * q)))));
+    }
+  }
+  for (unsigned k = 0; k < kSignals; ++k) {
+    alignas(32) double lanes[4 * Quads];
+    for (unsigned q = 0; q < Quads; ++q) _mm256_store_pd(lanes + 4 * q, acc[k][q]);
+    std::copy_n(lanes, lag_count, sum[k]);
+  }
+  return sample;
+}
+
+using QuadsRoutine = std::ptrdiff_t (*)(const double* const*, std::ptrdiff_t, std::ptrdiff_t, double* const*);
+
+template <std::size_t... I>
+constexpr std::array<QuadsRoutine, sizeof...(I)> quads_table(std::index_sequence<I...>) {
+  return {&autocorrelate_quads<I + 1>...};
+}
+constexpr std::size_t kMaxQuads = (kMaxLpcOrder + 4) / 4;
+constexpr auto kQuadsRoutines = quads_table(std::make_index_sequence<kMaxQuads>{});
+#endif
+
 // The sums of `Signals` signals of one length, each as autocorrelate defines them.
 template <typename Value, unsigned Signals>
 void autocorrelate_signals(const std::array<std::span<const Value>, Signals>& data, unsigned lags,
@@ -112,6 +156,34 @@ void autocorrelate(std::span<const Real> data, unsigned lags, std::span<Real> au
 
 void autocorrelate_widened(std::span<const double> data, unsigned lags, std::span<Real> autoc) {
   autocorrelate_signals<double, 1>({data}, lags, {autoc});
+}
+
+bool autocorrelate_widened_four(std::span<const std::span<const double>, 4> signals, unsigned lags,
+                                std::span<const std::span<Real>, 4> autoc) {
+#if defined(VELK_AVX2_AUTOCORRELATION)
+  if (!__builtin_cpu_supports("avx2")) return false;
+  const std::size_t length = signals[0].size();
+  for (const auto& signal : signals)
+    if (signal.size() != length) return false;
+  std::array<std::array<double, kMaxLpcOrder + 1>, 4> sums{};
+  if (lags == 0 || lags > sums[0].size()) return true;
+  const auto n = static_cast<std::ptrdiff_t>(length);
+  const auto lag_count = static_cast<std::ptrdiff_t>(lags);
+  std::array<const double*, 4> x;
+  std::array<double*, 4> sum;
+  for (unsigned k = 0; k < 4; ++k) x[k] = signals[k].data(), sum[k] = sums[k].data();
+  const unsigned quads = (lags + 3) / 4;
+  std::ptrdiff_t sample = 0;
+  if (n >= static_cast<std::ptrdiff_t>(4 * quads)) sample = kQuadsRoutines[quads - 1](x.data(), n, lag_count, sum.data());
+  for (unsigned k = 0; k < 4; ++k) {
+    autocorrelate_from(x[k], n, lag_count, sample, sum[k]);
+    for (unsigned c = 0; c < lags; ++c) autoc[k][c] = static_cast<Real>(sum[k][c]);
+  }
+  return true;
+#else
+  (void)signals, (void)lags, (void)autoc;
+  return false;
+#endif
 }
 
 void autocorrelate_widened_pair(std::span<const double> first, std::span<const double> second, unsigned lags,

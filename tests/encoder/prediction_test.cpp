@@ -100,7 +100,7 @@ std::vector<Real> plain_autocorrelation(const std::vector<Real>& data, unsigned 
   return sums;
 }
 
-// The vector forms hold the sums in registers, several lags and two signals at a time; every
+// The vector forms hold the sums in registers, several lags and two or four signals at a time; every
 // lag count, lengths around the register widths and values whose sums round (24 and 25 bits)
 // must give the plain loop's bits exactly.
 TEST(Autocorrelate, EveryFormGivesThePlainLoopsBits) {
@@ -125,6 +125,17 @@ TEST(Autocorrelate, EveryFormGivesThePlainLoopsBits) {
         ASSERT_EQ(got_wide, expected_first) << where();
         ASSERT_EQ(pair_first, expected_first) << where();
         ASSERT_EQ(pair_second, expected_second) << where();
+        // Four at once, where the processor has the instructions for it.
+        std::array<std::vector<Real>, 4> four;
+        for (auto& sums : four) sums.assign(lags, -1.0f);
+        const std::array<std::span<const double>, 4> signals = {first_wide, second_wide, second_wide, first_wide};
+        const std::array<std::span<Real>, 4> outputs = {four[0], four[1], four[2], four[3]};
+        if (autocorrelate_widened_four(signals, lags, outputs)) {
+          ASSERT_EQ(four[0], expected_first) << where();
+          ASSERT_EQ(four[1], expected_second) << where();
+          ASSERT_EQ(four[2], expected_second) << where();
+          ASSERT_EQ(four[3], expected_first) << where();
+        }
       }
     }
   }
