@@ -1,6 +1,7 @@
 #include "encoder/rice_partition.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <limits>
 #include <new>
@@ -95,6 +96,72 @@ VELK_VECTOR_CLONES std::span<const std::uint64_t> precompute_partition_sums(std:
   return sums.first(to);
 }
 
+// Every order from max_order down to min_order fitted at once from the precomputed sums (laid
+// out as precompute_partition_sums leaves them): the parameter of each partition comes from its
+// sum, and the folded magnitudes of each finest partition are summed once for every distinct
+// shift that the orders above it ask for, instead of once per order; the orders' parameters
+// mostly agree, so that is far fewer passes. Gives the bits of each order exactly as
+// fit_partition_order would, and the parameters in `parameters` (same layout as the sums).
+// Returns the smallest order fitted: like the direct fits it stops above the first order whose
+// first partition would hold no residual.
+template <typename Sum>
+VELK_VECTOR_CLONES std::uint32_t fit_orders_from_sums(std::span<const std::uint32_t> magnitudes,
+                                                      std::uint32_t predictor_order, std::uint32_t min_order,
+                                                      std::uint32_t max_order, unsigned suggested_parameter,
+                                                      std::span<const std::uint64_t> sums,
+                                                      std::span<std::uint32_t> parameters,
+                                                      std::span<std::uint64_t, kMaxRicePartitionOrder + 1> bits) {
+  const std::size_t total = magnitudes.size() + predictor_order;
+  std::uint32_t lowest = max_order + 1;
+  std::array<std::size_t, kMaxRicePartitionOrder + 1> level_start{};
+  std::size_t start = 0;
+  for (std::uint32_t order = max_order;; --order) {
+    const std::size_t partition_samples = total >> order;
+    if (order > 0 && partition_samples <= predictor_order) break;
+    level_start[order] = start;
+    const std::size_t partitions = std::size_t{1} << order;
+    std::uint64_t order_bits = kResidualHeaderBits;
+    for (std::size_t i = 0; i < partitions; ++i) {
+      const std::size_t n = order == 0 ? magnitudes.size() : partition_samples - (i == 0 ? predictor_order : 0);
+      const unsigned parameter = order == 0 ? suggested_parameter : rice_parameter_for_partition(n, sums[start + i]);
+      parameters[start + i] = parameter;
+      order_bits += kRiceParameterBits + n * (parameter + 1);
+    }
+    bits[order] = order_bits;
+    start += partitions;
+    lowest = order;
+    if (order == min_order) break;
+  }
+  if (lowest > max_order) return lowest;
+
+  const std::size_t finest = std::size_t{1} << max_order;
+  const std::size_t finest_samples = total >> max_order;
+  std::size_t at = 0;
+  for (std::size_t j = 0; j < finest; ++j) {
+    const std::size_t n = finest_samples - (j == 0 ? predictor_order : 0);
+    const auto partition = magnitudes.subspan(at, n);
+    at += n;
+    // Only the first `distinct` entries are ever read.
+    std::array<unsigned, kMaxRicePartitionOrder + 1> shifts;
+    std::array<std::uint64_t, kMaxRicePartitionOrder + 1> folded;
+    unsigned distinct = 0;
+    for (std::uint32_t order = max_order;; --order) {
+      const unsigned parameter = parameters[level_start[order] + (j >> (max_order - order))];
+      const unsigned shift = (parameter - 1) & 31;
+      unsigned k = 0;
+      while (k < distinct && shifts[k] != shift) ++k;
+      if (k == distinct) {
+        shifts[k] = shift;
+        folded[k] = shifted_sum<Sum>(partition, shift);
+        ++distinct;
+      }
+      bits[order] += folded[k];
+      if (order == lowest) break;
+    }
+  }
+  return lowest;
+}
+
 // The magnitudes of the residual; returns the largest.
 VELK_VECTOR_CLONES std::uint32_t fill_magnitudes(std::span<const std::int32_t> residual, std::uint32_t* magnitudes) {
   std::uint32_t largest = 0;
@@ -110,7 +177,10 @@ VELK_VECTOR_CLONES std::uint32_t fill_magnitudes(std::span<const std::int32_t> r
 bool PartitionScratch::reserve(std::uint32_t blocksize, std::uint32_t max_partition_order, bool precompute) {
   try {
     if (abs_residual.size() < blocksize) abs_residual.resize(blocksize);
-    if (precompute && partition_sums.size() < 2 * std::size_t{blocksize}) partition_sums.resize(2 * std::size_t{blocksize});
+    if (precompute && partition_sums.size() < 2 * std::size_t{blocksize}) {
+      partition_sums.resize(2 * std::size_t{blocksize});
+      partition_parameters.resize(2 * std::size_t{blocksize});
+    }
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -166,7 +236,12 @@ std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> 
     return true;
   };
 
-  if (settings.precompute) {
+  const RiceContents* chosen = nullptr;
+  // Fitting every order at once saves passes over the residual but costs bookkeeping per finest
+  // partition, which only pays while those hold a few dozen residuals or more.
+  constexpr std::size_t kFewestForJointFits = 32;
+  const bool joint_fits = ((count + predictor_order) >> max_order) >= kFewestForJointFits;
+  if (settings.precompute && !joint_fits) {
     // Largest order first, so ties keep the larger order.
     const std::span<std::uint64_t> room(scratch.partition_sums);
     auto sums = narrow ? precompute_partition_sums<std::uint32_t>(magnitudes, predictor_order, min_order, max_order, room)
@@ -177,18 +252,49 @@ std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> 
       sums = sums.subspan(partitions);
       if (order == min_order) break;
     }
+  } else if (settings.precompute) {
+    const std::span<std::uint64_t> room(scratch.partition_sums);
+    const auto sums = narrow
+                          ? precompute_partition_sums<std::uint32_t>(magnitudes, predictor_order, min_order, max_order, room)
+                          : precompute_partition_sums<std::uint64_t>(magnitudes, predictor_order, min_order, max_order, room);
+    const std::span<std::uint32_t> parameters(scratch.partition_parameters);
+    std::array<std::uint64_t, kMaxRicePartitionOrder + 1> bits{};
+    const std::uint32_t lowest =
+        narrow ? fit_orders_from_sums<std::uint32_t>(magnitudes, predictor_order, min_order, max_order, rice_parameter,
+                                                     sums, parameters, bits)
+               : fit_orders_from_sums<std::uint64_t>(magnitudes, predictor_order, min_order, max_order, rice_parameter,
+                                                     sums, parameters, bits);
+    // Largest order first, so ties keep the larger order.
+    std::size_t level = 0, best_level = 0;
+    for (std::uint32_t order = max_order; order >= lowest && order <= max_order; --order) {
+      if (!have_best || bits[order] < best_bits) {
+        best_bits = bits[order];
+        best_order = order;
+        best_level = level;
+        have_best = true;
+      }
+      level += std::size_t{1} << order;
+      if (order == 0) break;
+    }
+    if (have_best) {
+      RiceContents& contents = scratch.spare[0];
+      const std::size_t partitions = std::size_t{1} << best_order;
+      std::copy_n(parameters.begin() + static_cast<std::ptrdiff_t>(best_level), partitions, contents.parameters.begin());
+      std::fill_n(contents.raw_bits.begin(), partitions, 0u);
+      chosen = &contents;
+    }
   } else {
     for (std::uint32_t order = min_order; order <= max_order; ++order)
       if (!consider(order, {})) break;
   }
   // Order 0 always fits; this only guards the invariant.
   if (!have_best) consider(0, {});
+  if (chosen == nullptr) chosen = &scratch.spare[best];
 
   if (!rice_contents_reserve(out, std::max(kMinRiceContentsOrder, best_order))) return std::nullopt;
   const std::size_t partitions = std::size_t{1} << best_order;
-  const RiceContents& chosen = scratch.spare[best];
-  std::copy_n(chosen.parameters.begin(), partitions, out.parameters.begin());
-  std::copy_n(chosen.raw_bits.begin(), partitions, out.raw_bits.begin());
+  std::copy_n(chosen->parameters.begin(), partitions, out.parameters.begin());
+  std::copy_n(chosen->raw_bits.begin(), partitions, out.raw_bits.begin());
   partition_order = best_order;
   return best_bits;
 }

@@ -109,6 +109,38 @@ TEST(BestPartitionOrder, PrecomputedSumsGiveTheSameFitsAsDirectOnes) {
   }
 }
 
+// Over a range of orders the precomputed search fits every order in one sweep over the finest
+// partitions (where they hold enough residuals); it must choose what fitting each order on its
+// own would: the fewest bits, ties to the larger order.
+TEST(BestPartitionOrder, ARangeChoosesWhatTheSingleOrderFitsWould) {
+  std::mt19937 rng(9);
+  for (const double p : {0.5, 0.02, 0.0005}) {
+    std::geometric_distribution<std::int32_t> magnitude(p);
+    for (const std::uint32_t predictor_order : {0u, 1u, 12u, 32u}) {
+      for (const std::uint32_t max : {3u, 6u, 8u}) {
+        std::vector<std::int32_t> residual(4608 - predictor_order);
+        for (std::size_t i = 0; i < residual.size(); ++i) {
+          // Louder and quieter stretches, so that the orders disagree on the parameters.
+          const std::int32_t m = magnitude(rng) << ((i / 700) % 3);
+          residual[i] = (rng() & 1) ? m : -m - 1;
+        }
+        for (const std::uint32_t min : {0u, 2u}) {
+          const Choice range = choose(residual, predictor_order, 5, min, max, true);
+          Choice expected;
+          bool have = false;
+          for (std::uint32_t order = max + 1; order-- > min;) {
+            const Choice single = choose(residual, predictor_order, 5, order, order, false);
+            if (!have || single.bits < expected.bits) expected = single, have = true;
+          }
+          EXPECT_EQ(range.bits, expected.bits) << p << " " << predictor_order << " " << min << ".." << max;
+          EXPECT_EQ(range.order, expected.order) << p << " " << predictor_order << " " << min << ".." << max;
+          EXPECT_EQ(range.parameters, expected.parameters) << p << " " << predictor_order << " " << min << ".." << max;
+        }
+      }
+    }
+  }
+}
+
 // The search sums in 32 bits when the largest magnitude times the count fits there, else in
 // 64; on either side of that line the bits must be those the published cost gives.
 TEST(BestPartitionOrder, FitsMatchThePublishedCostOnBothSidesOfThe32BitSums) {
