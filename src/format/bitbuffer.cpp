@@ -290,10 +290,10 @@ bool BitBuffer::write_rice(std::int32_t value, unsigned parameter) {
   return write_zero_bits(msbs) && write_bits(terminated, parameter + 1);
 }
 
-bool BitBuffer::write_rice_block(std::span<const std::int32_t> values, unsigned parameter) {
+VELK_VECTOR_CLONES bool BitBuffer::write_rice_block(std::span<const std::int32_t> values, unsigned parameter) {
   if (parameter > 30) return false;
-  // Codes go into a register that holds the partial byte at its top; after each code the
-  // whole bytes are stored (the slack makes an 8-byte store at any index up to the capacity
+  // Codes go into a register that holds the partial byte at its top; after each code (or two
+  // short ones together) the whole bytes are stored (the slack makes an 8-byte store at any index up to the capacity
   // safe) and the register keeps only the partial byte: a code of up to 56 bits fits, and the
   // register never fills to 64 bits, which no shift could empty.
   constexpr unsigned kLongestFast = 56;
@@ -308,12 +308,24 @@ bool BitBuffer::write_rice_block(std::span<const std::int32_t> values, unsigned 
     unsigned fill = static_cast<unsigned>(total_bits_ & 7);
     std::uint64_t word = fill == 0 ? 0 : std::uint64_t{static_cast<std::uint8_t>(*at & (0xFF00u >> fill))} << 56;
     const std::size_t end = i + run;
-    for (; i < end; ++i) {
+    // Two codes at a time where both fit in the register together; one at a time otherwise.
+    while (i < end) {
       const std::uint32_t folded = fold_signed(values[i]);
       const std::uint32_t msbs = folded >> parameter;
       if (msbs >= kLongestFast - parameter) break;
-      const unsigned length = msbs + 1 + parameter;
-      word |= std::uint64_t{stop_bit | (folded & low)} << (64 - fill - length);
+      unsigned length = msbs + 1 + parameter;
+      std::uint64_t code = stop_bit | (folded & low);
+      ++i;
+      if (i < end) {
+        const std::uint32_t next_folded = fold_signed(values[i]);
+        const std::uint64_t next_length = std::uint64_t{next_folded >> parameter} + 1 + parameter;
+        if (length + next_length <= kLongestFast) {
+          code = (code << next_length) | stop_bit | (next_folded & low);
+          length += static_cast<unsigned>(next_length);
+          ++i;
+        }
+      }
+      word |= code << (64 - fill - length);
       fill += length;
       store_be64(at, word);
       at += fill >> 3;

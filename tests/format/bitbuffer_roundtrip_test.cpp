@@ -240,6 +240,12 @@ TEST(BitBufferRoundTrip, RiceBlockWriterEqualsSingleWrites) {
         values[10] = fold_to_value((55u - parameter) << parameter);
         values[11] = fold_to_value((56u - parameter) << parameter);
       }
+      // A short code followed by one of a quarter of a million bytes, which must not pass as a
+      // partner for the short one.
+      if (parameter < 2) {
+        values[29] = 1;
+        values[30] = std::int32_t{1} << 20;
+      }
       // The extremes where their unary parts stay short.
       if (parameter >= 20) {
         values[20] = std::numeric_limits<std::int32_t>::min();
