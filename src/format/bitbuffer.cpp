@@ -565,6 +565,7 @@ bool BitBuffer::read_rice(std::int32_t& value, unsigned parameter) {
 }
 
 VELK_VECTOR_CLONES bool BitBuffer::read_rice_block(std::span<std::int32_t> values, unsigned parameter) {
+  constexpr std::size_t kRiceRegisterBits = 56;
   if (parameter > 31) return false;
   std::int32_t* out = values.data();
   const std::size_t count = values.size();
@@ -583,14 +584,16 @@ VELK_VECTOR_CLONES bool BitBuffer::read_rice_block(std::span<std::int32_t> value
       while (i < count) {
         if (cached < 32) {
           cache = load_be64(bytes + (position >> 3)) << (position & 7);
-          cached = std::min<std::size_t>(64 - (position & 7), end - position);
+          // At least 57 bits are loaded; taking 56 keeps every shift below 64 and lets the
+          // count of leading zeros treat an empty register as 63.
+          cached = std::min<std::size_t>(kRiceRegisterBits, end - position);
         }
-        const auto zeros = static_cast<unsigned>(std::countl_zero(cache));
+        const auto zeros = static_cast<unsigned>(std::countl_zero(cache | 1));
         const unsigned length = zeros + 1 + parameter;
         if (length > cached) break;
         const std::uint32_t low = static_cast<std::uint32_t>(cache >> (64 - length)) ^ stop_bit;
         out[i++] = unfold_signed((zeros << parameter) | low);
-        cache = (cache << 1) << (length - 1);
+        cache <<= length;
         cached -= length;
         position += length;
       }
