@@ -89,6 +89,19 @@ def shortened_copy(source, target, fraction):
         w.writeframes(r.readframes(int(r.getnframes() * fraction)))
 
 
+def machine():
+    model = "unknown processor"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return "%s, %d cores" % (model, os.cpu_count() or 0)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--velk", required=True)
@@ -210,7 +223,7 @@ def main():
     sys.stdout.write(text)
     with open(args.markdown, "w") as f:
         f.write("# Benchmarks: velk beside wavpack\n\n")
-        f.write("Made by `bench/run`.\n\n")
+        f.write("Made by `bench/run` on %s.\n\n" % machine())
         f.write(text)
         f.write("\n![size against encode speed](results.png)\n")
     with open(args.plot_data, "w") as f:
