@@ -572,25 +572,28 @@ VELK_VECTOR_CLONES bool BitBuffer::read_rice_block(std::span<std::int32_t> value
   const std::uint32_t stop_bit = 1u << parameter;
   std::size_t i = 0;
   while (i < count) {
-    // Decode whole codes from a register loaded with at least 57 of the held bits; only the
-    // register shift and the count of leading zeros lie between one code and the next.
+    // Decode whole codes from a register of up to 56 of the held bits; only the register shift
+    // and the count of leading zeros lie between one code and the next.
     const std::size_t end = total_bits_;
     std::size_t position = consumed_total_;
     const std::size_t decoded_before = i;
     if (position < end) {
       const std::uint8_t* bytes = buffer_.get();
-      std::uint64_t cache = 0;
-      std::size_t cached = 0;
+      // At least 57 bits are loaded; taking 56 keeps every shift below 64 and lets the count
+      // of leading zeros treat an empty register as 63. The register is loaded afresh only
+      // when a code does not fit in what is left of it.
+      std::size_t cached = std::min<std::size_t>(kRiceRegisterBits, end - position);
+      std::uint64_t cache = load_be64(bytes + (position >> 3)) << (position & 7);
       while (i < count) {
-        if (cached < 32) {
-          cache = load_be64(bytes + (position >> 3)) << (position & 7);
-          // At least 57 bits are loaded; taking 56 keeps every shift below 64 and lets the
-          // count of leading zeros treat an empty register as 63.
-          cached = std::min<std::size_t>(kRiceRegisterBits, end - position);
-        }
         const auto zeros = static_cast<unsigned>(std::countl_zero(cache | 1));
         const unsigned length = zeros + 1 + parameter;
-        if (length > cached) break;
+        if (length > cached) {
+          const std::size_t held = std::min<std::size_t>(kRiceRegisterBits, end - position);
+          if (cached == held) break;  // as full as it can be: the code is longer than that
+          cache = load_be64(bytes + (position >> 3)) << (position & 7);
+          cached = held;
+          continue;
+        }
         const std::uint32_t low = static_cast<std::uint32_t>(cache >> (64 - length)) ^ stop_bit;
         out[i++] = unfold_signed((zeros << parameter) | low);
         cache <<= length;
