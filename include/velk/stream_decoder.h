@@ -135,6 +135,10 @@ class StreamDecoder {
   // Forget buffered input and search for the next frame sync (after the client repositioned
   // the input). The held lookahead byte, samples decoded, STREAMINFO and SEEKTABLE stay.
   bool flush();
+  // flush() for input the client moved to an unrelated offset (a seek): also drops the held
+  // lookahead byte, which came from the old position, and sets samples decoded to 0, so that a
+  // known total reached before is not taken for the end of the stream at the new position.
+  bool flush_for_new_position();
   // flush(), then start over with a search for the stream marker; samples decoded becomes 0.
   bool reset();
   // After UNPARSEABLE_STREAM, search for the next frame sync over the bytes already buffered

@@ -203,6 +203,13 @@ bool StreamDecoder::flush() {
   return true;
 }
 
+bool StreamDecoder::flush_for_new_position() {
+  if (!flush()) return false;
+  lookahead_held_ = false;
+  samples_decoded_ = 0;
+  return true;
+}
+
 bool StreamDecoder::reset() {
   if (!flush()) return false;
   state_ = StreamDecoderState::SEARCH_FOR_METADATA;

@@ -1,0 +1,132 @@
+// FileDecoder: a SeekableStreamDecoder over a named file or standard input. It supplies the
+// input callbacks from the C library's buffered files, with 64-bit offsets, and passes decoded
+// frames, metadata and errors on to its client.
+//
+// Usage: set_filename() ("-" or no name: standard input), the write, metadata and error
+// callbacks, md5 checking and the metadata filter; init(); decode_metadata(), decode_all() or
+// the other decode operations and seek_to_sample() (named files only); finish(), whose result
+// is false exactly for an MD5 mismatch. Setters succeed only while UNINITIALIZED; finish()
+// closes the file (never standard input) and restores every default of this layer and the
+// layers below.
+//
+// The decoder's callbacks refer to it, so it can be neither copied nor moved.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "velk/format.h"
+#include "velk/seekable_stream_decoder.h"
+#include "velk/stream_decoder.h"
+
+namespace velk {
+
+enum class FileDecoderState : unsigned {
+  OK = 0,
+  END_OF_FILE = 1,
+  ERROR_OPENING_FILE = 2,
+  MEMORY_ALLOCATION_ERROR = 3,
+  SEEK_ERROR = 4,
+  SEEKABLE_STREAM_DECODER_ERROR = 5,
+  ALREADY_INITIALIZED = 6,
+  INVALID_CALLBACK = 7,
+  UNINITIALIZED = 8,
+};
+inline constexpr std::array<const char*, 9> FileDecoderStateString = {
+    "VELK__FILE_DECODER_OK",
+    "VELK__FILE_DECODER_END_OF_FILE",
+    "VELK__FILE_DECODER_ERROR_OPENING_FILE",
+    "VELK__FILE_DECODER_MEMORY_ALLOCATION_ERROR",
+    "VELK__FILE_DECODER_SEEK_ERROR",
+    "VELK__FILE_DECODER_SEEKABLE_STREAM_DECODER_ERROR",
+    "VELK__FILE_DECODER_ALREADY_INITIALIZED",
+    "VELK__FILE_DECODER_INVALID_CALLBACK",
+    "VELK__FILE_DECODER_UNINITIALIZED",
+};
+
+class FileDecoder {
+ public:
+  using WriteCallback = StreamDecoder::WriteCallback;
+  using MetadataCallback = StreamDecoder::MetadataCallback;
+  using ErrorCallback = StreamDecoder::ErrorCallback;
+
+  FileDecoder();
+  ~FileDecoder();
+  FileDecoder(const FileDecoder&) = delete;
+  FileDecoder& operator=(const FileDecoder&) = delete;
+
+  // ---- life cycle ----
+  FileDecoderState init();
+  bool finish();  // false exactly for an MD5 mismatch found with checking still on
+
+  // ---- settings, only while UNINITIALIZED ----
+  bool set_filename(std::string_view name);  // "-" selects standard input
+  bool set_write_callback(WriteCallback callback);
+  bool set_metadata_callback(MetadataCallback callback);
+  bool set_error_callback(ErrorCallback callback);
+  bool set_md5_check(bool value);
+  bool respond_to_type(MetadataType type);
+  bool ignore_type(MetadataType type);
+  bool respond_to_all();
+  bool ignore_all();
+  bool respond_to_application(std::span<const std::uint8_t, 4> id);
+  bool ignore_application(std::span<const std::uint8_t, 4> id);
+
+  // ---- queries ----
+  FileDecoderState get_state() const { return state_; }
+  SeekableStreamDecoderState get_seekable_stream_decoder_state() const { return seekable().get_state(); }
+  StreamDecoderState get_stream_decoder_state() const { return seekable().get_inner_decoder_state(); }
+  // The resolved name of the lower layers' state when they failed, otherwise this layer's.
+  const char* get_state_string() const;
+  bool get_md5_check() const { return seekable().get_md5_check(); }
+  unsigned get_channels() const { return seekable().get_channels(); }
+  ChannelAssignment get_channel_assignment() const { return seekable().get_channel_assignment(); }
+  unsigned get_bits_per_sample() const { return seekable().get_bits_per_sample(); }
+  unsigned get_sample_rate() const { return seekable().get_sample_rate(); }
+  unsigned get_blocksize() const { return seekable().get_blocksize(); }
+  bool get_stream_position(std::uint64_t& offset) const { return seekable().get_stream_position(offset); }
+  // True when the last finish() could not close the input file (kept until the next init).
+  bool get_close_failed() const { return close_failed_; }
+
+  // ---- driving ----
+  bool decode_next();
+  bool decode_metadata();
+  bool decode_all();
+  bool skip_next_frame();
+  bool seek_to_sample(std::uint64_t sample);  // SEEK_ERROR on standard input
+
+ private:
+  struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+
+  bool settable() const { return state_ == FileDecoderState::UNINITIALIZED; }
+  bool reading_standard_input() const { return !filename_; }
+  SeekableStreamDecoder& seekable() { return *seekable_; }
+  const SeekableStreamDecoder& seekable() const { return *seekable_; }
+  void install_file_callbacks();
+  template <typename Operation>
+  bool run_decoder(Operation operation);
+
+  FileDecoderState state_ = FileDecoderState::UNINITIALIZED;
+  // Held in place so that finish() can give it back with every default, whatever state a
+  // failed init left it in; its constructor allocates nothing.
+  std::optional<SeekableStreamDecoder> seekable_;
+
+  std::optional<std::string> filename_;  // none: standard input
+  WriteCallback write_callback_;
+  MetadataCallback metadata_callback_;
+  ErrorCallback error_callback_;
+
+  std::unique_ptr<std::FILE, FileCloser> owned_file_;  // a named input
+  std::FILE* file_ = nullptr;                          // the input: the named file or stdin
+  bool close_failed_ = false;
+};
+
+}  // namespace velk

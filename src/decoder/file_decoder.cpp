@@ -1,0 +1,195 @@
+// The FileDecoder: the input callbacks over a C library file, with 64-bit offsets so that files
+// of any size the platform allows can be read and sought in, and the client forwarders.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64  // off_t, fseeko and ftello in 64 bits on 32-bit platforms too
+#endif
+
+#include "velk/file_decoder.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <new>
+#include <utility>
+
+namespace velk {
+
+static_assert(sizeof(off_t) >= 8, "file offsets must be 64-bit");
+
+namespace {
+template <typename T>
+bool store_setting(bool allowed, T& setting, T value) {
+  if (!allowed) return false;
+  setting = std::move(value);
+  return true;
+}
+}  // namespace
+
+FileDecoder::FileDecoder() { seekable_.emplace(); }
+
+FileDecoder::~FileDecoder() { finish(); }
+
+FileDecoderState FileDecoder::init() {
+  if (state_ != FileDecoderState::UNINITIALIZED) return state_ = FileDecoderState::ALREADY_INITIALIZED;
+  if (!write_callback_ || !metadata_callback_ || !error_callback_) return state_ = FileDecoderState::INVALID_CALLBACK;
+  close_failed_ = false;
+
+  if (filename_) {
+    owned_file_.reset(std::fopen(filename_->c_str(), "rb"));
+    file_ = owned_file_.get();
+  } else {
+    file_ = stdin;  // binary and text mode are one on this platform
+  }
+  if (!file_) return state_ = FileDecoderState::ERROR_OPENING_FILE;
+
+  install_file_callbacks();
+  if (seekable().init() != SeekableStreamDecoderState::OK)
+    return state_ = FileDecoderState::SEEKABLE_STREAM_DECODER_ERROR;
+  return state_ = FileDecoderState::OK;
+}
+
+void FileDecoder::install_file_callbacks() {
+  SeekableStreamDecoder& below = seekable();
+  below.set_read_callback([this](std::span<std::uint8_t> buffer, std::size_t& bytes) {
+    if (bytes == 0) return SeekableStreamDecoderReadStatus::ERROR;
+    bytes = std::fread(buffer.data(), 1, std::min(bytes, buffer.size()), file_);
+    return std::ferror(file_) ? SeekableStreamDecoderReadStatus::ERROR : SeekableStreamDecoderReadStatus::OK;
+  });
+  below.set_seek_callback([this](std::uint64_t offset) {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
+        fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0)
+      return SeekableStreamDecoderSeekStatus::ERROR;
+    return SeekableStreamDecoderSeekStatus::OK;
+  });
+  below.set_tell_callback([this](std::uint64_t& offset) {
+    const off_t position = ftello(file_);
+    if (position < 0) return SeekableStreamDecoderTellStatus::ERROR;
+    offset = static_cast<std::uint64_t>(position);
+    return SeekableStreamDecoderTellStatus::OK;
+  });
+  below.set_length_callback([this](std::uint64_t& length) {
+    // The open file's own size, not whatever the name points at by now.
+    struct stat status {};
+    if (reading_standard_input() || fstat(fileno(file_), &status) != 0 || status.st_size < 0)
+      return SeekableStreamDecoderLengthStatus::ERROR;
+    length = static_cast<std::uint64_t>(status.st_size);
+    return SeekableStreamDecoderLengthStatus::OK;
+  });
+  below.set_eof_callback([this] { return std::feof(file_) != 0; });
+  below.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
+    return write_callback_(frame, channels);
+  });
+  below.set_metadata_callback([this](const StreamMetadata& block) { metadata_callback_(block); });
+  below.set_error_callback([this](StreamDecoderErrorStatus status) { error_callback_(status); });
+}
+
+bool FileDecoder::finish() {
+  if (state_ == FileDecoderState::UNINITIALIZED) return true;
+  const bool signature_agrees = seekable().finish();
+  if (owned_file_) close_failed_ = std::fclose(owned_file_.release()) != 0;
+  file_ = nullptr;
+  filename_.reset();
+  write_callback_ = nullptr;
+  metadata_callback_ = nullptr;
+  error_callback_ = nullptr;
+  // A layer below that never got to init still holds the client's settings; a new one holds
+  // none.
+  seekable_.reset();
+  seekable_.emplace();
+  state_ = FileDecoderState::UNINITIALIZED;
+  return signature_agrees;
+}
+
+// ---- settings ----
+
+bool FileDecoder::set_filename(std::string_view name) {
+  if (!settable()) return false;
+  filename_.reset();
+  if (name == "-") return true;
+  try {
+    filename_.emplace(name);
+  } catch (const std::bad_alloc&) {
+    state_ = FileDecoderState::MEMORY_ALLOCATION_ERROR;
+    return false;
+  }
+  return true;
+}
+
+bool FileDecoder::set_write_callback(WriteCallback callback) {
+  return store_setting(settable(), write_callback_, std::move(callback));
+}
+
+bool FileDecoder::set_metadata_callback(MetadataCallback callback) {
+  return store_setting(settable(), metadata_callback_, std::move(callback));
+}
+
+bool FileDecoder::set_error_callback(ErrorCallback callback) {
+  return store_setting(settable(), error_callback_, std::move(callback));
+}
+
+bool FileDecoder::set_md5_check(bool value) { return settable() && seekable().set_md5_check(value); }
+bool FileDecoder::respond_to_type(MetadataType type) { return settable() && seekable().respond_to_type(type); }
+bool FileDecoder::ignore_type(MetadataType type) { return settable() && seekable().ignore_type(type); }
+bool FileDecoder::respond_to_all() { return settable() && seekable().respond_to_all(); }
+bool FileDecoder::ignore_all() { return settable() && seekable().ignore_all(); }
+
+bool FileDecoder::respond_to_application(std::span<const std::uint8_t, 4> id) {
+  return settable() && seekable().respond_to_application(id);
+}
+
+bool FileDecoder::ignore_application(std::span<const std::uint8_t, 4> id) {
+  return settable() && seekable().ignore_application(id);
+}
+
+// ---- queries ----
+
+const char* FileDecoder::get_state_string() const {
+  if (state_ == FileDecoderState::SEEKABLE_STREAM_DECODER_ERROR) return seekable().get_state_string();
+  return name_of(FileDecoderStateString, state_);
+}
+
+// ---- driving ----
+
+template <typename Operation>
+bool FileDecoder::run_decoder(Operation operation) {
+  if (state_ == FileDecoderState::UNINITIALIZED) return false;
+  if (seekable().get_state() == SeekableStreamDecoderState::END_OF_STREAM) state_ = FileDecoderState::END_OF_FILE;
+  if (state_ == FileDecoderState::END_OF_FILE) return true;
+  if (!operation()) {
+    state_ = FileDecoderState::SEEKABLE_STREAM_DECODER_ERROR;
+    return false;
+  }
+  return true;
+}
+
+bool FileDecoder::decode_next() {
+  return run_decoder([this] { return seekable().decode_next(); });
+}
+
+bool FileDecoder::decode_metadata() {
+  return run_decoder([this] { return seekable().decode_metadata(); });
+}
+
+bool FileDecoder::decode_all() {
+  return run_decoder([this] { return seekable().decode_all(); });
+}
+
+bool FileDecoder::skip_next_frame() {
+  return run_decoder([this] { return seekable().skip_next_frame(); });
+}
+
+bool FileDecoder::seek_to_sample(std::uint64_t sample) {
+  if (state_ == FileDecoderState::UNINITIALIZED) return false;
+  if (reading_standard_input()) {
+    state_ = FileDecoderState::SEEK_ERROR;
+    return false;
+  }
+  const bool sought = seekable().seek_to_sample(sample);
+  state_ = sought ? FileDecoderState::OK : FileDecoderState::SEEK_ERROR;
+  return sought;
+}
+
+}  // namespace velk

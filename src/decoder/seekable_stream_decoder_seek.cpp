@@ -1,0 +1,228 @@
+// seek_to_sample: the metadata is read again from the start, a first probe position is
+// estimated from the seek table or by interpolation over the stream, and probes follow until
+// the frame holding the target is decoded. A probe decodes the first frame at or after its
+// position: a frame past the target steps back (twice as far when the step met the same frame
+// again), a frame before it decodes on. Each probe starts from a clean decoder and must narrow
+// the range the target frame can start in; one that cannot ends the seek, so no stream, however
+// damaged or misdescribed, keeps a seek going for ever.
+#include <cmath>
+#include <cstdint>
+
+#include "velk/seekable_stream_decoder.h"
+
+namespace velk {
+
+namespace {
+constexpr std::uint64_t kNoFrame = ~std::uint64_t{0};  // the first sample of "no frame found"
+constexpr std::int64_t kUnbounded = INT64_MAX;
+// Offsets are held below 2^62 so that sums of two of them cannot overflow.
+constexpr std::uint64_t kLargestOffset = std::uint64_t{1} << 62;
+constexpr int kFrameAttempts = 10;
+constexpr std::uint32_t kFrameHeaderAllowance = 64;  // bytes added to an uncompressed frame size
+constexpr std::uint32_t kEndAllowance = 130;         // bytes kept clear of the end for a last frame
+constexpr std::uint32_t kLargestBlocksize = 65535;
+constexpr std::uint32_t kUnknownBlocksize = 4608;
+
+std::int64_t to_offset(std::uint64_t value) {
+  return static_cast<std::int64_t>(value < kLargestOffset ? value : kLargestOffset);
+}
+
+// An uncompressed frame of `blocksize` samples with room for its header, in 32-bit arithmetic.
+std::uint32_t frame_bytes_estimate(std::uint32_t blocksize, std::uint32_t channels, std::uint32_t bits) {
+  return blocksize * channels * bits / 8 + kFrameHeaderAllowance;
+}
+
+// trunc(part / whole * span) in double precision, kept within the offset range.
+std::int64_t interpolate(std::int64_t part, std::int64_t whole, std::int64_t span) {
+  const double value = std::trunc(static_cast<double>(part) / static_cast<double>(whole) * static_cast<double>(span));
+  constexpr auto kLimit = static_cast<double>(kLargestOffset);
+  if (!(value > -kLimit)) return -static_cast<std::int64_t>(kLargestOffset);
+  if (!(value < kLimit)) return static_cast<std::int64_t>(kLargestOffset);
+  return static_cast<std::int64_t>(value);
+}
+}  // namespace
+
+bool SeekableStreamDecoder::fail_seek(SeekableStreamDecoderState state) {
+  // A read error met on the way is the failure to name.
+  if (state_ != SeekableStreamDecoderState::READ_ERROR) state_ = state;
+  return false;
+}
+
+bool SeekableStreamDecoder::seek_to_sample(std::uint64_t sample) {
+  if (state_ == SeekableStreamDecoderState::UNINITIALIZED || decoder_.get_state() == StreamDecoderState::UNINITIALIZED)
+    return false;
+  state_ = SeekableStreamDecoderState::SEEKING;
+  md5_running_ = false;  // a stream that was sought in is never checked
+  target_delivered_ = false;
+
+  if (!decoder_.flush_for_new_position() || !decoder_.reset())
+    return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);
+  std::uint64_t length = 0;
+  if (length_callback_(length) != SeekableStreamDecoderLengthStatus::OK)
+    return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
+  if (seek_callback_(0) != SeekableStreamDecoderSeekStatus::OK)
+    return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
+  seek_table_ = nullptr;  // only what this reading finds counts
+  if (!decoder_.decode_metadata() || state_ == SeekableStreamDecoderState::READ_ERROR)
+    return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);
+
+  const std::uint64_t total = stream_info_.total_samples;
+  if (total > 0 && sample >= total) return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
+  return search(sample, length);
+}
+
+std::int64_t SeekableStreamDecoder::first_estimate(std::uint64_t target, std::int64_t first_frame_offset,
+                                                   std::int64_t stream_length, std::int64_t& lower, std::int64_t& upper,
+                                                   std::int64_t& known_upper, std::uint32_t frame_estimate,
+                                                   bool& seek_first) {
+  // The seek points around the target: the last one at or before it and the first one after,
+  // ignoring placeholders and points that lie outside the stream.
+  const SeekPoint* below = nullptr;
+  const SeekPoint* above = nullptr;
+  if (seek_table_) {
+    const std::int64_t frames_length = stream_length - first_frame_offset;
+    for (const SeekPoint& point : seek_table_->points) {
+      if (point.sample_number == kSeekPointPlaceholder) continue;
+      if (frames_length <= 0 || point.stream_offset >= static_cast<std::uint64_t>(frames_length)) continue;
+      if (point.sample_number <= target)
+        below = &point;
+      else if (!above)
+        above = &point;
+    }
+    if (below && above && below->stream_offset >= above->stream_offset) below = above = nullptr;  // contradictory
+  }
+  if (below) lower = first_frame_offset + static_cast<std::int64_t>(below->stream_offset);
+  if (above) known_upper = upper = first_frame_offset + static_cast<std::int64_t>(above->stream_offset);
+
+  std::int64_t pos = -1;
+  if (below) {
+    if (target - below->sample_number < std::uint64_t{4} * below->frame_samples) {
+      pos = lower;
+    } else if (above) {
+      const std::int64_t room = upper > lower ? upper - lower - 1 : 0;
+      pos = lower +
+            interpolate(static_cast<std::int64_t>(target - below->sample_number),
+                        static_cast<std::int64_t>(above->sample_number - below->sample_number), room - 1) -
+            frame_estimate;
+    }
+  }
+  const std::uint64_t total = stream_info_.total_samples;
+  if (pos < 0 && total > 0)
+    pos = first_frame_offset +
+          interpolate(static_cast<std::int64_t>(target), static_cast<std::int64_t>(total),
+                      stream_length - first_frame_offset) -
+          frame_estimate;
+  seek_first = true;
+  if (pos < 0) {
+    // Nothing to go by: decode on from the first frame, where the decoder stands.
+    pos = first_frame_offset;
+    seek_first = false;
+  }
+  if (pos >= upper) {
+    pos = upper - 1;
+    seek_first = true;
+  }
+  if (pos < lower) {  // last, so that the lower bound wins
+    pos = lower;
+    seek_first = true;
+  }
+  return pos;
+}
+
+bool SeekableStreamDecoder::search(std::uint64_t target, std::uint64_t stream_length) {
+  const std::uint32_t channels = decoder_.get_channels();
+  const std::uint32_t bits = decoder_.get_bits_per_sample();
+  const StreamInfo& info = stream_info_;
+  std::uint32_t frame_estimate = 0;
+  if (info.max_framesize > 0)
+    frame_estimate = info.max_framesize;
+  else if (info.min_blocksize == info.max_blocksize && info.min_blocksize != 0)
+    frame_estimate = frame_bytes_estimate(info.min_blocksize, channels, bits);
+  else
+    frame_estimate = frame_bytes_estimate(kUnknownBlocksize, channels, bits);
+
+  std::uint64_t first_frame = 0;
+  if (!get_stream_position(first_frame)) return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
+  const std::int64_t first_frame_offset = to_offset(first_frame);
+  const std::int64_t length = to_offset(stream_length);
+  const std::uint32_t end_allowance = info.max_framesize > 0 ? info.max_framesize + kEndAllowance
+                                                             : channels * bits * kLargestBlocksize / 8 + kEndAllowance;
+  // The target frame starts at or after `lower`; probes at or after `known_upper` found only
+  // frames past the target (or none). A seek point after the target is such a bound too.
+  std::int64_t lower = first_frame_offset;
+  std::int64_t upper = length - end_allowance;
+  std::int64_t known_upper = kUnbounded;
+  bool seek = true;
+  std::int64_t pos =
+      first_estimate(target, first_frame_offset, length, lower, upper, known_upper, frame_estimate, seek);
+
+  target_sample_ = target;
+  std::uint64_t previous_sample = kNoFrame;
+  std::int64_t previous_pos = -1;
+  for (;;) {
+    if (seek) {
+      if (seek_callback_(static_cast<std::uint64_t>(pos)) != SeekableStreamDecoderSeekStatus::OK)
+        return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
+      if (!decoder_.flush_for_new_position()) return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);
+    }
+    bool found = false;
+    if (!probe(found)) return false;
+    if (target_delivered_) return true;
+
+    const std::uint64_t first = found ? last_frame_.number : kNoFrame;
+    if (first < target) {
+      // The frame ends before the target: decode on from its end.
+      std::uint64_t frame_end = 0;
+      if (!get_stream_position(frame_end)) return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
+      const std::int64_t end = to_offset(frame_end);
+      if (end <= lower) return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
+      lower = end;
+      previous_pos = pos;
+      pos = end;
+      seek = false;
+    } else {
+      // The frame found starts past the target, or nothing was found: step back.
+      if (pos >= known_upper) return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
+      known_upper = pos;
+      if (first == previous_sample && pos < previous_pos) {
+        pos -= previous_pos - pos;  // the last step back was too short
+      } else {
+        previous_pos = pos;
+        // One frame like the one found; its own format, as the decoder may not have had one
+        // when the search began.
+        if (found)
+          frame_estimate =
+              frame_bytes_estimate(last_frame_.blocksize, last_frame_.channels, last_frame_.bits_per_sample);
+        pos -= frame_estimate;
+      }
+      if (pos < lower) pos = lower;
+      seek = true;
+    }
+    previous_sample = first;
+  }
+}
+
+// Up to kFrameAttempts tries at one frame: a false sync whose header looked like a reserved
+// code makes the stream decoder give up on the stream, and the search goes on past it.
+bool SeekableStreamDecoder::probe(bool& found) {
+  frame_in_probe_ = false;
+  for (int attempt = 0; attempt < kFrameAttempts; ++attempt) {
+    const bool ok = decoder_.decode_next();
+    if (state_ == SeekableStreamDecoderState::READ_ERROR) return false;
+    if (target_delivered_ && !ok)  // the client refused the target frame
+      return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);
+    const StreamDecoderState inner = decoder_.get_state();
+    // The end of the input, even in the middle of what looked like a frame, means that
+    // nothing starts at or after the probe position.
+    if (ok || inner == StreamDecoderState::END_OF_STREAM) {
+      found = frame_in_probe_;
+      return true;
+    }
+    if (inner == StreamDecoderState::MEMORY_ALLOCATION_ERROR)
+      return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);
+    if (!decoder_.resume_after_unparseable()) break;
+  }
+  return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
+}
+
+}  // namespace velk
