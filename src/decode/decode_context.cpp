@@ -17,6 +17,7 @@ DecodeContext::DecodeContext(DecodeRequest request)
     : request_(std::move(request)),
       base_name_(cli::base_name_of(request_.input_name)),
       test_mode_(!request_.output_name),
+      analysis_mode_(request_.analysis && !test_mode_),
       skip_(request_.options.skip_spec),
       until_(request_.options.until_spec) {}
 
@@ -35,7 +36,7 @@ bool DecodeContext::open_output() {
       return false;
     }
   }
-  if (request_.analysis) {
+  if (analysis_mode_) {
     analysis_.emplace(request_.analysis_options);
     analysis_->begin();
   }
@@ -82,7 +83,12 @@ bool DecodeContext::run_decoder() {
     report_decoder_failure("ERROR during metadata decoding");
     return false;
   }
-  if (stop_requested_) return false;  // the metadata callback has said why
+  if (stop_requested_) return false;  // the callbacks have said why
+  // Without STREAMINFO there is no format to write, only whatever frames a search turns up.
+  if (!stream_info_seen_) {
+    level_print(stderr, 1, "%s: ERROR: no STREAMINFO block found; this is not a VELK stream\n", base_name_.c_str());
+    return false;
+  }
 
   if (!write_container_header()) return broken_pipe_;
 
@@ -109,7 +115,7 @@ bool DecodeContext::run_decoder() {
 }
 
 bool DecodeContext::writing_container_file() const {
-  return !test_mode_ && !request_.analysis && format_.container != Container::RAW && output_ && !output_->is_stdout();
+  return !test_mode_ && !analysis_mode_ && format_.container != Container::RAW && output_ && !output_->is_stdout();
 }
 
 bool DecodeContext::write_output(std::span<const std::uint8_t> bytes) {
@@ -136,7 +142,7 @@ void DecodeContext::report_write_failure() const {
 }
 
 bool DecodeContext::write_container_header() {
-  if (request_.analysis || test_mode_ || format_.container == Container::RAW) return true;
+  if (analysis_mode_ || test_mode_ || format_.container == Container::RAW) return true;
   const char* kind = container_name(format_.container);
   if (samples_expected_ == 0 && output_->is_stdout()) {
     level_print(stderr, 1, "%s: WARNING, don't have accurate sample count available for %s header.\n",
@@ -156,7 +162,7 @@ bool DecodeContext::write_container_header() {
 }
 
 bool DecodeContext::write_pad_byte() {
-  if (request_.analysis || test_mode_ || format_.container == Container::RAW) return true;
+  if (analysis_mode_ || test_mode_ || format_.container == Container::RAW) return true;
   // From what was written, so that the data and any fixed-up sizes agree.
   if ((container_data_size(format_, decoded_samples_) & 1) == 0) return true;
   static constexpr std::uint8_t kPad[1] = {0};
@@ -192,7 +198,7 @@ DecodeOutcome DecodeContext::close_ok() {
     level_print(stderr, 1, "\r%s: WARNING, MD5 signature mismatch\n", base_name_.c_str());
   } else {
     level_print(stderr, 2, "\r%s: %s         \n", base_name_.c_str(),
-                test_mode_ ? "ok           " : request_.analysis ? "done           " : "done");
+                test_mode_ ? "ok           " : analysis_mode_ ? "done           " : "done");
   }
 
   DecodeOutcome outcome{0, signature_matched && !broken_pipe_ && !stream_errors_};

@@ -64,6 +64,7 @@ class DecodeContext {
   DecodeRequest request_;
   std::string base_name_;
   bool test_mode_ = false;
+  bool analysis_mode_ = false;  // never with test mode, which writes nothing at all
   cli::SkipUntilSpec skip_;
   cli::SkipUntilSpec until_;
 

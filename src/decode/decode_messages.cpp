@@ -21,10 +21,10 @@ void DecodeContext::show_progress() const {
     const double percent =
         std::floor(static_cast<double>(decoded_samples_) / static_cast<double>(samples_expected_) * 100.0 + 0.5);
     std::fprintf(stderr, "\r%s: %s%u%% complete", base,
-                 test_mode_ ? "testing, " : request_.analysis ? "analyzing, " : "", static_cast<unsigned>(percent));
+                 test_mode_ ? "testing, " : analysis_mode_ ? "analyzing, " : "", static_cast<unsigned>(percent));
   } else {
     std::fprintf(stderr, "\r%s: %s %u samples", base,
-                 test_mode_ ? "tested" : request_.analysis ? "analyzed" : "wrote",
+                 test_mode_ ? "tested" : analysis_mode_ ? "analyzed" : "wrote",
                  static_cast<unsigned>(decoded_samples_));
   }
 }
