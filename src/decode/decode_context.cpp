@@ -3,9 +3,8 @@
 // (output removed).
 #include "decode/decode_context.h"
 
-#include <cerrno>
-#include <cstring>
 #include <new>
+#include <utility>
 
 #include "cli/console.h"
 
@@ -21,7 +20,7 @@ DecodeContext::DecodeContext(DecodeRequest request)
       skip_(request_.options.skip_spec),
       until_(request_.options.until_spec) {}
 
-DecodeOutcome DecodeContext::run() {
+cli::DecodeResult DecodeContext::run() {
   if (!open_output()) return {};
   if (!start_decoder() || !run_decoder()) return close_failed();
   return close_ok();
@@ -134,13 +133,6 @@ bool DecodeContext::write_output(std::span<const std::uint8_t> bytes) {
   return false;
 }
 
-void DecodeContext::report_write_failure() const {
-  const char* reason = std::strerror(errno);
-  level_print(stderr, 2, "\n");  // off the progress line
-  level_print(stderr, 1, "%s: ERROR: can't write output file %s: %s\n", base_name_.c_str(), output_->name().c_str(),
-              reason);
-}
-
 bool DecodeContext::write_container_header() {
   if (analysis_mode_ || test_mode_ || format_.container == Container::RAW) return true;
   const char* kind = container_name(format_.container);
@@ -174,7 +166,7 @@ bool DecodeContext::write_pad_byte() {
   return false;
 }
 
-DecodeOutcome DecodeContext::close_ok() {
+cli::DecodeResult DecodeContext::close_ok() {
   const bool signature_matched = decoder_->finish() || stop_expected_;
   show_progress();
   decoder_.reset();
@@ -201,7 +193,7 @@ DecodeOutcome DecodeContext::close_ok() {
                 test_mode_ ? "ok           " : analysis_mode_ ? "done           " : "done");
   }
 
-  DecodeOutcome outcome{0, signature_matched && !broken_pipe_ && !stream_errors_};
+  cli::DecodeResult outcome{0, signature_matched && !broken_pipe_ && !stream_errors_};
   // The header was written for the samples expected; it is corrected when they were unknown
   // or when the stream gave a different number.
   if (writing_container_file() && !broken_pipe_ && (samples_expected_ == 0 || decoded_samples_ != samples_expected_)) {
@@ -210,7 +202,7 @@ DecodeOutcome DecodeContext::close_ok() {
   return outcome;
 }
 
-DecodeOutcome DecodeContext::close_failed() {
+cli::DecodeResult DecodeContext::close_failed() {
   if (decoder_) {
     decoder_->finish();
     decoder_.reset();

@@ -27,23 +27,21 @@ struct DecodeRequest {
   Container container = Container::WAVE;
 };
 
-using DecodeOutcome = cli::DecodeResult;
-
 class DecodeContext {
  public:
   explicit DecodeContext(DecodeRequest request);
   DecodeContext(const DecodeContext&) = delete;
   DecodeContext& operator=(const DecodeContext&) = delete;
 
-  DecodeOutcome run();
+  cli::DecodeResult run();
 
  private:
   // decode_context.cpp: the life of the file.
   bool open_output();
   bool start_decoder();
   bool run_decoder();
-  DecodeOutcome close_ok();
-  DecodeOutcome close_failed();
+  cli::DecodeResult close_ok();
+  cli::DecodeResult close_failed();
   bool write_container_header();
   bool write_pad_byte();
   bool write_output(std::span<const std::uint8_t> bytes);

@@ -1,5 +1,7 @@
 // Progress and decoder failure reports of a decode.
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "cli/console.h"
 #include "decode/decode_context.h"
@@ -51,6 +53,13 @@ void DecodeContext::report_decoder_failure(const char* message) const {
                      "\nAn error occurred opening the input file; it is likely that it does not exist\n"
                      "or is not readable.\n");
   }
+}
+
+void DecodeContext::report_write_failure() const {
+  const char* reason = std::strerror(errno);
+  cli::level_print(stderr, 2, "\n");  // off the progress line
+  cli::level_print(stderr, 1, "%s: ERROR: can't write output file %s: %s\n", base_name_.c_str(),
+                   output_->name().c_str(), reason);
 }
 
 }  // namespace velk::decode
