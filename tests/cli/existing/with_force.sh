@@ -1,4 +1,4 @@
-printf 'RIFF\x24\x00\x00\x00WAVEfmt ' > a.wav
+"$BUILD_DIR/make_test_wav" --samples 100 a.wav
 touch a.velk
-velk -s -f a.wav
+velk -s -f a.wav && [ -s a.velk ] && echo "a.velk overwritten"
 velk -s --force --no-force a.wav

@@ -1,5 +1,9 @@
 # An existing output fails that file only; the next file is still handled.
-printf 'RIFF\x24\x00\x00\x00WAVEfmt ' > a.wav
-printf 'RIFF\x24\x00\x00\x00WAVEfmt ' > b.wav
+"$BUILD_DIR/make_test_wav" --samples 100 a.wav
+"$BUILD_DIR/make_test_wav" --samples 100 b.wav
 touch a.velk
 velk -s a.wav b.wav
+status=$?
+[ -s a.velk ] || echo "a.velk left alone"
+[ -s b.velk ] && echo "b.velk written"
+exit $status

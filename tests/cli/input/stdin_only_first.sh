@@ -1,4 +1,4 @@
 # Standard input is read only as the first file; a later "-" is skipped without a message.
-printf 'RIFF\x24\x00\x00\x00WAVEfmt ' > a.wav
+"$BUILD_DIR/make_test_wav" --samples 100 a.wav
 velk -s a.wav -
-velk -s - a.wav
+velk -s -f - a.wav

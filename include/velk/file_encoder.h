@@ -1,0 +1,188 @@
+// FileEncoder: a SeekableStreamEncoder writing into a file it creates (or into standard output),
+// reporting progress after every frame.
+//
+// Usage: set_filename() (or set_standard_output(true)), the progress callback and any
+// encoder settings, init(), encode, finish(). The file is created or truncated at init and
+// closed by finish(), after the header rewrite. finish() returns true only if every byte of the
+// stream, the rewrite included, reached the file and the file closed cleanly: a full disk often
+// shows only at the close.
+//
+// A file name is used as given: "-" names a file called "-". Standard output is written
+// strictly forward and nothing is rewritten (it may be a pipe, or a file opened for appending),
+// so its STREAMINFO keeps the total estimate, no MD5 signature and no frame sizes, and its seek
+// table is written as given; it is flushed at finish, never closed.
+//
+// The callbacks installed below refer to this object, so it can be neither copied nor moved.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "velk/seekable_stream_encoder.h"
+
+namespace velk {
+
+enum class FileEncoderState : unsigned {
+  OK = 0,
+  NO_FILENAME = 1,
+  SEEKABLE_STREAM_ENCODER_ERROR = 2,
+  FATAL_ERROR_WHILE_WRITING = 3,  // the file refused bytes: a write, flush or close failed
+  ERROR_OPENING_FILE = 4,
+  MEMORY_ALLOCATION_ERROR = 5,
+  ALREADY_INITIALIZED = 6,
+  UNINITIALIZED = 7,
+};
+inline constexpr std::array<const char*, 8> FileEncoderStateString = {
+    "VELK__FILE_ENCODER_OK",
+    "VELK__FILE_ENCODER_NO_FILENAME",
+    "VELK__FILE_ENCODER_SEEKABLE_STREAM_ENCODER_ERROR",
+    "VELK__FILE_ENCODER_FATAL_ERROR_WHILE_WRITING",
+    "VELK__FILE_ENCODER_ERROR_OPENING_FILE",
+    "VELK__FILE_ENCODER_MEMORY_ALLOCATION_ERROR",
+    "VELK__FILE_ENCODER_ALREADY_INITIALIZED",
+    "VELK__FILE_ENCODER_UNINITIALIZED",
+};
+
+class FileEncoder {
+ public:
+  // After every frame the file accepted: bytes and samples written so far, one more than the
+  // highest frame number written, and the frames the total estimate makes (0 without one).
+  using ProgressCallback = std::function<void(std::uint64_t bytes_written, std::uint64_t samples_written,
+                                              std::uint32_t frames_written, std::uint32_t total_frames_estimate)>;
+
+  FileEncoder();
+  ~FileEncoder();  // closes the file without coding the partial block or rewriting the header
+  FileEncoder(const FileEncoder&) = delete;
+  FileEncoder& operator=(const FileEncoder&) = delete;
+
+  // ---- life cycle ----
+  FileEncoderState init();
+  // Codes the last frame, rewrites the header and closes the file; true only if all of it
+  // succeeded. The state reached stays readable through get_finish_state() until the next init.
+  bool finish();
+
+  // ---- settings of this layer, only while UNINITIALIZED ----
+  // False, with MEMORY_ALLOCATION_ERROR, when the copy cannot be made.
+  bool set_filename(std::string_view name);
+  bool set_standard_output(bool value);  // write to standard output instead of a named file
+  bool set_progress_callback(ProgressCallback callback);
+
+  // ---- the encoder's settings, only while UNINITIALIZED ----
+  bool set_metadata(std::span<StreamMetadata* const> blocks) { return settable() && below().set_metadata(blocks); }
+  bool set_verify(bool value) { return settable() && below().set_verify(value); }
+  bool set_streamable_subset(bool value) { return settable() && below().set_streamable_subset(value); }
+  bool set_mid_side(bool value) { return settable() && below().set_mid_side(value); }
+  bool set_adaptive_mid_side(bool value) { return settable() && below().set_adaptive_mid_side(value); }
+  bool set_channels(unsigned value) { return settable() && below().set_channels(value); }
+  bool set_bits_per_sample(unsigned value) { return settable() && below().set_bits_per_sample(value); }
+  bool set_sample_rate(unsigned value) { return settable() && below().set_sample_rate(value); }
+  bool set_blocksize(unsigned value) { return settable() && below().set_blocksize(value); }
+  bool set_max_lpc_order(unsigned value) { return settable() && below().set_max_lpc_order(value); }
+  bool set_qlp_coeff_precision(unsigned value) { return settable() && below().set_qlp_coeff_precision(value); }
+  bool set_qlp_coeff_precision_search(bool value) {
+    return settable() && below().set_qlp_coeff_precision_search(value);
+  }
+  bool set_escape_coding(bool value) { return settable() && below().set_escape_coding(value); }
+  bool set_exhaustive_model_search(bool value) { return settable() && below().set_exhaustive_model_search(value); }
+  bool set_min_partition_order(unsigned value) { return settable() && below().set_min_partition_order(value); }
+  bool set_max_partition_order(unsigned value) { return settable() && below().set_max_partition_order(value); }
+  bool set_rice_search_distance(unsigned value) { return settable() && below().set_rice_search_distance(value); }
+  bool set_expected_total_samples(std::uint64_t value) {
+    return settable() && below().set_expected_total_samples(value);
+  }
+  bool disable_constant_subframes(bool value) { return settable() && below().disable_constant_subframes(value); }
+  bool disable_fixed_subframes(bool value) { return settable() && below().disable_fixed_subframes(value); }
+  bool disable_verbatim_subframes(bool value) { return settable() && below().disable_verbatim_subframes(value); }
+
+  // ---- getters ----
+  const std::optional<std::string>& get_filename() const { return filename_; }
+  bool get_standard_output() const { return standard_output_; }
+  bool get_verify() const { return below().get_verify(); }
+  bool get_streamable_subset() const { return below().get_streamable_subset(); }
+  bool get_mid_side() const { return below().get_mid_side(); }
+  bool get_adaptive_mid_side() const { return below().get_adaptive_mid_side(); }
+  unsigned get_channels() const { return below().get_channels(); }
+  unsigned get_bits_per_sample() const { return below().get_bits_per_sample(); }
+  unsigned get_sample_rate() const { return below().get_sample_rate(); }
+  unsigned get_blocksize() const { return below().get_blocksize(); }
+  unsigned get_max_lpc_order() const { return below().get_max_lpc_order(); }
+  unsigned get_qlp_coeff_precision() const { return below().get_qlp_coeff_precision(); }
+  bool get_qlp_coeff_precision_search() const { return below().get_qlp_coeff_precision_search(); }
+  bool get_escape_coding() const { return below().get_escape_coding(); }
+  bool get_exhaustive_model_search() const { return below().get_exhaustive_model_search(); }
+  unsigned get_min_partition_order() const { return below().get_min_partition_order(); }
+  unsigned get_max_partition_order() const { return below().get_max_partition_order(); }
+  unsigned get_rice_search_distance() const { return below().get_rice_search_distance(); }
+  std::uint64_t get_total_samples_estimate() const { return below().get_total_samples_estimate(); }
+  std::span<StreamMetadata* const> get_metadata() const { return below().get_metadata(); }
+  bool get_disable_constant_subframes() const { return below().get_disable_constant_subframes(); }
+  bool get_disable_fixed_subframes() const { return below().get_disable_fixed_subframes(); }
+  bool get_disable_verbatim_subframes() const { return below().get_disable_verbatim_subframes(); }
+  std::uint64_t get_streaminfo_offset() const { return below().get_streaminfo_offset(); }
+  std::uint64_t get_seektable_offset() const { return below().get_seektable_offset(); }
+  std::uint64_t get_audio_offset() const { return below().get_audio_offset(); }
+
+  // ---- state ----
+  FileEncoderState get_state() const { return state_; }
+  // The seekable encoder's resolved state name when the state is SEEKABLE_STREAM_ENCODER_ERROR.
+  const char* get_state_string() const;
+  SeekableStreamEncoderState get_seekable_stream_encoder_state() const { return below().get_state(); }
+  StreamEncoderState get_stream_encoder_state() const { return below().get_inner_encoder_state(); }
+  StreamDecoderState get_verify_state() const { return below().get_verify_state(); }
+  const VerifyMismatch& get_verify_mismatch() const { return below().get_verify_mismatch(); }
+  // What the last finish() left: this layer's state (OK when it returned true), its resolved
+  // name, and the states of the layers below; UNINITIALIZED before any finish.
+  FileEncoderState get_finish_state() const { return finish_state_; }
+  const char* get_finish_state_string() const { return finish_state_string_; }
+  SeekableStreamEncoderState get_seekable_stream_encoder_finish_state() const { return below().get_finish_state(); }
+  StreamEncoderState get_stream_encoder_finish_state() const { return below().get_inner_finish_state(); }
+
+  // ---- encoding, only while OK ----
+  bool encode_channels(std::span<const std::int32_t* const> channels, std::uint32_t samples);
+  bool encode_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t samples);
+
+ private:
+  struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+
+  bool settable() const { return state_ == FileEncoderState::UNINITIALIZED; }
+  SeekableStreamEncoder& below() { return *seekable_; }
+  const SeekableStreamEncoder& below() const { return *seekable_; }
+  std::FILE* output() const { return standard_output_ ? stdout : file_.get(); }
+  bool encoded(bool result);
+  bool close_output();
+
+  // The seekable encoder's callbacks.
+  SeekableStreamEncoderSeekStatus on_seek(std::uint64_t offset);
+  SeekableStreamEncoderTellStatus on_tell(std::uint64_t& offset);
+  StreamEncoderWriteStatus on_write(std::span<const std::uint8_t> bytes, std::uint32_t samples,
+                                    std::uint32_t current_frame);
+
+  FileEncoderState state_ = FileEncoderState::UNINITIALIZED;
+  std::optional<std::string> filename_;
+  bool standard_output_ = false;
+  ProgressCallback progress_callback_;
+
+  // The run: from init to finish.
+  std::unique_ptr<std::FILE, FileCloser> file_;  // none for standard output
+  bool output_failed_ = false;  // the file refused bytes
+  std::uint64_t bytes_written_ = 0;
+  std::uint64_t samples_written_ = 0;
+  std::uint32_t frames_written_ = 0;
+  std::uint32_t total_frames_estimate_ = 0;
+
+  FileEncoderState finish_state_ = FileEncoderState::UNINITIALIZED;
+  const char* finish_state_string_ = FileEncoderStateString[static_cast<unsigned>(FileEncoderState::UNINITIALIZED)];
+  // Remade at finish when it was never initialised, so its settings return to the defaults.
+  std::optional<SeekableStreamEncoder> seekable_;
+};
+
+}  // namespace velk

@@ -1,0 +1,259 @@
+#include "encode/encode_context.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "cli/console.h"
+#include "encode/encode_metadata.h"
+#include "velk/metadata.h"
+
+namespace velk::encode {
+
+namespace {
+
+using cli::level_print;
+
+// Options whose parts of the program arrive later: the file fails before anything is read.
+bool refuse_unbuilt_options(const std::string& base_name, const cli::EncodeOptions& options) {
+  const char* option = options.replay_gain                ? "--replay-gain"
+                       : options.cuesheet_file.has_value() ? "--cuesheet"
+                       : options.ogg_transport             ? "--ogg"
+                                                           : nullptr;
+  if (option == nullptr) return false;
+  level_print(stderr, 1, "%s: ERROR: %s is not yet built into this velk\n", base_name.c_str(), option);
+  return true;
+}
+
+// Creating the output would truncate the input before it is read.
+bool output_is_the_input(std::FILE* input, const std::string& output_path) {
+  struct stat input_status {};
+  struct stat output_status {};
+  return input != nullptr && ::fstat(fileno(input), &input_status) == 0 &&
+         ::stat(output_path.c_str(), &output_status) == 0 && input_status.st_dev == output_status.st_dev &&
+         input_status.st_ino == output_status.st_ino;
+}
+
+bool allocate_buffers(EncodeContext& context) {
+  try {
+    context.bytes.resize(kChunkBytes);
+    for (std::size_t channel = 0; channel < context.samples.size(); ++channel) {
+      context.samples[channel].resize(kSamplesPerChunk);
+      context.sample_pointers[channel] = context.samples[channel].data();
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void end_progress_line(EncodeContext& context) {
+  if (!context.progress_line_open) return;
+  level_print(stderr, 2, "\n");
+  context.progress_line_open = false;
+}
+
+void note_frame_written(EncodeContext& context, std::uint32_t frame_number) {
+  context.encoded_bytes = context.encoder->bytes_written();
+  context.encoded_samples = context.encoder->samples_written();
+  if (context.samples_to_encode > 0 && (frame_number & context.progress_mask) == 0) show_encode_progress(context);
+}
+
+// The advice that follows the state line for the failures a user can do something about.
+const char* advice_for(const char* state) {
+  const auto is = [state](const char* name) { return std::strcmp(state, name) == 0; };
+  if (is("VELK__STREAM_ENCODER_NOT_STREAMABLE")) {
+    return "\nThe encoding parameters specified do not conform to the VELK Subset and may not\n"
+           "be streamable or playable in hardware devices.  Add --lax to the command-line\n"
+           "options to encode with these parameters.\n";
+  }
+  // A failed write resolves to the stream encoder's state through the file layers.
+  if (is("VELK__FILE_ENCODER_FATAL_ERROR_WHILE_WRITING") || is("OggVELK__FILE_ENCODER_FATAL_ERROR_WHILE_WRITING") ||
+      is("VELK__STREAM_ENCODER_FATAL_ERROR_WHILE_WRITING")) {
+    return "\nAn error occurred while writing; the most common cause is that the disk is full.\n";
+  }
+  if (is("VELK__FILE_ENCODER_ERROR_OPENING_FILE") || is("OggVELK__FILE_ENCODER_ERROR_OPENING_FILE")) {
+    return "\nAn error occurred opening the output file; it is likely that the output\n"
+           "directory does not exist or is not writable, the output file already exists and\n"
+           "is not writable, or the disk is full.\n";
+  }
+  return "";
+}
+
+}  // namespace
+
+bool open_encode_context(EncodeContext& context, cli::OwnedFile input, const std::string& input_name,
+                         const std::string& output_name, const cli::EncodeOptions& options) {
+  context.input_stream = std::move(input);
+  context.base_name = std::string(cli::base_name_of(input_name));
+  context.output_path = output_name;
+  context.ogg_transport = options.ogg_transport;
+  context.verify = options.verify;
+  context.to_stdout = output_name == "-";
+  const char* name = context.base_name.c_str();
+  if (refuse_unbuilt_options(context.base_name, options)) return false;
+  if (!context.to_stdout && output_is_the_input(context.input_stream.get(), output_name)) {
+    level_print(stderr, 1, "%s: ERROR: the output file %s is the input file\n", name, output_name.c_str());
+    return false;
+  }
+  if (!allocate_buffers(context)) {
+    level_print(stderr, 1, "%s: ERROR allocating memory\n", name);
+    return false;
+  }
+  context.seek_template = block_new(MetadataType::SEEKTABLE);
+  if (!context.seek_template) {
+    level_print(stderr, 1, "%s: ERROR allocating memory for seek table\n", name);
+    return false;
+  }
+  context.encoder = context.to_stdout ? make_stream_target(stdout) : make_file_target(output_name);
+  if (!context.encoder) {
+    level_print(stderr, 1, "%s: ERROR creating the encoder instance\n", name);
+    return false;
+  }
+  return true;
+}
+
+bool start_encoder(EncodeContext& context, const cli::EncodeOptions& options, const PcmFormat& format) {
+  context.replay_gain = options.replay_gain;
+  context.channels = format.channels;
+  context.bits_per_sample = format.bits_per_sample;
+  context.sample_rate = format.sample_rate;
+  if (!build_encode_metadata(context, options)) return false;
+  context.blocksize = options.blocksize;
+  context.progress_mask = options.exhaustive_model_search || options.qlp_coeff_precision_search ? 15 : 63;
+
+  const bool stereo = format.channels == 2;  // mid-side needs a pair of channels
+  EncoderSettings settings;
+  settings.verify = options.verify;
+  settings.streamable_subset = !options.lax;
+  settings.mid_side = options.mid_side && stereo;
+  settings.adaptive_mid_side = options.adaptive_mid_side && stereo;
+  settings.channels = format.channels;
+  settings.bits_per_sample = format.bits_per_sample;
+  settings.sample_rate = format.sample_rate;
+  settings.blocksize = options.blocksize;
+  settings.max_lpc_order = options.max_lpc_order;
+  settings.qlp_coeff_precision = options.qlp_coeff_precision;
+  settings.qlp_coeff_precision_search = options.qlp_coeff_precision_search;
+  settings.escape_coding = options.escape_coding;
+  settings.exhaustive_model_search = options.exhaustive_model_search;
+  settings.min_partition_order = options.min_partition_order;
+  settings.max_partition_order = options.max_partition_order;
+  settings.rice_search_distance = options.rice_search_distance;
+  settings.total_samples_estimate = context.samples_to_encode;
+  settings.disable_constant_subframes = options.debug_switches.disable_constant_subframes;
+  settings.disable_fixed_subframes = options.debug_switches.disable_fixed_subframes;
+  settings.disable_verbatim_subframes = options.debug_switches.disable_verbatim_subframes;
+
+  context.encoder_started = true;
+  if (!context.encoder->start(settings, context.metadata,
+                              [&context](std::uint32_t frame_number) { note_frame_written(context, frame_number); })) {
+    report_encoder_failure(context, "ERROR initializing encoder");
+    return false;
+  }
+  context.encoded_bytes = context.encoder->bytes_written();
+  return true;
+}
+
+bool feed_encoder(EncodeContext& context, std::span<const std::int32_t* const> channels, std::uint32_t samples) {
+  if (!context.encoder->encode(channels, samples)) return false;
+  context.samples_fed += samples;
+  return true;
+}
+
+void show_encode_progress(EncodeContext& context) {
+  const std::uint64_t samples = std::min(context.encoded_samples, context.samples_to_encode);
+  const double progress = static_cast<double>(samples) / static_cast<double>(context.samples_to_encode);
+  const double compared = static_cast<double>(context.pcm_size) * std::min(progress, 1.0);
+  const double ratio = compared > 0 ? static_cast<double>(context.encoded_bytes) / compared : 0.0;
+  const char* name = context.base_name.c_str();
+  if (samples == context.samples_to_encode) {
+    level_print(stderr, 2, "\r%s:%s wrote %llu bytes, ratio=%0.3f", name, context.verify ? " Verify OK," : "",
+                static_cast<unsigned long long>(context.encoded_bytes), ratio);
+  } else {
+    level_print(stderr, 2, "\r%s: %u%% complete, ratio=%0.3f", name,
+                static_cast<unsigned>(std::floor(progress * 100.0 + 0.5)), ratio);
+  }
+  context.progress_line_open = cli::verbosity() >= 2;
+}
+
+void report_encoder_failure(EncodeContext& context, const char* message) {
+  const char* name = context.base_name.c_str();
+  const char* state = context.encoder->state_string();
+  level_print(stderr, 1, "\n%s: %s\n", name, message);
+  level_print(stderr, 1, "%*s state = %s\n", static_cast<int>(context.base_name.size() + 1), "", state);
+  level_print(stderr, 1, "%s", advice_for(state));
+  context.progress_line_open = false;  // the leading line end closed it
+}
+
+void report_verify_mismatch(const EncodeContext& context) {
+  const VerifyMismatch& mismatch = context.encoder->verify_mismatch();
+  const char* output = context.output_path.c_str();
+  level_print(stderr, 1, "%s: ERROR: mismatch in decoded data, verify FAILED!\n", context.base_name.c_str());
+  level_print(stderr, 1, "       Absolute sample=%llu, frame=%u, channel=%u, sample=%u, expected %d, got %d\n",
+              static_cast<unsigned long long>(mismatch.absolute_sample), unsigned{mismatch.frame_number},
+              mismatch.channel, mismatch.sample, int{mismatch.expected}, int{mismatch.got});
+  level_print(stderr, 1, "       In all known cases, verify errors are caused by hardware problems,\n");
+  level_print(stderr, 1, "       usually overclocking or bad RAM.  Delete %s\n", output);
+  level_print(stderr, 1, "       and repeat the velk command exactly as before.  If it does not give a\n");
+  level_print(stderr, 1, "       verify error in the exact same place each time you try it, then there is\n");
+  level_print(stderr, 1, "       a problem with your hardware.  If it does, keep the bad VELK file and\n");
+  level_print(stderr, 1, "       submit a bug report to:\n");
+  level_print(stderr, 1, "           %s\n", kBugReportAddress);
+  level_print(stderr, 1, "       Make sure to include an email contact in the comment and/or use the\n");
+  level_print(stderr, 1, "       \"Monitor\" feature to monitor the bug status.\n");
+  level_print(stderr, 1, "Verify FAILED!  Do not trust %s\n", output);
+}
+
+int close_encode_ok(EncodeContext& context) {
+  if (!context.encoder_started) return close_encode_failed(context);
+  const bool finished = context.encoder->finish();
+  context.encoded_bytes = context.encoder->bytes_written();
+  context.encoded_samples = context.encoder->samples_written();
+  if (finished && context.samples_to_encode > 0) show_encode_progress(context);
+  end_progress_line(context);
+  if (!finished) {
+    if (context.encoder->verify_mismatch_found()) {
+      report_verify_mismatch(context);  // the output stays, named as not to be trusted
+      return 1;
+    }
+    report_encoder_failure(context, "ERROR finishing encoding");
+    if (context.encoder->created_output_file()) remove_partial_output(context.output_path);
+    return 1;
+  }
+  const char* name = context.base_name.c_str();
+  if (context.carried_samples >= 0) {
+    level_print(stderr, 1, "%s: INFO: sector alignment causing %lld samples to be carried over\n", name,
+                static_cast<long long>(context.carried_samples));
+  }
+  if (context.appended_zero_samples >= 0) {
+    level_print(stderr, 1, "%s: INFO: sector alignment causing %lld zero samples to be appended\n", name,
+                static_cast<long long>(context.appended_zero_samples));
+  }
+  return 0;
+}
+
+int close_encode_failed(EncodeContext& context) {
+  end_progress_line(context);
+  if (!context.encoder || !context.encoder_started) return 1;
+  if (context.encoder->verify_mismatch_found()) {
+    context.encoder->finish();  // closes the output, which stays for inspection
+    report_verify_mismatch(context);
+    return 1;
+  }
+  context.encoder->abandon();
+  if (context.encoder->created_output_file()) remove_partial_output(context.output_path);
+  return 1;
+}
+
+void remove_partial_output(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::unlink(path.c_str());
+}
+
+}  // namespace velk::encode

@@ -1,0 +1,93 @@
+// The per-file state of the encode driver and its operations: opening the context, starting
+// the encoder at the sound data, feeding it, progress lines, and closing with the file's result.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/owned_file.h"
+#include "encode/encode_target.h"
+#include "encode/pcm_format.h"
+#include "velk/format.h"
+
+namespace velk::encode {
+
+// Samples are read and encoded in chunks of at most this many samples per channel.
+inline constexpr std::uint32_t kSamplesPerChunk = 2048;
+inline constexpr std::size_t kChunkBytes = std::size_t{kSamplesPerChunk} * kMaxInputChannels * kMaxInputBytesPerSample;
+
+// Where the bug reports of the verify-failure message go.
+inline constexpr const char* kBugReportAddress = "https://velk.example/bugs";
+
+struct EncodeContext {
+  bool ogg_transport = false;
+  bool verify = false;
+  bool to_stdout = false;
+  std::string base_name;    // the input's name in every message
+  std::string output_path;  // "-" for standard output
+  std::uint64_t skip = 0;
+  std::uint64_t until = 0;  // 0: to the end
+  bool replay_gain = false;
+  unsigned channels = 0;
+  unsigned bits_per_sample = 0;
+  unsigned sample_rate = 0;
+  std::uint64_t pcm_size = 0;           // uncompressed size the ratio compares against
+  std::uint64_t samples_to_encode = 0;  // 0 when unknown
+  std::uint64_t encoded_bytes = 0;
+  std::uint64_t encoded_samples = 0;    // in the frames written so far
+  std::uint64_t samples_fed = 0;        // handed to the encoder so far
+  unsigned blocksize = 0;
+  unsigned progress_mask = 63;  // progress after every frame whose number AND mask is 0
+
+  // Sector alignment, for the closing notes: -1 when nothing was carried or appended.
+  std::int64_t carried_samples = -1;
+  std::int64_t appended_zero_samples = -1;
+
+  cli::OwnedFile input_stream;
+  // Blocks the encoder borrows; declared before it so that they outlive it.
+  std::unique_ptr<StreamMetadata> seek_template;
+  std::unique_ptr<StreamMetadata> padding_block;
+  std::vector<StreamMetadata*> metadata;
+  std::unique_ptr<EncodeTarget> encoder;
+  bool encoder_started = false;     // start was attempted: the output may exist from here on
+  bool progress_line_open = false;  // a progress line waits for its line end
+
+  // Reused for every chunk of the file.
+  std::vector<std::uint8_t> bytes;
+  std::array<std::vector<std::int32_t>, kMaxInputChannels> samples;
+  std::array<std::int32_t*, kMaxInputChannels> sample_pointers{};
+};
+
+// Fills the context and creates its encoder and buffers. False after printing why; options
+// that are not built into this velk yet fail here.
+bool open_encode_context(EncodeContext& context, cli::OwnedFile input, const std::string& input_name,
+                         const std::string& output_name, const cli::EncodeOptions& options);
+
+// At the sound data, once samples_to_encode is known: builds the metadata, configures and
+// initialises the encoder. False after printing why.
+bool start_encoder(EncodeContext& context, const cli::EncodeOptions& options, const PcmFormat& format);
+
+// Hands `samples` samples of every channel to the encoder. False when the encoder failed
+// (the caller reports it).
+bool feed_encoder(EncodeContext& context, std::span<const std::int32_t* const> channels, std::uint32_t samples);
+
+// The file's result after the input was read to its end: 0 when the encoder finished
+// successfully, 1 otherwise (with the output removed, except after a verify mismatch).
+int close_encode_ok(EncodeContext& context);
+// The file's result after a failure: 1, with the output removed except after a verify mismatch.
+int close_encode_failed(EncodeContext& context);
+
+void report_encoder_failure(EncodeContext& context, const char* message);
+void show_encode_progress(EncodeContext& context);
+void report_verify_mismatch(const EncodeContext& context);
+
+// Removes a partly written output, and only a regular file: a device or a pipe named as the
+// output is never unlinked.
+void remove_partial_output(const std::string& path);
+
+}  // namespace velk::encode

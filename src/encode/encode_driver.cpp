@@ -1,0 +1,92 @@
+#include "encode/encode_driver.h"
+
+#include "cli/console.h"
+#include "encode/aiff_reader.h"
+#include "encode/byte_source.h"
+#include "encode/encode_context.h"
+#include "encode/encode_data_section.h"
+#include "encode/input_report.h"
+#include "encode/raw_reader.h"
+#include "encode/wave_reader.h"
+
+namespace velk::cli {
+
+namespace {
+
+using encode::ByteSource;
+using encode::EncodeContext;
+using encode::InputReport;
+
+// The readers' messages through the levelled print; level 0 ones are printed whatever the
+// verbosity.
+InputReport make_report(const std::string& input_name) {
+  return InputReport(input_name, [](int level, std::string_view text) {
+    if (level <= 0) {
+      std::fwrite(text.data(), 1, text.size(), stderr);
+    } else {
+      level_print(stderr, level, "%.*s", static_cast<int>(text.size()), text.data());
+    }
+  });
+}
+
+enum class Container { WAVE, AIFF, RAW };
+
+int encode_input(Container container, OwnedFile input, std::int64_t input_size, const std::string& input_name,
+                 const std::string& output_name, std::span<const std::uint8_t> lookahead,
+                 const EncodeOptions& options) {
+  EncodeContext context;
+  if (!encode::open_encode_context(context, std::move(input), input_name, output_name, options)) {
+    return encode::close_encode_failed(context);
+  }
+  // The WAVE and AIFF walks start after the 12 bytes that told the container; for raw input
+  // those bytes are the first sample bytes.
+  ByteSource source(context.input_stream.get(),
+                    container == Container::RAW ? lookahead : std::span<const std::uint8_t>{});
+  InputReport report = make_report(input_name);
+  const encode::DataSectionHandler on_data = [&context, &options](ByteSource& data, const encode::PcmFormat& format,
+                                                                  std::optional<std::uint64_t> data_bytes,
+                                                                  unsigned header_size) {
+    return encode::encode_data_section(context, data, format, data_bytes, header_size, options);
+  };
+  const encode::PcmInputOptions reader_options{options.sector_align};
+  bool walked = false;
+  switch (container) {
+    case Container::WAVE:
+      walked = encode::read_wave(source, reader_options, report, on_data);
+      break;
+    case Container::AIFF:
+      walked = encode::read_aiff(source, reader_options, report, on_data);
+      break;
+    case Container::RAW: {
+      encode::RawInputOptions raw;
+      raw.big_endian = options.big_endian;
+      raw.unsigned_samples = options.unsigned_samples;
+      raw.channels = options.channels;
+      raw.bits_per_sample = options.bps;
+      raw.sample_rate = options.sample_rate;
+      if (input_size >= 0) raw.input_size = static_cast<std::uint64_t>(input_size);
+      walked = encode::read_raw(source, raw, report, on_data);
+      break;
+    }
+  }
+  return walked ? encode::close_encode_ok(context) : encode::close_encode_failed(context);
+}
+
+}  // namespace
+
+int encode_from_wave(OwnedFile input, std::int64_t input_size, const std::string& input_name,
+                     const std::string& output_name, std::span<const std::uint8_t> lookahead, EncodeOptions options) {
+  return encode_input(Container::WAVE, std::move(input), input_size, input_name, output_name, lookahead, options);
+}
+
+int encode_from_aiff(OwnedFile input, std::int64_t input_size, const std::string& input_name,
+                     const std::string& output_name, std::span<const std::uint8_t> lookahead, EncodeOptions options) {
+  return encode_input(Container::AIFF, std::move(input), input_size, input_name, output_name, lookahead, options);
+}
+
+int encode_from_raw(OwnedFile input, std::int64_t input_size, const std::string& input_name,
+                    const std::string& output_name, std::span<const std::uint8_t> lookahead, EncodeOptions options) {
+  return encode_input(Container::RAW, std::move(input), input_size, input_name, output_name, lookahead, options);
+}
+
+}  // namespace velk::cli

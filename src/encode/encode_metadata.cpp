@@ -1,0 +1,60 @@
+#include "encode/encode_metadata.h"
+
+#include <cstdio>
+#include <new>
+
+#include "cli/console.h"
+#include "encode/seekpoint_spec.h"
+#include "velk/metadata.h"
+
+namespace velk::encode {
+
+namespace {
+
+bool fill_seek_template(EncodeContext& context, const cli::EncodeOptions& options) {
+  const std::optional<std::string_view> spec = seekpoint_spec_to_use(options.seekpoint_spec_count, options.seekpoint_specs);
+  if (!spec) return true;
+  auto& table = std::get<SeekTable>(context.seek_template->data);
+  bool real_points_wanted = false;
+  if (!parse_seekpoint_spec(*spec, context.to_stdout, context.samples_to_encode, context.sample_rate, table,
+                            real_points_wanted)) {
+    return false;
+  }
+  // The parser keeps the count within what the 24-bit length can say.
+  context.seek_template->length = static_cast<std::uint32_t>(table.points.size() * kSeekPointLength);
+  if (real_points_wanted && context.to_stdout) {
+    cli::level_print(stderr, 1, "%s: WARNING, cannot write back seekpoints when encoding to stdout\n",
+                     context.base_name.c_str());
+  }
+  return true;
+}
+
+}  // namespace
+
+bool build_encode_metadata(EncodeContext& context, const cli::EncodeOptions& options) {
+  const char* name = context.base_name.c_str();
+  if (!fill_seek_template(context, options)) {
+    cli::level_print(stderr, 1, "%s: ERROR allocating memory for seek table\n", name);
+    return false;
+  }
+  try {
+    context.metadata.clear();
+    if (!std::get<SeekTable>(context.seek_template->data).points.empty()) {
+      context.seek_template->is_last = false;
+      context.metadata.push_back(context.seek_template.get());
+    }
+    if (options.tag_block != nullptr) context.metadata.push_back(options.tag_block);
+    if (options.padding > 0) {
+      context.padding_block = block_new(MetadataType::PADDING);
+      if (!context.padding_block) throw std::bad_alloc();
+      context.padding_block->length = static_cast<std::uint32_t>(options.padding);
+      context.metadata.push_back(context.padding_block.get());
+    }
+  } catch (const std::bad_alloc&) {
+    cli::level_print(stderr, 1, "%s: ERROR allocating memory for metadata\n", name);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace velk::encode

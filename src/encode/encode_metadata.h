@@ -1,0 +1,15 @@
+// The metadata blocks an encoded file opens with, after the STREAMINFO the encoder writes
+// itself: the seek table template, the tag block and the padding.
+#pragma once
+
+#include "cli/options.h"
+#include "encode/encode_context.h"
+
+namespace velk::encode {
+
+// Fills the context's seek table template from the -S texts (a point every 10 seconds
+// without any) and builds its metadata list: the template when it holds points, the shared
+// tag block, and a PADDING block when padding is above 0. False after printing why.
+bool build_encode_metadata(EncodeContext& context, const cli::EncodeOptions& options);
+
+}  // namespace velk::encode

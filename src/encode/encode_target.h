@@ -1,0 +1,59 @@
+// The encoder object the driver feeds, behind one interface: a stream encoder writing to an
+// open stream (standard output), or a file encoder writing a named file it creates.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "encode/encoder_settings.h"
+#include "velk/format.h"
+#include "velk/stream_encoder.h"
+
+namespace velk::encode {
+
+class EncodeTarget {
+ public:
+  // Called after every frame written, with its number counted from 0.
+  using FrameWritten = std::function<void(std::uint32_t frame_number)>;
+
+  virtual ~EncodeTarget() = default;
+
+  // Configures the encoder (metadata blocks borrowed until the end) and initialises it. True
+  // when the encoder is ready for samples; the stream header has then been written.
+  virtual bool start(const EncoderSettings& settings, std::span<StreamMetadata* const> metadata,
+                     FrameWritten on_frame) = 0;
+  virtual bool encode(std::span<const std::int32_t* const> channels, std::uint32_t samples) = 0;
+  // Codes the last block and completes the output. True only when every step succeeded, the
+  // output included.
+  virtual bool finish() = 0;
+  // Ends an encoding that failed: closes what is open without completing it.
+  virtual void abandon() = 0;
+
+  // The name of the state that failed first: the current one, or after finish or abandon the
+  // one the encoding ended in.
+  virtual const char* state_string() const = 0;
+  // The encoding stopped because verification found decoded samples differing from the input.
+  virtual bool verify_mismatch_found() const = 0;
+  virtual const VerifyMismatch& verify_mismatch() const = 0;
+
+  virtual std::uint64_t bytes_written() const = 0;
+  virtual std::uint64_t samples_written() const = 0;
+  // A named output file now exists that this encoding created (to remove if it fails).
+  virtual bool created_output_file() const = 0;
+};
+
+// A stream encoder writing to `output` (not owned; flushed at finish).
+std::unique_ptr<EncodeTarget> make_stream_target(std::FILE* output);
+
+// A file encoder writing the file `path`, which it creates or truncates at start.
+std::unique_ptr<EncodeTarget> make_file_target(const std::string& path);
+
+// The state text of a failed write to a stream, as the stream encoder names it.
+inline constexpr const char* kWriteFailureStateString =
+    StreamEncoderStateString[static_cast<unsigned>(StreamEncoderState::FATAL_ERROR_WHILE_WRITING)];
+
+}  // namespace velk::encode

@@ -1,0 +1,96 @@
+// Named outputs: a file encoder, which rewrites the header with the final values at the end.
+#include <new>
+
+#include "encode/encode_target.h"
+#include "velk/file_encoder.h"
+
+namespace velk::encode {
+
+namespace {
+
+class FileTarget final : public EncodeTarget {
+ public:
+  explicit FileTarget(std::string path) : path_(std::move(path)), encoder_(std::make_unique<FileEncoder>()) {}
+
+  bool start(const EncoderSettings& settings, std::span<StreamMetadata* const> metadata,
+             FrameWritten on_frame) override {
+    on_frame_ = std::move(on_frame);
+    const bool configured =
+        encoder_->set_filename(path_) && apply_encoder_settings(*encoder_, settings) &&
+        (metadata.empty() || encoder_->set_metadata(metadata)) &&
+        encoder_->set_progress_callback([this](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames,
+                                               std::uint32_t) { progress(bytes, samples, frames); }) &&
+        apply_debug_switches(*encoder_, settings);
+    if (!configured) return false;
+    const FileEncoderState state = encoder_->init();
+    // Every state past the opening of the file leaves a file behind.
+    created_ = state == FileEncoderState::OK || state == FileEncoderState::SEEKABLE_STREAM_ENCODER_ERROR ||
+               state == FileEncoderState::FATAL_ERROR_WHILE_WRITING;
+    return state == FileEncoderState::OK;
+  }
+
+  bool encode(std::span<const std::int32_t* const> channels, std::uint32_t samples) override {
+    return encoder_ && encoder_->encode_channels(channels, samples);
+  }
+
+  bool finish() override {
+    if (!encoder_) return false;
+    finished_ = true;
+    return encoder_->finish();
+  }
+
+  // Destroying the encoder closes the file without coding the partial block or the rewrite.
+  void abandon() override {
+    if (!encoder_) return;
+    abandoned_state_ = state_string();
+    encoder_.reset();
+  }
+
+  const char* state_string() const override {
+    if (!encoder_) return abandoned_state_;
+    return finished_ ? encoder_->get_finish_state_string() : encoder_->get_state_string();
+  }
+
+  bool verify_mismatch_found() const override {
+    if (!encoder_) return false;
+    const StreamEncoderState state =
+        finished_ ? encoder_->get_stream_encoder_finish_state() : encoder_->get_stream_encoder_state();
+    return state == StreamEncoderState::VERIFY_MISMATCH_IN_AUDIO_DATA;
+  }
+  const VerifyMismatch& verify_mismatch() const override {
+    return encoder_ ? encoder_->get_verify_mismatch() : no_mismatch_;
+  }
+
+  std::uint64_t bytes_written() const override { return bytes_; }
+  std::uint64_t samples_written() const override { return samples_; }
+  bool created_output_file() const override { return created_; }
+
+ private:
+  void progress(std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames_written) {
+    bytes_ = bytes;
+    samples_ = samples;
+    if (on_frame_ && frames_written > 0) on_frame_(frames_written - 1);
+  }
+
+  std::string path_;
+  std::unique_ptr<FileEncoder> encoder_;  // none once abandoned
+  FrameWritten on_frame_;
+  std::uint64_t bytes_ = 0;
+  std::uint64_t samples_ = 0;
+  bool created_ = false;
+  bool finished_ = false;
+  const char* abandoned_state_ = "";
+  VerifyMismatch no_mismatch_;
+};
+
+}  // namespace
+
+std::unique_ptr<EncodeTarget> make_file_target(const std::string& path) {
+  try {
+    return std::make_unique<FileTarget>(path);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace velk::encode
