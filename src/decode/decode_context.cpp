@@ -3,9 +3,8 @@
 // (output removed).
 #include "decode/decode_context.h"
 
-#include <cerrno>
-#include <cstring>
 #include <new>
+#include <utility>
 
 #include "cli/console.h"
 
@@ -17,10 +16,11 @@ DecodeContext::DecodeContext(DecodeRequest request)
     : request_(std::move(request)),
       base_name_(cli::base_name_of(request_.input_name)),
       test_mode_(!request_.output_name),
+      analysis_mode_(request_.analysis && !test_mode_),
       skip_(request_.options.skip_spec),
       until_(request_.options.until_spec) {}
 
-DecodeOutcome DecodeContext::run() {
+cli::DecodeResult DecodeContext::run() {
   if (!open_output()) return {};
   if (!start_decoder() || !run_decoder()) return close_failed();
   return close_ok();
@@ -35,7 +35,7 @@ bool DecodeContext::open_output() {
       return false;
     }
   }
-  if (request_.analysis) {
+  if (analysis_mode_) {
     analysis_.emplace(request_.analysis_options);
     analysis_->begin();
   }
@@ -82,7 +82,12 @@ bool DecodeContext::run_decoder() {
     report_decoder_failure("ERROR during metadata decoding");
     return false;
   }
-  if (stop_requested_) return false;  // the metadata callback has said why
+  if (stop_requested_) return false;  // the callbacks have said why
+  // Without STREAMINFO there is no format to write, only whatever frames a search turns up.
+  if (!stream_info_seen_) {
+    level_print(stderr, 1, "%s: ERROR: no STREAMINFO block found; this is not a VELK stream\n", base_name_.c_str());
+    return false;
+  }
 
   if (!write_container_header()) return broken_pipe_;
 
@@ -109,7 +114,7 @@ bool DecodeContext::run_decoder() {
 }
 
 bool DecodeContext::writing_container_file() const {
-  return !test_mode_ && !request_.analysis && format_.container != Container::RAW && output_ && !output_->is_stdout();
+  return !test_mode_ && !analysis_mode_ && format_.container != Container::RAW && output_ && !output_->is_stdout();
 }
 
 bool DecodeContext::write_output(std::span<const std::uint8_t> bytes) {
@@ -128,15 +133,8 @@ bool DecodeContext::write_output(std::span<const std::uint8_t> bytes) {
   return false;
 }
 
-void DecodeContext::report_write_failure() const {
-  const char* reason = std::strerror(errno);
-  level_print(stderr, 2, "\n");  // off the progress line
-  level_print(stderr, 1, "%s: ERROR: can't write output file %s: %s\n", base_name_.c_str(), output_->name().c_str(),
-              reason);
-}
-
 bool DecodeContext::write_container_header() {
-  if (request_.analysis || test_mode_ || format_.container == Container::RAW) return true;
+  if (analysis_mode_ || test_mode_ || format_.container == Container::RAW) return true;
   const char* kind = container_name(format_.container);
   if (samples_expected_ == 0 && output_->is_stdout()) {
     level_print(stderr, 1, "%s: WARNING, don't have accurate sample count available for %s header.\n",
@@ -156,7 +154,7 @@ bool DecodeContext::write_container_header() {
 }
 
 bool DecodeContext::write_pad_byte() {
-  if (request_.analysis || test_mode_ || format_.container == Container::RAW) return true;
+  if (analysis_mode_ || test_mode_ || format_.container == Container::RAW) return true;
   // From what was written, so that the data and any fixed-up sizes agree.
   if ((container_data_size(format_, decoded_samples_) & 1) == 0) return true;
   static constexpr std::uint8_t kPad[1] = {0};
@@ -168,7 +166,7 @@ bool DecodeContext::write_pad_byte() {
   return false;
 }
 
-DecodeOutcome DecodeContext::close_ok() {
+cli::DecodeResult DecodeContext::close_ok() {
   const bool signature_matched = decoder_->finish() || stop_expected_;
   show_progress();
   decoder_.reset();
@@ -192,10 +190,10 @@ DecodeOutcome DecodeContext::close_ok() {
     level_print(stderr, 1, "\r%s: WARNING, MD5 signature mismatch\n", base_name_.c_str());
   } else {
     level_print(stderr, 2, "\r%s: %s         \n", base_name_.c_str(),
-                test_mode_ ? "ok           " : request_.analysis ? "done           " : "done");
+                test_mode_ ? "ok           " : analysis_mode_ ? "done           " : "done");
   }
 
-  DecodeOutcome outcome{0, signature_matched && !broken_pipe_ && !stream_errors_};
+  cli::DecodeResult outcome{0, signature_matched && !broken_pipe_ && !stream_errors_};
   // The header was written for the samples expected; it is corrected when they were unknown
   // or when the stream gave a different number.
   if (writing_container_file() && !broken_pipe_ && (samples_expected_ == 0 || decoded_samples_ != samples_expected_)) {
@@ -204,7 +202,7 @@ DecodeOutcome DecodeContext::close_ok() {
   return outcome;
 }
 
-DecodeOutcome DecodeContext::close_failed() {
+cli::DecodeResult DecodeContext::close_failed() {
   if (decoder_) {
     decoder_->finish();
     decoder_.reset();

@@ -27,23 +27,21 @@ struct DecodeRequest {
   Container container = Container::WAVE;
 };
 
-using DecodeOutcome = cli::DecodeResult;
-
 class DecodeContext {
  public:
   explicit DecodeContext(DecodeRequest request);
   DecodeContext(const DecodeContext&) = delete;
   DecodeContext& operator=(const DecodeContext&) = delete;
 
-  DecodeOutcome run();
+  cli::DecodeResult run();
 
  private:
   // decode_context.cpp: the life of the file.
   bool open_output();
   bool start_decoder();
   bool run_decoder();
-  DecodeOutcome close_ok();
-  DecodeOutcome close_failed();
+  cli::DecodeResult close_ok();
+  cli::DecodeResult close_failed();
   bool write_container_header();
   bool write_pad_byte();
   bool write_output(std::span<const std::uint8_t> bytes);
@@ -64,6 +62,7 @@ class DecodeContext {
   DecodeRequest request_;
   std::string base_name_;
   bool test_mode_ = false;
+  bool analysis_mode_ = false;  // never with test mode, which writes nothing at all
   cli::SkipUntilSpec skip_;
   cli::SkipUntilSpec until_;
 

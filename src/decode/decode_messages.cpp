@@ -1,5 +1,7 @@
 // Progress and decoder failure reports of a decode.
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "cli/console.h"
 #include "decode/decode_context.h"
@@ -21,10 +23,10 @@ void DecodeContext::show_progress() const {
     const double percent =
         std::floor(static_cast<double>(decoded_samples_) / static_cast<double>(samples_expected_) * 100.0 + 0.5);
     std::fprintf(stderr, "\r%s: %s%u%% complete", base,
-                 test_mode_ ? "testing, " : request_.analysis ? "analyzing, " : "", static_cast<unsigned>(percent));
+                 test_mode_ ? "testing, " : analysis_mode_ ? "analyzing, " : "", static_cast<unsigned>(percent));
   } else {
     std::fprintf(stderr, "\r%s: %s %u samples", base,
-                 test_mode_ ? "tested" : request_.analysis ? "analyzed" : "wrote",
+                 test_mode_ ? "tested" : analysis_mode_ ? "analyzed" : "wrote",
                  static_cast<unsigned>(decoded_samples_));
   }
 }
@@ -51,6 +53,13 @@ void DecodeContext::report_decoder_failure(const char* message) const {
                      "\nAn error occurred opening the input file; it is likely that it does not exist\n"
                      "or is not readable.\n");
   }
+}
+
+void DecodeContext::report_write_failure() const {
+  const char* reason = std::strerror(errno);
+  cli::level_print(stderr, 2, "\n");  // off the progress line
+  cli::level_print(stderr, 1, "%s: ERROR: can't write output file %s: %s\n", base_name_.c_str(),
+                   output_->name().c_str(), reason);
 }
 
 }  // namespace velk::decode

@@ -1,12 +1,18 @@
 # Streams the output cannot take fail the file and leave no output behind: 12-bit samples, a
-# frame whose channel count differs from STREAMINFO, a file that is no stream, a missing one.
+# frame whose channel count differs from STREAMINFO, a reserved subframe type, a file that is no
+# stream (even decoding through errors), a missing one.
 make_test_wav --samples 3000 original.wav
 make_test_velk --bits 12 original.wav twelve.velk
 velk -s -d twelve.velk
 make_test_velk original.wav mono.velk
 printf '\x40' | dd of=mono.velk bs=1 seek=20 conv=notrunc 2>/dev/null  # STREAMINFO: 1 channel
 velk -s -d mono.velk
+make_test_velk original.wav reserved.velk
+printf '\x04' | dd of=reserved.velk bs=1 seek=92 conv=notrunc 2>/dev/null  # first subframe: type 2
+velk -s -d reserved.velk
 printf 'RIFF and nothing else' > junk.velk
 velk -s -d junk.velk
+cp original.wav wave.velk
+velk -s -F -d wave.velk
 velk -s -d missing.velk
 ls
