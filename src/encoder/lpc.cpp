@@ -87,16 +87,21 @@ constexpr std::size_t kMaxPairs = (kMaxLpcOrder + 2) / 2;
 
 #if defined(VELK_AVX2_AUTOCORRELATION)
 // Four lags to a register and four signals side by side, for processors with AVX2: the same
-// operations lane by lane as the pairs above, so the same bits.
-template <unsigned Quads>
+// operations lane by lane as the pairs above, so the same bits. One or two lags left over go
+// into a register of two, whose conversions cost half those of a register of four.
+template <unsigned Quads, bool Pair>
 __attribute__((target("avx2"))) std::ptrdiff_t autocorrelate_quads(const double* const* x, std::ptrdiff_t n,
                                                                    std::ptrdiff_t lag_count, double* const* sum) {
   constexpr unsigned kSignals = 4;
+  constexpr unsigned kLanes = 4 * Quads + (Pair ? 2 : 0);
   // The last register may read up to three values past the last lag, which must be inside.
-  const std::ptrdiff_t last = n - static_cast<std::ptrdiff_t>(4 * Quads);
+  const std::ptrdiff_t last = n - static_cast<std::ptrdiff_t>(kLanes);
   __m256d acc[kSignals][Quads];
-  for (auto& signal : acc)
-    for (auto& quad : signal) quad = _mm256_setzero_pd();
+  __m128d pair[kSignals];
+  for (unsigned k = 0; k < kSignals; ++k) {
+    for (auto& quad : acc[k]) quad = _mm256_setzero_pd();
+    pair[k] = _mm_setzero_pd();
+  }
   std::ptrdiff_t sample = 0;
   for (; sample <= last; ++sample) {
     for (unsigned k = 0; k < kSignals; ++k) {
@@ -105,11 +110,16 @@ __attribute__((target("avx2"))) std::ptrdiff_t autocorrelate_quads(const double*
       for (unsigned q = 0; q < Quads; ++q)
         acc[k][q] = _mm256_cvtps_pd(
             _mm256_cvtpd_ps(_mm256_add_pd(acc[k][q], _mm256_mul_pd(d, _mm256_loadu_pd(tail + 4 * q)))));
+      if constexpr (Pair) {
+        const __m128d t = _mm_loadu_pd(tail + 4 * Quads);
+        pair[k] = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(pair[k], _mm_mul_pd(_mm256_castpd256_pd128(d), t))));
+      }
     }
   }
   for (unsigned k = 0; k < kSignals; ++k) {
-    alignas(32) double lanes[4 * Quads];
+    alignas(32) double lanes[4 * Quads + 2];
     for (unsigned q = 0; q < Quads; ++q) _mm256_store_pd(lanes + 4 * q, acc[k][q]);
+    _mm_store_pd(lanes + 4 * Quads, pair[k]);
     std::copy_n(lanes, lag_count, sum[k]);
   }
   return sample;
@@ -117,12 +127,27 @@ __attribute__((target("avx2"))) std::ptrdiff_t autocorrelate_quads(const double*
 
 using QuadsRoutine = std::ptrdiff_t (*)(const double* const*, std::ptrdiff_t, std::ptrdiff_t, double* const*);
 
+// The routine for `lags` lags: whole registers of four, and a pair for one or two more.
+template <unsigned Lags>
+constexpr QuadsRoutine quads_routine() {
+  if constexpr (Lags <= 4) return &autocorrelate_quads<1, false>;
+  else if constexpr (Lags % 4 == 0) return &autocorrelate_quads<Lags / 4, false>;
+  else if constexpr (Lags % 4 == 3) return &autocorrelate_quads<Lags / 4 + 1, false>;
+  else return &autocorrelate_quads<Lags / 4, true>;
+}
 template <std::size_t... I>
 constexpr std::array<QuadsRoutine, sizeof...(I)> quads_table(std::index_sequence<I...>) {
-  return {&autocorrelate_quads<I + 1>...};
+  return {quads_routine<I + 1>()...};
 }
-constexpr std::size_t kMaxQuads = (kMaxLpcOrder + 4) / 4;
-constexpr auto kQuadsRoutines = quads_table(std::make_index_sequence<kMaxQuads>{});
+constexpr auto kQuadsRoutines = quads_table(std::make_index_sequence<kMaxLpcOrder + 1>{});
+
+// The lanes the routine for `lags` lags reads past each sample.
+constexpr std::ptrdiff_t quads_lanes(unsigned lags) {
+  if (lags <= 4) return 4;
+  if (lags % 4 == 0) return lags;
+  if (lags % 4 == 3) return lags + 1;
+  return lags / 4 * 4 + 2;
+}
 #endif
 
 // The sums of `Signals` signals of one length, each as autocorrelate defines them.
@@ -172,9 +197,8 @@ bool autocorrelate_widened_four(std::span<const std::span<const double>, 4> sign
   std::array<const double*, 4> x;
   std::array<double*, 4> sum;
   for (unsigned k = 0; k < 4; ++k) x[k] = signals[k].data(), sum[k] = sums[k].data();
-  const unsigned quads = (lags + 3) / 4;
   std::ptrdiff_t sample = 0;
-  if (n >= static_cast<std::ptrdiff_t>(4 * quads)) sample = kQuadsRoutines[quads - 1](x.data(), n, lag_count, sum.data());
+  if (n >= quads_lanes(lags)) sample = kQuadsRoutines[lags - 1](x.data(), n, lag_count, sum.data());
   for (unsigned k = 0; k < 4; ++k) {
     autocorrelate_from(x[k], n, lag_count, sample, sum[k]);
     for (unsigned c = 0; c < lags; ++c) autoc[k][c] = static_cast<Real>(sum[k][c]);
