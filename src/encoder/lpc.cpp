@@ -14,7 +14,6 @@
 #endif
 
 #include "encoder/wrap.h"
-
 #include "format/vector_clones.h"
 
 namespace velk {
@@ -285,8 +284,8 @@ namespace {
 // One routine per order: with the order fixed the coefficient loop unrolls and the sample
 // loop vectorises. The wrap-around sums do not depend on the order of the additions.
 template <unsigned Order>
-VELK_VECTOR_CLONES void residual_of_order(const std::int32_t* data, std::ptrdiff_t n, const std::int32_t* qlp_coeff, int shift,
-                       std::int32_t* residual) {
+VELK_VECTOR_CLONES void residual_of_order(const std::int32_t* data, std::ptrdiff_t n, const std::int32_t* qlp_coeff,
+                                          int shift, std::int32_t* residual) {
   std::array<std::uint32_t, Order> c;
   for (unsigned j = 0; j < Order; ++j) c[j] = u(qlp_coeff[j]);
   for (std::ptrdiff_t i = 0; i < n; ++i) {
@@ -297,8 +296,8 @@ VELK_VECTOR_CLONES void residual_of_order(const std::int32_t* data, std::ptrdiff
 }
 
 template <unsigned Order>
-VELK_VECTOR_CLONES void wide_residual_of_order(const std::int32_t* data, std::ptrdiff_t n, const std::int32_t* qlp_coeff, int shift,
-                            std::int32_t* residual) {
+VELK_VECTOR_CLONES void wide_residual_of_order(const std::int32_t* data, std::ptrdiff_t n,
+                                               const std::int32_t* qlp_coeff, int shift, std::int32_t* residual) {
   std::array<std::int64_t, Order> c;
   for (unsigned j = 0; j < Order; ++j) c[j] = qlp_coeff[j];
   for (std::ptrdiff_t i = 0; i < n; ++i) {

@@ -137,7 +137,8 @@ inline void store_le(std::uint8_t* out, std::int32_t sample) {
 
 // Interleaves the channels' low Bytes bytes, little-endian, into out.
 template <unsigned Bytes>
-VELK_VECTOR_CLONES void pack_samples(std::span<const std::int32_t* const> channels, std::size_t samples, std::uint8_t* out) {
+VELK_VECTOR_CLONES void pack_samples(std::span<const std::int32_t* const> channels, std::size_t samples,
+                                     std::uint8_t* out) {
   if (channels.size() == 1) {
     const std::int32_t* mono = channels[0];
     for (std::size_t s = 0; s < samples; ++s) store_le<Bytes>(out + s * Bytes, mono[s]);

@@ -162,6 +162,13 @@ VELK_VECTOR_CLONES std::uint32_t fit_orders_from_sums(std::span<const std::uint3
   return lowest;
 }
 
+std::span<const std::uint64_t> precomputed_sums(bool narrow, std::span<const std::uint32_t> magnitudes,
+                                                std::uint32_t predictor_order, std::uint32_t min_order,
+                                                std::uint32_t max_order, std::span<std::uint64_t> room) {
+  return narrow ? precompute_partition_sums<std::uint32_t>(magnitudes, predictor_order, min_order, max_order, room)
+                : precompute_partition_sums<std::uint64_t>(magnitudes, predictor_order, min_order, max_order, room);
+}
+
 // The magnitudes of the residual; returns the largest.
 VELK_VECTOR_CLONES std::uint32_t fill_magnitudes(std::span<const std::int32_t> residual, std::uint32_t* magnitudes) {
   std::uint32_t largest = 0;
@@ -243,9 +250,7 @@ std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> 
   const bool joint_fits = ((count + predictor_order) >> max_order) >= kFewestForJointFits;
   if (settings.precompute && !joint_fits) {
     // Largest order first, so ties keep the larger order.
-    const std::span<std::uint64_t> room(scratch.partition_sums);
-    auto sums = narrow ? precompute_partition_sums<std::uint32_t>(magnitudes, predictor_order, min_order, max_order, room)
-                       : precompute_partition_sums<std::uint64_t>(magnitudes, predictor_order, min_order, max_order, room);
+    auto sums = precomputed_sums(narrow, magnitudes, predictor_order, min_order, max_order, scratch.partition_sums);
     for (std::uint32_t order = max_order;; --order) {
       const std::size_t partitions = std::size_t{1} << order;
       if (!consider(order, sums.first(partitions))) break;
@@ -253,10 +258,8 @@ std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> 
       if (order == min_order) break;
     }
   } else if (settings.precompute) {
-    const std::span<std::uint64_t> room(scratch.partition_sums);
-    const auto sums = narrow
-                          ? precompute_partition_sums<std::uint32_t>(magnitudes, predictor_order, min_order, max_order, room)
-                          : precompute_partition_sums<std::uint64_t>(magnitudes, predictor_order, min_order, max_order, room);
+    const auto sums =
+        precomputed_sums(narrow, magnitudes, predictor_order, min_order, max_order, scratch.partition_sums);
     const std::span<std::uint32_t> parameters(scratch.partition_parameters);
     std::array<std::uint64_t, kMaxRicePartitionOrder + 1> bits{};
     const std::uint32_t lowest =
@@ -279,7 +282,8 @@ std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> 
     if (have_best) {
       RiceContents& contents = scratch.spare[0];
       const std::size_t partitions = std::size_t{1} << best_order;
-      std::copy_n(parameters.begin() + static_cast<std::ptrdiff_t>(best_level), partitions, contents.parameters.begin());
+      const auto first = parameters.begin() + static_cast<std::ptrdiff_t>(best_level);
+      std::copy_n(first, partitions, contents.parameters.begin());
       std::fill_n(contents.raw_bits.begin(), partitions, 0u);
       chosen = &contents;
     }

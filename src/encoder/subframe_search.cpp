@@ -62,7 +62,8 @@ bool try_lpc(const SearchSettings& settings, const EncoderPredictionSlots& slots
   const unsigned max_order = lags - 1;
 
   if (!ws.has_autoc) slots.autocorrelate(real_signal.first(blocksize), lags, scratch.autoc);
-  const std::span<const Real> autoc = ws.has_autoc ? std::span<const Real>(ws.autoc) : std::span<const Real>(scratch.autoc);
+  const std::span<const Real> autoc =
+      ws.has_autoc ? std::span<const Real>(ws.autoc) : std::span<const Real>(scratch.autoc);
   if (autoc[0] == 0.0f) return true;
   const std::span<double> error(scratch.lpc_error.data(), max_order);
   levinson_durbin(autoc, max_order, scratch.lp_coeff, error);

@@ -120,7 +120,9 @@ TEST(Autocorrelate, EveryFormGivesThePlainLoopsBits) {
         autocorrelate(first, lags, got);
         autocorrelate_widened(first_wide, lags, got_wide);
         autocorrelate_widened_pair(first_wide, second_wide, lags, pair_first, pair_second);
-        const auto where = [&] { return std::to_string(bits) + " bits, length " + std::to_string(length) + ", lags " + std::to_string(lags); };
+        const auto where = [&] {
+          return std::to_string(bits) + " bits, length " + std::to_string(length) + ", lags " + std::to_string(lags);
+        };
         ASSERT_EQ(got, expected_first) << where();
         ASSERT_EQ(got_wide, expected_first) << where();
         ASSERT_EQ(pair_first, expected_first) << where();

@@ -154,7 +154,8 @@ TEST(BestPartitionOrder, FitsMatchThePublishedCostOnBothSidesOfThe32BitSums) {
     residual[3] = static_cast<std::int32_t>(std::min<std::uint32_t>(largest, 0x7FFFFFFFu));
     std::vector<std::uint32_t> magnitudes(count);
     for (std::size_t i = 0; i < count; ++i)
-      magnitudes[i] = residual[i] < 0 ? 0u - static_cast<std::uint32_t>(residual[i]) : static_cast<std::uint32_t>(residual[i]);
+      magnitudes[i] = residual[i] < 0 ? 0u - static_cast<std::uint32_t>(residual[i])
+                                      : static_cast<std::uint32_t>(residual[i]);
     for (std::uint32_t order = 0; order <= 4; ++order) {
       for (const bool precompute : {false, true}) {
         const Choice choice = choose(residual, 0, 9, order, order, precompute);
