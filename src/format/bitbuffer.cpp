@@ -292,10 +292,10 @@ bool BitBuffer::write_rice(std::int32_t value, unsigned parameter) {
 
 VELK_VECTOR_CLONES bool BitBuffer::write_rice_block(std::span<const std::int32_t> values, unsigned parameter) {
   if (parameter > 30) return false;
-  // Codes go into a register that holds the partial byte at its top; after each code (or two
-  // short ones together) the whole bytes are stored (the slack makes an 8-byte store at any index up to the capacity
-  // safe) and the register keeps only the partial byte: a code of up to 56 bits fits, and the
-  // register never fills to 64 bits, which no shift could empty.
+  // Codes go into a register that holds the partial byte at its top. After each code, or two
+  // short ones together, the whole bytes are stored (the slack makes an 8-byte store at any
+  // index up to the capacity safe) and the register keeps only the partial byte: up to 56 bits
+  // of codes fit, and the register never fills to 64 bits, which no shift could empty.
   constexpr unsigned kLongestFast = 56;
   constexpr std::size_t kRun = 256;  // codes per room check
   const std::uint32_t low = static_cast<std::uint32_t>(low_mask(parameter));
