@@ -15,8 +15,8 @@ inline std::int32_t s(std::uint32_t v) { return static_cast<std::int32_t>(v); }
 // One routine per order: with the order known at compile time the sum is unrolled and the
 // coefficients stay in registers, several times faster than a loop over the order. Up to
 // kRegisterHistory the last samples stay in registers too, so that the newest one goes straight
-// into the next prediction instead of through memory: that chain of one multiply, the shift
-// and the add is what bounds the speed.
+// into the next prediction instead of through memory. What is left is one product per
+// coefficient and sample, and the processor has one multiplier for them.
 constexpr std::size_t kRegisterHistory = 16;
 
 template <std::size_t Order>
