@@ -130,12 +130,10 @@ def main():
         shortened_copy(largest, short, 1 / 8)
 
         enc_cpu, dec_cpu, enc_rss, dec_rss, sizes = {}, {}, {}, {}, {}
-        empty_rss, empty_cpu, length_rss = [], [], {}
+        empty_rss, length_rss = [], {}
         for run in range(args.runs):
             order = all_settings[run % len(all_settings):] + all_settings[:run % len(all_settings)]
-            cpu, rss = runner.run([args.velk, "--version"])
-            empty_cpu.append(cpu)
-            empty_rss.append(rss)
+            empty_rss.append(runner.run([args.velk, "--version"])[1])
             for source in corpus:
                 name = os.path.splitext(os.path.basename(source))[0]
                 for s in order:
