@@ -43,6 +43,23 @@ void BM_WriteRice(benchmark::State& state) {
   set_rate(state);
 }
 
+// The encoder writes each partition with one call.
+void BM_WriteRiceBlock(benchmark::State& state) {
+  const auto parameter = static_cast<unsigned>(state.range(0));
+  const auto values = residuals(parameter);
+  velk::BitBuffer writer;
+  if (!writer.init()) state.SkipWithError("init failed");
+  for (auto _ : state) {
+    writer.clear();
+    for (std::size_t done = 0; done < kValues; done += kPartition) {
+      if (!writer.write_rice_block(std::span(values).subspan(done, kPartition), parameter))
+        state.SkipWithError("write failed");
+    }
+    benchmark::DoNotOptimize(writer.total_bits());
+  }
+  set_rate(state);
+}
+
 void BM_ReadRiceBlock(benchmark::State& state) {
   const auto parameter = static_cast<unsigned>(state.range(0));
   const auto values = residuals(parameter);
@@ -86,6 +103,7 @@ void BM_Crc16(benchmark::State& state) {
 }
 
 BENCHMARK(BM_WriteRice)->Arg(2)->Arg(6)->Arg(10);
+BENCHMARK(BM_WriteRiceBlock)->Arg(2)->Arg(6)->Arg(10);
 BENCHMARK(BM_ReadRiceBlock)->Arg(2)->Arg(6)->Arg(10);
 BENCHMARK(BM_Crc16);
 

@@ -106,23 +106,25 @@ void BM_LpcResidualWide(benchmark::State& state) {
 }
 BENCHMARK(BM_LpcResidualWide)->Arg(8)->Arg(12);
 
+// Partition orders 0 to range(1): 6 as the highest presets search, 8 for finer partitions.
 void BM_PartitionSearch(benchmark::State& state) {
   const auto order = static_cast<unsigned>(state.range(0));
+  const auto max_partition_order = static_cast<std::uint32_t>(state.range(1));
   const auto block = music_block(16);
   const Predictor p = predictor_for(block, order, 12);
   std::vector<std::int32_t> residual(kBlock - order);
   lpc_residual(block, p.qlp, p.shift, residual);
   const unsigned parameter = rice_parameter_from_estimate(expected_residual_bits(p.error, kBlock - order));
-  const PartitionSettings partitions{0, 8, true};
+  const PartitionSettings partitions{0, max_partition_order, true};
   PartitionScratch scratch;
-  scratch.reserve(kBlock, 8, true);
+  scratch.reserve(kBlock, max_partition_order, true);
   RiceContents out;
   std::uint32_t partition_order = 0;
   for (auto _ : state)
     benchmark::DoNotOptimize(best_partition_order(residual, order, parameter, partitions, scratch, out, partition_order));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kBlock);
 }
-BENCHMARK(BM_PartitionSearch)->Arg(8)->Arg(12);
+BENCHMARK(BM_PartitionSearch)->ArgNames({"lpc", "partitions"})->Args({8, 6})->Args({12, 6})->Args({8, 7})->Args({8, 8});
 
 // One channel's whole search (FIXED estimate, LPC of the estimated order, partitions 0 to 8).
 void BM_ChooseSubframe(benchmark::State& state) {

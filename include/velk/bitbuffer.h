@@ -45,6 +45,9 @@ class BitBuffer {
   bool write_bytes(std::span<const std::uint8_t> bytes);
   bool write_unary(std::uint32_t value);
   bool write_rice(std::int32_t value, unsigned parameter);  // parameter < 31
+  // The same bits as write_rice for each value in turn; false, with the values before the
+  // failing one written, on the first value write_rice would refuse.
+  bool write_rice_block(std::span<const std::int32_t> values, unsigned parameter);
   bool write_utf8_u32(std::uint32_t value);                 // value < 2^31
   bool write_utf8_u64(std::uint64_t value);                 // value < 2^36
   bool pad_to_byte_boundary();

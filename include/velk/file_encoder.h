@@ -171,8 +171,11 @@ class FileEncoder {
   bool standard_output_ = false;
   ProgressCallback progress_callback_;
 
-  // The run: from init to finish.
+  // The run: from init to finish. The stdio buffer of a named file is declared first so that
+  // it outlives the file.
+  std::unique_ptr<char[]> file_buffer_;
   std::unique_ptr<std::FILE, FileCloser> file_;  // none for standard output
+  std::uint64_t file_position_ = 0;              // of a named file: where the next byte goes
   bool output_failed_ = false;  // the file refused bytes
   std::uint64_t bytes_written_ = 0;
   std::uint64_t samples_written_ = 0;

@@ -16,6 +16,9 @@ using State = FileEncoderState;
 
 static_assert(sizeof(off_t) >= 8, "file offsets must be 64-bit");
 
+// Large enough that writing costs few system calls.
+constexpr std::size_t kFileBufferBytes = 64 * 1024;
+
 std::uint32_t frames_for(std::uint64_t samples, std::uint32_t blocksize) {
   if (blocksize == 0) return 0;
   const std::uint64_t frames = samples / blocksize + (samples % blocksize != 0 ? 1 : 0);
@@ -68,6 +71,15 @@ FileEncoderState FileEncoder::init() {
     // Read and write: the rewrite at the end goes back into what was written.
     file_.reset(std::fopen(filename_->c_str(), "w+b"));
     if (!file_) return state_ = State::ERROR_OPENING_FILE;
+    // Without the buffer the file keeps stdio's own, smaller one.
+    try {
+      file_buffer_ = std::make_unique<char[]>(kFileBufferBytes);
+    } catch (const std::bad_alloc&) {
+      file_buffer_.reset();
+    }
+    if (file_buffer_ && std::setvbuf(file_.get(), file_buffer_.get(), _IOFBF, kFileBufferBytes) != 0)
+      file_buffer_.reset();
+    file_position_ = 0;
   }
   output_failed_ = false;
   bytes_written_ = samples_written_ = 0;
@@ -95,10 +107,17 @@ SeekableStreamEncoderSeekStatus FileEncoder::on_seek(std::uint64_t offset) {
     return SeekableStreamEncoderSeekStatus::ERROR;
   }
   if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return SeekableStreamEncoderSeekStatus::ERROR;
+  file_position_ = offset;
   return SeekableStreamEncoderSeekStatus::OK;
 }
 
 SeekableStreamEncoderTellStatus FileEncoder::on_tell(std::uint64_t& offset) {
+  // A named file was created empty and moves only by the writes and seeks made here; counting
+  // them spares a system call per frame.
+  if (!standard_output_) {
+    offset = file_position_;
+    return SeekableStreamEncoderTellStatus::OK;
+  }
   const off_t position = ftello(output());
   if (position < 0) return SeekableStreamEncoderTellStatus::ERROR;
   offset = static_cast<std::uint64_t>(position);
@@ -112,6 +131,7 @@ StreamEncoderWriteStatus FileEncoder::on_write(std::span<const std::uint8_t> byt
     return StreamEncoderWriteStatus::FATAL_ERROR;
   }
   bytes_written_ += bytes.size();
+  file_position_ += bytes.size();
   // Pieces without samples are the marker, the metadata and the rewrite at the end.
   if (samples == 0) return StreamEncoderWriteStatus::OK;
   samples_written_ += samples;
@@ -143,7 +163,9 @@ bool FileEncoder::close_output() {
   if (standard_output_) return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
   if (!file_) return true;
   const bool clean = std::ferror(file_.get()) == 0;
-  return std::fclose(file_.release()) == 0 && clean;
+  const bool closed = std::fclose(file_.release()) == 0;
+  file_buffer_.reset();
+  return closed && clean;
 }
 
 bool FileEncoder::finish() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "format/vector_clones.h"
 #include "velk/crc.h"
 #include "velk/stream_decoder.h"
 
@@ -106,7 +107,7 @@ bool StreamDecoder::ensure_output_storage(std::uint32_t blocksize, std::uint32_t
   return true;
 }
 
-void StreamDecoder::undo_decorrelation() {
+VELK_VECTOR_CLONES void StreamDecoder::undo_decorrelation() {
   const std::size_t n = frame_.header.blocksize;
   std::int32_t* const first = output_[0].data();
   std::int32_t* const second = frame_.header.channels > 1 ? output_[1].data() : nullptr;

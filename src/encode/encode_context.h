@@ -17,8 +17,9 @@
 
 namespace velk::encode {
 
-// Samples are read and encoded in chunks of at most this many samples per channel.
-inline constexpr std::uint32_t kSamplesPerChunk = 2048;
+// Samples are read and encoded in chunks of at most this many samples per channel: large
+// enough that reading costs few system calls (32 KiB of 16-bit stereo a chunk).
+inline constexpr std::uint32_t kSamplesPerChunk = 8192;
 inline constexpr std::size_t kChunkBytes = std::size_t{kSamplesPerChunk} * kMaxInputChannels * kMaxInputBytesPerSample;
 
 // Where the bug reports of the verify-failure message go.

@@ -7,6 +7,8 @@
 #include "encoder/bit_estimates.h"
 #include "encoder/wrap.h"
 
+#include "format/vector_clones.h"
+
 namespace velk {
 
 using wrap::magnitude;
@@ -18,7 +20,7 @@ namespace {
 // The order-k residuals are written out as direct differences rather than running ones; in
 // wrap-around arithmetic both give the same values, and the direct form vectorises.
 template <typename Sum>
-unsigned best_order(std::span<const std::int32_t> signal, std::span<Real, 5> bits) {
+VELK_VECTOR_CLONES unsigned best_order(std::span<const std::int32_t> signal, std::span<Real, 5> bits) {
   const std::int32_t* data = signal.data() + kFixedEstimateHistory;
   const auto n = static_cast<std::ptrdiff_t>(signal.size() - kFixedEstimateHistory);
   Sum t0 = 0, t1 = 0, t2 = 0, t3 = 0, t4 = 0;
@@ -65,7 +67,8 @@ unsigned fixed_best_order_wide(std::span<const std::int32_t> signal, std::span<R
   return best_order<std::uint64_t>(signal, bits);
 }
 
-void fixed_residual(std::span<const std::int32_t> signal, unsigned order, std::span<std::int32_t> residual) {
+VELK_VECTOR_CLONES void fixed_residual(std::span<const std::int32_t> signal, unsigned order,
+                                       std::span<std::int32_t> residual) {
   const auto n = static_cast<std::ptrdiff_t>(residual.size());
   const std::int32_t* data = signal.data() + order;
   std::int32_t* r = residual.data();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "encoder/fixed.h"
 #include "encoder/serialise_frame.h"
 #include "encoder/wrap.h"
 
@@ -28,7 +29,7 @@ bool FrameCoder::init(const FrameCoderSettings& settings) {
       std::min(partition_order_limit_from_block_size(blocksize), settings_.max_partition_order);
   try {
     signals_.assign(signal_count, std::vector<std::int32_t>(blocksize));
-    reals_.assign(has_reals() ? signal_count : 0, std::vector<Real>(blocksize));
+    reals_.assign(has_reals() ? signal_count : 0, std::vector<double>(blocksize));
     workspaces_.clear();
     workspaces_.resize(signal_count);
   } catch (const std::bad_alloc&) {
@@ -39,38 +40,74 @@ bool FrameCoder::init(const FrameCoderSettings& settings) {
   return scratch_.partition.reserve(blocksize, max_partition_order, precompute_);
 }
 
-void FrameCoder::store(unsigned channel, std::uint32_t at, std::int32_t value) {
-  signals_[channel][at] = value;
-  if (has_reals()) reals_[channel][at] = static_cast<Real>(value);
+void FrameCoder::store_reals(unsigned index, std::uint32_t at, std::uint32_t count) {
+  if (!has_reals()) return;
+  const std::int32_t* from = signals_[index].data() + at;
+  double* to = reals_[index].data() + at;
+  for (std::uint32_t i = 0; i < count; ++i) to[i] = static_cast<double>(static_cast<Real>(from[i]));
+}
+
+void FrameCoder::store_mid_side(std::uint32_t at, std::uint32_t count) {
+  const std::int32_t* left = signals_[0].data() + at;
+  const std::int32_t* right = signals_[1].data() + at;
+  std::int32_t* mid = signals_[mid_index()].data() + at;
+  std::int32_t* side = signals_[side_index()].data() + at;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    mid[i] = wrap::s(wrap::u(left[i]) + wrap::u(right[i])) >> 1;
+    side[i] = wrap::s(wrap::u(left[i]) - wrap::u(right[i]));
+  }
+  store_reals(mid_index(), at, count);
+  store_reals(side_index(), at, count);
 }
 
 bool FrameCoder::put_channels(std::span<const std::int32_t* const> channels, std::size_t from, std::uint32_t at,
                               std::uint32_t count) {
   if (!fits(at, count) || channels.size() < settings_.channels) return false;
-  for (unsigned c = 0; c < settings_.channels; ++c)
-    for (std::uint32_t i = 0; i < count; ++i) store(c, at + i, channels[c][from + i]);
-  if (!has_mid_side()) return true;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::int32_t left = channels[0][from + i];
-    const std::int32_t right = channels[1][from + i];
-    store(mid_index(), at + i, wrap::s(wrap::u(left) + wrap::u(right)) >> 1);
-    store(side_index(), at + i, wrap::s(wrap::u(left) - wrap::u(right)));
+  for (unsigned c = 0; c < settings_.channels; ++c) {
+    std::copy_n(channels[c] + from, count, signals_[c].data() + at);
+    store_reals(c, at, count);
   }
+  if (has_mid_side()) store_mid_side(at, count);
   return true;
 }
 
 bool FrameCoder::put_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t at, std::uint32_t count) {
   const unsigned channels = settings_.channels;
   if (!fits(at, count) || interleaved.size() / channels < count) return false;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::int32_t* sample = interleaved.data() + std::size_t{i} * channels;
-    for (unsigned c = 0; c < channels; ++c) store(c, at + i, sample[c]);
-    if (has_mid_side()) {
-      store(mid_index(), at + i, wrap::s(wrap::u(sample[0]) + wrap::u(sample[1])) >> 1);
-      store(side_index(), at + i, wrap::s(wrap::u(sample[0]) - wrap::u(sample[1])));
-    }
+  for (unsigned c = 0; c < channels; ++c) {
+    std::int32_t* to = signals_[c].data() + at;
+    for (std::uint32_t i = 0; i < count; ++i) to[i] = interleaved[std::size_t{i} * channels + c];
+    store_reals(c, at, count);
   }
+  if (has_mid_side()) store_mid_side(at, count);
   return true;
+}
+
+void FrameCoder::autocorrelate_signals(std::span<const unsigned> indices, std::uint32_t blocksize) {
+  const unsigned lags = blocksize >= kFixedEstimateHistory ? lpc_lags(settings_.search, blocksize) : 0;
+  for (const unsigned index : indices) workspaces_[index].has_autoc = false;
+  if (!has_reals() || lags == 0) return;
+  const auto reals = [&](unsigned index) { return std::span<const double>(reals_[index]).first(blocksize); };
+  std::size_t k = 0;
+  for (; k + 3 < indices.size(); k += 4) {
+    const std::array<std::span<const double>, 4> signals = {reals(indices[k]), reals(indices[k + 1]),
+                                                            reals(indices[k + 2]), reals(indices[k + 3])};
+    const std::array<std::span<Real>, 4> autoc = {workspaces_[indices[k]].autoc, workspaces_[indices[k + 1]].autoc,
+                                                  workspaces_[indices[k + 2]].autoc, workspaces_[indices[k + 3]].autoc};
+    if (!autocorrelate_widened_four(signals, lags, autoc)) break;
+    for (std::size_t j = k; j < k + 4; ++j) workspaces_[indices[j]].has_autoc = true;
+  }
+  for (; k + 1 < indices.size(); k += 2) {
+    ChannelWorkspace& first = workspaces_[indices[k]];
+    ChannelWorkspace& second = workspaces_[indices[k + 1]];
+    autocorrelate_widened_pair(reals(indices[k]), reals(indices[k + 1]), lags, first.autoc, second.autoc);
+    first.has_autoc = second.has_autoc = true;
+  }
+  if (k < indices.size()) {
+    ChannelWorkspace& last = workspaces_[indices[k]];
+    autocorrelate_widened(reals(indices[k]), lags, last.autoc);
+    last.has_autoc = true;
+  }
 }
 
 bool FrameCoder::search(unsigned index, std::uint32_t blocksize, unsigned sbps_before_wasted,
@@ -80,9 +117,8 @@ bool FrameCoder::search(unsigned index, std::uint32_t blocksize, unsigned sbps_b
   const unsigned wasted = remove_wasted_bits(signal);
   ws.subframe[0].wasted_bits = ws.subframe[1].wasted_bits = wasted;
   ws.sbps = sbps_before_wasted - wasted;
-  const std::span<const Real> reals = has_reals() ? std::span<const Real>(reals_[index]).first(blocksize)
-                                                  : std::span<const Real>();
-  return choose_subframe(settings_.search, slots_, partitions, signal, reals, ws, scratch_);
+  // The reals went into the autocorrelation beforehand.
+  return choose_subframe(settings_.search, slots_, partitions, signal, {}, ws, scratch_);
 }
 
 FrameCodingStatus FrameCoder::encode_subframes(BitBuffer& bb, std::uint32_t frame_number, std::uint32_t blocksize,
@@ -116,6 +152,17 @@ FrameCodingStatus FrameCoder::encode_subframes(BitBuffer& bb, std::uint32_t fram
       do_mid_side = !do_independent;
     }
   }
+
+  // The signals to search, their autocorrelations computed together.
+  std::array<unsigned, kMaxChannels + 2> searched{};
+  std::size_t searched_count = 0;
+  if (do_independent)
+    for (unsigned c = 0; c < settings_.channels; ++c) searched[searched_count++] = c;
+  if (do_mid_side) {
+    searched[searched_count++] = mid_index();
+    searched[searched_count++] = side_index();
+  }
+  autocorrelate_signals(std::span<const unsigned>(searched.data(), searched_count), blocksize);
 
   const unsigned bps = settings_.bits_per_sample;
   if (do_independent) {

@@ -83,7 +83,12 @@ class FrameCoder {
   bool fits(std::uint32_t at, std::uint32_t count) const {
     return at <= settings_.blocksize && count <= settings_.blocksize - at;
   }
-  void store(unsigned channel, std::uint32_t at, std::int32_t value);
+  // Fills the mid and side signals (and their reals) at block positions at .. at + count - 1
+  // from the two channels stored there.
+  void store_mid_side(std::uint32_t at, std::uint32_t count);
+  void store_reals(unsigned index, std::uint32_t at, std::uint32_t count);
+  // The autocorrelation of every signal in `indices` into its workspace, two at a time.
+  void autocorrelate_signals(std::span<const unsigned> indices, std::uint32_t blocksize);
 
   bool search(unsigned index, std::uint32_t blocksize, unsigned sbps_before_wasted, const PartitionSettings& partitions);
 
@@ -92,7 +97,8 @@ class FrameCoder {
   EncoderPredictionSlots slots_;
   StereoHistory stereo_;
   std::vector<std::vector<std::int32_t>> signals_;  // channels, then mid and side
-  std::vector<std::vector<Real>> reals_;
+  // The signals as reals, widened to double for the autocorrelation (every value a Real).
+  std::vector<std::vector<double>> reals_;
   std::vector<ChannelWorkspace> workspaces_;
   SearchScratch scratch_;
   Frame frame_;

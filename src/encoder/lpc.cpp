@@ -5,36 +5,218 @@
 #include <cstddef>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VELK_AVX2_AUTOCORRELATION 1
+#endif
+
 #include "encoder/wrap.h"
+#include "format/vector_clones.h"
 
 namespace velk {
 
 using wrap::s;
 using wrap::u;
 
-// Each sum is a serial chain over the samples (widen, add, round back to a real), so the time
-// goes in that chain's latency; the lags inside run side by side.
-void autocorrelate(std::span<const Real> data, unsigned lags, std::span<Real> autoc) {
-  std::array<Real, kMaxLpcOrder + 1> sums{};
-  if (lags == 0 || lags > sums.size()) return;
-  const auto n = static_cast<std::ptrdiff_t>(data.size());
-  const auto lag_count = static_cast<std::ptrdiff_t>(lags);
-  const Real* x = data.data();
-  Real* sum = sums.data();
+namespace {
 
-  const std::ptrdiff_t limit = n - lag_count;
-  std::ptrdiff_t sample = 0;
-  for (; sample <= limit; ++sample) {
-    const double d = x[sample];
-    const Real* tail = x + sample;
-    for (std::ptrdiff_t c = 0; c < lag_count; ++c) sum[c] = static_cast<Real>(sum[c] + d * tail[c]);
-  }
+// The plain form of the sums, used for the few samples at the end where the lags shorten, and
+// wherever no vector form exists. The sums are doubles that hold reals.
+template <typename Value>
+void autocorrelate_from(const Value* x, std::ptrdiff_t n, std::ptrdiff_t lag_count, std::ptrdiff_t sample,
+                        double* sum) {
   for (; sample < n; ++sample) {
     const double d = x[sample];
-    const Real* tail = x + sample;
-    for (std::ptrdiff_t c = 0; c < n - sample; ++c) sum[c] = static_cast<Real>(sum[c] + d * tail[c]);
+    const Value* tail = x + sample;
+    const std::ptrdiff_t lags_here = std::min(lag_count, n - sample);
+    for (std::ptrdiff_t c = 0; c < lags_here; ++c)
+      sum[c] = static_cast<Real>(sum[c] + d * static_cast<double>(tail[c]));
   }
-  std::copy_n(sums.begin(), lags, autoc.begin());
+}
+
+#if defined(__SSE2__)
+inline __m128d load_pair(const float* x) {
+  // An 8-byte load that asks no alignment.
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x))));
+}
+inline __m128d load_pair(const double* x) { return _mm_loadu_pd(x); }
+
+// Each sum is a serial chain over the samples (widen, add, round back to a real), so one
+// signal's time goes in that chain's latency; the chains of several signals run side by side.
+// The sums are kept in registers, two lags to a register; the lanes do exactly the scalar
+// operations, so the results are the same bits. The lane past an odd lag count is discarded.
+// Returns the first sample left to the plain form.
+template <typename Value, unsigned Pairs, unsigned Signals>
+std::ptrdiff_t autocorrelate_pairs(const Value* const* x, std::ptrdiff_t n, std::ptrdiff_t lag_count,
+                                   double* const* sum) {
+  // The last pair may read one value past the last lag, which must be inside the data.
+  const std::ptrdiff_t last = n - static_cast<std::ptrdiff_t>(2 * Pairs);
+  __m128d acc[Signals][Pairs];
+  for (auto& signal : acc)
+    for (auto& pair : signal) pair = _mm_setzero_pd();
+  std::ptrdiff_t sample = 0;
+  for (; sample <= last; ++sample) {
+    for (unsigned k = 0; k < Signals; ++k) {
+      const __m128d d = _mm_set1_pd(static_cast<double>(x[k][sample]));
+      const Value* tail = x[k] + sample;
+      for (unsigned p = 0; p < Pairs; ++p)
+        acc[k][p] = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(acc[k][p], _mm_mul_pd(d, load_pair(tail + 2 * p)))));
+    }
+  }
+  for (unsigned k = 0; k < Signals; ++k) {
+    alignas(16) double lanes[2 * Pairs];
+    for (unsigned p = 0; p < Pairs; ++p) _mm_store_pd(lanes + 2 * p, acc[k][p]);
+    std::copy_n(lanes, lag_count, sum[k]);
+  }
+  return sample;
+}
+
+template <typename Value, unsigned Signals>
+using PairsRoutine = std::ptrdiff_t (*)(const Value* const*, std::ptrdiff_t, std::ptrdiff_t, double* const*);
+
+template <typename Value, unsigned Signals, std::size_t... I>
+constexpr std::array<PairsRoutine<Value, Signals>, sizeof...(I)> pairs_table(std::index_sequence<I...>) {
+  return {&autocorrelate_pairs<Value, I + 1, Signals>...};
+}
+constexpr std::size_t kMaxPairs = (kMaxLpcOrder + 2) / 2;
+#endif
+
+#if defined(VELK_AVX2_AUTOCORRELATION)
+// Four lags to a register and four signals side by side, for processors with AVX2: the same
+// operations lane by lane as the pairs above, so the same bits. One or two lags left over go
+// into a register of two, whose conversions cost half those of a register of four.
+template <unsigned Quads, bool Pair>
+__attribute__((target("avx2"))) std::ptrdiff_t autocorrelate_quads(const double* const* x, std::ptrdiff_t n,
+                                                                   std::ptrdiff_t lag_count, double* const* sum) {
+  constexpr unsigned kSignals = 4;
+  constexpr unsigned kLanes = 4 * Quads + (Pair ? 2 : 0);
+  // The last register may read up to three values past the last lag, which must be inside.
+  const std::ptrdiff_t last = n - static_cast<std::ptrdiff_t>(kLanes);
+  __m256d acc[kSignals][Quads];
+  __m128d pair[kSignals];
+  for (unsigned k = 0; k < kSignals; ++k) {
+    for (auto& quad : acc[k]) quad = _mm256_setzero_pd();
+    pair[k] = _mm_setzero_pd();
+  }
+  std::ptrdiff_t sample = 0;
+  for (; sample <= last; ++sample) {
+    for (unsigned k = 0; k < kSignals; ++k) {
+      const __m256d d = _mm256_broadcast_sd(x[k] + sample);
+      const double* tail = x[k] + sample;
+      for (unsigned q = 0; q < Quads; ++q)
+        acc[k][q] = _mm256_cvtps_pd(
+            _mm256_cvtpd_ps(_mm256_add_pd(acc[k][q], _mm256_mul_pd(d, _mm256_loadu_pd(tail + 4 * q)))));
+      if constexpr (Pair) {
+        const __m128d t = _mm_loadu_pd(tail + 4 * Quads);
+        pair[k] = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(pair[k], _mm_mul_pd(_mm256_castpd256_pd128(d), t))));
+      }
+    }
+  }
+  for (unsigned k = 0; k < kSignals; ++k) {
+    alignas(32) double lanes[4 * Quads + 2];
+    for (unsigned q = 0; q < Quads; ++q) _mm256_store_pd(lanes + 4 * q, acc[k][q]);
+    _mm_store_pd(lanes + 4 * Quads, pair[k]);
+    std::copy_n(lanes, lag_count, sum[k]);
+  }
+  return sample;
+}
+
+using QuadsRoutine = std::ptrdiff_t (*)(const double* const*, std::ptrdiff_t, std::ptrdiff_t, double* const*);
+
+// The routine for `lags` lags: whole registers of four, and a pair for one or two more.
+template <unsigned Lags>
+constexpr QuadsRoutine quads_routine() {
+  if constexpr (Lags <= 4) return &autocorrelate_quads<1, false>;
+  else if constexpr (Lags % 4 == 0) return &autocorrelate_quads<Lags / 4, false>;
+  else if constexpr (Lags % 4 == 3) return &autocorrelate_quads<Lags / 4 + 1, false>;
+  else return &autocorrelate_quads<Lags / 4, true>;
+}
+template <std::size_t... I>
+constexpr std::array<QuadsRoutine, sizeof...(I)> quads_table(std::index_sequence<I...>) {
+  return {quads_routine<I + 1>()...};
+}
+constexpr auto kQuadsRoutines = quads_table(std::make_index_sequence<kMaxLpcOrder + 1>{});
+
+// The lanes the routine for `lags` lags reads past each sample.
+constexpr std::ptrdiff_t quads_lanes(unsigned lags) {
+  if (lags <= 4) return 4;
+  if (lags % 4 == 0) return lags;
+  if (lags % 4 == 3) return lags + 1;
+  return lags / 4 * 4 + 2;
+}
+#endif
+
+// The sums of `Signals` signals of one length, each as autocorrelate defines them.
+template <typename Value, unsigned Signals>
+void autocorrelate_signals(const std::array<std::span<const Value>, Signals>& data, unsigned lags,
+                           const std::array<std::span<Real>, Signals>& autoc) {
+  std::array<std::array<double, kMaxLpcOrder + 1>, Signals> sums{};
+  if (lags == 0 || lags > sums[0].size()) return;
+  const auto n = static_cast<std::ptrdiff_t>(data[0].size());
+  const auto lag_count = static_cast<std::ptrdiff_t>(lags);
+  std::array<const Value*, Signals> x;
+  std::array<double*, Signals> sum;
+  for (unsigned k = 0; k < Signals; ++k) x[k] = data[k].data(), sum[k] = sums[k].data();
+  std::ptrdiff_t sample = 0;
+#if defined(__SSE2__)
+  static constexpr auto kRoutines = pairs_table<Value, Signals>(std::make_index_sequence<kMaxPairs>{});
+  const unsigned pairs = (lags + 1) / 2;
+  if (n >= static_cast<std::ptrdiff_t>(2 * pairs)) sample = kRoutines[pairs - 1](x.data(), n, lag_count, sum.data());
+#endif
+  for (unsigned k = 0; k < Signals; ++k) {
+    autocorrelate_from(x[k], n, lag_count, sample, sum[k]);
+    for (unsigned c = 0; c < lags; ++c) autoc[k][c] = static_cast<Real>(sum[k][c]);
+  }
+}
+
+}  // namespace
+
+void autocorrelate(std::span<const Real> data, unsigned lags, std::span<Real> autoc) {
+  autocorrelate_signals<Real, 1>({data}, lags, {autoc});
+}
+
+void autocorrelate_widened(std::span<const double> data, unsigned lags, std::span<Real> autoc) {
+  autocorrelate_signals<double, 1>({data}, lags, {autoc});
+}
+
+bool autocorrelate_widened_four(std::span<const std::span<const double>, 4> signals, unsigned lags,
+                                std::span<const std::span<Real>, 4> autoc) {
+#if defined(VELK_AVX2_AUTOCORRELATION)
+  if (!__builtin_cpu_supports("avx2")) return false;
+  const std::size_t length = signals[0].size();
+  for (const auto& signal : signals)
+    if (signal.size() != length) return false;
+  std::array<std::array<double, kMaxLpcOrder + 1>, 4> sums{};
+  if (lags == 0 || lags > sums[0].size()) return true;
+  const auto n = static_cast<std::ptrdiff_t>(length);
+  const auto lag_count = static_cast<std::ptrdiff_t>(lags);
+  std::array<const double*, 4> x;
+  std::array<double*, 4> sum;
+  for (unsigned k = 0; k < 4; ++k) x[k] = signals[k].data(), sum[k] = sums[k].data();
+  std::ptrdiff_t sample = 0;
+  if (n >= quads_lanes(lags)) sample = kQuadsRoutines[lags - 1](x.data(), n, lag_count, sum.data());
+  for (unsigned k = 0; k < 4; ++k) {
+    autocorrelate_from(x[k], n, lag_count, sample, sum[k]);
+    for (unsigned c = 0; c < lags; ++c) autoc[k][c] = static_cast<Real>(sum[k][c]);
+  }
+  return true;
+#else
+  (void)signals, (void)lags, (void)autoc;
+  return false;
+#endif
+}
+
+void autocorrelate_widened_pair(std::span<const double> first, std::span<const double> second, unsigned lags,
+                                std::span<Real> first_autoc, std::span<Real> second_autoc) {
+  if (first.size() != second.size()) {
+    autocorrelate_widened(first, lags, first_autoc);
+    autocorrelate_widened(second, lags, second_autoc);
+    return;
+  }
+  autocorrelate_signals<double, 2>({first, second}, lags, {first_autoc, second_autoc});
 }
 
 void levinson_durbin(std::span<const Real> autoc, unsigned max_order, LpCoefficients& lp_coeff,
@@ -102,8 +284,8 @@ namespace {
 // One routine per order: with the order fixed the coefficient loop unrolls and the sample
 // loop vectorises. The wrap-around sums do not depend on the order of the additions.
 template <unsigned Order>
-void residual_of_order(const std::int32_t* data, std::ptrdiff_t n, const std::int32_t* qlp_coeff, int shift,
-                       std::int32_t* residual) {
+VELK_VECTOR_CLONES void residual_of_order(const std::int32_t* data, std::ptrdiff_t n, const std::int32_t* qlp_coeff,
+                                          int shift, std::int32_t* residual) {
   std::array<std::uint32_t, Order> c;
   for (unsigned j = 0; j < Order; ++j) c[j] = u(qlp_coeff[j]);
   for (std::ptrdiff_t i = 0; i < n; ++i) {
@@ -114,8 +296,8 @@ void residual_of_order(const std::int32_t* data, std::ptrdiff_t n, const std::in
 }
 
 template <unsigned Order>
-void wide_residual_of_order(const std::int32_t* data, std::ptrdiff_t n, const std::int32_t* qlp_coeff, int shift,
-                            std::int32_t* residual) {
+VELK_VECTOR_CLONES void wide_residual_of_order(const std::int32_t* data, std::ptrdiff_t n,
+                                               const std::int32_t* qlp_coeff, int shift, std::int32_t* residual) {
   std::array<std::int64_t, Order> c;
   for (unsigned j = 0; j < Order; ++j) c[j] = qlp_coeff[j];
   for (std::ptrdiff_t i = 0; i < n; ++i) {

@@ -17,6 +17,15 @@ namespace velk {
 // lags <= data.size()). The sums run by sample with the lags inside, each addition rounded to
 // a real as it is stored; no window is applied.
 void autocorrelate(std::span<const Real> data, unsigned lags, std::span<Real> autoc);
+// The same sums from reals widened to double (every value a Real), for one signal or for two
+// of the same length at once: the two chains of sums interleave, which hides their latency.
+void autocorrelate_widened(std::span<const double> data, unsigned lags, std::span<Real> autoc);
+void autocorrelate_widened_pair(std::span<const double> first, std::span<const double> second, unsigned lags,
+                                std::span<Real> first_autoc, std::span<Real> second_autoc);
+// Four signals of one length at once where the processor has AVX2; false, computing nothing,
+// where it has not (or the lengths differ).
+bool autocorrelate_widened_four(std::span<const std::span<const double>, 4> signals, unsigned lags,
+                                std::span<const std::span<Real>, 4> autoc);
 
 // Row i holds the predictor coefficients of order i + 1.
 using LpCoefficients = std::array<std::array<Real, kMaxLpcOrder>, kMaxLpcOrder>;

@@ -4,24 +4,34 @@
 #include <cstring>
 #include <new>
 
+#include "format/vector_clones.h"
+
 namespace velk {
 
 namespace {
 
 constexpr std::array<std::uint32_t, 4> kInitialState = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
 
-// The four auxiliary functions, in forms with one operation fewer than the textbook ones.
-constexpr std::uint32_t f(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return z ^ (x & (y ^ z)); }
-constexpr std::uint32_t g(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (z & (x ^ y)); }
-constexpr std::uint32_t h(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; }
-constexpr std::uint32_t i(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (x | ~z); }
-
-using AuxFunction = std::uint32_t (*)(std::uint32_t, std::uint32_t, std::uint32_t);
-
 // a = b + ((a + fn(b, c, d) + word + constant) <<< shift); the caller adds word and constant.
-template <AuxFunction fn, int shift>
-inline void step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t input) {
-  a = b + std::rotl(a + fn(b, c, d) + input, shift);
+// Each form keeps the operations that wait for b, the word finished last, as few as it can:
+// the terms without b are added to a while b is still being computed.
+template <int shift>
+inline void step_f(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t input) {
+  // (b & c) | (~b & d) = d ^ (b & (c ^ d))
+  a = b + std::rotl(a + input + (d ^ (b & (c ^ d))), shift);
+}
+template <int shift>
+inline void step_g(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t input) {
+  // (b & d) | (c & ~d): the two terms share no bit, so they may be added, c & ~d early.
+  a = b + std::rotl(a + input + (c & ~d) + (b & d), shift);
+}
+template <int shift>
+inline void step_h(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t input) {
+  a = b + std::rotl(a + input + (b ^ (c ^ d)), shift);
+}
+template <int shift>
+inline void step_i(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t input) {
+  a = b + std::rotl(a + input + (c ^ (b | ~d)), shift);
 }
 
 inline void load_words(const std::uint8_t* block, std::uint32_t (&x)[16]) {
@@ -43,73 +53,73 @@ void transform_blocks(std::array<std::uint32_t, 4>& state, const std::uint8_t* b
     load_words(blocks, x);
     std::uint32_t a = a0, b = b0, c = c0, d = d0;
 
-    step<f, 7>(a, b, c, d, x[0] + 0xd76aa478u);
-    step<f, 12>(d, a, b, c, x[1] + 0xe8c7b756u);
-    step<f, 17>(c, d, a, b, x[2] + 0x242070dbu);
-    step<f, 22>(b, c, d, a, x[3] + 0xc1bdceeeu);
-    step<f, 7>(a, b, c, d, x[4] + 0xf57c0fafu);
-    step<f, 12>(d, a, b, c, x[5] + 0x4787c62au);
-    step<f, 17>(c, d, a, b, x[6] + 0xa8304613u);
-    step<f, 22>(b, c, d, a, x[7] + 0xfd469501u);
-    step<f, 7>(a, b, c, d, x[8] + 0x698098d8u);
-    step<f, 12>(d, a, b, c, x[9] + 0x8b44f7afu);
-    step<f, 17>(c, d, a, b, x[10] + 0xffff5bb1u);
-    step<f, 22>(b, c, d, a, x[11] + 0x895cd7beu);
-    step<f, 7>(a, b, c, d, x[12] + 0x6b901122u);
-    step<f, 12>(d, a, b, c, x[13] + 0xfd987193u);
-    step<f, 17>(c, d, a, b, x[14] + 0xa679438eu);
-    step<f, 22>(b, c, d, a, x[15] + 0x49b40821u);
+    step_f<7>(a, b, c, d, x[0] + 0xd76aa478u);
+    step_f<12>(d, a, b, c, x[1] + 0xe8c7b756u);
+    step_f<17>(c, d, a, b, x[2] + 0x242070dbu);
+    step_f<22>(b, c, d, a, x[3] + 0xc1bdceeeu);
+    step_f<7>(a, b, c, d, x[4] + 0xf57c0fafu);
+    step_f<12>(d, a, b, c, x[5] + 0x4787c62au);
+    step_f<17>(c, d, a, b, x[6] + 0xa8304613u);
+    step_f<22>(b, c, d, a, x[7] + 0xfd469501u);
+    step_f<7>(a, b, c, d, x[8] + 0x698098d8u);
+    step_f<12>(d, a, b, c, x[9] + 0x8b44f7afu);
+    step_f<17>(c, d, a, b, x[10] + 0xffff5bb1u);
+    step_f<22>(b, c, d, a, x[11] + 0x895cd7beu);
+    step_f<7>(a, b, c, d, x[12] + 0x6b901122u);
+    step_f<12>(d, a, b, c, x[13] + 0xfd987193u);
+    step_f<17>(c, d, a, b, x[14] + 0xa679438eu);
+    step_f<22>(b, c, d, a, x[15] + 0x49b40821u);
 
-    step<g, 5>(a, b, c, d, x[1] + 0xf61e2562u);
-    step<g, 9>(d, a, b, c, x[6] + 0xc040b340u);
-    step<g, 14>(c, d, a, b, x[11] + 0x265e5a51u);
-    step<g, 20>(b, c, d, a, x[0] + 0xe9b6c7aau);
-    step<g, 5>(a, b, c, d, x[5] + 0xd62f105du);
-    step<g, 9>(d, a, b, c, x[10] + 0x02441453u);
-    step<g, 14>(c, d, a, b, x[15] + 0xd8a1e681u);
-    step<g, 20>(b, c, d, a, x[4] + 0xe7d3fbc8u);
-    step<g, 5>(a, b, c, d, x[9] + 0x21e1cde6u);
-    step<g, 9>(d, a, b, c, x[14] + 0xc33707d6u);
-    step<g, 14>(c, d, a, b, x[3] + 0xf4d50d87u);
-    step<g, 20>(b, c, d, a, x[8] + 0x455a14edu);
-    step<g, 5>(a, b, c, d, x[13] + 0xa9e3e905u);
-    step<g, 9>(d, a, b, c, x[2] + 0xfcefa3f8u);
-    step<g, 14>(c, d, a, b, x[7] + 0x676f02d9u);
-    step<g, 20>(b, c, d, a, x[12] + 0x8d2a4c8au);
+    step_g<5>(a, b, c, d, x[1] + 0xf61e2562u);
+    step_g<9>(d, a, b, c, x[6] + 0xc040b340u);
+    step_g<14>(c, d, a, b, x[11] + 0x265e5a51u);
+    step_g<20>(b, c, d, a, x[0] + 0xe9b6c7aau);
+    step_g<5>(a, b, c, d, x[5] + 0xd62f105du);
+    step_g<9>(d, a, b, c, x[10] + 0x02441453u);
+    step_g<14>(c, d, a, b, x[15] + 0xd8a1e681u);
+    step_g<20>(b, c, d, a, x[4] + 0xe7d3fbc8u);
+    step_g<5>(a, b, c, d, x[9] + 0x21e1cde6u);
+    step_g<9>(d, a, b, c, x[14] + 0xc33707d6u);
+    step_g<14>(c, d, a, b, x[3] + 0xf4d50d87u);
+    step_g<20>(b, c, d, a, x[8] + 0x455a14edu);
+    step_g<5>(a, b, c, d, x[13] + 0xa9e3e905u);
+    step_g<9>(d, a, b, c, x[2] + 0xfcefa3f8u);
+    step_g<14>(c, d, a, b, x[7] + 0x676f02d9u);
+    step_g<20>(b, c, d, a, x[12] + 0x8d2a4c8au);
 
-    step<h, 4>(a, b, c, d, x[5] + 0xfffa3942u);
-    step<h, 11>(d, a, b, c, x[8] + 0x8771f681u);
-    step<h, 16>(c, d, a, b, x[11] + 0x6d9d6122u);
-    step<h, 23>(b, c, d, a, x[14] + 0xfde5380cu);
-    step<h, 4>(a, b, c, d, x[1] + 0xa4beea44u);
-    step<h, 11>(d, a, b, c, x[4] + 0x4bdecfa9u);
-    step<h, 16>(c, d, a, b, x[7] + 0xf6bb4b60u);
-    step<h, 23>(b, c, d, a, x[10] + 0xbebfbc70u);
-    step<h, 4>(a, b, c, d, x[13] + 0x289b7ec6u);
-    step<h, 11>(d, a, b, c, x[0] + 0xeaa127fau);
-    step<h, 16>(c, d, a, b, x[3] + 0xd4ef3085u);
-    step<h, 23>(b, c, d, a, x[6] + 0x04881d05u);
-    step<h, 4>(a, b, c, d, x[9] + 0xd9d4d039u);
-    step<h, 11>(d, a, b, c, x[12] + 0xe6db99e5u);
-    step<h, 16>(c, d, a, b, x[15] + 0x1fa27cf8u);
-    step<h, 23>(b, c, d, a, x[2] + 0xc4ac5665u);
+    step_h<4>(a, b, c, d, x[5] + 0xfffa3942u);
+    step_h<11>(d, a, b, c, x[8] + 0x8771f681u);
+    step_h<16>(c, d, a, b, x[11] + 0x6d9d6122u);
+    step_h<23>(b, c, d, a, x[14] + 0xfde5380cu);
+    step_h<4>(a, b, c, d, x[1] + 0xa4beea44u);
+    step_h<11>(d, a, b, c, x[4] + 0x4bdecfa9u);
+    step_h<16>(c, d, a, b, x[7] + 0xf6bb4b60u);
+    step_h<23>(b, c, d, a, x[10] + 0xbebfbc70u);
+    step_h<4>(a, b, c, d, x[13] + 0x289b7ec6u);
+    step_h<11>(d, a, b, c, x[0] + 0xeaa127fau);
+    step_h<16>(c, d, a, b, x[3] + 0xd4ef3085u);
+    step_h<23>(b, c, d, a, x[6] + 0x04881d05u);
+    step_h<4>(a, b, c, d, x[9] + 0xd9d4d039u);
+    step_h<11>(d, a, b, c, x[12] + 0xe6db99e5u);
+    step_h<16>(c, d, a, b, x[15] + 0x1fa27cf8u);
+    step_h<23>(b, c, d, a, x[2] + 0xc4ac5665u);
 
-    step<i, 6>(a, b, c, d, x[0] + 0xf4292244u);
-    step<i, 10>(d, a, b, c, x[7] + 0x432aff97u);
-    step<i, 15>(c, d, a, b, x[14] + 0xab9423a7u);
-    step<i, 21>(b, c, d, a, x[5] + 0xfc93a039u);
-    step<i, 6>(a, b, c, d, x[12] + 0x655b59c3u);
-    step<i, 10>(d, a, b, c, x[3] + 0x8f0ccc92u);
-    step<i, 15>(c, d, a, b, x[10] + 0xffeff47du);
-    step<i, 21>(b, c, d, a, x[1] + 0x85845dd1u);
-    step<i, 6>(a, b, c, d, x[8] + 0x6fa87e4fu);
-    step<i, 10>(d, a, b, c, x[15] + 0xfe2ce6e0u);
-    step<i, 15>(c, d, a, b, x[6] + 0xa3014314u);
-    step<i, 21>(b, c, d, a, x[13] + 0x4e0811a1u);
-    step<i, 6>(a, b, c, d, x[4] + 0xf7537e82u);
-    step<i, 10>(d, a, b, c, x[11] + 0xbd3af235u);
-    step<i, 15>(c, d, a, b, x[2] + 0x2ad7d2bbu);
-    step<i, 21>(b, c, d, a, x[9] + 0xeb86d391u);
+    step_i<6>(a, b, c, d, x[0] + 0xf4292244u);
+    step_i<10>(d, a, b, c, x[7] + 0x432aff97u);
+    step_i<15>(c, d, a, b, x[14] + 0xab9423a7u);
+    step_i<21>(b, c, d, a, x[5] + 0xfc93a039u);
+    step_i<6>(a, b, c, d, x[12] + 0x655b59c3u);
+    step_i<10>(d, a, b, c, x[3] + 0x8f0ccc92u);
+    step_i<15>(c, d, a, b, x[10] + 0xffeff47du);
+    step_i<21>(b, c, d, a, x[1] + 0x85845dd1u);
+    step_i<6>(a, b, c, d, x[8] + 0x6fa87e4fu);
+    step_i<10>(d, a, b, c, x[15] + 0xfe2ce6e0u);
+    step_i<15>(c, d, a, b, x[6] + 0xa3014314u);
+    step_i<21>(b, c, d, a, x[13] + 0x4e0811a1u);
+    step_i<6>(a, b, c, d, x[4] + 0xf7537e82u);
+    step_i<10>(d, a, b, c, x[11] + 0xbd3af235u);
+    step_i<15>(c, d, a, b, x[2] + 0x2ad7d2bbu);
+    step_i<21>(b, c, d, a, x[9] + 0xeb86d391u);
 
     a0 += a;
     b0 += b;
@@ -127,7 +137,8 @@ inline void store_le(std::uint8_t* out, std::int32_t sample) {
 
 // Interleaves the channels' low Bytes bytes, little-endian, into out.
 template <unsigned Bytes>
-void pack_samples(std::span<const std::int32_t* const> channels, std::size_t samples, std::uint8_t* out) {
+VELK_VECTOR_CLONES void pack_samples(std::span<const std::int32_t* const> channels, std::size_t samples,
+                                     std::uint8_t* out) {
   if (channels.size() == 1) {
     const std::int32_t* mono = channels[0];
     for (std::size_t s = 0; s < samples; ++s) store_le<Bytes>(out + s * Bytes, mono[s]);

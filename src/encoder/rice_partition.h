@@ -24,6 +24,7 @@ struct PartitionSettings {
 struct PartitionScratch {
   std::vector<std::uint32_t> abs_residual;
   std::vector<std::uint64_t> partition_sums;
+  std::vector<std::uint32_t> partition_parameters;  // beside the sums, of the precomputed fits
   std::array<RiceContents, 2> spare;  // the best and the trial partitioning
 
   // False when memory runs out.

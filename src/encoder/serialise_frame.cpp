@@ -198,8 +198,7 @@ bool write_rice_residual(BitBuffer& bb, std::span<const std::int32_t> residual, 
     const std::uint32_t parameter = parameters[i];
     if (!write_field(bb, parameter, kRiceParameterBits)) return false;
     if (parameter < kRiceEscapeParameter) {
-      for (const std::int32_t r : partition)
-        if (!bb.write_rice(r, parameter)) return false;
+      if (!bb.write_rice_block(partition, parameter)) return false;
       continue;
     }
     const std::uint32_t width = raw_bits[i];

@@ -57,13 +57,16 @@ bool try_lpc(const SearchSettings& settings, const EncoderPredictionSlots& slots
              std::span<const std::int32_t> signal, std::span<const Real> real_signal, ChannelWorkspace& ws,
              SearchScratch& scratch) {
   const auto blocksize = static_cast<std::uint32_t>(signal.size());
-  const unsigned max_order = settings.max_lpc_order >= blocksize ? blocksize - 1 : settings.max_lpc_order;
-  if (max_order == 0) return true;
+  const unsigned lags = lpc_lags(settings, blocksize);
+  if (lags == 0) return true;
+  const unsigned max_order = lags - 1;
 
-  slots.autocorrelate(real_signal.first(blocksize), max_order + 1, scratch.autoc);
-  if (scratch.autoc[0] == 0.0f) return true;
+  if (!ws.has_autoc) slots.autocorrelate(real_signal.first(blocksize), lags, scratch.autoc);
+  const std::span<const Real> autoc =
+      ws.has_autoc ? std::span<const Real>(ws.autoc) : std::span<const Real>(scratch.autoc);
+  if (autoc[0] == 0.0f) return true;
   const std::span<double> error(scratch.lpc_error.data(), max_order);
-  levinson_durbin(scratch.autoc, max_order, scratch.lp_coeff, error);
+  levinson_durbin(autoc, max_order, scratch.lp_coeff, error);
 
   const unsigned first = settings.exhaustive_model_search ? 1 : best_lpc_order(error, blocksize, ws.sbps);
   const unsigned last = settings.exhaustive_model_search ? max_order : first;
@@ -95,6 +98,12 @@ bool ChannelWorkspace::reserve(std::uint32_t blocksize, std::uint32_t max_partit
   }
   const std::uint32_t order = std::max(kMinRiceContentsOrder, max_partition_order);
   return rice_contents_reserve(rice[0], order) && rice_contents_reserve(rice[1], order);
+}
+
+unsigned lpc_lags(const SearchSettings& settings, std::uint32_t blocksize) {
+  if (settings.max_lpc_order == 0 || blocksize == 0) return 0;
+  const unsigned max_order = settings.max_lpc_order >= blocksize ? blocksize - 1 : settings.max_lpc_order;
+  return max_order == 0 ? 0 : max_order + 1;
 }
 
 unsigned remove_wasted_bits(std::span<std::int32_t> signal) {
@@ -206,7 +215,7 @@ bool choose_subframe(const SearchSettings& settings, const EncoderPredictionSlot
     } else {
       if (!settings.disable_fixed_subframes || (settings.max_lpc_order == 0 && ws.best_bits == kNoCandidate))
         if (!try_fixed(settings, partitions, signal, guessed_order, estimates, ws, scratch)) return false;
-      if (settings.max_lpc_order > 0 && real_signal.size() >= blocksize)
+      if (settings.max_lpc_order > 0 && (ws.has_autoc || real_signal.size() >= blocksize))
         if (!try_lpc(settings, slots, partitions, signal, real_signal, ws, scratch)) return false;
     }
   }

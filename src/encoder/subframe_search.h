@@ -39,6 +39,10 @@ struct ChannelWorkspace {
   unsigned best = 0;
   std::uint64_t best_bits = 0;
   unsigned sbps = 0;  // sample width after the wasted bits
+  // The block's autocorrelation when the caller computed it beforehand (for as many lags as the
+  // LPC search takes); otherwise the search computes it from the reals.
+  std::array<Real, kMaxLpcOrder + 1> autoc{};
+  bool has_autoc = false;
 
   // False when memory runs out.
   bool reserve(std::uint32_t blocksize, std::uint32_t max_partition_order);
@@ -85,8 +89,12 @@ struct PrecisionRange {
 };
 PrecisionRange lpc_precision_range(const SearchSettings& settings, unsigned sbps, unsigned order);
 
+// The lags the LPC search of a block takes: one more than the largest order tried, 0 when it
+// tries none.
+unsigned lpc_lags(const SearchSettings& settings, std::uint32_t blocksize);
+
 // Searches the cheapest subframe for the block `signal` (and its reals, needed when LPC is
-// on) of width ws.sbps; afterwards ws.best and ws.best_bits name it. False when memory runs out.
+// on and ws.has_autoc is not set) of width ws.sbps; afterwards ws.best and ws.best_bits name it. False when memory runs out.
 bool choose_subframe(const SearchSettings& settings, const EncoderPredictionSlots& slots,
                      const PartitionSettings& partitions, std::span<const std::int32_t> signal,
                      std::span<const Real> real_signal, ChannelWorkspace& ws, SearchScratch& scratch);

@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "format/vector_clones.h"
 #include "velk/crc.h"
 
 namespace velk {
@@ -289,6 +290,58 @@ bool BitBuffer::write_rice(std::int32_t value, unsigned parameter) {
   return write_zero_bits(msbs) && write_bits(terminated, parameter + 1);
 }
 
+VELK_VECTOR_CLONES bool BitBuffer::write_rice_block(std::span<const std::int32_t> values, unsigned parameter) {
+  if (parameter > 30) return false;
+  // Codes go into a register that holds the partial byte at its top. After each code, or two
+  // short ones together, the whole bytes are stored (the slack makes an 8-byte store at any
+  // index up to the capacity safe) and the register keeps only the partial byte: up to 56 bits
+  // of codes fit, and the register never fills to 64 bits, which no shift could empty.
+  constexpr unsigned kLongestFast = 56;
+  constexpr std::size_t kRun = 256;  // codes per room check
+  const std::uint32_t low = static_cast<std::uint32_t>(low_mask(parameter));
+  const std::uint32_t stop_bit = 1u << parameter;
+  std::size_t i = 0;
+  while (i < values.size()) {
+    const std::size_t run = std::min(kRun, values.size() - i);
+    if (!ensure_room(run * kLongestFast + 8)) return false;
+    std::uint8_t* at = buffer_.get() + (total_bits_ >> 3);
+    unsigned fill = static_cast<unsigned>(total_bits_ & 7);
+    std::uint64_t word = fill == 0 ? 0 : std::uint64_t{static_cast<std::uint8_t>(*at & (0xFF00u >> fill))} << 56;
+    const std::size_t end = i + run;
+    // Two codes at a time where both fit in the register together; one at a time otherwise.
+    while (i < end) {
+      const std::uint32_t folded = fold_signed(values[i]);
+      const std::uint32_t msbs = folded >> parameter;
+      if (msbs >= kLongestFast - parameter) break;
+      unsigned length = msbs + 1 + parameter;
+      std::uint64_t code = stop_bit | (folded & low);
+      ++i;
+      if (i < end) {
+        const std::uint32_t next_folded = fold_signed(values[i]);
+        const std::uint64_t next_length = std::uint64_t{next_folded >> parameter} + 1 + parameter;
+        if (length + next_length <= kLongestFast) {
+          code = (code << next_length) | stop_bit | (next_folded & low);
+          length += static_cast<unsigned>(next_length);
+          ++i;
+        }
+      }
+      word |= code << (64 - fill - length);
+      fill += length;
+      store_be64(at, word);
+      at += fill >> 3;
+      word <<= fill & 56;
+      fill &= 7;
+    }
+    total_bits_ = static_cast<std::size_t>(at - buffer_.get()) * 8 + fill;
+    if (i < end) {
+      // A code too long for the register.
+      if (!write_rice(values[i], parameter)) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
 bool BitBuffer::write_utf8_u32(std::uint32_t value) {
   // Beyond 31 bits the coding would be unreadable; refuse rather than write it.
   if (value > 0x7FFFFFFFu) return false;
@@ -511,33 +564,39 @@ bool BitBuffer::read_rice(std::int32_t& value, unsigned parameter) {
   return true;
 }
 
-bool BitBuffer::read_rice_block(std::span<std::int32_t> values, unsigned parameter) {
+VELK_VECTOR_CLONES bool BitBuffer::read_rice_block(std::span<std::int32_t> values, unsigned parameter) {
+  constexpr std::size_t kRiceRegisterBits = 56;
   if (parameter > 31) return false;
   std::int32_t* out = values.data();
   const std::size_t count = values.size();
   const std::uint32_t stop_bit = 1u << parameter;
   std::size_t i = 0;
   while (i < count) {
-    // Decode whole codes from a register loaded with at least 57 of the held bits; only the
-    // register shift and the count of leading zeros lie between one code and the next.
+    // Decode whole codes from a register of up to 56 of the held bits; only the register shift
+    // and the count of leading zeros lie between one code and the next.
     const std::size_t end = total_bits_;
     std::size_t position = consumed_total_;
     const std::size_t decoded_before = i;
     if (position < end) {
       const std::uint8_t* bytes = buffer_.get();
-      std::uint64_t cache = 0;
-      std::size_t cached = 0;
+      // At least 57 bits are loaded; taking 56 keeps every shift below 64 and lets the count
+      // of leading zeros treat an empty register as 63. The register is loaded afresh only
+      // when a code does not fit in what is left of it.
+      std::size_t cached = std::min<std::size_t>(kRiceRegisterBits, end - position);
+      std::uint64_t cache = load_be64(bytes + (position >> 3)) << (position & 7);
       while (i < count) {
-        if (cached < 32) {
-          cache = load_be64(bytes + (position >> 3)) << (position & 7);
-          cached = std::min<std::size_t>(64 - (position & 7), end - position);
-        }
-        const auto zeros = static_cast<unsigned>(std::countl_zero(cache));
+        const auto zeros = static_cast<unsigned>(std::countl_zero(cache | 1));
         const unsigned length = zeros + 1 + parameter;
-        if (length > cached) break;
+        if (length > cached) {
+          const std::size_t held = std::min<std::size_t>(kRiceRegisterBits, end - position);
+          if (cached == held) break;  // as full as it can be: the code is longer than that
+          cache = load_be64(bytes + (position >> 3)) << (position & 7);
+          cached = held;
+          continue;
+        }
         const std::uint32_t low = static_cast<std::uint32_t>(cache >> (64 - length)) ^ stop_bit;
         out[i++] = unfold_signed((zeros << parameter) | low);
-        cache = (cache << 1) << (length - 1);
+        cache <<= length;
         cached -= length;
         position += length;
       }

@@ -13,16 +13,34 @@ inline std::uint32_t u(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 inline std::int32_t s(std::uint32_t v) { return static_cast<std::int32_t>(v); }
 
 // One routine per order: with the order known at compile time the sum is unrolled and the
-// coefficients stay in registers, several times faster than a loop over the order.
+// coefficients stay in registers, several times faster than a loop over the order. Up to
+// kRegisterHistory the last samples stay in registers too, so that the newest one goes straight
+// into the next prediction instead of through memory. What is left is one product per
+// coefficient and sample, and the processor has one multiplier for them.
+constexpr std::size_t kRegisterHistory = 16;
+
 template <std::size_t Order>
 void lpc_restore_order(const std::int32_t* residual, std::ptrdiff_t n, const std::int32_t* qlp_coeff, int shift,
                        std::int32_t* data) {
   std::array<std::uint32_t, Order> coeff;
   for (std::size_t j = 0; j < Order; ++j) coeff[j] = u(qlp_coeff[j]);
-  for (std::ptrdiff_t i = 0; i < n; ++i) {
-    std::uint32_t sum = 0;
-    for (std::size_t j = 0; j < Order; ++j) sum += coeff[j] * u(data[i - static_cast<std::ptrdiff_t>(j) - 1]);
-    data[i] = s(u(residual[i]) + u(s(sum) >> shift));
+  if constexpr (Order <= kRegisterHistory) {
+    std::array<std::uint32_t, Order> history;  // history[0] is the newest sample
+    for (std::size_t j = 0; j < Order; ++j) history[j] = u(data[-static_cast<std::ptrdiff_t>(j) - 1]);
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+      std::uint32_t sum = 0;
+      for (std::size_t j = Order; j-- > 0;) sum += coeff[j] * history[j];
+      const std::uint32_t sample = u(residual[i]) + u(s(sum) >> shift);
+      data[i] = s(sample);
+      for (std::size_t j = Order - 1; j > 0; --j) history[j] = history[j - 1];
+      history[0] = sample;
+    }
+  } else {
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+      std::uint32_t sum = 0;
+      for (std::size_t j = 0; j < Order; ++j) sum += coeff[j] * u(data[i - static_cast<std::ptrdiff_t>(j) - 1]);
+      data[i] = s(u(residual[i]) + u(s(sum) >> shift));
+    }
   }
 }
 
@@ -31,13 +49,27 @@ void lpc_restore_wide_order(const std::int32_t* residual, std::ptrdiff_t n, cons
                             std::int32_t* data) {
   std::array<std::int64_t, Order> coeff;
   for (std::size_t j = 0; j < Order; ++j) coeff[j] = qlp_coeff[j];
-  for (std::ptrdiff_t i = 0; i < n; ++i) {
-    // Products of 32-bit values cannot overflow 64 bits; their sum wraps as unsigned.
-    std::uint64_t sum = 0;
-    for (std::size_t j = 0; j < Order; ++j)
-      sum += static_cast<std::uint64_t>(coeff[j] * data[i - static_cast<std::ptrdiff_t>(j) - 1]);
-    const auto prediction = static_cast<std::uint32_t>(static_cast<std::int64_t>(sum) >> shift);
-    data[i] = s(u(residual[i]) + prediction);
+  // Products of 32-bit values cannot overflow 64 bits; their sum wraps as unsigned.
+  if constexpr (Order <= kRegisterHistory) {
+    std::array<std::int64_t, Order> history;  // history[0] is the newest sample
+    for (std::size_t j = 0; j < Order; ++j) history[j] = data[-static_cast<std::ptrdiff_t>(j) - 1];
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+      std::uint64_t sum = 0;
+      for (std::size_t j = Order; j-- > 0;) sum += static_cast<std::uint64_t>(coeff[j] * history[j]);
+      const auto prediction = static_cast<std::uint32_t>(static_cast<std::int64_t>(sum) >> shift);
+      const std::int32_t sample = s(u(residual[i]) + prediction);
+      data[i] = sample;
+      for (std::size_t j = Order - 1; j > 0; --j) history[j] = history[j - 1];
+      history[0] = sample;
+    }
+  } else {
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+      std::uint64_t sum = 0;
+      for (std::size_t j = 0; j < Order; ++j)
+        sum += static_cast<std::uint64_t>(coeff[j] * data[i - static_cast<std::ptrdiff_t>(j) - 1]);
+      const auto prediction = static_cast<std::uint32_t>(static_cast<std::int64_t>(sum) >> shift);
+      data[i] = s(u(residual[i]) + prediction);
+    }
   }
 }
 

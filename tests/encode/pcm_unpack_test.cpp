@@ -51,13 +51,14 @@ TEST(UnpackSamples, HandPackedBytes) {
 }
 
 // Every width, byte order and signedness over the extremes and a spread of values in between,
-// in 8 channels, against an independent packer.
+// in 1, 2 (which have loops of their own), 3 and 8 channels, against an independent packer.
 TEST(UnpackSamples, RoundTripsEveryForm) {
+  for (const unsigned channels : {1u, 2u, 3u, 8u})
   for (const unsigned bits : {8u, 16u, 24u}) {
     const std::int32_t low = -(std::int32_t{1} << (bits - 1));
     const std::int32_t high = (std::int32_t{1} << (bits - 1)) - 1;
-    Channels signal(8);
-    for (unsigned c = 0; c < 8; ++c) {
+    Channels signal(channels);
+    for (unsigned c = 0; c < channels; ++c) {
       signal[c] = {low, high, 0, -1, 1, low + 1, high - 1};
       for (std::int64_t v = low; v <= high; v += (high - std::int64_t{low}) / 97 + c) {
         signal[c].push_back(static_cast<std::int32_t>(v));
@@ -66,9 +67,9 @@ TEST(UnpackSamples, RoundTripsEveryForm) {
     }
     for (const bool big_endian : {false, true}) {
       for (const bool unsigned_samples : {false, true}) {
-        SCOPED_TRACE(::testing::Message() << bits << " bits, big_endian " << big_endian << ", unsigned "
-                                          << unsigned_samples);
-        const PcmFormat format{8, bits, 44100, big_endian, unsigned_samples};
+        SCOPED_TRACE(::testing::Message() << channels << " channels, " << bits << " bits, big_endian "
+                                          << big_endian << ", unsigned " << unsigned_samples);
+        const PcmFormat format{channels, bits, 44100, big_endian, unsigned_samples};
         EXPECT_EQ(unpack(pack_samples(signal, bits, big_endian, unsigned_samples), format), signal);
       }
     }

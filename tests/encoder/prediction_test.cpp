@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "encoder/bit_estimates.h"
@@ -86,6 +88,59 @@ TEST(Autocorrelate, SumsProductsOverEveryLag) {
   std::array<Real, 4> full{};
   autocorrelate(data, 4, full);
   EXPECT_EQ(full, (std::array<Real, 4>{30, 20, 11, 4}));
+}
+
+// The sums as defined: by sample, lags inside, each addition done in double precision and
+// rounded to a real as it is stored.
+std::vector<Real> plain_autocorrelation(const std::vector<Real>& data, unsigned lags) {
+  std::vector<Real> sums(lags, 0.0f);
+  for (std::size_t sample = 0; sample < data.size(); ++sample)
+    for (std::size_t c = 0; c < lags && sample + c < data.size(); ++c)
+      sums[c] = static_cast<Real>(sums[c] + static_cast<double>(data[sample]) * data[sample + c]);
+  return sums;
+}
+
+// The vector forms hold the sums in registers, several lags and two or four signals at a time; every
+// lag count, lengths around the register widths and values whose sums round (24 and 25 bits)
+// must give the plain loop's bits exactly.
+TEST(Autocorrelate, EveryFormGivesThePlainLoopsBits) {
+  std::mt19937 rng(5);
+  for (const unsigned bits : {8u, 16u, 25u}) {
+    for (const std::size_t length : {1u, 2u, 3u, 7u, 33u, 34u, 35u, 100u, 4608u}) {
+      std::vector<Real> first(length), second(length);
+      for (std::size_t i = 0; i < length; ++i) {
+        first[i] = static_cast<Real>(static_cast<std::int32_t>(rng() >> (32 - bits)) - (1 << (bits - 1)));
+        second[i] = static_cast<Real>(static_cast<std::int32_t>(rng() >> (32 - bits)) - (1 << (bits - 1)));
+      }
+      const std::vector<double> first_wide(first.begin(), first.end()), second_wide(second.begin(), second.end());
+      for (unsigned lags = 1; lags <= kMaxLpcOrder + 1; ++lags) {
+        const auto expected_first = plain_autocorrelation(first, lags);
+        const auto expected_second = plain_autocorrelation(second, lags);
+        std::vector<Real> got(lags), got_wide(lags), pair_first(lags), pair_second(lags);
+        autocorrelate(first, lags, got);
+        autocorrelate_widened(first_wide, lags, got_wide);
+        autocorrelate_widened_pair(first_wide, second_wide, lags, pair_first, pair_second);
+        const auto where = [&] {
+          return std::to_string(bits) + " bits, length " + std::to_string(length) + ", lags " + std::to_string(lags);
+        };
+        ASSERT_EQ(got, expected_first) << where();
+        ASSERT_EQ(got_wide, expected_first) << where();
+        ASSERT_EQ(pair_first, expected_first) << where();
+        ASSERT_EQ(pair_second, expected_second) << where();
+        // Four at once, where the processor has the instructions for it.
+        std::array<std::vector<Real>, 4> four;
+        for (auto& sums : four) sums.assign(lags, -1.0f);
+        const std::array<std::span<const double>, 4> signals = {first_wide, second_wide, second_wide, first_wide};
+        const std::array<std::span<Real>, 4> outputs = {four[0], four[1], four[2], four[3]};
+        if (autocorrelate_widened_four(signals, lags, outputs)) {
+          ASSERT_EQ(four[0], expected_first) << where();
+          ASSERT_EQ(four[1], expected_second) << where();
+          ASSERT_EQ(four[2], expected_second) << where();
+          ASSERT_EQ(four[3], expected_first) << where();
+        }
+      }
+    }
+  }
 }
 
 TEST(Autocorrelate, RoundsEachSumToSinglePrecisionAsItIsStored) {

@@ -1,7 +1,10 @@
 // The Rice partition search: parameters, costs, the choice of partition order and its ties.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <span>
 #include <random>
 #include <vector>
 
@@ -103,6 +106,74 @@ TEST(BestPartitionOrder, PrecomputedSumsGiveTheSameFitsAsDirectOnes) {
     const Choice best = choose(residual, predictor_order, 7, 0, 6, true);
     for (std::uint32_t order = 0; order <= 6; ++order)
       EXPECT_LE(best.bits, choose(residual, predictor_order, 7, order, order, false).bits);
+  }
+}
+
+// Over a range of orders the precomputed search fits every order in one sweep over the finest
+// partitions (where they hold enough residuals); it must choose what fitting each order on its
+// own would: the fewest bits, ties to the larger order.
+TEST(BestPartitionOrder, ARangeChoosesWhatTheSingleOrderFitsWould) {
+  std::mt19937 rng(9);
+  for (const double p : {0.5, 0.02, 0.0005}) {
+    std::geometric_distribution<std::int32_t> magnitude(p);
+    for (const std::uint32_t predictor_order : {0u, 1u, 12u, 32u}) {
+      for (const std::uint32_t max : {3u, 6u, 8u}) {
+        std::vector<std::int32_t> residual(4608 - predictor_order);
+        for (std::size_t i = 0; i < residual.size(); ++i) {
+          // Louder and quieter stretches, so that the orders disagree on the parameters.
+          const std::int32_t m = magnitude(rng) << ((i / 700) % 3);
+          residual[i] = (rng() & 1) ? m : -m - 1;
+        }
+        for (const std::uint32_t min : {0u, 2u}) {
+          const Choice range = choose(residual, predictor_order, 5, min, max, true);
+          Choice expected;
+          bool have = false;
+          for (std::uint32_t order = max + 1; order-- > min;) {
+            const Choice single = choose(residual, predictor_order, 5, order, order, false);
+            if (!have || single.bits < expected.bits) expected = single, have = true;
+          }
+          EXPECT_EQ(range.bits, expected.bits) << p << " " << predictor_order << " " << min << ".." << max;
+          EXPECT_EQ(range.order, expected.order) << p << " " << predictor_order << " " << min << ".." << max;
+          EXPECT_EQ(range.parameters, expected.parameters) << p << " " << predictor_order << " " << min << ".." << max;
+        }
+      }
+    }
+  }
+}
+
+// The search sums in 32 bits when the largest magnitude times the count fits there, else in
+// 64; on either side of that line the bits must be those the published cost gives.
+TEST(BestPartitionOrder, FitsMatchThePublishedCostOnBothSidesOfThe32BitSums) {
+  const std::size_t count = 1024;
+  const std::uint32_t limit = 0xFFFFFFFFu / count;  // the largest magnitude still summed in 32 bits
+  for (const std::uint32_t largest : {limit, limit + 1, 0x80000000u}) {
+    std::vector<std::int32_t> residual(count, 0);
+    for (std::size_t i = 0; i < count; ++i) residual[i] = static_cast<std::int32_t>((i * 2654435761u) % 4096) - 2048;
+    residual[count / 2] = largest == 0x80000000u ? std::numeric_limits<std::int32_t>::min()
+                                                 : -static_cast<std::int32_t>(largest);
+    residual[3] = static_cast<std::int32_t>(std::min<std::uint32_t>(largest, 0x7FFFFFFFu));
+    std::vector<std::uint32_t> magnitudes(count);
+    for (std::size_t i = 0; i < count; ++i)
+      magnitudes[i] = residual[i] < 0 ? 0u - static_cast<std::uint32_t>(residual[i])
+                                      : static_cast<std::uint32_t>(residual[i]);
+    for (std::uint32_t order = 0; order <= 4; ++order) {
+      for (const bool precompute : {false, true}) {
+        const Choice choice = choose(residual, 0, 9, order, order, precompute);
+        // The reference: every partition with the parameter its sum asks for, costed by the
+        // published 64-bit routine (order 0 takes the suggested parameter).
+        std::uint64_t expected = 6;
+        const std::size_t n = count >> order;
+        for (std::size_t p = 0; p < (std::size_t{1} << order); ++p) {
+          const std::span<const std::uint32_t> part(magnitudes.data() + p * n, n);
+          std::uint64_t sum = 0;
+          for (const std::uint32_t a : part) sum += a;
+          const unsigned parameter = order == 0 ? 9 : rice_parameter_for_partition(n, sum);
+          EXPECT_EQ(choice.parameters[p], parameter);
+          expected += rice_partition_cost(part, parameter);
+        }
+        EXPECT_EQ(choice.bits, expected) << "largest " << largest << " order " << order << " precompute " << precompute;
+      }
+    }
   }
 }
 

@@ -224,6 +224,55 @@ TEST(BitBufferRoundTrip, RiceBlockEqualsSingleReads) {
   }
 }
 
+// The block writer keeps codes in a register and takes the long ones singly; it must give the
+// single writer's bits from any starting bit, whatever the lengths.
+TEST(BitBufferRoundTrip, RiceBlockWriterEqualsSingleWrites) {
+  std::mt19937_64 rng(11);
+  for (unsigned parameter = 0; parameter <= 30; ++parameter) {
+    for (unsigned offset = 0; offset < 8; ++offset) {
+      std::vector<std::int32_t> values(700);
+      for (auto& v : values) v = random_residual(rng, parameter);
+      // Codes of exactly 56 and 57 bits, on each side of the register's limit, and the extremes.
+      const auto fold_to_value = [](std::uint32_t folded) {
+        return static_cast<std::int32_t>((folded >> 1) ^ (0u - (folded & 1u)));
+      };
+      if (parameter < 55) {
+        values[10] = fold_to_value((55u - parameter) << parameter);
+        values[11] = fold_to_value((56u - parameter) << parameter);
+      }
+      // A short code followed by one of a quarter of a million bytes, which must not pass as a
+      // partner for the short one.
+      if (parameter < 2) {
+        values[29] = 1;
+        values[30] = std::int32_t{1} << 20;
+      }
+      // The extremes where their unary parts stay short.
+      if (parameter >= 20) {
+        values[20] = std::numeric_limits<std::int32_t>::min();
+        values[21] = std::numeric_limits<std::int32_t>::max();
+      }
+      BitBuffer single, block;
+      ASSERT_TRUE(single.init());
+      ASSERT_TRUE(block.init());
+      ASSERT_TRUE(single.write_bits(0x55, offset));
+      ASSERT_TRUE(block.write_bits(0x55, offset));
+      for (const std::int32_t v : values) ASSERT_TRUE(single.write_rice(v, parameter));
+      ASSERT_TRUE(block.write_rice_block(values, parameter));
+      ASSERT_TRUE(single.write_bits(3, 2));
+      ASSERT_TRUE(block.write_bits(3, 2));
+      ASSERT_EQ(block.total_bits(), single.total_bits()) << "k " << parameter << " offset " << offset;
+      ASSERT_TRUE(single.pad_to_byte_boundary());
+      ASSERT_TRUE(block.pad_to_byte_boundary());
+      ASSERT_EQ(bytes_of(block), bytes_of(single)) << "k " << parameter << " offset " << offset;
+    }
+  }
+  BitBuffer refused;
+  ASSERT_TRUE(refused.init());
+  const std::int32_t one[] = {1};
+  EXPECT_FALSE(refused.write_rice_block(one, 31));
+  EXPECT_EQ(refused.total_bits(), 0u);
+}
+
 TEST(BitBufferRoundTrip, RiceExtremes) {
   // The most negative and largest values with k 14 need 2^18 zeros each; with a few bytes per
   // refill these codes span many refills of the reader.

@@ -41,5 +41,17 @@ TEST(Crc, RunningCrc16ContinuesAcrossPieces) {
   EXPECT_EQ(crc16(whole.subspan(4), running), 0xFEE8);
 }
 
+TEST(Crc, Crc16OfAnyLengthAndSeedEqualsTheByteByByteUpdate) {
+  std::vector<std::uint8_t> bytes(200);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 167 + 13);
+  for (const std::uint16_t seed : {std::uint16_t{0}, std::uint16_t{0xFFFF}, std::uint16_t{0x1234}}) {
+    for (std::size_t length = 0; length <= bytes.size(); ++length) {
+      std::uint16_t expected = seed;
+      for (std::size_t i = 0; i < length; ++i) expected = crc16_update(bytes[i], expected);
+      ASSERT_EQ(crc16({bytes.data(), length}, seed), expected) << "length " << length << " seed " << seed;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velk

@@ -1,0 +1,238 @@
+#!/usr/bin/env python3
+"""Encodes and decodes the corpus with velk and with the peer codec, interleaved, checks every
+decoded file against its input, and writes the table (stdout and results.md) and the plot data.
+
+Each program runs under run_measured, which reports the CPU time (user + system) and the peak
+resident size of that process alone. Every figure is the median of --runs repetitions; the
+order of the settings turns by one place each repetition so that drift of the machine falls on
+all of them alike."""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import wave
+
+MIB = 1024.0
+
+
+class Setting:
+    def __init__(self, name, codec, encode_args, extension):
+        self.name, self.codec, self.encode_args, self.extension = name, codec, encode_args, extension
+
+
+def settings(velk):
+    return [
+        Setting("velk -0", "velk", [velk, "-0", "-s", "-f"], "velk"),
+        Setting("velk -5", "velk", [velk, "-5", "-s", "-f"], "velk"),
+        Setting("velk -8", "velk", [velk, "-8", "-s", "-f"], "velk"),
+        Setting("wavpack -f", "wavpack", ["wavpack", "-f", "-q", "-y"], "wv"),
+        Setting("wavpack", "wavpack", ["wavpack", "-q", "-y"], "wv"),
+        Setting("wavpack -h", "wavpack", ["wavpack", "-h", "-q", "-y"], "wv"),
+    ]
+
+
+PEER = "wavpack"  # the setting every speed is compared with
+
+
+def encode_command(setting, source, target):
+    if setting.codec == "velk":
+        return setting.encode_args + ["-o", target, source]
+    return setting.encode_args + [source, "-o", target]
+
+
+def decode_command(setting, velk, source, target):
+    if setting.codec == "velk":
+        return [velk, "-d", "-s", "-f", "-o", target, source]
+    return ["wvunpack", "-q", "-y", source, "-o", target]
+
+
+class Runner:
+    def __init__(self, measure, work):
+        self.measure, self.report = measure, os.path.join(work, "report")
+
+    def run(self, command):
+        """(cpu seconds, peak KiB) of one process; any failure ends the benchmark."""
+        done = subprocess.run([self.measure, self.report] + command, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if done.returncode != 0:
+            sys.exit("bench: failed (%d): %s\n%s" % (done.returncode, " ".join(command),
+                                                      done.stderr.decode(errors="replace")))
+        with open(self.report) as f:
+            status, user, system, rss = f.read().split()
+        return float(user) + float(system), int(rss)
+
+
+def audio_seconds(path):
+    with wave.open(path) as w:
+        return w.getnframes() / w.getframerate()
+
+
+def same_bytes(a, b):
+    if os.path.getsize(a) != os.path.getsize(b):
+        return False
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        while True:
+            x, y = fa.read(1 << 20), fb.read(1 << 20)
+            if x != y:
+                return False
+            if not x:
+                return True
+
+
+def shortened_copy(source, target, fraction):
+    """The first part of a WAVE file, same format, for the memory-against-length check."""
+    with wave.open(source) as r, wave.open(target, "wb") as w:
+        w.setparams(r.getparams())
+        w.writeframes(r.readframes(int(r.getnframes() * fraction)))
+
+
+def machine():
+    model = "unknown processor"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return "%s, %d cores" % (model, os.cpu_count() or 0)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--velk", required=True)
+    ap.add_argument("--measure", required=True)
+    ap.add_argument("--corpus", required=True)
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--markdown", required=True)
+    ap.add_argument("--plot-data", required=True)
+    args = ap.parse_args()
+    if args.runs < 1:
+        sys.exit("bench: --runs must be at least 1")
+
+    corpus = sorted(os.path.join(args.corpus, f) for f in os.listdir(args.corpus) if f.endswith(".wav"))
+    if not corpus:
+        sys.exit("bench: no .wav files in " + args.corpus)
+    wav_bytes = sum(os.path.getsize(f) for f in corpus)
+    seconds = sum(audio_seconds(f) for f in corpus)
+    all_settings = settings(args.velk)
+
+    work = tempfile.mkdtemp(prefix="velk-bench-")
+    try:
+        runner = Runner(args.measure, work)
+        # The memory check: the largest file and its first eighth, same format.
+        largest = max(corpus, key=os.path.getsize)
+        short = os.path.join(work, "short.wav")
+        shortened_copy(largest, short, 1 / 8)
+
+        enc_cpu, dec_cpu, enc_rss, dec_rss, sizes = {}, {}, {}, {}, {}
+        empty_rss, length_rss = [], {}
+        for run in range(args.runs):
+            order = all_settings[run % len(all_settings):] + all_settings[:run % len(all_settings)]
+            empty_rss.append(runner.run([args.velk, "--version"])[1])
+            for source in corpus:
+                name = os.path.splitext(os.path.basename(source))[0]
+                for s in order:
+                    encoded = os.path.join(work, "%s.%s" % (name, s.extension))
+                    decoded = os.path.join(work, name + ".decoded.wav")
+                    cpu, rss = runner.run(encode_command(s, source, encoded))
+                    enc_cpu.setdefault((s.name, source), []).append(cpu)
+                    enc_rss.setdefault((s.name, source), []).append(rss)
+                    sizes[(s.name, source)] = os.path.getsize(encoded)
+                    cpu, rss = runner.run(decode_command(s, args.velk, encoded, decoded))
+                    dec_cpu.setdefault((s.name, source), []).append(cpu)
+                    dec_rss.setdefault((s.name, source), []).append(rss)
+                    if not same_bytes(source, decoded):
+                        sys.exit("bench: %s: decoded file differs from %s" % (s.name, source))
+                    os.remove(encoded)
+                    os.remove(decoded)
+            for label, source in (("short", short), ("full", largest)):
+                encoded, decoded = os.path.join(work, "len.velk"), os.path.join(work, "len.wav")
+                _, rss_e = runner.run([args.velk, "-5", "-s", "-f", "-o", encoded, source])
+                _, rss_d = runner.run([args.velk, "-d", "-s", "-f", "-o", decoded, encoded])
+                if not same_bytes(source, decoded):
+                    sys.exit("bench: velk -5: decoded file differs from " + source)
+                length_rss.setdefault(("encode", label), []).append(rss_e)
+                length_rss.setdefault(("decode", label), []).append(rss_d)
+            print("run %d of %d done" % (run + 1, args.runs), file=sys.stderr)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    empty = statistics.median(empty_rss)
+    rows = {}
+    for s in all_settings:
+        enc = sum(statistics.median(enc_cpu[(s.name, f)]) for f in corpus)
+        dec = sum(statistics.median(dec_cpu[(s.name, f)]) for f in corpus)
+        rows[s.name] = {
+            "size": 100.0 * sum(sizes[(s.name, f)] for f in corpus) / wav_bytes,
+            "enc": seconds / enc, "dec": seconds / dec,
+            "enc_rss": max(max(enc_rss[(s.name, f)]) for f in corpus),
+            "dec_rss": max(max(dec_rss[(s.name, f)]) for f in corpus),
+        }
+    peer = rows[PEER]
+
+    lines = []
+    lines.append("Corpus: %d files, %.1f s of audio, %.1f MB of WAVE; CPU time (user + system) of each "
+                 "process, median of %d runs; peak memory is the maximum resident size over all runs, "
+                 "and \"above empty\" subtracts that of an empty process (`velk --version`, %.1f MiB)."
+                 % (len(corpus), seconds, wav_bytes / 1e6, args.runs, empty / MIB))
+    lines.append("")
+    lines.append("| setting | size (% of WAV) | encode (× real time) | encode vs wavpack | "
+                 "decode (× real time) | decode vs wavpack | peak encode (MiB) | peak decode (MiB) |")
+    lines.append("|---|---:|---:|---:|---:|---:|---:|---:|")
+    for s in all_settings:
+        r = rows[s.name]
+        lines.append("| %s | %.2f | %.0f | %.2f | %.0f | %.2f | %.1f | %.1f |" % (
+            s.name, r["size"], r["enc"], r["enc"] / peer["enc"], r["dec"], r["dec"] / peer["dec"],
+            r["enc_rss"] / MIB, r["dec_rss"] / MIB))
+    lines.append("")
+
+    # The figures the project aims at, each as measured in this run.
+    velk_rows = [rows[s.name] for s in all_settings if s.codec == "velk"]
+    above = max(max(r["enc_rss"], r["dec_rss"]) for r in velk_rows) - empty
+    grow_e = statistics.median(length_rss[("encode", "full")]) - statistics.median(length_rss[("encode", "short")])
+    grow_d = statistics.median(length_rss[("decode", "full")]) - statistics.median(length_rss[("decode", "short")])
+    targets = [
+        ("velk -d decode vs wvunpack on wavpack default files", rows["velk -5"]["dec"] / peer["dec"], 4.0, "×"),
+        ("velk -5 encode vs wavpack default", rows["velk -5"]["enc"] / peer["enc"], 1.5, "×"),
+        ("velk -0 encode vs wavpack default", rows["velk -0"]["enc"] / peer["enc"], 3.0, "×"),
+    ]
+    lines.append("| figure | measured | aim | reached |")
+    lines.append("|---|---:|---:|---|")
+    for label, value, aim, unit in targets:
+        ok = value >= aim
+        lines.append("| %s | %.2f%s | ≥ %.1f%s | %s |" % (label, value, unit, aim, unit, "yes" if ok else "no"))
+    ok = above <= 8 * MIB
+    lines.append("| velk peak memory above an empty process, any file, encode or decode | %.1f MiB | ≤ 8 MiB | %s |"
+                 % (above / MIB, "yes" if ok else "no"))
+    ok = max(grow_e, grow_d) <= 256  # KiB: page-level noise, not growth with length
+    lines.append("| velk -5 peak memory, %s in full against its first eighth | encode %+.2f MiB, "
+                 "decode %+.2f MiB | no growth | %s |"
+                 % (os.path.basename(largest), grow_e / MIB, grow_d / MIB, "yes" if ok else "no"))
+    lines.append("")
+    lines.append("The decode figure compares `velk -d` on the `velk -5` files with `wvunpack` on the "
+                 "`wavpack` default files. Every decoded file was checked byte for byte against its input.")
+
+    text = "\n".join(lines) + "\n"
+    sys.stdout.write(text)
+    with open(args.markdown, "w") as f:
+        f.write("# Benchmarks: velk beside wavpack\n\n")
+        f.write("Made by `bench/run` on %s.\n\n" % machine())
+        f.write(text)
+        f.write("\n![size against encode speed](results.png)\n")
+    with open(args.plot_data, "w") as f:
+        for codec in ("velk", "wavpack"):
+            f.write("# %s\n" % codec)
+            for s in all_settings:
+                if s.codec == codec:
+                    f.write('%.3f %.3f "%s"\n' % (rows[s.name]["enc"], rows[s.name]["size"], s.name))
+            f.write("\n\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
