@@ -16,6 +16,8 @@ std::optional<OutputStream> OutputStream::open(const std::string& name) {
   }
   std::FILE* file = std::fopen(name.c_str(), "wb");
   if (file == nullptr) return std::nullopt;
+  // Frames arrive in pieces of a few kilobytes; a larger buffer saves most write calls.
+  std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
   struct stat status {};
   const bool regular = ::fstat(::fileno(file), &status) == 0 && S_ISREG(status.st_mode);
   return OutputStream(file, name, regular);

@@ -7,16 +7,35 @@ namespace {
 // Unsigned output is the sample plus half the range; wrapping arithmetic keeps the low bytes
 // right for any value.
 template <unsigned Bytes, bool BigEndian>
+inline std::uint8_t* put_sample(std::int32_t sample, std::uint32_t offset, std::uint8_t* out) {
+  const std::uint32_t value = static_cast<std::uint32_t>(sample) + offset;
+  for (unsigned k = 0; k < Bytes; ++k) {
+    const unsigned shift = BigEndian ? 8 * (Bytes - 1 - k) : 8 * k;
+    *out++ = static_cast<std::uint8_t>(value >> shift);
+  }
+  return out;
+}
+
+template <unsigned Bytes, bool BigEndian>
 void pack_interleaved(std::span<const std::int32_t* const> channels, std::size_t first, std::size_t samples,
                       std::uint32_t offset, std::uint8_t* out) {
-  for (std::size_t s = first; s < first + samples; ++s) {
-    for (const std::int32_t* channel : channels) {
-      const std::uint32_t value = static_cast<std::uint32_t>(channel[s]) + offset;
-      for (unsigned k = 0; k < Bytes; ++k) {
-        const unsigned shift = BigEndian ? 8 * (Bytes - 1 - k) : 8 * k;
-        *out++ = static_cast<std::uint8_t>(value >> shift);
-      }
+  // Mono and stereo, nearly every stream, get loops the compiler can unroll and vectorise.
+  if (channels.size() == 1) {
+    const std::int32_t* mono = channels[0];
+    for (std::size_t s = first; s < first + samples; ++s) out = put_sample<Bytes, BigEndian>(mono[s], offset, out);
+    return;
+  }
+  if (channels.size() == 2) {
+    const std::int32_t* left = channels[0];
+    const std::int32_t* right = channels[1];
+    for (std::size_t s = first; s < first + samples; ++s) {
+      out = put_sample<Bytes, BigEndian>(left[s], offset, out);
+      out = put_sample<Bytes, BigEndian>(right[s], offset, out);
     }
+    return;
+  }
+  for (std::size_t s = first; s < first + samples; ++s) {
+    for (const std::int32_t* channel : channels) out = put_sample<Bytes, BigEndian>(channel[s], offset, out);
   }
 }
 
