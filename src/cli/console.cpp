@@ -64,7 +64,7 @@ void file_message(MessageKind kind, std::string_view base_name, const char* form
 }
 
 void file_state_line(std::string_view base_name, const char* state_name) {
-  level_print(stderr, 1, "%*s state = %s\n", static_cast<int>(base_name.size()), "", state_name);
+  level_print(stderr, 1, "%*s state = %s\n", static_cast<int>(base_name.size() + 1), "", state_name);
 }
 
 std::string_view base_name_of(std::string_view path) {

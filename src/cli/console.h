@@ -33,8 +33,12 @@ inline constexpr std::array<const char*, 3> MessageKindString = {"ERROR", "WARNI
 void file_message(MessageKind kind, std::string_view base_name, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
-// "%*s state = %s\n": the state name aligned under the base name of the line before.
+// "%*s state = %s\n": the state name aligned under the message after the base name of the
+// line before (a width of the base name's length + 1).
 void file_state_line(std::string_view base_name, const char* state_name);
+
+// Where bug reports go, named in the verify-failure and unparseable-stream advice.
+inline constexpr const char* kBugReportAddress = "https://velk.invalid/bugs";
 
 // The input name after its last "/" (or, without one, its last "\").
 std::string_view base_name_of(std::string_view path);

@@ -9,13 +9,6 @@
 
 namespace velk::decode {
 
-namespace {
-
-// Printed after the unparseable-stream advice.
-constexpr const char* kBugReportAddress = "https://velk.invalid/bugs";
-
-}  // namespace
-
 void DecodeContext::show_progress() const {
   if (cli::verbosity() < 2) return;
   const char* base = base_name_.c_str();
@@ -35,7 +28,7 @@ void DecodeContext::report_decoder_failure(const char* message) const {
   const char* base = base_name_.c_str();
   const char* state = decoder_->get_state_string();
   cli::level_print(stderr, 1, "\n%s: %s\n", base, message);
-  cli::level_print(stderr, 1, "%*s state = %s\n", static_cast<int>(base_name_.size() + 1), "", state);
+  cli::file_state_line(base_name_, state);
   if (std::string_view(state) == StreamDecoderStateString[static_cast<unsigned>(StreamDecoderState::UNPARSEABLE_STREAM)]) {
     cli::level_print(stderr, 1,
                      "\nThe VELK stream may have been created by a more advanced encoder.  Try\n"
@@ -47,7 +40,7 @@ void DecodeContext::report_decoder_failure(const char* message) const {
                      "    %s\n"
                      "Make sure to include an email contact in the comment and/or use the\n"
                      "\"Monitor\" feature to monitor the bug status.\n",
-                     base, kVersionString, kBugReportAddress);
+                     base, kVersionString, cli::kBugReportAddress);
   } else if (decoder_->get_state() == FileDecoderState::ERROR_OPENING_FILE) {
     cli::level_print(stderr, 1,
                      "\nAn error occurred opening the input file; it is likely that it does not exist\n"

@@ -186,7 +186,7 @@ void report_encoder_failure(EncodeContext& context, const char* message) {
   const char* name = context.base_name.c_str();
   const char* state = context.encoder->state_string();
   level_print(stderr, 1, "\n%s: %s\n", name, message);
-  level_print(stderr, 1, "%*s state = %s\n", static_cast<int>(context.base_name.size() + 1), "", state);
+  cli::file_state_line(context.base_name, state);
   level_print(stderr, 1, "%s", advice_for(state));
   context.progress_line_open = false;  // the leading line end closed it
 }
@@ -204,7 +204,7 @@ void report_verify_mismatch(const EncodeContext& context) {
   level_print(stderr, 1, "       verify error in the exact same place each time you try it, then there is\n");
   level_print(stderr, 1, "       a problem with your hardware.  If it does, keep the bad VELK file and\n");
   level_print(stderr, 1, "       submit a bug report to:\n");
-  level_print(stderr, 1, "           %s\n", kBugReportAddress);
+  level_print(stderr, 1, "           %s\n", cli::kBugReportAddress);
   level_print(stderr, 1, "       Make sure to include an email contact in the comment and/or use the\n");
   level_print(stderr, 1, "       \"Monitor\" feature to monitor the bug status.\n");
   level_print(stderr, 1, "Verify FAILED!  Do not trust %s\n", output);

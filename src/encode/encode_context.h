@@ -22,9 +22,6 @@ namespace velk::encode {
 inline constexpr std::uint32_t kSamplesPerChunk = 8192;
 inline constexpr std::size_t kChunkBytes = std::size_t{kSamplesPerChunk} * kMaxInputChannels * kMaxInputBytesPerSample;
 
-// Where the bug reports of the verify-failure message go.
-inline constexpr const char* kBugReportAddress = "https://velk.example/bugs";
-
 struct EncodeContext {
   bool ogg_transport = false;
   bool verify = false;

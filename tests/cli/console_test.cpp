@@ -43,7 +43,7 @@ TEST(FileMessages, NameKindAndAlignedStateLine) {
             "song.wav: ERROR during read\n"
             "song.wav: WARNING: unexpected EOF; got 7 samples\n"
             "a: INFO: done\n"
-            "         state = VELK__STREAM_ENCODER_OK\n");
+            "          state = VELK__STREAM_ENCODER_OK\n");
 }
 
 TEST(BaseName, LastComponent) {
