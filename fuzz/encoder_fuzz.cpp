@@ -104,7 +104,7 @@ std::vector<std::vector<std::int32_t>> samples_from(std::span<const std::uint8_t
   const std::int64_t highest = (std::int64_t{1} << (bits - 1)) - 1;
   // Wide settings search hard: fewer samples keep every run quick.
   const bool slow = plan.settings.exhaustive_model_search || plan.settings.qlp_coeff_precision_search;
-  const std::size_t max_values = slow ? std::size_t{1} << 14 : std::size_t{1} << 17;
+  const std::size_t max_values = slow ? std::size_t{1} << 10 : std::size_t{1} << 15;
 
   const std::size_t values = data.size() / bytes_per_value;
   const std::size_t per_channel = std::min(values / channels * plan.repeats, max_values / channels);
