@@ -2,10 +2,11 @@
 // exactly their grammars (checked against regular expressions written from the option texts),
 // read sample counts right, and the conversions that follow (to samples, until against skip and
 // length, cue points against a cue sheet made from the input) must stay defined for any value.
+#include <regex.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <string_view>
 
@@ -21,16 +22,29 @@ void require(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-// The regular expressions recurse once per character: only short texts are checked by them.
-constexpr std::size_t kLongestChecked = 96;
+// The grammars as POSIX extended regular expressions, compiled once.
+class Grammar {
+ public:
+  explicit Grammar(const char* pattern) { require(regcomp(&regex_, pattern, REG_EXTENDED | REG_NOSUB) == 0); }
+  Grammar(const Grammar&) = delete;
+  Grammar& operator=(const Grammar&) = delete;
+  ~Grammar() { regfree(&regex_); }
+  bool matches(std::string_view text) const {
+    const std::string terminated(text);  // holds no NUL: the text ends at the first one
+    return regexec(&regex_, terminated.c_str(), 0, nullptr, 0) == 0;
+  }
 
-const std::regex& position_grammar() {
-  static const std::regex grammar("[+-]?([0-9]+|[0-9]+:[0-9]*\\.?[0-9]*)");
+ private:
+  regex_t regex_;
+};
+
+const Grammar& position_grammar() {
+  static const Grammar grammar("^[+-]?([0-9]+|[0-9]+:[0-9]*\\.?[0-9]*)$");
   return grammar;
 }
 
-const std::regex& cue_range_grammar() {
-  static const std::regex grammar("([0-9]+\\.[0-9]+(-([0-9]+\\.[0-9]+)?)?)|(-([0-9]+\\.[0-9]+)?)");
+const Grammar& cue_range_grammar() {
+  static const Grammar grammar("^(([0-9]+\\.[0-9]+)(-([0-9]+\\.[0-9]+)?)?|-([0-9]+\\.[0-9]+)?)$");
   return grammar;
 }
 
@@ -43,8 +57,7 @@ std::uint64_t read_u64(std::string_view bytes, std::size_t at) {
 void check_position(std::string_view text, std::string_view numbers) {
   SkipUntilSpec spec;
   const bool parsed = parse_position(text, spec);
-  if (text.size() <= kLongestChecked)
-    require(parsed == std::regex_match(text.begin(), text.end(), position_grammar()));
+  require(parsed == position_grammar().matches(text));
   if (!parsed) return;
   const bool sign = text.front() == '+' || text.front() == '-';
   require(spec.relative == sign);
@@ -71,8 +84,7 @@ void check_position(std::string_view text, std::string_view numbers) {
 void check_cue_range(std::string_view text, std::string_view sheet_bytes) {
   CueRange range;
   const bool parsed = parse_cue_range(text, range);
-  if (text.size() <= kLongestChecked)
-    require(parsed == std::regex_match(text.begin(), text.end(), cue_range_grammar()));
+  require(parsed == cue_range_grammar().matches(text));
   if (!parsed) return;
   require(range.has_from == (text.front() != '-'));
 
