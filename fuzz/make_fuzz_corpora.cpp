@@ -3,6 +3,7 @@
 // switches the seekable decoder target reads from the last bytes), settings and samples laid
 // out as the encoder target reads them, and the option texts the manual gives as examples.
 // Usage: make_fuzz_corpora FUZZ_FOLDER (writes FUZZ_FOLDER/corpus/<target>/)
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +29,14 @@ void save(const fs::path& folder, const std::string& name, const Bytes& bytes) {
 }
 
 Bytes text_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A file name that shows the text: its letters and digits, every other byte as "_", and a
+// number that keeps the names apart.
+std::string name_for(const std::string& prefix, int number, const std::string& text) {
+  std::string name = prefix + std::to_string(number) + "_";
+  for (const char c : text) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
 
 struct StreamSettings {
   unsigned channels = 1;
@@ -158,7 +167,7 @@ void positions_corpus(const fs::path& folder) {
     Bytes input = text_bytes(text);
     input.push_back(0);
     input.insert(input.end(), numbers.begin(), numbers.end());
-    save(folder, "text_" + std::to_string(n++), input);
+    save(folder, name_for("position", n++, text), input);
   }
 }
 
@@ -183,7 +192,7 @@ void seekpoint_spec_corpus(const fs::path& folder) {
     input.push_back(seed.to_stdout ? 0x81 : 0x01);  // ... times 1
     const Bytes text = text_bytes(seed.text);
     input.insert(input.end(), text.begin(), text.end());
-    save(folder, "spec_" + std::to_string(n++), input);
+    save(folder, name_for("spec", n++, seed.text), input);
   }
 }
 
@@ -196,7 +205,7 @@ void tag_option_corpus(const fs::path& folder) {
     Bytes input = {static_cast<std::uint8_t>(n % 2 == 0 ? 7 : 0)};
     const Bytes bytes = text_bytes(text);
     input.insert(input.end(), bytes.begin(), bytes.end());
-    save(folder, "tag_" + std::to_string(n++), input);
+    save(folder, name_for("tag", n++, text), input);
   }
 }
 
