@@ -106,8 +106,9 @@ bool parse_position(std::optional<std::string_view> text, SkipUntilSpec& spec) {
 
 void position_to_samples(SkipUntilSpec& spec, unsigned sample_rate) {
   if (spec.in_samples) return;
-  // Truncated toward zero; a time beyond what 64 bits can count saturates.
-  const double samples = std::trunc(static_cast<double>(sample_rate) * spec.seconds);
+  // Truncated toward zero; a time beyond what 64 bits can count saturates. At 0 Hz (a damaged
+  // STREAMINFO) every time is sample 0, even an infinite one, whose product would be NaN.
+  const double samples = sample_rate == 0 ? 0.0 : std::trunc(static_cast<double>(sample_rate) * spec.seconds);
   constexpr double kLimit = 9223372036854775808.0;  // 2^63
   if (samples >= kLimit) {
     spec.samples = INT64_MAX;

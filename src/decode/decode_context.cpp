@@ -110,6 +110,17 @@ bool DecodeContext::run_decoder() {
     report_decoder_failure(failure);
     return false;
   }
+  // A stream that ends, however cleanly, before the samples its STREAMINFO announced has lost
+  // its end: a failure, or with -F a warning, never a quiet success.
+  if (!stop_expected_ && decoded_samples_ < samples_expected_) {
+    stream_cut_short_ = true;
+    const bool fatal = !request_.options.decode_through_errors;
+    level_print(stderr, 2, "\n");
+    level_print(stderr, 1, "%s: %s: unexpected end of stream; expected %llu samples, got %llu samples\n",
+                base_name_.c_str(), fatal ? "ERROR" : "WARNING", static_cast<unsigned long long>(samples_expected_),
+                static_cast<unsigned long long>(decoded_samples_));
+    if (fatal) return false;
+  }
   return broken_pipe_ || write_pad_byte();
 }
 
@@ -193,7 +204,7 @@ cli::DecodeResult DecodeContext::close_ok() {
                 test_mode_ ? "ok           " : analysis_mode_ ? "done           " : "done");
   }
 
-  cli::DecodeResult outcome{0, signature_matched && !broken_pipe_ && !stream_errors_};
+  cli::DecodeResult outcome{0, signature_matched && !broken_pipe_ && !stream_errors_ && !stream_cut_short_};
   // The header was written for the samples expected; it is corrected when they were unknown
   // or when the stream gave a different number.
   if (writing_container_file() && !broken_pipe_ && (samples_expected_ == 0 || decoded_samples_ != samples_expected_)) {

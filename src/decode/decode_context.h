@@ -81,6 +81,7 @@ class DecodeContext {
   bool stop_expected_ = false;
   bool broken_pipe_ = false;
   bool stream_errors_ = false;
+  bool stream_cut_short_ = false;  // fewer samples than STREAMINFO announced
 };
 
 }  // namespace velk::decode

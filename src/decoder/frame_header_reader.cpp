@@ -50,7 +50,8 @@ bool StreamDecoder::read_frame_header() {
   BlockSizeTail blocksize_tail = BlockSizeTail::NONE;
   header.blocksize = 0;
   if (blocksize_code == 0) {
-    if (known_fixed_blocksize)
+    // A STREAMINFO block size of 0 gives no size to take: that frame would hold no samples.
+    if (known_fixed_blocksize && info->min_blocksize > 0)
       header.blocksize = info->min_blocksize;
     else
       unparseable = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 #include "cli/console.h"
 #include "cli/positions.h"
@@ -78,6 +79,16 @@ TEST(PositionToSamples, TruncatesTowardZeroAndSaturates) {
   ASSERT_TRUE(parse_position(std::string_view("0:99999999999999999999"), spec));
   position_to_samples(spec, 655350);
   EXPECT_EQ(spec.samples, INT64_MAX);
+}
+
+TEST(PositionToSamples, ZeroHertzGivesSampleZeroEvenForAnEndlessTime) {
+  // A damaged STREAMINFO can say 0 Hz; a time too long for a double is infinite.
+  const std::string endless = "-9:" + std::string(400, '7');
+  SkipUntilSpec spec;
+  ASSERT_TRUE(parse_position(std::string_view(endless), spec));
+  position_to_samples(spec, 0);
+  EXPECT_TRUE(spec.in_samples);
+  EXPECT_EQ(spec.samples, 0);
 }
 
 class ResolveUntil : public ::testing::Test {

@@ -244,6 +244,21 @@ TEST(FrameHeader, CodesZeroTakeSizeRateAndWidthFromStreamInfo) {
   EXPECT_EQ(run.frames[0].channels, frame.samples);
 }
 
+TEST(FrameHeader, CodeZeroWithStreamInfoBlockSizeZeroIsUnparseable) {
+  // Such a STREAMINFO gives no size to take: the frame would hold no samples at all.
+  StreamInfo info = test::stream_info_for(16, 1, 16, 44100, 0);
+  info.min_blocksize = info.max_blocksize = 0;
+  StreamBuilder stream;
+  stream.marker().stream_info(info, true);
+  FrameSpec frame = verbatim_frame({test::test_signal(16, 16, 5)});
+  frame.blocksize_code = 0;
+  stream.frame(frame);
+  const auto run = decode(stream.bytes());
+  EXPECT_FALSE(run.result);
+  EXPECT_EQ(run.state, StreamDecoderState::UNPARSEABLE_STREAM);
+  EXPECT_TRUE(run.frames.empty());
+}
+
 TEST(FrameHeader, StreamWithoutMetadataDecodesFromExplicitHeaders) {
   StreamBuilder stream;
   std::vector<Signal> expected(2);

@@ -1,0 +1,11 @@
+# A reader of standard output that goes away early. Decoding ends quietly with success, since
+# the reader had all it wanted; encoding is ended by the signal of the broken pipe. Either way
+# the input stays, with --delete-input-file too, since not everything was written.
+source "$CASE_DIR/faults.inc"
+make_test_wav --samples 400000 --signal noise a.wav
+velk -s -b 4608 -o a.velk a.wav
+sha256sum a.wav a.velk > .sums
+velk -s -d -c --delete-input-file a.velk | head -c 100 | wc -c; echo "decode: status ${PIPESTATUS[0]}"
+velk -s -c --delete-input-file a.wav | head -c 100 | wc -c; echo "encode: status ${PIPESTATUS[0]}"
+intact
+left
