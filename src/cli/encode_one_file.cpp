@@ -149,7 +149,7 @@ int encode_one_file(ProgramOptions& options, SectorReservoir& reservoir, const s
   if (!parse_skip_and_until(options, skip, until)) return 1;
 
   EncodeOptions encode = make_encode_options(options, reservoir, skip, until, first_file, last_file);
-  int result = 1;
+  EncodeResult result;
   switch (detected.format) {
     case InputFormat::WAVE:
       result = encode_from_wave(std::move(input), input_size, input_name, *output_name, detected.lookahead_bytes(),
@@ -165,14 +165,14 @@ int encode_one_file(ProgramOptions& options, SectorReservoir& reservoir, const s
       break;
   }
 
-  if (result == 0 && !from_stdin) {
+  if (result.status == 0 && !from_stdin) {
     if (*output_name != "-") {
       if (options.replay_gain) store_title_gain(*output_name);
       copy_file_stats(input_name, *output_name);
     }
-    if (options.delete_input_file) ::unlink(input_name.c_str());
+    if (options.delete_input_file && result.input_deletable) ::unlink(input_name.c_str());
   }
-  return result;
+  return result.status;
 }
 
 }  // namespace velk::cli

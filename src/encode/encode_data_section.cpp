@@ -84,6 +84,7 @@ bool encode_samples(EncodeContext& context, ByteSource& source, const PcmFormat&
     if (got == 0) {
       input_ended = true;
       if (wanted) {
+        context.input_short = true;
         level_print(stderr, 1, "%s: WARNING: unexpected EOF; expected %llu samples, got %llu samples\n", name,
                     static_cast<unsigned long long>(context.samples_to_encode),
                     static_cast<unsigned long long>(context.samples_fed));
@@ -129,6 +130,7 @@ bool fill_reservoir(EncodeContext& context, ByteSource& source, const PcmFormat&
     reservoir.count += static_cast<unsigned>(samples);
   }
   if (got < room.size() && !input_ended) {
+    context.input_short = true;
     level_print(stderr, 1, "%s: WARNING: unexpected EOF; read %llu bytes; expected %llu samples, got %llu samples\n",
                 context.base_name.c_str(), static_cast<unsigned long long>(got),
                 static_cast<unsigned long long>(plan.carry),

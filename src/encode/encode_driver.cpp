@@ -31,12 +31,12 @@ InputReport make_report(const std::string& input_name) {
 
 enum class Container { WAVE, AIFF, RAW };
 
-int encode_input(Container container, OwnedFile input, std::int64_t input_size, const std::string& input_name,
-                 const std::string& output_name, std::span<const std::uint8_t> lookahead,
-                 const EncodeOptions& options) {
+EncodeResult encode_input(Container container, OwnedFile input, std::int64_t input_size, const std::string& input_name,
+                          const std::string& output_name, std::span<const std::uint8_t> lookahead,
+                          const EncodeOptions& options) {
   EncodeContext context;
   if (!encode::open_encode_context(context, std::move(input), input_name, output_name, options)) {
-    return encode::close_encode_failed(context);
+    return {encode::close_encode_failed(context), false};
   }
   // The WAVE and AIFF walks start after the 12 bytes that told the container; for raw input
   // those bytes are the first sample bytes.
@@ -69,22 +69,24 @@ int encode_input(Container container, OwnedFile input, std::int64_t input_size, 
       break;
     }
   }
-  return walked ? encode::close_encode_ok(context) : encode::close_encode_failed(context);
+  if (!walked) return {encode::close_encode_failed(context), false};
+  const int status = encode::close_encode_ok(context);
+  return {status, status == 0 && !context.input_short};
 }
 
 }  // namespace
 
-int encode_from_wave(OwnedFile input, std::int64_t input_size, const std::string& input_name,
+EncodeResult encode_from_wave(OwnedFile input, std::int64_t input_size, const std::string& input_name,
                      const std::string& output_name, std::span<const std::uint8_t> lookahead, EncodeOptions options) {
   return encode_input(Container::WAVE, std::move(input), input_size, input_name, output_name, lookahead, options);
 }
 
-int encode_from_aiff(OwnedFile input, std::int64_t input_size, const std::string& input_name,
+EncodeResult encode_from_aiff(OwnedFile input, std::int64_t input_size, const std::string& input_name,
                      const std::string& output_name, std::span<const std::uint8_t> lookahead, EncodeOptions options) {
   return encode_input(Container::AIFF, std::move(input), input_size, input_name, output_name, lookahead, options);
 }
 
-int encode_from_raw(OwnedFile input, std::int64_t input_size, const std::string& input_name,
+EncodeResult encode_from_raw(OwnedFile input, std::int64_t input_size, const std::string& input_name,
                     const std::string& output_name, std::span<const std::uint8_t> lookahead, EncodeOptions options) {
   return encode_input(Container::RAW, std::move(input), input_size, input_name, output_name, lookahead, options);
 }

@@ -1,5 +1,5 @@
-// Entry points of the encode driver: one input file into one encoded file. Each returns 0 on
-// success and 1 on failure, having printed its own messages and removed any partial output.
+// Entry points of the encode driver: one input file into one encoded file. Each has printed its
+// own messages and removed any partial output when it returns.
 //
 // input: the open input, positioned after the look-ahead bytes; the driver owns it from here.
 // input_size: its size in bytes, -1 when unknown. output_name: "-" for standard output.
@@ -15,14 +15,21 @@
 
 namespace velk::cli {
 
-int encode_from_wave(OwnedFile input, std::int64_t input_size, const std::string& input_name,
-                     const std::string& output_name, std::span<const std::uint8_t> lookahead,
-                     EncodeOptions options);
-int encode_from_aiff(OwnedFile input, std::int64_t input_size, const std::string& input_name,
-                     const std::string& output_name, std::span<const std::uint8_t> lookahead,
-                     EncodeOptions options);
-int encode_from_raw(OwnedFile input, std::int64_t input_size, const std::string& input_name,
-                    const std::string& output_name, std::span<const std::uint8_t> lookahead,
-                    EncodeOptions options);
+struct EncodeResult {
+  int status = 1;  // 0 success, 1 failure
+  // False also after a success on an input that ended before the samples its header
+  // announced: what was missing is not in the output, so the input must stay.
+  bool input_deletable = false;
+};
+
+EncodeResult encode_from_wave(OwnedFile input, std::int64_t input_size, const std::string& input_name,
+                              const std::string& output_name, std::span<const std::uint8_t> lookahead,
+                              EncodeOptions options);
+EncodeResult encode_from_aiff(OwnedFile input, std::int64_t input_size, const std::string& input_name,
+                              const std::string& output_name, std::span<const std::uint8_t> lookahead,
+                              EncodeOptions options);
+EncodeResult encode_from_raw(OwnedFile input, std::int64_t input_size, const std::string& input_name,
+                             const std::string& output_name, std::span<const std::uint8_t> lookahead,
+                             EncodeOptions options);
 
 }  // namespace velk::cli

@@ -139,13 +139,13 @@ inline DriverRun run_driver(Entry entry, const std::string& input_path, const st
     const std::span<const std::uint8_t> ahead(lookahead, got);
     switch (entry) {
       case Entry::wave:
-        run.result = cli::encode_from_wave(std::move(input), size, input_path, output, ahead, options);
+        run.result = cli::encode_from_wave(std::move(input), size, input_path, output, ahead, options).status;
         break;
       case Entry::aiff:
-        run.result = cli::encode_from_aiff(std::move(input), size, input_path, output, ahead, options);
+        run.result = cli::encode_from_aiff(std::move(input), size, input_path, output, ahead, options).status;
         break;
       case Entry::raw:
-        run.result = cli::encode_from_raw(std::move(input), size, input_path, output, ahead, options);
+        run.result = cli::encode_from_raw(std::move(input), size, input_path, output, ahead, options).status;
         break;
     }
   }

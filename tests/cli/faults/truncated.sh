@@ -3,7 +3,8 @@
 # Testing and decoding fail with the reason; no partial output stays and the input is kept,
 # with --delete-input-file too. With -F the frames that are there are decoded, with a warning,
 # and the input is kept all the same (a cut inside a frame still fails: that frame is lost).
-# A WAVE input cut inside its header fails the same way.
+# A WAVE input cut inside its header fails the same way; one cut inside its sound data is
+# encoded as far as it goes, and kept.
 source "$CASE_DIR/faults.inc"
 inputs
 offsets=$(frame_offsets a.velk)
@@ -38,5 +39,11 @@ head -c 30 a.wav > cut.wav
 velk -s --delete-input-file cut.wav; echo "WAVE cut in its header: status $?"
 ls cut.*
 rm cut.wav
+# Cut inside its sound data: what is there is encoded, with a warning, but the input stays.
+head -c 20044 a.wav > cut.wav
+velk -s --delete-input-file cut.wav; echo "WAVE cut in its data: status $?"
+ls cut.*
+velk -s -d -c cut.velk | tail -c +45 | cmp -s - <(tail -c +45 cut.wav) && echo "what was there decodes as it was"
+rm cut.wav cut.velk
 intact
 left
