@@ -39,7 +39,7 @@ struct EncodeContext {
   std::uint64_t encoded_bytes = 0;
   std::uint64_t encoded_samples = 0;    // in the frames written so far
   std::uint64_t samples_fed = 0;        // handed to the encoder so far
-  bool input_short = false;  // the input ended before the samples it announced
+  bool input_short = false;             // the input ended before the samples it announced
   unsigned blocksize = 0;
   unsigned progress_mask = 63;  // progress after every frame whose number AND mask is 0
 

@@ -31,9 +31,9 @@ InputReport make_report(const std::string& input_name) {
 
 enum class Container { WAVE, AIFF, RAW };
 
-EncodeResult encode_input(Container container, OwnedFile input, std::int64_t input_size, const std::string& input_name,
-                          const std::string& output_name, std::span<const std::uint8_t> lookahead,
-                          const EncodeOptions& options) {
+EncodeResult encode_input(Container container, OwnedFile input, std::int64_t input_size,
+                          const std::string& input_name, const std::string& output_name,
+                          std::span<const std::uint8_t> lookahead, const EncodeOptions& options) {
   EncodeContext context;
   if (!encode::open_encode_context(context, std::move(input), input_name, output_name, options)) {
     return {encode::close_encode_failed(context), false};
@@ -77,17 +77,20 @@ EncodeResult encode_input(Container container, OwnedFile input, std::int64_t inp
 }  // namespace
 
 EncodeResult encode_from_wave(OwnedFile input, std::int64_t input_size, const std::string& input_name,
-                     const std::string& output_name, std::span<const std::uint8_t> lookahead, EncodeOptions options) {
+                              const std::string& output_name, std::span<const std::uint8_t> lookahead,
+                              EncodeOptions options) {
   return encode_input(Container::WAVE, std::move(input), input_size, input_name, output_name, lookahead, options);
 }
 
 EncodeResult encode_from_aiff(OwnedFile input, std::int64_t input_size, const std::string& input_name,
-                     const std::string& output_name, std::span<const std::uint8_t> lookahead, EncodeOptions options) {
+                              const std::string& output_name, std::span<const std::uint8_t> lookahead,
+                              EncodeOptions options) {
   return encode_input(Container::AIFF, std::move(input), input_size, input_name, output_name, lookahead, options);
 }
 
 EncodeResult encode_from_raw(OwnedFile input, std::int64_t input_size, const std::string& input_name,
-                    const std::string& output_name, std::span<const std::uint8_t> lookahead, EncodeOptions options) {
+                             const std::string& output_name, std::span<const std::uint8_t> lookahead,
+                             EncodeOptions options) {
   return encode_input(Container::RAW, std::move(input), input_size, input_name, output_name, lookahead, options);
 }
 
