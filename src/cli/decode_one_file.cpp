@@ -53,6 +53,12 @@ int decode_one_file(const ProgramOptions& options, const std::string& input_name
     level_print(stderr, 1, "ERROR: output file %s already exists, use -f to override\n", output_name->c_str());
     return 1;
   }
+  // Writing the output would destroy the input before it is read.
+  if (!options.test_mode && input_name != "-" && *output_name != "-" && is_same_file(input_name, *output_name)) {
+    file_message(MessageKind::ERROR, base_name_of(input_name), ": the output file %s is the input file\n",
+                 output_name->c_str());
+    return 1;
+  }
   if (options.force_raw_format && !options.test_mode && !options.analyze &&
       (options.raw_big_endian < 0 || options.raw_unsigned < 0)) {
     return report_usage_error("ERROR: for decoding to a raw file you must specify a value for --endian and --sign\n");
@@ -82,8 +88,12 @@ int decode_one_file(const ProgramOptions& options, const std::string& input_name
 
   if (result.status == 0 && input_name != "-") {
     if (!options.test_mode && *output_name != "-") copy_file_stats(input_name, *output_name);
-    if (options.delete_input_file && !options.test_mode && !options.analyze && result.input_deletable) {
-      ::unlink(input_name.c_str());
+    if (options.delete_input_file && !options.test_mode && !options.analyze) {
+      if (result.excerpt) {
+        note_input_kept(input_name, "decoded");
+      } else if (result.input_deletable) {
+        ::unlink(input_name.c_str());
+      }
     }
   }
   return result.status;

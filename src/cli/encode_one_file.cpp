@@ -84,6 +84,10 @@ void store_title_gain(const std::string& output_name) {
 
 }  // namespace
 
+void note_input_kept(const std::string& input_name, const char* done) {
+  file_message(MessageKind::INFO, base_name_of(input_name), ": input file kept: only part of it was %s\n", done);
+}
+
 bool parse_skip_and_until(const ProgramOptions& options, SkipUntilSpec& skip, SkipUntilSpec& until) {
   if (!parse_position(options.skip_spec, skip) || skip.relative) {
     return refuse_usage("ERROR: invalid value for --skip\n");
@@ -170,7 +174,13 @@ int encode_one_file(ProgramOptions& options, SectorReservoir& reservoir, const s
       if (options.replay_gain) store_title_gain(*output_name);
       copy_file_stats(input_name, *output_name);
     }
-    if (options.delete_input_file && result.input_deletable) ::unlink(input_name.c_str());
+    if (options.delete_input_file) {
+      if (result.excerpt) {
+        note_input_kept(input_name, "encoded");
+      } else if (result.input_deletable) {
+        ::unlink(input_name.c_str());
+      }
+    }
   }
   return result.status;
 }

@@ -16,6 +16,13 @@ bool is_directory(const std::string& name) {
   return ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool is_same_file(const std::string& first, const std::string& second) {
+  struct stat first_status {};
+  struct stat second_status {};
+  return ::stat(first.c_str(), &first_status) == 0 && ::stat(second.c_str(), &second_status) == 0 &&
+         first_status.st_dev == second_status.st_dev && first_status.st_ino == second_status.st_ino;
+}
+
 void copy_file_stats(const std::string& source, const std::string& destination) {
   struct stat status {};
   if (::stat(source.c_str(), &status) != 0) return;

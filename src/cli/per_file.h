@@ -15,6 +15,9 @@ int encode_one_file(ProgramOptions& options, SectorReservoir& reservoir, const s
 
 int decode_one_file(const ProgramOptions& options, const std::string& input_name);
 
+// The INFO line of --delete-input-file after an excerpt: "encoded" or "decoded" only part.
+void note_input_kept(const std::string& input_name, const char* done);
+
 // Reads --skip and --until as both drivers take them; false after a usage error.
 bool parse_skip_and_until(const ProgramOptions& options, SkipUntilSpec& skip, SkipUntilSpec& until);
 

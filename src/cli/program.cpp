@@ -7,6 +7,7 @@
 #include "cli/console.h"
 #include "cli/file_loop.h"
 #include "cli/help_texts.h"
+#include "cli/interrupt_cleanup.h"
 #include "cli/option_parser.h"
 #include "cli/options.h"
 #include "cli/validation.h"
@@ -44,6 +45,7 @@ int dispatch(ProgramOptions& options) {
 int velk_main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   set_verbosity(2);
+  install_interrupt_cleanup();
   try {
     ProgramOptions options;
     options.tag_block = block_new(MetadataType::VORBIS_COMMENT);

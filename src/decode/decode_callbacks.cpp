@@ -41,6 +41,7 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
   }
   const auto until = static_cast<std::uint64_t>(until_.samples);
   if (until > 0) samples_expected_ = until - skip;  // resolve_until made sure that until > skip
+  excerpt_ = skip > 0 || (until > 0 && until < total);
   if (info.bits_per_sample != 8 && info.bits_per_sample != 16 && info.bits_per_sample != 24) {
     level_print(stderr, 1, "%s: ERROR: bits per sample is not 8/16/24\n", base);
     stop_requested_ = true;

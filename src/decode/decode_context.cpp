@@ -21,7 +21,6 @@ DecodeContext::DecodeContext(DecodeRequest request)
       until_(request_.options.until_spec) {}
 
 cli::DecodeResult DecodeContext::run() {
-  if (!open_output()) return {};
   if (!start_decoder() || !run_decoder()) return close_failed();
   return close_ok();
 }
@@ -88,21 +87,29 @@ bool DecodeContext::run_decoder() {
     level_print(stderr, 1, "%s: ERROR: no STREAMINFO block found; this is not a VELK stream\n", base_name_.c_str());
     return false;
   }
-
+  // Only now, with the input known to be a stream, is anything created or replaced.
+  if (!open_output()) return false;
   if (!write_container_header()) return broken_pipe_;
 
   const auto skip = static_cast<std::uint64_t>(skip_.samples);
   const char* failure = nullptr;
+  bool decoding_failed = false;
   if (skip > 0) {
     if (!decoder.seek_to_sample(skip)) {
       failure = "ERROR seeking while skipping bytes";
     } else if (!decoder.decode_all()) {
       failure = "ERROR while decoding frames";
+      decoding_failed = true;
     }
   } else if (!decoder.decode_all()) {
     failure = "ERROR while decoding data";
+    decoding_failed = true;
   }
-  if (failure == nullptr && !going_on(decoder.get_state())) failure = "ERROR during decoding";
+  // The input ending in the middle of a frame: what came before it is good audio.
+  const bool cut_inside_frame = decoding_failed && !stop_requested_ &&
+                                decoder.get_stream_decoder_state() == StreamDecoderState::END_OF_STREAM;
+  if (cut_inside_frame) failure = nullptr;
+  if (failure == nullptr && !cut_inside_frame && !going_on(decoder.get_state())) failure = "ERROR during decoding";
   // An error the callbacks stopped on, even when no frame came after it to abort on.
   if (failure == nullptr && stop_requested_) failure = "ERROR while decoding data";
   if (failure != nullptr && !stop_expected_) {
@@ -112,16 +119,25 @@ bool DecodeContext::run_decoder() {
   }
   // A stream that ends, however cleanly, before the samples its STREAMINFO announced has lost
   // its end: a failure, or with -F a warning, never a quiet success.
-  if (!stop_expected_ && decoded_samples_ < samples_expected_) {
-    stream_cut_short_ = true;
-    const bool fatal = !request_.options.decode_through_errors;
-    level_print(stderr, 2, "\n");
-    level_print(stderr, 1, "%s: %s: unexpected end of stream; expected %llu samples, got %llu samples\n",
-                base_name_.c_str(), fatal ? "ERROR" : "WARNING", static_cast<unsigned long long>(samples_expected_),
-                static_cast<unsigned long long>(decoded_samples_));
-    if (fatal) return false;
-  }
+  if (!stop_expected_ && (cut_inside_frame || decoded_samples_ < samples_expected_) && !report_cut_short(cut_inside_frame))
+    return false;
   return broken_pipe_ || write_pad_byte();
+}
+
+bool DecodeContext::report_cut_short(bool inside_frame) {
+  stream_cut_short_ = true;
+  const bool fatal = !request_.options.decode_through_errors;
+  const char* kind = fatal ? "ERROR" : "WARNING";
+  level_print(stderr, 2, "\n");
+  if (samples_expected_ > 0) {
+    level_print(stderr, 1, "%s: %s: unexpected end of stream; expected %llu samples, got %llu samples\n",
+                base_name_.c_str(), kind, static_cast<unsigned long long>(samples_expected_),
+                static_cast<unsigned long long>(decoded_samples_));
+  } else if (inside_frame) {
+    level_print(stderr, 1, "%s: %s: unexpected end of stream inside a frame; got %llu samples\n", base_name_.c_str(),
+                kind, static_cast<unsigned long long>(decoded_samples_));
+  }
+  return !fatal;
 }
 
 bool DecodeContext::writing_container_file() const {
@@ -193,8 +209,27 @@ cli::DecodeResult DecodeContext::close_ok() {
       case WriteResult::FAILED:
         report_write_failure();
         output_->discard();
-        return {};
+        return failed();
     }
+  }
+  // The header was written for the samples expected; it is corrected when they were unknown
+  // or when the stream gave a different number.
+  if (writing_container_file() && !broken_pipe_ && (samples_expected_ == 0 || decoded_samples_ != samples_expected_)) {
+    if (!patch_container_sizes(output_->path(), output_->name(), format_, size_fields_, decoded_samples_)) {
+      output_->discard();
+      return failed();
+    }
+  }
+  // Audio that does not match its signature is damaged: with -F the user asked to have it
+  // all the same.
+  if (!signature_matched && !request_.options.decode_through_errors) {
+    level_print(stderr, 1, "\r%s: ERROR, MD5 signature mismatch\n", base_name_.c_str());
+    if (output_) output_->discard();
+    return failed();
+  }
+  if (output_ && !output_->commit()) {
+    report_write_failure();
+    return failed();
   }
 
   if (!signature_matched) {
@@ -203,15 +238,10 @@ cli::DecodeResult DecodeContext::close_ok() {
     level_print(stderr, 2, "\r%s: %s         \n", base_name_.c_str(),
                 test_mode_ ? "ok           " : analysis_mode_ ? "done           " : "done");
   }
-
-  cli::DecodeResult outcome{0, signature_matched && !broken_pipe_ && !stream_errors_ && !stream_cut_short_};
-  // The header was written for the samples expected; it is corrected when they were unknown
-  // or when the stream gave a different number.
-  if (writing_container_file() && !broken_pipe_ && (samples_expected_ == 0 || decoded_samples_ != samples_expected_)) {
-    if (!patch_container_sizes(output_->name(), format_, size_fields_, decoded_samples_)) outcome = {1, false};
-  }
-  return outcome;
+  return {0, signature_matched && !broken_pipe_ && !stream_errors_ && !stream_cut_short_, excerpt_};
 }
+
+cli::DecodeResult DecodeContext::failed() const { return {1, false, excerpt_}; }
 
 cli::DecodeResult DecodeContext::close_failed() {
   if (decoder_) {
@@ -220,7 +250,7 @@ cli::DecodeResult DecodeContext::close_failed() {
   }
   if (analysis_) analysis_->end();
   if (output_) output_->discard();
-  return {};
+  return failed();
 }
 
 }  // namespace velk::decode

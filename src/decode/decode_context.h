@@ -40,8 +40,10 @@ class DecodeContext {
   bool open_output();
   bool start_decoder();
   bool run_decoder();
+  bool report_cut_short(bool inside_frame);
   cli::DecodeResult close_ok();
   cli::DecodeResult close_failed();
+  cli::DecodeResult failed() const;
   bool write_container_header();
   bool write_pad_byte();
   bool write_output(std::span<const std::uint8_t> bytes);
@@ -82,6 +84,7 @@ class DecodeContext {
   bool broken_pipe_ = false;
   bool stream_errors_ = false;
   bool stream_cut_short_ = false;  // fewer samples than STREAMINFO announced
+  bool excerpt_ = false;           // a skip or until point leaves part of the stream out
 };
 
 }  // namespace velk::decode

@@ -16,6 +16,9 @@ struct DecodeResult {
   // False also after some successes: an MD5 mismatch, stream errors decoded through, or a
   // reader of standard output that stopped early. The input must then stay.
   bool input_deletable = false;
+  // Only part of the stream was asked for (--skip, --until): the input stays whatever the
+  // result, since the output does not hold all of it.
+  bool excerpt = false;
 };
 
 DecodeResult decode_to_wave(const std::string& input_name, const std::optional<std::string>& output_name,

@@ -1,8 +1,5 @@
 #include "decode/output_stream.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <csignal>
 
@@ -12,21 +9,20 @@ std::optional<OutputStream> OutputStream::open(const std::string& name) {
   if (name == "-") {
     // A reader that stops early must show up as EPIPE, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
-    return OutputStream(stdout, name, false);
+    return OutputStream(stdout, name, std::nullopt);
   }
-  std::FILE* file = std::fopen(name.c_str(), "wb");
-  if (file == nullptr) return std::nullopt;
+  std::optional<cli::OutputFile> file_name = cli::OutputFile::create(name);
+  if (!file_name) return std::nullopt;
+  std::FILE* file = std::fopen(file_name->path().c_str(), "wb");
+  if (file == nullptr) return std::nullopt;  // the temporary file goes with file_name
   // Frames arrive in pieces of a few kilobytes; a larger buffer saves most write calls.
   std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
-  struct stat status {};
-  const bool regular = ::fstat(::fileno(file), &status) == 0 && S_ISREG(status.st_mode);
-  return OutputStream(file, name, regular);
+  return OutputStream(file, name, std::move(file_name));
 }
 
 OutputStream::OutputStream(OutputStream&& other) noexcept
-    : file_(other.file_), name_(std::move(other.name_)), is_stdout_(other.is_stdout_),
-      regular_file_(other.regular_file_),
-      broken_pipe_(other.broken_pipe_) {
+    : file_(other.file_), name_(std::move(other.name_)), file_name_(std::move(other.file_name_)),
+      is_stdout_(other.is_stdout_), broken_pipe_(other.broken_pipe_) {
   other.file_ = nullptr;
 }
 
@@ -35,8 +31,8 @@ OutputStream& OutputStream::operator=(OutputStream&& other) noexcept {
     if (file_ != nullptr && !is_stdout_) std::fclose(file_);
     file_ = other.file_;
     name_ = std::move(other.name_);
+    file_name_ = std::move(other.file_name_);
     is_stdout_ = other.is_stdout_;
-    regular_file_ = other.regular_file_;
     broken_pipe_ = other.broken_pipe_;
     other.file_ = nullptr;
   }
@@ -72,6 +68,8 @@ WriteResult OutputStream::close() {
   return std::fclose(file) == 0 && !had_error ? WriteResult::OK : WriteResult::FAILED;
 }
 
+bool OutputStream::commit() { return !file_name_ || file_name_->commit(); }
+
 void OutputStream::discard() {
   if (is_stdout()) {
     file_ = nullptr;
@@ -81,7 +79,7 @@ void OutputStream::discard() {
     std::fclose(file_);
     file_ = nullptr;
   }
-  if (regular_file_) ::unlink(name_.c_str());
+  if (file_name_) file_name_->discard();
 }
 
 }  // namespace velk::decode

@@ -1,6 +1,7 @@
 // Where a decode writes: a file it creates, or standard output. Every write and the final
 // close are checked, and a reader of standard output that went away (a broken pipe) is told
-// apart from other failures, since it ends a decode quietly.
+// apart from other failures, since it ends a decode quietly. A file appears under its name
+// only when commit() is called after a successful close.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <span>
 #include <string>
 #include <utility>
+
+#include "cli/output_file.h"
 
 namespace velk::decode {
 
@@ -29,23 +32,27 @@ class OutputStream {
   bool is_stdout() const { return is_stdout_; }
   std::FILE* file() const { return file_; }
   const std::string& name() const { return name_; }
+  // Where the bytes go until commit(): a temporary file for a regular output.
+  const std::string& path() const { return file_name_ ? file_name_->path() : name_; }
 
   WriteResult write(std::span<const std::uint8_t> bytes);
   // Flushes and closes (standard output is flushed only). FAILED also for a full disk.
   WriteResult close();
-  // Closes and removes a file; a device or other non-regular file is only closed, and
-  // standard output is left alone.
+  // After close(): puts the file under its name. False, with errno, when that fails.
+  [[nodiscard]] bool commit();
+  // Closes and removes what this decode wrote; a device or pipe named as the output is only
+  // closed, and standard output is left alone.
   void discard();
 
  private:
-  OutputStream(std::FILE* file, std::string name, bool regular_file)
-      : file_(file), name_(std::move(name)), is_stdout_(file == stdout), regular_file_(regular_file) {}
+  OutputStream(std::FILE* file, std::string name, std::optional<cli::OutputFile> file_name)
+      : file_(file), name_(std::move(name)), file_name_(std::move(file_name)), is_stdout_(file == stdout) {}
   WriteResult failure();
 
   std::FILE* file_ = nullptr;
   std::string name_;
+  std::optional<cli::OutputFile> file_name_;  // none for standard output
   bool is_stdout_ = false;
-  bool regular_file_ = false;
   bool broken_pipe_ = false;  // once seen, every later failure is that one
 };
 

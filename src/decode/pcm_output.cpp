@@ -72,12 +72,17 @@ ContainerHeader container_header(const OutputFormat& format, std::uint64_t sampl
 
 bool patch_container_sizes(const std::string& output_name, const OutputFormat& format,
                            const SizeFieldPositions& positions, std::uint64_t samples) {
+  return patch_container_sizes(output_name, output_name, format, positions, samples);
+}
+
+bool patch_container_sizes(const std::string& path, const std::string& output_name, const OutputFormat& format,
+                           const SizeFieldPositions& positions, std::uint64_t samples) {
   const char* kind = container_name(format.container);
   const std::uint64_t data_size = container_data_size(format, samples);
   const std::vector<SizeFieldPatch> patches = format.container == Container::AIFF
                                                   ? aiff_size_patches(positions, samples, data_size)
                                                   : wave_size_patches(positions, data_size);
-  std::FILE* raw_file = std::fopen(output_name.c_str(), "r+b");
+  std::FILE* raw_file = std::fopen(path.c_str(), "r+b");
   if (raw_file == nullptr) {
     cli::level_print(stderr, 1, "ERROR, couldn't open file %s while fixing up %s chunk size\n", output_name.c_str(),
                      kind);

@@ -79,5 +79,9 @@ std::vector<SizeFieldPatch> aiff_size_patches(const SizeFieldPositions& position
 // must pass container_sizes_fit). Prints its own message and returns false on failure.
 bool patch_container_sizes(const std::string& output_name, const OutputFormat& format,
                            const SizeFieldPositions& positions, std::uint64_t samples);
+// The same for the file at `path`, named `output_name` in messages (a file still written
+// under a temporary name).
+bool patch_container_sizes(const std::string& path, const std::string& output_name, const OutputFormat& format,
+                           const SizeFieldPositions& positions, std::uint64_t samples);
 
 }  // namespace velk::decode

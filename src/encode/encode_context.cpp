@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -187,7 +188,11 @@ void report_encoder_failure(EncodeContext& context, const char* message) {
   const char* state = context.encoder->state_string();
   level_print(stderr, 1, "\n%s: %s\n", name, message);
   cli::file_state_line(context.base_name, state);
-  level_print(stderr, 1, "%s", advice_for(state));
+  if (context.encoder->write_error() == EPIPE) {
+    level_print(stderr, 1, "\nThe output is a pipe whose reader stopped reading.\n");
+  } else {
+    level_print(stderr, 1, "%s", advice_for(state));
+  }
   context.progress_line_open = false;  // the leading line end closed it
 }
 
@@ -219,13 +224,15 @@ int close_encode_ok(EncodeContext& context) {
   end_progress_line(context);
   if (!finished) {
     if (context.encoder->verify_mismatch_found()) {
-      report_verify_mismatch(context);  // the output stays, named as not to be trusted
+      keep_output_or_report(context);  // it stays, named as not to be trusted
+      report_verify_mismatch(context);
       return 1;
     }
     report_encoder_failure(context, "ERROR finishing encoding");
-    if (context.encoder->created_output_file()) remove_partial_output(context.output_path);
+    context.encoder->discard_output();
     return 1;
   }
+  if (!keep_output_or_report(context)) return 1;
   const char* name = context.base_name.c_str();
   if (context.carried_samples >= 0) {
     level_print(stderr, 1, "%s: INFO: sector alignment causing %lld samples to be carried over\n", name,
@@ -243,17 +250,19 @@ int close_encode_failed(EncodeContext& context) {
   if (!context.encoder || !context.encoder_started) return 1;
   if (context.encoder->verify_mismatch_found()) {
     context.encoder->finish();  // closes the output, which stays for inspection
+    keep_output_or_report(context);
     report_verify_mismatch(context);
     return 1;
   }
-  context.encoder->abandon();
-  if (context.encoder->created_output_file()) remove_partial_output(context.output_path);
+  context.encoder->discard_output();
   return 1;
 }
 
-void remove_partial_output(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::unlink(path.c_str());
+bool keep_output_or_report(EncodeContext& context) {
+  if (context.encoder->keep_output()) return true;
+  level_print(stderr, 1, "%s: ERROR: can't write output file %s: %s\n", context.base_name.c_str(),
+              context.output_path.c_str(), std::strerror(errno));
+  return false;
 }
 
 }  // namespace velk::encode

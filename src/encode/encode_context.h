@@ -40,6 +40,7 @@ struct EncodeContext {
   std::uint64_t encoded_samples = 0;    // in the frames written so far
   std::uint64_t samples_fed = 0;        // handed to the encoder so far
   bool input_short = false;             // the input ended before the samples it announced
+  bool excerpt = false;                 // --skip or --until leaves part of the input out
   unsigned blocksize = 0;
   unsigned progress_mask = 63;  // progress after every frame whose number AND mask is 0
 
@@ -85,8 +86,7 @@ void report_encoder_failure(EncodeContext& context, const char* message);
 void show_encode_progress(EncodeContext& context);
 void report_verify_mismatch(const EncodeContext& context);
 
-// Removes a partly written output, and only a regular file: a device or a pipe named as the
-// output is never unlinked.
-void remove_partial_output(const std::string& path);
+// Puts the finished output under its name; false after saying why.
+bool keep_output_or_report(EncodeContext& context);
 
 }  // namespace velk::encode

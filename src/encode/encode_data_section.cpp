@@ -47,6 +47,7 @@ bool plan_for(EncodeContext& context, const PcmFormat& format, std::optional<std
   }
   context.skip = input.skip;
   context.until = input.until;
+  context.excerpt = input.skip > 0 || (input.until > 0 && (length == 0 || input.until < length));
   plan = plan_samples(input);
   return true;
 }

@@ -36,7 +36,7 @@ EncodeResult encode_input(Container container, OwnedFile input, std::int64_t inp
                           std::span<const std::uint8_t> lookahead, const EncodeOptions& options) {
   EncodeContext context;
   if (!encode::open_encode_context(context, std::move(input), input_name, output_name, options)) {
-    return {encode::close_encode_failed(context), false};
+    return {encode::close_encode_failed(context), false, false};
   }
   // The WAVE and AIFF walks start after the 12 bytes that told the container; for raw input
   // those bytes are the first sample bytes.
@@ -69,9 +69,9 @@ EncodeResult encode_input(Container container, OwnedFile input, std::int64_t inp
       break;
     }
   }
-  if (!walked) return {encode::close_encode_failed(context), false};
+  if (!walked) return {encode::close_encode_failed(context), false, context.excerpt};
   const int status = encode::close_encode_ok(context);
-  return {status, status == 0 && !context.input_short};
+  return {status, status == 0 && !context.input_short, context.excerpt};
 }
 
 }  // namespace

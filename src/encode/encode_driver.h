@@ -20,6 +20,9 @@ struct EncodeResult {
   // False also after a success on an input that ended before the samples its header
   // announced: what was missing is not in the output, so the input must stay.
   bool input_deletable = false;
+  // Only part of the input was asked for (--skip, --until): the input stays whatever the
+  // result.
+  bool excerpt = false;
 };
 
 EncodeResult encode_from_wave(OwnedFile input, std::int64_t input_size, const std::string& input_name,

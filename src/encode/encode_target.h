@@ -40,16 +40,24 @@ class EncodeTarget {
   virtual bool verify_mismatch_found() const = 0;
   virtual const VerifyMismatch& verify_mismatch() const = 0;
 
+  // A failed write's cause when the target knows it (errno), else 0.
+  virtual int write_error() const { return 0; }
+
   virtual std::uint64_t bytes_written() const = 0;
   virtual std::uint64_t samples_written() const = 0;
-  // A named output file now exists that this encoding created (to remove if it fails).
-  virtual bool created_output_file() const = 0;
+  // After a failure: removes what this encoding wrote (never a file it did not create).
+  virtual void discard_output() = 0;
+  // After finish (or a verify mismatch, whose output stays for inspection): puts the output
+  // under its name. False, with errno, when that fails; nothing is left then.
+  [[nodiscard]] virtual bool keep_output() = 0;
 };
 
-// A stream encoder writing to `output` (not owned; flushed at finish).
+// A stream encoder writing to `output` (not owned; flushed at finish). A reader of `output`
+// that goes away makes writes fail (a broken pipe) instead of ending the process.
 std::unique_ptr<EncodeTarget> make_stream_target(std::FILE* output);
 
-// A file encoder writing the file `path`, which it creates or truncates at start.
+// A file encoder writing the file `path`. At start it writes a temporary file beside it (a
+// device or pipe directly), which keep_output() renames to `path`.
 std::unique_ptr<EncodeTarget> make_file_target(const std::string& path);
 
 // The state text of a failed write to a stream, as the stream encoder names it.

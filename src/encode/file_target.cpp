@@ -1,12 +1,17 @@
 // Named outputs: a file encoder, which rewrites the header with the final values at the end.
 #include <new>
+#include <optional>
 
+#include "cli/output_file.h"
 #include "encode/encode_target.h"
 #include "velk/file_encoder.h"
 
 namespace velk::encode {
 
 namespace {
+
+constexpr const char* kOpenFailedStateString =
+    FileEncoderStateString[static_cast<unsigned>(FileEncoderState::ERROR_OPENING_FILE)];
 
 class FileTarget final : public EncodeTarget {
  public:
@@ -15,18 +20,19 @@ class FileTarget final : public EncodeTarget {
   bool start(const EncoderSettings& settings, std::span<StreamMetadata* const> metadata,
              FrameWritten on_frame) override {
     on_frame_ = std::move(on_frame);
+    output_ = cli::OutputFile::create(path_);
+    if (!output_) {
+      open_failed_ = true;
+      return false;
+    }
     const bool configured =
-        encoder_->set_filename(path_) && apply_encoder_settings(*encoder_, settings) &&
+        encoder_->set_filename(output_->path()) && apply_encoder_settings(*encoder_, settings) &&
         (metadata.empty() || encoder_->set_metadata(metadata)) &&
         encoder_->set_progress_callback([this](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames,
                                                std::uint32_t) { progress(bytes, samples, frames); }) &&
         apply_debug_switches(*encoder_, settings);
     if (!configured) return false;
-    const FileEncoderState state = encoder_->init();
-    // Every state past the opening of the file leaves a file behind.
-    created_ = state == FileEncoderState::OK || state == FileEncoderState::SEEKABLE_STREAM_ENCODER_ERROR ||
-               state == FileEncoderState::FATAL_ERROR_WHILE_WRITING;
-    return state == FileEncoderState::OK;
+    return encoder_->init() == FileEncoderState::OK;
   }
 
   bool encode(std::span<const std::int32_t* const> channels, std::uint32_t samples) override {
@@ -47,6 +53,7 @@ class FileTarget final : public EncodeTarget {
   }
 
   const char* state_string() const override {
+    if (open_failed_) return kOpenFailedStateString;
     if (!encoder_) return abandoned_state_;
     return finished_ ? encoder_->get_finish_state_string() : encoder_->get_state_string();
   }
@@ -63,7 +70,11 @@ class FileTarget final : public EncodeTarget {
 
   std::uint64_t bytes_written() const override { return bytes_; }
   std::uint64_t samples_written() const override { return samples_; }
-  bool created_output_file() const override { return created_; }
+  void discard_output() override {
+    abandon();  // closes the file first
+    if (output_) output_->discard();
+  }
+  bool keep_output() override { return output_ && output_->commit(); }
 
  private:
   void progress(std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames_written) {
@@ -77,7 +88,8 @@ class FileTarget final : public EncodeTarget {
   FrameWritten on_frame_;
   std::uint64_t bytes_ = 0;
   std::uint64_t samples_ = 0;
-  bool created_ = false;
+  std::optional<cli::OutputFile> output_;
+  bool open_failed_ = false;  // the temporary file could not be created
   bool finished_ = false;
   const char* abandoned_state_ = "";
   VerifyMismatch no_mismatch_;

@@ -1,4 +1,6 @@
 // Standard output: a plain stream encoder, since nothing can be rewritten at the end.
+#include <cerrno>
+#include <csignal>
 #include <new>
 
 #include "encode/encode_target.h"
@@ -9,7 +11,7 @@ namespace {
 
 class StreamTarget final : public EncodeTarget {
  public:
-  explicit StreamTarget(std::FILE* output) : output_(output) {}
+  explicit StreamTarget(std::FILE* output) : output_(output) { std::signal(SIGPIPE, SIG_IGN); }
 
   bool start(const EncoderSettings& settings, std::span<StreamMetadata* const> metadata,
              FrameWritten on_frame) override {
@@ -32,7 +34,9 @@ class StreamTarget final : public EncodeTarget {
     finished_ = true;
     const bool encoded = encoder_.finish();
     // Buffered bytes that cannot be written are lost output as much as a failed frame.
+    errno = 0;
     flush_failed_ = std::fflush(output_) != 0 || std::ferror(output_) != 0;
+    if (flush_failed_ && write_error_ == 0) write_error_ = errno;
     return encoded && !flush_failed_;
   }
 
@@ -51,14 +55,18 @@ class StreamTarget final : public EncodeTarget {
   }
   const VerifyMismatch& verify_mismatch() const override { return encoder_.get_verify_mismatch(); }
 
+  int write_error() const override { return write_error_; }
   std::uint64_t bytes_written() const override { return bytes_; }
   std::uint64_t samples_written() const override { return samples_; }
-  bool created_output_file() const override { return false; }
+  void discard_output() override {}
+  bool keep_output() override { return true; }
 
  private:
   StreamEncoderWriteStatus write(std::span<const std::uint8_t> bytes, std::uint32_t samples,
                                  std::uint32_t current_frame) {
+    errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), output_) != bytes.size()) {
+      write_error_ = errno;
       return StreamEncoderWriteStatus::FATAL_ERROR;
     }
     bytes_ += bytes.size();
@@ -74,6 +82,7 @@ class StreamTarget final : public EncodeTarget {
   std::uint64_t samples_ = 0;
   bool finished_ = false;
   bool flush_failed_ = false;
+  int write_error_ = 0;
 };
 
 }  // namespace

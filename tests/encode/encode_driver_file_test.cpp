@@ -159,8 +159,14 @@ class ScriptedTarget final : public EncodeTarget {
   const VerifyMismatch& verify_mismatch() const override { return record; }
   std::uint64_t bytes_written() const override { return 0; }
   std::uint64_t samples_written() const override { return 0; }
-  bool created_output_file() const override { return true; }
+  void discard_output() override { discarded = true; }
+  bool keep_output() override {
+    kept = true;
+    return true;
+  }
 
+  bool discarded = false;
+  bool kept = false;
   VerifyMismatch record{1252, 1, 0, 100, 300, 44};
 };
 
@@ -195,7 +201,8 @@ TEST(DriverClosing, AFinishThatFailsFailsTheFileAndRemovesTheOutput) {
   EXPECT_EQ(messages,
             "\na.wav: ERROR finishing encoding\n       state = VELK__FILE_ENCODER_FATAL_ERROR_WHILE_WRITING\n"
             "\nAn error occurred while writing; the most common cause is that the disk is full.\n");
-  EXPECT_FALSE(fs::exists(closing.context.output_path));
+  EXPECT_TRUE(closing.target->discarded);
+  EXPECT_FALSE(closing.target->kept);
 }
 
 TEST(DriverClosing, AVerifyMismatchKeepsTheOutputAndSaysNotToTrustIt) {
@@ -207,7 +214,8 @@ TEST(DriverClosing, AVerifyMismatchKeepsTheOutputAndSaysNotToTrustIt) {
     EXPECT_EQ(closing.close(found_at_finish, messages), 1);
     EXPECT_TRUE(closing.target->finished);  // closed, not abandoned
     EXPECT_FALSE(closing.target->abandoned);
-    EXPECT_TRUE(fs::exists(closing.context.output_path));
+    EXPECT_TRUE(closing.target->kept);
+    EXPECT_FALSE(closing.target->discarded);
     EXPECT_EQ(messages.rfind("a.wav: ERROR: mismatch in decoded data, verify FAILED!\n"
                              "       Absolute sample=1252, frame=1, channel=0, sample=100, expected 300, got 44\n",
                              0),
@@ -222,20 +230,10 @@ TEST(DriverClosing, OtherFailuresAbandonTheEncoderAndRemoveTheOutput) {
   Closing closing;
   std::string messages;
   EXPECT_EQ(closing.close(false, messages), 1);
-  EXPECT_TRUE(closing.target->abandoned);
+  EXPECT_TRUE(closing.target->discarded);
   EXPECT_FALSE(closing.target->finished);
-  EXPECT_FALSE(fs::exists(closing.context.output_path));
+  EXPECT_FALSE(closing.target->kept);
   EXPECT_EQ(messages, "");
-}
-
-TEST(DriverClosing, OnlyRegularFilesAreRemoved) {
-  ScratchFolder folder;
-  const std::string fifo = folder.file("pipe");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  remove_partial_output(fifo);
-  EXPECT_TRUE(fs::exists(fifo));
-  remove_partial_output(folder.write("file", ByteVector{1}));
-  EXPECT_FALSE(fs::exists(folder.file("file")));
 }
 
 }  // namespace

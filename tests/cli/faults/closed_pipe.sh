@@ -1,6 +1,6 @@
 # A reader of standard output that goes away early. Decoding ends quietly with success, since
-# the reader had all it wanted; encoding is ended by the signal of the broken pipe. Either way
-# the input stays, with --delete-input-file too, since not everything was written.
+# the reader had all it wanted; encoding fails with the write error it is (the stream is not
+# complete). Either way the input stays, with --delete-input-file too.
 source "$CASE_DIR/faults.inc"
 make_test_wav --samples 400000 --signal noise a.wav
 velk -s -b 4608 -o a.velk a.wav

@@ -1,8 +1,10 @@
 # A stream cut short: at every frame boundary (where each frame before the cut still decodes
 # cleanly), in the middle of every frame header, and inside the metadata and its headers.
 # Testing and decoding fail with the reason; no partial output stays and the input is kept,
-# with --delete-input-file too. With -F the frames that are there are decoded, with a warning,
-# and the input is kept all the same (a cut inside a frame still fails: that frame is lost).
+# with --delete-input-file too; a cut inside a frame is named as the end of the stream, not
+# only by the decoder's state. With -F the frames that are there are decoded, with a warning,
+# and the input is kept all the same; a cut inside a frame keeps every frame before it, with
+# a header that says how much was written.
 # A WAVE input cut inside its header fails the same way; one cut inside its sound data is
 # encoded as far as it goes, and kept.
 source "$CASE_DIR/faults.inc"
@@ -32,9 +34,14 @@ velk -s -F -d --delete-input-file cut.velk; echo "-F: status $?, $(($(stat -c %s
 ls cut.velk > /dev/null && echo "cut.velk kept"
 rm cut.wav
 head -c "$(($(sed -n 3p <<<"$offsets") + 100))" a.velk > cut.velk
+velk -s -F -t cut.velk; echo "-F -t, cut inside a frame: status $?"
 velk -s -F -d --delete-input-file cut.velk; echo "-F, cut inside a frame: status $?"
 ls cut.*
-rm cut.velk test.err decode.err
+data_size=$(od -An -tu4 -j 40 -N 4 cut.wav | tr -d ' ')
+echo "data size field $data_size, $(($(stat -c %s cut.wav) - 44)) bytes after the header"
+tail -c +45 cut.wav | cmp -s - <(head -c "$((44 + data_size))" a.wav | tail -c +45) \
+  && echo "the frames before the cut decode as they were"
+rm cut.wav cut.velk test.err decode.err
 head -c 30 a.wav > cut.wav
 velk -s --delete-input-file cut.wav; echo "WAVE cut in its header: status $?"
 ls cut.*
