@@ -181,9 +181,9 @@ bool read_aiff(ByteSource& source, const PcmInputOptions& options, InputReport& 
     }
     std::uint32_t length = 0;
     if (!read_be_uint32(source, length, false, report)) return false;
-    if (!skip_bytes(source, std::uint64_t{length} + (length & 1))) {
-      // A chunk cut short after the sound data costs nothing of the audio.
-      if (seen_sound && !source.read_error()) return true;
+    // A chunk that runs past the end of the input is no chunk; only a last pad byte may be
+    // missing.
+    if (!skip_bytes(source, length) || ((length & 1) != 0 && !skip_bytes(source, 1) && source.read_error())) {
       report.print(0, "%s: ERROR during read while skipping unknown chunk\n", name);
       return false;
     }

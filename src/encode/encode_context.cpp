@@ -232,8 +232,18 @@ int close_encode_ok(EncodeContext& context) {
     context.encoder->discard_output();
     return 1;
   }
-  if (!keep_output_or_report(context)) return 1;
   const char* name = context.base_name.c_str();
+  // The header announced a total that the stream does not have, and a stream on standard
+  // output cannot be rewritten: decoders would reject it.
+  if (context.to_stdout && context.samples_to_encode > 0 && context.samples_fed != context.samples_to_encode) {
+    level_print(stderr, 1,
+                "%s: ERROR: the input ended after %llu of the %llu samples its header announced; the stream "
+                "written to standard output announces them all and cannot be corrected\n",
+                name, static_cast<unsigned long long>(context.samples_fed),
+                static_cast<unsigned long long>(context.samples_to_encode));
+    return 1;
+  }
+  if (!keep_output_or_report(context)) return 1;
   if (context.carried_samples >= 0) {
     level_print(stderr, 1, "%s: INFO: sector alignment causing %lld samples to be carried over\n", name,
                 static_cast<long long>(context.carried_samples));

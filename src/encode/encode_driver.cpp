@@ -1,5 +1,9 @@
 #include "encode/encode_driver.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+
 #include "cli/console.h"
 #include "encode/aiff_reader.h"
 #include "encode/byte_source.h"
@@ -31,6 +35,18 @@ InputReport make_report(const std::string& input_name) {
 
 enum class Container { WAVE, AIFF, RAW };
 
+// The bytes of a regular file from its position, less the `lookahead` bytes before it that
+// the reader is handed again; none for a pipe.
+std::optional<std::uint64_t> bytes_from_start(std::FILE* file, std::size_t lookahead) {
+  struct stat status {};
+  if (file == nullptr || ::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  const off_t position = ::ftello(file);
+  if (position < 0 || static_cast<std::uint64_t>(position) < lookahead) return std::nullopt;
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  const std::uint64_t start = static_cast<std::uint64_t>(position) - lookahead;
+  return size > start ? size - start : 0;
+}
+
 EncodeResult encode_input(Container container, OwnedFile input, std::int64_t input_size,
                           const std::string& input_name, const std::string& output_name,
                           std::span<const std::uint8_t> lookahead, const EncodeOptions& options) {
@@ -48,7 +64,8 @@ EncodeResult encode_input(Container container, OwnedFile input, std::int64_t inp
                                                                   unsigned header_size) {
     return encode::encode_data_section(context, data, format, data_bytes, header_size, options);
   };
-  const encode::PcmInputOptions reader_options{options.sector_align};
+  // The WAVE and AIFF walks count from after the look-ahead bytes.
+  const encode::PcmInputOptions reader_options{options.sector_align, bytes_from_start(context.input_stream.get(), 0)};
   bool walked = false;
   switch (container) {
     case Container::WAVE:
@@ -71,7 +88,7 @@ EncodeResult encode_input(Container container, OwnedFile input, std::int64_t inp
   }
   if (!walked) return {encode::close_encode_failed(context), false, context.excerpt};
   const int status = encode::close_encode_ok(context);
-  return {status, status == 0 && !context.input_short, context.excerpt};
+  return {status, status == 0 && !context.input_short && !report.input_short(), context.excerpt};
 }
 
 }  // namespace

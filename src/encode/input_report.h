@@ -24,9 +24,14 @@ class InputReport {
   // printf-style; the callers pass base_name() for the leading "%s".
   void print(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
+  // The input holds less than its header announced: it is damaged and must stay.
+  void note_input_short() { input_short_ = true; }
+  bool input_short() const { return input_short_; }
+
  private:
   std::string base_name_;
   MessageSink sink_;
+  bool input_short_ = false;
 };
 
 }  // namespace velk::encode

@@ -13,6 +13,9 @@ namespace velk::encode {
 // Settings of the WAVE and AIFF walks.
 struct PcmInputOptions {
   bool sector_align = false;  // the input must be 16-bit stereo at 44100 Hz
+  // Bytes of the input from its first byte (the source's position 0), when it is a file whose
+  // size is known; none for a pipe.
+  std::optional<std::uint64_t> input_size;
 };
 
 // Called once when a reader reaches the sound data, with the source positioned at its first

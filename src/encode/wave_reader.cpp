@@ -90,6 +90,29 @@ bool read_format_chunk(ByteSource& source, const PcmInputOptions& options, Input
   return true;
 }
 
+// The data chunk's declared size against what the input holds. Streaming writers put 0,
+// 0x7FFFFFFF or 0xFFFFFFFF there when they cannot know the size, and a size beyond the end
+// of a file is wrong: in these cases the audio runs to the end of the input. Returns the
+// bytes to take (none: read to the end of a pipe).
+std::optional<std::uint64_t> trusted_data_size(std::uint32_t declared, std::uint64_t start,
+                                               const PcmInputOptions& options, InputReport& report) {
+  const char* name = report.base_name().c_str();
+  std::optional<std::uint64_t> remaining;
+  if (options.input_size) remaining = *options.input_size > start ? *options.input_size - start : 0;
+  const bool placeholder = declared == 0x7FFFFFFF || declared == 0xFFFFFFFF;
+  if (declared == 0) return remaining;  // the caller says so once it knows that audio followed
+  if (!remaining) return placeholder ? std::nullopt : std::optional<std::uint64_t>(declared);
+  if (declared == *remaining) return declared;
+  if (placeholder) return remaining;
+  if (declared > *remaining) {
+    report.print(1, "%s: WARNING: 'data' sub-chunk says it holds %u bytes but the file has only %llu after it\n",
+                 name, declared, static_cast<unsigned long long>(*remaining));
+    report.note_input_short();
+    return remaining;
+  }
+  return declared;
+}
+
 }  // namespace
 
 bool read_wave(ByteSource& source, const PcmInputOptions& options, InputReport& report,
@@ -118,18 +141,24 @@ bool read_wave(ByteSource& source, const PcmInputOptions& options, InputReport& 
     }
 
     if (is_id(id, "data") && !seen_data && seen_format) {
-      std::uint32_t length = 0;
-      if (!read_le_uint32(source, length, false, report)) return false;
+      std::uint32_t declared = 0;
+      if (!read_le_uint32(source, declared, false, report)) return false;
       const std::uint64_t start = source.position();
-      if (!on_data(source, format, std::uint64_t{length}, kWaveHeaderSize)) return false;
+      const std::optional<std::uint64_t> length = trusted_data_size(declared, start, options, report);
+      if (!on_data(source, format, length, kWaveHeaderSize)) return false;
       seen_data = true;
-      const SoundDataEnd end = pass_rest_of_sound_data(source, start, length);
+      if (declared == 0 && source.position() > start) {
+        report.print(1, "%s: WARNING: 'data' sub-chunk says it holds no samples; took the %llu bytes after it\n",
+                     name, static_cast<unsigned long long>(source.position() - start));
+      }
+      if (!length) return !source.read_error();  // read to the end of the input
+      const SoundDataEnd end = pass_rest_of_sound_data(source, start, *length);
       if (end == SoundDataEnd::read_failed) {
         report.print(1, "%s: ERROR during read\n", name);
         return false;
       }
       if (end == SoundDataEnd::input_ended) return true;
-      if (length & 1) {
+      if (*length & 1) {
         std::uint8_t pad = 0;
         if (source.read(std::span(&pad, 1)) == 0) {
           report.print(1, "%s: ERROR during read of data pad byte\n", name);
@@ -152,9 +181,13 @@ bool read_wave(ByteSource& source, const PcmInputOptions& options, InputReport& 
     }
     std::uint32_t length = 0;
     if (!read_le_uint32(source, length, false, report)) return false;
-    if (!skip_bytes(source, std::uint64_t{length} + (length & 1))) {
-      // A chunk cut short after the sound data costs nothing of the audio.
-      if (seen_data && !source.read_error()) return true;
+    // A chunk that runs past the end of the input is no chunk: often audio that a wrong
+    // data size left out, taken for chunks. Only a last pad byte may be missing.
+    if (!skip_bytes(source, length)) {
+      report.print(1, "%s: ERROR during read while skipping unsupported sub-chunk\n", name);
+      return false;
+    }
+    if ((length & 1) != 0 && !skip_bytes(source, 1) && source.read_error()) {
       report.print(1, "%s: ERROR during read while skipping unsupported sub-chunk\n", name);
       return false;
     }

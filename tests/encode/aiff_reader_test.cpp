@@ -122,13 +122,14 @@ TEST(AiffReader, SoundLongerThanTheFileEndsTheWalkAfterWhatIsThere) {
   }
 }
 
-TEST(AiffReader, AChunkCutShortAfterTheSoundEndsTheWalk) {
+TEST(AiffReader, AChunkRunningPastTheEndFailsTheWalk) {
   Bytes body = aiff_body({{1, 2}}, 16, 44100);
   body.tag("COMT").be32(100).zeros(4);
   AiffRun run;
   run_aiff(run, body, Kind::pipe);
-  EXPECT_TRUE(run.ok);
+  EXPECT_FALSE(run.ok);
   EXPECT_EQ(run.data.samples(), (Channels{{1, 2}}));
+  EXPECT_EQ(run.log.texts().back(), "song.in: ERROR during read while skipping unknown chunk\n");
 }
 
 TEST(AiffReader, OddSoundChunkNeedsItsPadByte) {
@@ -248,11 +249,11 @@ std::vector<BadAiff> bad_aiffs() {
        "song.in: ERROR during read while skipping unknown chunk\n", {}, 0},
       {"chunk length cut short", Bytes().tag("MARK").be16(0), "song.in: ERROR: unexpected EOF\n"},
       {"sector-align mono", common_then_sound(1, 16, 44100),
-       "song.in: ERROR: file has 1 channels, must be 2 for --sector-align\n", {true}},
+       "song.in: ERROR: file has 1 channels, must be 2 for --sector-align\n", {true, std::nullopt}},
       {"sector-align bits", common_then_sound(2, 8, 44100),
-       "song.in: ERROR: file has 8 bits per sample, must be 16 for --sector-align\n", {true}},
+       "song.in: ERROR: file has 8 bits per sample, must be 16 for --sector-align\n", {true, std::nullopt}},
       {"sector-align rate", common_then_sound(2, 16, 32000),
-       "song.in: ERROR: file's sample rate is 32000, must be 44100 for --sector-align\n", {true}},
+       "song.in: ERROR: file's sample rate is 32000, must be 44100 for --sector-align\n", {true, std::nullopt}},
   };
 }
 
@@ -274,7 +275,7 @@ TEST(AiffReader, BadInputsFailWithTheirMessageAndNoSoundData) {
 
 TEST(AiffReader, SectorAlignAcceptsCdAudio) {
   AiffRun run;
-  run_aiff(run, common_then_sound(2, 16, 44100), Kind::memory, {true});
+  run_aiff(run, common_then_sound(2, 16, 44100), Kind::memory, {true, std::nullopt});
   EXPECT_TRUE(run.ok);
   EXPECT_EQ(run.data.calls, 1);
 }

@@ -251,6 +251,8 @@ TEST(DriverPositions, UnknownLengthSkipsWithoutWrappingTheTotal) {
 
 // ---- Damaged and short inputs -----------------------------------------------------------------
 
+// The total announced up front is what the file holds, even on standard output where it
+// cannot be corrected afterwards.
 TEST(DriverInput, DataChunkLongerThanTheFileEncodesWhatIsThere) {
   ScratchFolder folder;
   const Channels signal = music(2, 16, 1000);
@@ -259,12 +261,16 @@ TEST(DriverInput, DataChunkLongerThanTheFileEncodesWhatIsThere) {
   DriverSetup setup;
   const DriverRun run = run_driver(Entry::wave, folder.write("a.wav", input), "-", setup.options);
   EXPECT_EQ(run.result, 0);
-  EXPECT_NE(run.messages.find("a.wav: WARNING: unexpected EOF; expected 1000 samples, got 600 samples\n"),
+  EXPECT_NE(run.messages.find("a.wav: WARNING: 'data' sub-chunk says it holds 4000 bytes but the file has only 2400 "
+                              "after it\n"),
             std::string::npos)
       << run.messages;
+  EXPECT_EQ(run.messages.find("unexpected EOF"), std::string::npos) << run.messages;
   const Decoded decoded = decode_stream(run.stdout_bytes);
   ASSERT_TRUE(decoded.ok);
   EXPECT_EQ(decoded.samples, slice(signal, 0, 600));
+  ASSERT_TRUE(decoded.info);
+  EXPECT_EQ(decoded.info->total_samples, 600u);
 }
 
 TEST(DriverInput, PartialSampleFails) {
@@ -389,12 +395,9 @@ TEST(DriverSectorAlign, ShortCarryKeepsOnlyWhatWasRead) {
   setup.options.last_file = false;
   const Channels first = music(2, 16, 1000, 5);
   ByteVector bytes = wave_bytes(first, 16);
-  bytes.resize(bytes.size() - 100 * 4);  // 900 of the 1000 declared: 312 of the 412 to carry
+  bytes.resize(bytes.size() - 100 * 4);  // 900 of the 1000 declared: 312 to carry
   const DriverRun run = run_driver(Entry::wave, folder.write("a.wav", bytes), "-", setup.options);
   EXPECT_EQ(run.result, 0) << run.messages;
-  EXPECT_NE(run.messages.find("a.wav: WARNING: unexpected EOF; read 1248 bytes; expected 412 samples, got 312 samples\n"),
-            std::string::npos)
-      << run.messages;
   EXPECT_EQ(setup.reservoir.count, 312u);
 
   setup.options.last_file = true;

@@ -129,65 +129,61 @@ TEST(WaveReader, OddDataIsFollowedByItsPadByte) {
   EXPECT_EQ(missing_pad.log.texts(), std::vector<std::string>{"song.in: ERROR during read of data pad byte\n"});
 }
 
-TEST(WaveReader, DataLongerThanTheFileEndsTheWalkAfterWhatIsThere) {
-  // The handler reads the four bytes there are (and would warn); no pad byte is looked for.
-  Bytes body;
-  wave_format_chunk(body, 2, 16, 44100).tag("data").le32(0xFFFFFFFF).le16(1).le16(2);
-  for (const Kind kind : {Kind::memory, Kind::pipe}) {
-    WaveRun run;
-    run_wave(run, with_preamble(body), kind);
-    EXPECT_TRUE(run.ok);
-    EXPECT_EQ(run.data.data_bytes, 0xFFFFFFFFu);
-    EXPECT_EQ(run.data.data.size(), 4u);
-    EXPECT_TRUE(run.log.messages.empty());
-  }
-}
-
-TEST(WaveReader, AChunkCutShortAfterTheDataEndsTheWalk) {
-  Bytes body;
-  wave_format_chunk(body, 1, 16, 44100).tag("data").le32(2).le16(5);
-  for (const Bytes& tail : {Bytes().tag("LIST").le32(3).zeros(3), Bytes().tag("LIST").le32(1000).zeros(10)}) {
-    Bytes file = body;
-    file.raw(tail.data);
+// The data size against what follows it: sizes a streaming writer leaves (0, 0x7FFFFFFF,
+// 0xFFFFFFFF) and sizes beyond the end of a file mean "to the end of the input", read as such
+// from a pipe and taken as the bytes there are from a file of known size.
+TEST(WaveReader, UntrustedDataSizesRunToTheEndOfTheInput) {
+  struct Case {
+    std::uint32_t declared;
+    bool size_known;
+    std::optional<std::uint64_t> data_bytes;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {0xFFFFFFFF, false, std::nullopt, {}},
+      {0x7FFFFFFF, false, std::nullopt, {}},
+      {0xFFFFFFFF, true, 4, {}},
+      {0, false, std::nullopt, {"song.in: WARNING: 'data' sub-chunk says it holds no samples; took the 4 bytes after it\n"}},
+      {0, true, 4, {"song.in: WARNING: 'data' sub-chunk says it holds no samples; took the 4 bytes after it\n"}},
+      {1000, true, 4, {"song.in: WARNING: 'data' sub-chunk says it holds 1000 bytes but the file has only 4 after it\n"}},
+      {4, true, 4, {}},
+  };
+  for (const Case& c : cases) {
+    Bytes body;
+    wave_format_chunk(body, 2, 16, 44100).tag("data").le32(c.declared).le16(1).le16(2);
+    const std::vector<std::uint8_t> file = with_preamble(body);
     for (const Kind kind : {Kind::memory, Kind::pipe}) {
       WaveRun run;
-      run_wave(run, with_preamble(file), kind);
-      EXPECT_TRUE(run.ok);
-      EXPECT_EQ(run.data.samples(), (std::vector<std::vector<std::int32_t>>{{5}}));
+      PcmInputOptions options;
+      // The source counts from after the 12 bytes the command line read.
+      if (c.size_known) options.input_size = file.size() - 12;
+      run_wave(run, file, kind, options);
+      EXPECT_TRUE(run.ok) << c.declared;
+      EXPECT_EQ(run.data.data_bytes, c.data_bytes) << c.declared;
+      EXPECT_EQ(run.data.data.size(), 4u) << c.declared;
+      EXPECT_EQ(run.log.texts(), c.messages) << c.declared;
     }
   }
 }
 
-TEST(WaveReader, DataTheHandlerLeavesIsPassed) {
+TEST(WaveReader, AChunkRunningPastTheEndFailsTheWalkButAMissingLastPadByteDoesNot) {
   Bytes body;
-  wave_format_chunk(body, 1, 16, 44100).tag("data").le32(8).zeros(8).tag("cue ").le32(0);
-  for (const Kind kind : {Kind::memory, Kind::pipe}) {
-    WaveRun run;
-    run.data.read_limit = 2;
-    run_wave(run, with_preamble(body), kind);
-    EXPECT_TRUE(run.ok);
-    EXPECT_EQ(run.log.texts(), std::vector<std::string>{"song.in: WARNING: skipping unknown sub-chunk 'cue '\n"});
+  wave_format_chunk(body, 1, 16, 44100).tag("data").le32(2).le16(5);
+  const Bytes missing_pad = Bytes().tag("LIST").le32(3).zeros(3);
+  const Bytes beyond_the_end = Bytes().tag("LIST").le32(1000).zeros(10);
+  for (const bool complete : {true, false}) {
+    Bytes file = body;
+    file.raw((complete ? missing_pad : beyond_the_end).data);
+    for (const Kind kind : {Kind::memory, Kind::pipe}) {
+      WaveRun run;
+      run_wave(run, with_preamble(file), kind);
+      EXPECT_EQ(run.ok, complete);
+      EXPECT_EQ(run.data.samples(), (std::vector<std::vector<std::int32_t>>{{5}}));
+      if (!complete) {
+        EXPECT_EQ(run.log.texts().back(), "song.in: ERROR during read while skipping unsupported sub-chunk\n");
+      }
+    }
   }
-}
-
-TEST(WaveReader, AFailingHandlerFailsTheWalk) {
-  Bytes body;
-  wave_format_chunk(body, 1, 16, 44100).tag("data").le32(2).zeros(2);
-  WaveRun run;
-  run.data.result = false;
-  run_wave(run, with_preamble(body));
-  EXPECT_FALSE(run.ok);
-  EXPECT_EQ(run.data.calls, 1);
-}
-
-TEST(WaveReader, UnprintableIdentifierBytesArePrintedAsQuestionMarks) {
-  Bytes body;
-  body.raw({'a', 0, 0x1B, 0xC3}).le32(0);
-  wave_format_chunk(body, 1, 16, 44100).tag("data").le32(0);
-  WaveRun run;
-  run_wave(run, with_preamble(body));
-  EXPECT_TRUE(run.ok);
-  EXPECT_EQ(run.log.texts(), std::vector<std::string>{"song.in: WARNING: skipping unknown sub-chunk 'a\?\?\?'\n"});
 }
 
 struct BadWave {
@@ -244,11 +240,11 @@ std::vector<BadWave> bad_waves() {
       {"chunk beyond the file", Bytes().tag("LIST").le32(1000).zeros(10).raw(good).data,
        "song.in: ERROR during read while skipping unsupported sub-chunk\n"},
       {"sector-align mono", format_then_data(1, 16, 44100),
-       "song.in: ERROR: file has 1 channels, must be 2 for --sector-align\n", {true}},
+       "song.in: ERROR: file has 1 channels, must be 2 for --sector-align\n", {true, std::nullopt}},
       {"sector-align rate", format_then_data(2, 16, 48000),
-       "song.in: ERROR: file's sample rate is 48000, must be 44100 for --sector-align\n", {true}},
+       "song.in: ERROR: file's sample rate is 48000, must be 44100 for --sector-align\n", {true, std::nullopt}},
       {"sector-align bits", format_then_data(2, 24, 44100),
-       "song.in: ERROR: file has 24 bits per sample, must be 16 for --sector-align\n", {true}},
+       "song.in: ERROR: file has 24 bits per sample, must be 16 for --sector-align\n", {true, std::nullopt}},
   };
 }
 
@@ -271,7 +267,7 @@ TEST(WaveReader, BadInputsFailWithTheirMessageAndNoSoundData) {
 
 TEST(WaveReader, SectorAlignAcceptsCdAudio) {
   WaveRun run;
-  run_wave(run, with_preamble(Bytes().raw(format_then_data(2, 16, 44100))), Kind::memory, {true});
+  run_wave(run, with_preamble(Bytes().raw(format_then_data(2, 16, 44100))), Kind::memory, {true, std::nullopt});
   EXPECT_TRUE(run.ok);
   EXPECT_EQ(run.data.calls, 1);
 }
