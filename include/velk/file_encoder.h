@@ -76,6 +76,9 @@ class FileEncoder {
 
   // ---- the encoder's settings, only while UNINITIALIZED ----
   bool set_metadata(std::span<StreamMetadata* const> blocks) { return settable() && below().set_metadata(blocks); }
+  bool set_spread_seek_points(std::uint64_t spacing, std::size_t room) {
+    return settable() && below().set_spread_seek_points(spacing, room);
+  }
   bool set_verify(bool value) { return settable() && below().set_verify(value); }
   bool set_streamable_subset(bool value) { return settable() && below().set_streamable_subset(value); }
   bool set_mid_side(bool value) { return settable() && below().set_mid_side(value); }

@@ -16,7 +16,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -28,7 +30,7 @@ namespace velk {
 enum class SeekableStreamEncoderState : unsigned {
   OK = 0,
   STREAM_ENCODER_ERROR = 1,
-  MEMORY_ALLOCATION_ERROR = 2,  // never entered
+  MEMORY_ALLOCATION_ERROR = 2,
   WRITE_ERROR = 3,
   READ_ERROR = 4,  // never entered
   SEEK_ERROR = 5,
@@ -64,6 +66,8 @@ inline constexpr std::array<const char*, 2> SeekableStreamEncoderTellStatusStrin
     "VELK__SEEKABLE_STREAM_ENCODER_TELL_STATUS_ERROR",
 };
 
+class SeekPointSpreader;
+
 class SeekableStreamEncoder {
  public:
   // Position the output at this many bytes from its start.
@@ -91,6 +95,11 @@ class SeekableStreamEncoder {
   bool set_tell_callback(TellCallback callback);
   bool set_write_callback(WriteCallback callback);
   bool set_forward_only(bool value);
+  // For a stream whose length is unknown at init (an expected total of 0): up to `room` of the
+  // template's placeholders become, at finish, points every `spacing` samples of the audio
+  // written (every 2, 4, ... times `spacing` when more would be due than there is room for).
+  // 0 turns it off, the default.
+  bool set_spread_seek_points(std::uint64_t spacing, std::size_t room);
   // Passed on to the stream encoder; the first SEEKTABLE block among them becomes the template
   // filled in place (the blocks are borrowed until finish).
   bool set_metadata(std::span<StreamMetadata* const> blocks);
@@ -180,6 +189,7 @@ class SeekableStreamEncoder {
   StreamEncoderWriteStatus on_write(std::span<const std::uint8_t> bytes, std::uint32_t samples,
                                     std::uint32_t current_frame);
   void fill_seek_points(std::uint64_t frame_offset, std::uint32_t samples);
+  void fill_spread_points();
   void on_final_stream_info(const StreamMetadata& block);
 
   // seekable_stream_encoder_rewrite.cpp: the header rewrite at finish.
@@ -196,6 +206,9 @@ class SeekableStreamEncoder {
   WriteCallback write_callback_;
   bool forward_only_ = false;
   SeekTable* seek_table_ = nullptr;  // the caller's template, borrowed until finish
+  std::uint64_t spread_spacing_ = 0;
+  std::size_t spread_room_ = 0;
+  std::unique_ptr<SeekPointSpreader> spreader_;  // the run's, when spreading
 
   // The run: from init to finish.
   Phase phase_ = Phase::MARKER;

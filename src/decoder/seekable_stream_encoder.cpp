@@ -3,6 +3,9 @@
 #include "velk/seekable_stream_encoder.h"
 
 #include <algorithm>
+#include <new>
+
+#include "decoder/seek_point_spreader.h"
 
 namespace velk {
 
@@ -26,6 +29,8 @@ void SeekableStreamEncoder::restore_default_settings() {
   write_callback_ = nullptr;
   forward_only_ = false;
   seek_table_ = nullptr;
+  spread_spacing_ = 0;
+  spread_room_ = 0;
 }
 
 bool SeekableStreamEncoder::set_seek_callback(SeekCallback callback) {
@@ -49,6 +54,13 @@ bool SeekableStreamEncoder::set_write_callback(WriteCallback callback) {
 bool SeekableStreamEncoder::set_forward_only(bool value) {
   if (!settable()) return false;
   forward_only_ = value;
+  return true;
+}
+
+bool SeekableStreamEncoder::set_spread_seek_points(std::uint64_t spacing, std::size_t room) {
+  if (!settable()) return false;
+  spread_spacing_ = spacing;
+  spread_room_ = room;
   return true;
 }
 
@@ -83,6 +95,16 @@ SeekableStreamEncoderState SeekableStreamEncoder::init() {
   first_point_to_check_ = 0;
   samples_written_ = 0;
   header_rewritten_ = false;
+  spreader_.reset();
+  if (spread_spacing_ > 0 && spread_room_ > 0 && seek_table_ != nullptr && !forward_only_ &&
+      inner().get_total_samples_estimate() == 0) {
+    try {
+      spreader_ = std::make_unique<SeekPointSpreader>();
+    } catch (const std::bad_alloc&) {
+      return state_ = State::MEMORY_ALLOCATION_ERROR;
+    }
+    if (!spreader_->start(spread_spacing_, spread_room_)) return state_ = State::MEMORY_ALLOCATION_ERROR;
+  }
 
   state_ = State::OK;
   StreamEncoder& encoder = inner();
@@ -125,6 +147,7 @@ StreamEncoderWriteStatus SeekableStreamEncoder::on_write(std::span<const std::ui
       }
     } else if (phase_ == Phase::AUDIO && samples > 0 && position >= audio_offset_) {
       fill_seek_points(position - audio_offset_, samples);
+      if (spreader_) spreader_->note_frame(samples_written_, position - audio_offset_, samples);
     }
   }
   const StreamEncoderWriteStatus status = write_callback_(bytes, samples, current_frame);

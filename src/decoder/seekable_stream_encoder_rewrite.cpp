@@ -5,6 +5,8 @@
 
 #include "velk/seekable_stream_encoder.h"
 
+#include "decoder/seek_point_spreader.h"
+
 namespace velk {
 
 namespace {
@@ -39,6 +41,21 @@ bool SeekableStreamEncoder::overwrite(std::uint64_t offset, std::span<const std:
   return true;
 }
 
+// The points a stream of unknown length gets now that it is known, in place of placeholders.
+void SeekableStreamEncoder::fill_spread_points() {
+  if (!spreader_) return;
+  auto& points = seek_table_->points;
+  std::size_t next = 0;
+  std::size_t filled = 0;
+  for (const SeekPoint& point : spreader_->points()) {
+    if (filled == spread_room_) break;
+    while (next < points.size() && points[next].sample_number != kSeekPointPlaceholder) ++next;
+    if (next == points.size()) break;
+    points[next++] = point;  // a repeat becomes a placeholder again when sorted
+    ++filled;
+  }
+}
+
 bool SeekableStreamEncoder::rewrite_header(const StreamInfo& info) {
   if (!streaminfo_seen_) return fail(State::SEEK_ERROR);  // nowhere to write it
   if (!overwrite(streaminfo_offset_ + kMd5At, info.md5sum)) return false;
@@ -61,6 +78,7 @@ bool SeekableStreamEncoder::rewrite_header(const StreamInfo& info) {
   // Targets no frame reached lie past the end of the audio; left as they are they would name
   // the first frame, so they become placeholders.
   for (std::size_t i = first_point_to_check_; i < points.size(); ++i) points[i] = kPlaceholderSeekPoint;
+  fill_spread_points();
   sort_seek_points(*seek_table_);
   if (seek_callback_(seektable_offset_ + kBlockHeaderBytes) != SeekableStreamEncoderSeekStatus::OK)
     return fail(State::SEEK_ERROR);

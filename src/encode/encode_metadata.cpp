@@ -1,5 +1,7 @@
 #include "encode/encode_metadata.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
 
@@ -11,6 +13,22 @@ namespace velk::encode {
 
 namespace {
 
+// Room kept for the points of a stream whose length is known only at the end: 2.3 KB, a point
+// every 10 seconds for 21 minutes, and at wider spacing beyond.
+constexpr std::size_t kSpreadSeekPointRoom = 128;
+
+// A stream of unknown length written where it can be rewritten: placeholders that become
+// points spaced as asked once the length is known.
+void reserve_spread_points(EncodeContext& context, std::string_view spec, SeekTable& table) {
+  const std::optional<double> seconds = closest_spacing_seconds(spec);
+  if (!seconds || context.samples_to_encode > 0 || context.to_stdout) return;
+  const double spacing = std::max(1.0, std::floor(*seconds * static_cast<double>(context.sample_rate)));
+  context.spread_seek_point_spacing = spacing < 1e18 ? static_cast<std::uint64_t>(spacing) : UINT64_C(1000000000000000000);
+  const std::size_t room = std::min<std::size_t>(kSpreadSeekPointRoom, kMaxSeekTablePoints - table.points.size());
+  context.spread_seek_point_room = room;
+  table.points.insert(table.points.end(), room, kPlaceholderSeekPoint);
+}
+
 bool fill_seek_template(EncodeContext& context, const cli::EncodeOptions& options) {
   const std::optional<std::string_view> spec = seekpoint_spec_to_use(options.seekpoint_spec_count, options.seekpoint_specs);
   if (!spec) return true;
@@ -18,6 +36,11 @@ bool fill_seek_template(EncodeContext& context, const cli::EncodeOptions& option
   bool real_points_wanted = false;
   if (!parse_seekpoint_spec(*spec, context.to_stdout, context.samples_to_encode, context.sample_rate, table,
                             real_points_wanted)) {
+    return false;
+  }
+  try {
+    reserve_spread_points(context, *spec, table);
+  } catch (const std::bad_alloc&) {
     return false;
   }
   // The parser keeps the count within what the 24-bit length can say.

@@ -2,6 +2,7 @@
 // receives them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace velk::encode {
@@ -24,6 +25,9 @@ struct EncoderSettings {
   unsigned max_partition_order = 0;
   unsigned rice_search_distance = 0;
   std::uint64_t total_samples_estimate = 0;
+  // With the total unknown: placeholders that become seek points every so many samples.
+  std::uint64_t spread_seek_point_spacing = 0;
+  std::size_t spread_seek_point_room = 0;
   bool disable_constant_subframes = false;
   bool disable_fixed_subframes = false;
   bool disable_verbatim_subframes = false;

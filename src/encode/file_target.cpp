@@ -28,6 +28,7 @@ class FileTarget final : public EncodeTarget {
     const bool configured =
         encoder_->set_filename(output_->path()) && apply_encoder_settings(*encoder_, settings) &&
         (metadata.empty() || encoder_->set_metadata(metadata)) &&
+        encoder_->set_spread_seek_points(settings.spread_seek_point_spacing, settings.spread_seek_point_room) &&
         encoder_->set_progress_callback([this](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames,
                                                std::uint32_t) { progress(bytes, samples, frames); }) &&
         apply_debug_switches(*encoder_, settings);

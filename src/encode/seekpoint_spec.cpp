@@ -81,6 +81,20 @@ std::optional<std::string_view> seekpoint_spec_to_use(int spec_count, std::strin
   return specs;
 }
 
+std::optional<double> closest_spacing_seconds(std::string_view text) {
+  std::optional<double> closest;
+  std::string item;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find(';'), text.size());
+    item.assign(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (item.empty() || item.back() != 's') continue;
+    const double seconds = c_atof(item);
+    if (seconds > 0 && (!closest || seconds < *closest)) closest = seconds;
+  }
+  return closest;
+}
+
 bool parse_seekpoint_spec(std::string_view text, bool only_placeholders, std::uint64_t total_samples,
                           std::uint32_t sample_rate, SeekTable& table, bool& real_points_wanted) {
   real_points_wanted = false;
