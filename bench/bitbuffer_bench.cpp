@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "velk/bitbuffer.h"
-#include "velk/crc.h"
+#include "format/bitbuffer.h"
+#include "format/crc.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // MD5 throughput: plain bytes, and the audio signature's packing of one block of samples.
-#include "velk/md5.h"
+#include "format/md5.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,7 +14,6 @@
 
 #include "cli/options.h"
 #include "cli/presets.h"
-#include "encode/encoder_settings.h"
 #include "encode/seekpoint_spec.h"
 #include "velk/metadata.h"
 #include "velk/seekable_stream_decoder.h"
@@ -33,7 +32,7 @@ constexpr std::uint32_t kSampleRates[8] = {44100, 8000, 48000, 96000, 1, 655350,
 constexpr const char* kSeekPointSpecs[4] = {"", "X;", "3x;", "0.01s;X;100;"};
 
 struct Plan {
-  encode::EncoderSettings settings;
+  EncoderSettings settings;
   std::string seek_points;
   unsigned signal_mode = 0;
   unsigned wasted_bits = 0;
@@ -46,7 +45,7 @@ struct Plan {
 
 Plan plan_from(std::span<const std::uint8_t, kHeaderBytes> h) {
   Plan plan;
-  encode::EncoderSettings& s = plan.settings;
+  EncoderSettings& s = plan.settings;
   cli::ProgramOptions options;
   const unsigned preset = h[0] % 10u;
   if (preset <= cli::kHighestPreset)
@@ -64,18 +63,18 @@ Plan plan_from(std::span<const std::uint8_t, kHeaderBytes> h) {
     s.blocksize = std::min<unsigned>(kMaxBlockSize, kMinBlockSize + 2u * (unsigned(h[4] & 0x7F) << 8 | h[3]));
 
   const bool stereo = s.channels == 2;
-  s.mid_side = options.mid_side && stereo;
-  s.adaptive_mid_side = options.adaptive_mid_side && stereo;
+  s.mid_side = options.encoder.mid_side && stereo;
+  s.adaptive_mid_side = options.encoder.adaptive_mid_side && stereo;
   if (stereo && (h[5] & 4)) {
     s.mid_side = h[5] & 1;
     s.adaptive_mid_side = s.mid_side && (h[5] & 2);
   }
-  s.max_lpc_order = std::min(static_cast<unsigned>(options.max_lpc_order), s.blocksize);
+  s.max_lpc_order = std::min(options.encoder.max_lpc_order, s.blocksize);
   s.qlp_coeff_precision = h[5] & 0x80 ? kMinQlpCoeffPrecision + h[5] % 11u : 0;
-  s.qlp_coeff_precision_search = options.qlp_coeff_precision_search || (h[0] & 0x80);
-  s.exhaustive_model_search = options.exhaustive_model_search;
-  s.min_partition_order = static_cast<unsigned>(options.min_partition_order);
-  s.max_partition_order = static_cast<unsigned>(options.max_partition_order);
+  s.qlp_coeff_precision_search = options.encoder.qlp_coeff_precision_search || (h[0] & 0x80);
+  s.exhaustive_model_search = options.encoder.exhaustive_model_search;
+  s.min_partition_order = options.encoder.min_partition_order;
+  s.max_partition_order = options.encoder.max_partition_order;
   if (h[5] & 8) {
     s.min_partition_order = h[7] & 15u;
     s.max_partition_order = h[7] >> 4;
@@ -154,7 +153,7 @@ struct Output {
 std::vector<std::uint8_t> encode_stream(const Plan& plan, const std::vector<std::vector<std::int32_t>>& samples) {
   const unsigned channels = plan.settings.channels;
   const auto total = static_cast<std::uint32_t>(samples[0].size());
-  encode::EncoderSettings settings = plan.settings;
+  EncoderSettings settings = plan.settings;
   switch (plan.total_estimate_mode) {
     case 0: settings.total_samples_estimate = 0; break;
     case 1: settings.total_samples_estimate = total; break;
@@ -173,7 +172,7 @@ std::vector<std::uint8_t> encode_stream(const Plan& plan, const std::vector<std:
 
   Output out;
   SeekableStreamEncoder encoder;
-  require(encode::apply_encoder_settings(encoder, settings) && encode::apply_debug_switches(encoder, settings));
+  require(encoder.set_settings(settings));
   if (!points.empty()) require(encoder.set_metadata(blocks));
   encoder.set_write_callback([&out](std::span<const std::uint8_t> bytes, std::uint32_t, std::uint32_t) {
     if (out.position + bytes.size() > out.bytes.size()) out.bytes.resize(out.position + bytes.size());

@@ -18,7 +18,7 @@
 #include "encode/raw_reader.h"
 #include "encode/wave_reader.h"
 #include "encoder/serialise_metadata.h"
-#include "velk/bitbuffer.h"
+#include "format/bitbuffer.h"
 #include "velk/stream_encoder.h"
 
 namespace {

@@ -50,7 +50,7 @@ inline constexpr std::array<const char*, 8> FileEncoderStateString = {
     "VELK__FILE_ENCODER_UNINITIALIZED",
 };
 
-class FileEncoder {
+class FileEncoder : public EncoderSettingsAccess<FileEncoder> {
  public:
   // After every frame the file accepted: bytes and samples written so far, one more than the
   // highest frame number written, and the frames the total estimate makes (0 without one).
@@ -73,61 +73,16 @@ class FileEncoder {
   bool set_filename(std::string_view name);
   bool set_standard_output(bool value);  // write to standard output instead of a named file
   bool set_progress_callback(ProgressCallback callback);
-
-  // ---- the encoder's settings, only while UNINITIALIZED ----
+  // Passed on to the seekable encoder (see there).
   bool set_metadata(std::span<StreamMetadata* const> blocks) { return settable() && below().set_metadata(blocks); }
   bool set_spread_seek_points(std::uint64_t spacing, std::size_t room) {
     return settable() && below().set_spread_seek_points(spacing, room);
   }
-  bool set_verify(bool value) { return settable() && below().set_verify(value); }
-  bool set_streamable_subset(bool value) { return settable() && below().set_streamable_subset(value); }
-  bool set_mid_side(bool value) { return settable() && below().set_mid_side(value); }
-  bool set_adaptive_mid_side(bool value) { return settable() && below().set_adaptive_mid_side(value); }
-  bool set_channels(unsigned value) { return settable() && below().set_channels(value); }
-  bool set_bits_per_sample(unsigned value) { return settable() && below().set_bits_per_sample(value); }
-  bool set_sample_rate(unsigned value) { return settable() && below().set_sample_rate(value); }
-  bool set_blocksize(unsigned value) { return settable() && below().set_blocksize(value); }
-  bool set_max_lpc_order(unsigned value) { return settable() && below().set_max_lpc_order(value); }
-  bool set_qlp_coeff_precision(unsigned value) { return settable() && below().set_qlp_coeff_precision(value); }
-  bool set_qlp_coeff_precision_search(bool value) {
-    return settable() && below().set_qlp_coeff_precision_search(value);
-  }
-  bool set_escape_coding(bool value) { return settable() && below().set_escape_coding(value); }
-  bool set_exhaustive_model_search(bool value) { return settable() && below().set_exhaustive_model_search(value); }
-  bool set_min_partition_order(unsigned value) { return settable() && below().set_min_partition_order(value); }
-  bool set_max_partition_order(unsigned value) { return settable() && below().set_max_partition_order(value); }
-  bool set_rice_search_distance(unsigned value) { return settable() && below().set_rice_search_distance(value); }
-  bool set_expected_total_samples(std::uint64_t value) {
-    return settable() && below().set_expected_total_samples(value);
-  }
-  bool disable_constant_subframes(bool value) { return settable() && below().disable_constant_subframes(value); }
-  bool disable_fixed_subframes(bool value) { return settable() && below().disable_fixed_subframes(value); }
-  bool disable_verbatim_subframes(bool value) { return settable() && below().disable_verbatim_subframes(value); }
 
   // ---- getters ----
   const std::optional<std::string>& get_filename() const { return filename_; }
   bool get_standard_output() const { return standard_output_; }
-  bool get_verify() const { return below().get_verify(); }
-  bool get_streamable_subset() const { return below().get_streamable_subset(); }
-  bool get_mid_side() const { return below().get_mid_side(); }
-  bool get_adaptive_mid_side() const { return below().get_adaptive_mid_side(); }
-  unsigned get_channels() const { return below().get_channels(); }
-  unsigned get_bits_per_sample() const { return below().get_bits_per_sample(); }
-  unsigned get_sample_rate() const { return below().get_sample_rate(); }
-  unsigned get_blocksize() const { return below().get_blocksize(); }
-  unsigned get_max_lpc_order() const { return below().get_max_lpc_order(); }
-  unsigned get_qlp_coeff_precision() const { return below().get_qlp_coeff_precision(); }
-  bool get_qlp_coeff_precision_search() const { return below().get_qlp_coeff_precision_search(); }
-  bool get_escape_coding() const { return below().get_escape_coding(); }
-  bool get_exhaustive_model_search() const { return below().get_exhaustive_model_search(); }
-  unsigned get_min_partition_order() const { return below().get_min_partition_order(); }
-  unsigned get_max_partition_order() const { return below().get_max_partition_order(); }
-  unsigned get_rice_search_distance() const { return below().get_rice_search_distance(); }
-  std::uint64_t get_total_samples_estimate() const { return below().get_total_samples_estimate(); }
   std::span<StreamMetadata* const> get_metadata() const { return below().get_metadata(); }
-  bool get_disable_constant_subframes() const { return below().get_disable_constant_subframes(); }
-  bool get_disable_fixed_subframes() const { return below().get_disable_fixed_subframes(); }
-  bool get_disable_verbatim_subframes() const { return below().get_disable_verbatim_subframes(); }
   std::uint64_t get_streaminfo_offset() const { return below().get_streaminfo_offset(); }
   std::uint64_t get_seektable_offset() const { return below().get_seektable_offset(); }
   std::uint64_t get_audio_offset() const { return below().get_audio_offset(); }
@@ -156,7 +111,10 @@ class FileEncoder {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
 
+  friend class EncoderSettingsAccess<FileEncoder>;
   bool settable() const { return state_ == FileEncoderState::UNINITIALIZED; }
+  const EncoderSettings& settings_record() const { return below().get_settings(); }
+  bool replace_settings(const EncoderSettings& settings) { return below().set_settings(settings); }
   SeekableStreamEncoder& below() { return *seekable_; }
   const SeekableStreamEncoder& below() const { return *seekable_; }
   std::FILE* output() const { return standard_output_ ? stdout : file_.get(); }

@@ -17,13 +17,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 
 #include "velk/format.h"
-#include "velk/md5.h"
 #include "velk/stream_decoder.h"
 
 namespace velk {
+
+struct Md5Context;
 
 enum class SeekableStreamDecoderState : unsigned {
   OK = 0,
@@ -186,9 +188,9 @@ class SeekableStreamDecoder {
 
   // The run.
   bool md5_running_ = false;
-  Md5Context md5_;
+  std::unique_ptr<Md5Context> md5_;  // made with the decoder
   bool has_stored_signature_ = false;
-  Md5Digest stored_signature_{};
+  std::array<std::uint8_t, 16> stored_signature_{};
   StreamInfo stream_info_;
   const SeekTable* seek_table_ = nullptr;  // the stream decoder's own block
 

@@ -68,7 +68,7 @@ inline constexpr std::array<const char*, 2> SeekableStreamEncoderTellStatusStrin
 
 class SeekPointSpreader;
 
-class SeekableStreamEncoder {
+class SeekableStreamEncoder : public EncoderSettingsAccess<SeekableStreamEncoder> {
  public:
   // Position the output at this many bytes from its start.
   using SeekCallback = std::function<SeekableStreamEncoderSeekStatus(std::uint64_t offset)>;
@@ -104,55 +104,9 @@ class SeekableStreamEncoder {
   // filled in place (the blocks are borrowed until finish).
   bool set_metadata(std::span<StreamMetadata* const> blocks);
 
-  // ---- the stream encoder's settings, only while UNINITIALIZED ----
-  bool set_verify(bool value) { return settable() && inner().set_verify(value); }
-  bool set_streamable_subset(bool value) { return settable() && inner().set_streamable_subset(value); }
-  bool set_mid_side(bool value) { return settable() && inner().set_mid_side(value); }
-  bool set_adaptive_mid_side(bool value) { return settable() && inner().set_adaptive_mid_side(value); }
-  bool set_channels(unsigned value) { return settable() && inner().set_channels(value); }
-  bool set_bits_per_sample(unsigned value) { return settable() && inner().set_bits_per_sample(value); }
-  bool set_sample_rate(unsigned value) { return settable() && inner().set_sample_rate(value); }
-  bool set_blocksize(unsigned value) { return settable() && inner().set_blocksize(value); }
-  bool set_max_lpc_order(unsigned value) { return settable() && inner().set_max_lpc_order(value); }
-  bool set_qlp_coeff_precision(unsigned value) { return settable() && inner().set_qlp_coeff_precision(value); }
-  bool set_qlp_coeff_precision_search(bool value) {
-    return settable() && inner().set_qlp_coeff_precision_search(value);
-  }
-  bool set_escape_coding(bool value) { return settable() && inner().set_escape_coding(value); }
-  bool set_exhaustive_model_search(bool value) { return settable() && inner().set_exhaustive_model_search(value); }
-  bool set_min_partition_order(unsigned value) { return settable() && inner().set_min_partition_order(value); }
-  bool set_max_partition_order(unsigned value) { return settable() && inner().set_max_partition_order(value); }
-  bool set_rice_search_distance(unsigned value) { return settable() && inner().set_rice_search_distance(value); }
-  bool set_expected_total_samples(std::uint64_t value) {
-    return settable() && inner().set_expected_total_samples(value);
-  }
-  bool disable_constant_subframes(bool value) { return settable() && inner().disable_constant_subframes(value); }
-  bool disable_fixed_subframes(bool value) { return settable() && inner().disable_fixed_subframes(value); }
-  bool disable_verbatim_subframes(bool value) { return settable() && inner().disable_verbatim_subframes(value); }
-
   // ---- getters ----
   bool get_forward_only() const { return forward_only_; }
-  bool get_verify() const { return inner().get_verify(); }
-  bool get_streamable_subset() const { return inner().get_streamable_subset(); }
-  bool get_mid_side() const { return inner().get_mid_side(); }
-  bool get_adaptive_mid_side() const { return inner().get_adaptive_mid_side(); }
-  unsigned get_channels() const { return inner().get_channels(); }
-  unsigned get_bits_per_sample() const { return inner().get_bits_per_sample(); }
-  unsigned get_sample_rate() const { return inner().get_sample_rate(); }
-  unsigned get_blocksize() const { return inner().get_blocksize(); }
-  unsigned get_max_lpc_order() const { return inner().get_max_lpc_order(); }
-  unsigned get_qlp_coeff_precision() const { return inner().get_qlp_coeff_precision(); }
-  bool get_qlp_coeff_precision_search() const { return inner().get_qlp_coeff_precision_search(); }
-  bool get_escape_coding() const { return inner().get_escape_coding(); }
-  bool get_exhaustive_model_search() const { return inner().get_exhaustive_model_search(); }
-  unsigned get_min_partition_order() const { return inner().get_min_partition_order(); }
-  unsigned get_max_partition_order() const { return inner().get_max_partition_order(); }
-  unsigned get_rice_search_distance() const { return inner().get_rice_search_distance(); }
-  std::uint64_t get_total_samples_estimate() const { return inner().get_total_samples_estimate(); }
   std::span<StreamMetadata* const> get_metadata() const { return inner().get_metadata(); }
-  bool get_disable_constant_subframes() const { return inner().get_disable_constant_subframes(); }
-  bool get_disable_fixed_subframes() const { return inner().get_disable_fixed_subframes(); }
-  bool get_disable_verbatim_subframes() const { return inner().get_disable_verbatim_subframes(); }
 
   // Where the pieces landed in the output (0 until seen; not kept when forward only).
   std::uint64_t get_streaminfo_offset() const { return streaminfo_offset_; }
@@ -179,7 +133,10 @@ class SeekableStreamEncoder {
  private:
   enum class Phase { MARKER, METADATA, AUDIO };
 
+  friend class EncoderSettingsAccess<SeekableStreamEncoder>;
   bool settable() const { return state_ == SeekableStreamEncoderState::UNINITIALIZED; }
+  const EncoderSettings& settings_record() const { return inner().get_settings(); }
+  bool replace_settings(const EncoderSettings& settings) { return inner().set_settings(settings); }
   StreamEncoder& inner() { return *stream_encoder_; }
   const StreamEncoder& inner() const { return *stream_encoder_; }
   void restore_default_settings();

@@ -13,14 +13,12 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
-#include <vector>
 
-#include "velk/bitbuffer.h"
 #include "velk/format.h"
 
 namespace velk {
@@ -72,6 +70,8 @@ inline constexpr std::array<const char*, 3> StreamDecoderErrorStatusString = {
     "VELK__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH",
 };
 
+class StreamDecoderCore;
+
 class StreamDecoder {
  public:
   // Store up to buffer.size() bytes at the front of buffer and set `bytes` (buffer.size() on
@@ -113,23 +113,23 @@ class StreamDecoder {
   bool ignore_application(std::span<const std::uint8_t, 4> id);
 
   // ---- queries ----
-  StreamDecoderState get_state() const { return state_; }
-  const char* get_state_string() const { return name_of(StreamDecoderStateString, state_); }
+  StreamDecoderState get_state() const;
+  const char* get_state_string() const;
   // Values of the last frame decoded (0 before any).
-  unsigned get_channels() const { return channels_; }
-  ChannelAssignment get_channel_assignment() const { return channel_assignment_; }
-  unsigned get_bits_per_sample() const { return bits_per_sample_; }
-  unsigned get_sample_rate() const { return sample_rate_; }
-  unsigned get_blocksize() const { return blocksize_; }
+  unsigned get_channels() const;
+  ChannelAssignment get_channel_assignment() const;
+  unsigned get_bits_per_sample() const;
+  unsigned get_sample_rate() const;
+  unsigned get_blocksize() const;
   // Whole bytes read from the client and not yet consumed; the stream position of the next
   // byte the decoder consumes is the client's position minus this.
   std::size_t get_unconsumed_byte_count() const;
   // First sample number of the last frame plus its block size; 0 after reset().
-  std::uint64_t get_samples_decoded() const { return samples_decoded_; }
+  std::uint64_t get_samples_decoded() const;
   // The stream's STREAMINFO and SEEKTABLE blocks as kept by the decoder, or null if none has
   // been read.
-  const StreamMetadata* get_stream_info() const { return has_stream_info_ ? &stream_info_ : nullptr; }
-  const StreamMetadata* get_seek_table() const { return has_seek_table_ ? &seek_table_ : nullptr; }
+  const StreamMetadata* get_stream_info() const;
+  const StreamMetadata* get_seek_table() const;
 
   // ---- driving ----
   // Forget buffered input and search for the next frame sync (after the client repositioned
@@ -151,80 +151,7 @@ class StreamDecoder {
   bool skip_next_frame();   // parse and check one frame without rebuilding its samples
 
  private:
-  // stream_decoder.cpp
-  void restore_default_settings();
-  bool read_from_client(std::span<std::uint8_t> room, std::size_t& stored);
-  void report_error(StreamDecoderErrorStatus status);
-  bool settable() const { return state_ == StreamDecoderState::UNINITIALIZED; }
-  bool release_working_storage();
-
-  // stream_marker.cpp
-  bool take_byte(std::uint8_t& byte);
-  bool find_stream_marker();
-  bool skip_id3v2_tag();
-  // frame_sync.cpp
-  bool find_frame_sync();
-
-  // metadata_reader.cpp
-  bool read_metadata_block();
-  bool deliver_other_block(const StreamMetadata& header, std::uint32_t remaining);
-
-  // frame_reader.cpp
-  bool read_frame(bool full_decode, bool& got_frame);
-  bool ensure_output_storage(std::uint32_t blocksize, std::uint32_t channels);
-  void undo_decorrelation();
-  // frame_header_reader.cpp
-  bool read_frame_header();
-  void abandon_frame(StreamDecoderErrorStatus status);
-  // subframe_reader.cpp
-  bool read_subframe(unsigned channel, unsigned bits_per_sample, bool full_decode);
-  bool read_subframe_constant(unsigned channel, unsigned bits, bool full_decode);
-  bool read_subframe_verbatim(unsigned channel, unsigned bits, bool full_decode);
-  bool read_subframe_fixed(unsigned channel, unsigned bits, unsigned order, bool full_decode);
-  bool read_subframe_lpc(unsigned channel, unsigned bits, unsigned order, bool full_decode);
-  bool read_residual_coding(unsigned channel, unsigned order, EntropyCodingMethod& method,
-                            std::span<const std::int32_t>& residual);
-  // residual_reader.cpp
-  bool read_partitioned_rice(unsigned channel, unsigned order, unsigned partition_order);
-
-  // The state and the public values of the last frame.
-  StreamDecoderState state_ = StreamDecoderState::UNINITIALIZED;
-  unsigned channels_ = 0;
-  ChannelAssignment channel_assignment_ = ChannelAssignment::INDEPENDENT;
-  unsigned bits_per_sample_ = 0;
-  unsigned sample_rate_ = 0;
-  unsigned blocksize_ = 0;
-
-  // Settings.
-  ReadCallback read_callback_;
-  WriteCallback write_callback_;
-  MetadataCallback metadata_callback_;
-  ErrorCallback error_callback_;
-  std::bitset<128> metadata_filter_;
-  std::vector<std::array<std::uint8_t, 4>> application_ids_;
-
-  // Input and the byte-wise searches.
-  BitBuffer input_;
-  std::array<std::uint8_t, 2> sync_bytes_{};
-  std::uint8_t lookahead_byte_ = 0;
-  bool lookahead_held_ = false;
-  std::vector<std::uint8_t> raw_header_;  // the frame header read so far, for its CRC-8
-
-  // What the stream has told so far.
-  bool has_stream_info_ = false;
-  StreamMetadata stream_info_;
-  bool has_seek_table_ = false;
-  StreamMetadata seek_table_;
-  std::uint32_t last_block_size_ = 0;
-  std::uint64_t samples_decoded_ = 0;
-
-  // The frame being read and its working arrays (capacity in samples per channel).
-  Frame frame_;
-  std::array<std::vector<std::int32_t>, kMaxChannels> output_;
-  std::array<std::vector<std::int32_t>, kMaxChannels> residual_;
-  std::array<RiceContents, kMaxChannels> partition_parameters_;
-  std::size_t output_capacity_ = 0;
-  unsigned output_channels_ = 0;
+  std::unique_ptr<StreamDecoderCore> core_;
 };
 
 }  // namespace velk

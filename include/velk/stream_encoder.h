@@ -22,6 +22,7 @@
 #include <span>
 #include <vector>
 
+#include "velk/encoder_settings.h"
 #include "velk/format.h"
 #include "velk/stream_decoder.h"
 
@@ -95,7 +96,7 @@ struct VerifyMismatch {
 
 struct StreamEncoderRun;  // the run-time record, alive from init to finish
 
-class StreamEncoder {
+class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
  public:
   // One piece of the stream: the marker, one metadata block or one frame. `samples` is 0 for
   // the marker and metadata and the frame's block size for a frame; `current_frame` is the
@@ -118,55 +119,14 @@ class StreamEncoder {
   // to UNINITIALIZED stays readable through get_finish_state() until the next init.
   bool finish();
 
-  // ---- settings, only while UNINITIALIZED ----
-  bool set_verify(bool value);
-  bool set_streamable_subset(bool value);
-  bool set_mid_side(bool value);
-  bool set_adaptive_mid_side(bool value);
-  bool set_channels(unsigned value);
-  bool set_bits_per_sample(unsigned value);
-  bool set_sample_rate(unsigned value);
-  bool set_blocksize(unsigned value);
-  bool set_max_lpc_order(unsigned value);
-  bool set_qlp_coeff_precision(unsigned value);  // 0: chosen by init from width and block size
-  bool set_qlp_coeff_precision_search(bool value);
-  bool set_escape_coding(bool value);  // accepted and ignored: escape coding is never searched
-  bool set_exhaustive_model_search(bool value);
-  bool set_min_partition_order(unsigned value);
-  bool set_max_partition_order(unsigned value);
-  bool set_rice_search_distance(unsigned value);  // accepted and ignored
-  bool set_expected_total_samples(std::uint64_t value);  // written into the first STREAMINFO
+  // ---- settings, only while UNINITIALIZED (the coding settings: EncoderSettingsAccess) ----
   // Blocks written after STREAMINFO, in order. The encoder borrows them until finish and sets
   // their is_last flags; the pointer list itself is copied. False also when memory runs out.
   bool set_metadata(std::span<StreamMetadata* const> blocks);
   bool set_write_callback(WriteCallback callback);
   bool set_metadata_callback(MetadataCallback callback);
-  bool disable_constant_subframes(bool value);
-  bool disable_fixed_subframes(bool value);
-  bool disable_verbatim_subframes(bool value);
 
-  // ---- getters: the stored values (after init, as init resolved them) ----
-  bool get_verify() const { return settings_.verify; }
-  bool get_streamable_subset() const { return settings_.streamable_subset; }
-  bool get_mid_side() const { return settings_.mid_side; }
-  bool get_adaptive_mid_side() const { return settings_.adaptive_mid_side; }
-  unsigned get_channels() const { return settings_.channels; }
-  unsigned get_bits_per_sample() const { return settings_.bits_per_sample; }
-  unsigned get_sample_rate() const { return settings_.sample_rate; }
-  unsigned get_blocksize() const { return settings_.blocksize; }
-  unsigned get_max_lpc_order() const { return settings_.max_lpc_order; }
-  unsigned get_qlp_coeff_precision() const { return settings_.qlp_coeff_precision; }
-  bool get_qlp_coeff_precision_search() const { return settings_.qlp_coeff_precision_search; }
-  bool get_escape_coding() const { return false; }
-  bool get_exhaustive_model_search() const { return settings_.exhaustive_model_search; }
-  unsigned get_min_partition_order() const { return settings_.min_partition_order; }
-  unsigned get_max_partition_order() const { return settings_.max_partition_order; }
-  unsigned get_rice_search_distance() const { return 0; }
-  std::uint64_t get_total_samples_estimate() const { return settings_.total_samples_estimate; }
   std::span<StreamMetadata* const> get_metadata() const { return metadata_; }
-  bool get_disable_constant_subframes() const { return settings_.disable_constant_subframes; }
-  bool get_disable_fixed_subframes() const { return settings_.disable_fixed_subframes; }
-  bool get_disable_verbatim_subframes() const { return settings_.disable_verbatim_subframes; }
 
   // ---- state ----
   StreamEncoderState get_state() const { return state_; }
@@ -191,32 +151,11 @@ class StreamEncoder {
   bool encode_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t samples);
 
  private:
-  struct Settings {
-    bool verify = false;
-    bool streamable_subset = true;
-    bool mid_side = false;
-    bool adaptive_mid_side = false;
-    unsigned channels = 2;
-    unsigned bits_per_sample = 16;
-    unsigned sample_rate = 44100;
-    unsigned blocksize = 1152;
-    unsigned max_lpc_order = 0;
-    unsigned qlp_coeff_precision = 0;
-    bool qlp_coeff_precision_search = false;
-    bool exhaustive_model_search = false;
-    unsigned min_partition_order = 0;
-    unsigned max_partition_order = 0;
-    std::uint64_t total_samples_estimate = 0;
-    bool disable_constant_subframes = false;
-    bool disable_fixed_subframes = false;
-    bool disable_verbatim_subframes = false;
-  };
-
+  friend class EncoderSettingsAccess<StreamEncoder>;
   bool settable() const { return state_ == StreamEncoderState::UNINITIALIZED; }
-  template <typename T>
-  bool store(T Settings::*field, T value) {
-    if (!settable()) return false;
-    settings_.*field = value;
+  const EncoderSettings& settings_record() const { return settings_; }
+  bool replace_settings(const EncoderSettings& settings) {
+    settings_ = settings;
     return true;
   }
   void restore_default_settings();
@@ -241,7 +180,7 @@ class StreamEncoder {
   }
 
   StreamEncoderState state_ = StreamEncoderState::UNINITIALIZED;
-  Settings settings_;
+  EncoderSettings settings_;
   std::vector<StreamMetadata*> metadata_;
   WriteCallback write_callback_;
   MetadataCallback metadata_callback_;

@@ -64,14 +64,26 @@ HandlerResult add_tag(ProgramOptions& options, const char* argument) {
   return HandlerResult::ERROR;
 }
 
+// Numbers are read as atoi reads them; a negative largest order counts as not given, and
+// other values are taken as the unsigned values they become.
 void set_partition_orders(ProgramOptions& options, const char* argument) {
+  int min_order = 0;
+  int max_order = 0;
   if (const char* comma = std::strchr(argument, ',')) {
-    options.min_partition_order = c_atoi(std::string(argument, comma).c_str());
-    options.max_partition_order = c_atoi(comma + 1);
+    min_order = c_atoi(std::string(argument, comma).c_str());
+    max_order = c_atoi(comma + 1);
   } else {
-    options.min_partition_order = 0;
-    options.max_partition_order = c_atoi(argument);
+    max_order = c_atoi(argument);
   }
+  options.encoder.min_partition_order = static_cast<unsigned>(min_order);
+  options.encoder.max_partition_order = static_cast<unsigned>(max_order);
+  options.partition_orders_given = max_order >= 0;
+}
+
+void set_blocksize(ProgramOptions& options, const char* argument) {
+  const int blocksize = c_atoi(argument);
+  options.encoder.blocksize = static_cast<unsigned>(blocksize);
+  options.blocksize_given = blocksize >= 0;
 }
 
 HandlerResult set_endian(ProgramOptions& options, std::string_view argument) {
@@ -141,16 +153,16 @@ HandlerResult handle_letter(ProgramOptions& options, int letter, const char* arg
     case 'F': options.decode_through_errors = true; break;
     case 'T': return add_tag(options, argument);
     case '9': return usage_error("ERROR: compression level '9' is reserved\n");
-    case 'V': options.verify = true; break;
+    case 'V': options.encoder.verify = true; break;
     case 'S': return add_seekpoint_spec(options, argument);
     case 'P': return set_padding(options, argument);
-    case 'b': options.blocksize = c_atoi(argument); break;
-    case 'e': options.exhaustive_model_search = true; break;
-    case 'l': options.max_lpc_order = c_atoi(argument); break;
-    case 'm': options.mid_side = true; options.adaptive_mid_side = false; break;
-    case 'M': options.mid_side = true; options.adaptive_mid_side = true; break;
-    case 'p': options.qlp_coeff_precision_search = true; break;
-    case 'q': options.qlp_coeff_precision = c_atoi(argument); break;
+    case 'b': set_blocksize(options, argument); break;
+    case 'e': options.encoder.exhaustive_model_search = true; break;
+    case 'l': options.encoder.max_lpc_order = static_cast<unsigned>(c_atoi(argument)); break;
+    case 'm': options.encoder.mid_side = true; options.encoder.adaptive_mid_side = false; break;
+    case 'M': options.encoder.mid_side = true; options.encoder.adaptive_mid_side = true; break;
+    case 'p': options.encoder.qlp_coeff_precision_search = true; break;
+    case 'q': options.encoder.qlp_coeff_precision = static_cast<unsigned>(c_atoi(argument)); break;
     case 'r': set_partition_orders(options, argument); break;
     default:
       if (letter >= '0' && letter <= '8') apply_compression_preset(options, static_cast<unsigned>(letter - '0'));
@@ -174,7 +186,7 @@ HandlerResult handle_long_only(ProgramOptions& options, LongOnlyOption option, c
     case L::SUPER_SECRET_COMPRESSION: apply_impractical_compression(options); break;
     case L::FORCE_AIFF_FORMAT: options.force_aiff_format = true; break;
     case L::FORCE_RAW_FORMAT: options.force_raw_format = true; break;
-    case L::LAX: options.lax = true; break;
+    case L::LAX: options.encoder.streamable_subset = false; break;
     case L::REPLAY_GAIN: options.replay_gain = true; break;
     case L::SECTOR_ALIGN: options.sector_align = true; break;
     case L::OGG: options.ogg_transport = true; break;
@@ -201,22 +213,22 @@ HandlerResult handle_long_only(ProgramOptions& options, LongOnlyOption option, c
     case L::NO_DELETE_INPUT_FILE: options.delete_input_file = false; break;
     case L::NO_REPLAY_GAIN: options.replay_gain = false; break;
     case L::NO_SECTOR_ALIGN: options.sector_align = false; break;
-    case L::NO_LAX: options.lax = false; break;
+    case L::NO_LAX: options.encoder.streamable_subset = true; break;
     case L::NO_OGG: options.ogg_transport = false; break;
-    case L::NO_EXHAUSTIVE_MODEL_SEARCH: options.exhaustive_model_search = false; break;
+    case L::NO_EXHAUSTIVE_MODEL_SEARCH: options.encoder.exhaustive_model_search = false; break;
     case L::NO_MID_SIDE:
     case L::NO_ADAPTIVE_MID_SIDE:
-      options.mid_side = false;
-      options.adaptive_mid_side = false;
+      options.encoder.mid_side = false;
+      options.encoder.adaptive_mid_side = false;
       break;
-    case L::NO_QLP_COEFF_PREC_SEARCH: options.qlp_coeff_precision_search = false; break;
+    case L::NO_QLP_COEFF_PREC_SEARCH: options.encoder.qlp_coeff_precision_search = false; break;
     case L::NO_PADDING: options.padding = -1; break;
-    case L::NO_VERIFY: options.verify = false; break;
+    case L::NO_VERIFY: options.encoder.verify = false; break;
     case L::NO_RESIDUAL_GNUPLOT: options.analysis.residual_gnuplot = false; break;
     case L::NO_RESIDUAL_TEXT: options.analysis.residual_text = false; break;
-    case L::DISABLE_CONSTANT_SUBFRAMES: options.debug_switches.disable_constant_subframes = true; break;
-    case L::DISABLE_FIXED_SUBFRAMES: options.debug_switches.disable_fixed_subframes = true; break;
-    case L::DISABLE_VERBATIM_SUBFRAMES: options.debug_switches.disable_verbatim_subframes = true; break;
+    case L::DISABLE_CONSTANT_SUBFRAMES: options.encoder.disable_constant_subframes = true; break;
+    case L::DISABLE_FIXED_SUBFRAMES: options.encoder.disable_fixed_subframes = true; break;
+    case L::DISABLE_VERBATIM_SUBFRAMES: options.encoder.disable_verbatim_subframes = true; break;
   }
   return HandlerResult::OK;
 }

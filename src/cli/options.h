@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/positions.h"
+#include "velk/encoder_settings.h"
 #include "velk/format.h"
 
 namespace velk::cli {
@@ -28,12 +29,6 @@ struct AnalysisOptions {
   bool residual_gnuplot = false;
 };
 
-struct DebugSwitches {
-  bool disable_constant_subframes = false;
-  bool disable_fixed_subframes = false;
-  bool disable_verbatim_subframes = false;
-};
-
 inline constexpr std::size_t kSeekpointSpecsCapacity = 50000;  // bytes, as the -S text is kept
 inline constexpr std::size_t kOutputNameCapacity = 4096;       // bytes including a terminator
 inline constexpr int kReplayGainPaddingReserve = 148;          // room for the tags written later
@@ -45,21 +40,20 @@ struct ProgramOptions {
   bool explain_requested = false;
   bool version_requested = false;
   bool decode_mode = false;  // decode, test or analyse
-  bool verify = false;
+  // The coding settings, as the options and presets set them; validation derives the block
+  // size and the partition orders when they were not given, the drivers add the input's
+  // format.
+  EncoderSettings encoder{.mid_side = true, .max_lpc_order = 8};
+  bool blocksize_given = false;
+  bool partition_orders_given = false;
   bool force_overwrite = false;
   bool decode_through_errors = false;
   DecodeGainSpec decode_gain;
-  bool lax = false;
   bool test_mode = false;
   bool analyze = false;
   bool ogg_transport = false;
   bool serial_number_given = false;
   std::int32_t serial_number = 0;
-  bool mid_side = true;
-  bool adaptive_mid_side = false;
-  bool exhaustive_model_search = false;
-  bool escape_coding = false;
-  bool qlp_coeff_precision_search = false;
   bool write_to_stdout = false;
   bool force_aiff_format = false;
   bool force_raw_format = false;
@@ -70,8 +64,6 @@ struct ProgramOptions {
   std::optional<std::string> output_prefix;
   AnalysisOptions analysis;
   int padding = 4096;  // -1: no PADDING block
-  int max_lpc_order = 8;
-  int qlp_coeff_precision = 0;  // 0: the encoder decides
   std::optional<std::string> skip_spec;
   std::optional<std::string> until_spec;
   std::optional<std::string> cue_spec;
@@ -82,17 +74,12 @@ struct ProgramOptions {
   std::optional<int> raw_bps;
   std::optional<int> raw_sample_rate;
   std::int64_t raw_input_size = -1;  // bytes
-  int blocksize = -1;
-  int min_partition_order = -1;
-  int max_partition_order = -1;
-  int rice_search_distance = -1;
   std::string seekpoint_specs;    // every -S value followed by ";"
   int seekpoint_spec_count = -1;  // -1: neither -S nor --no-seektable
   std::optional<std::string> cuesheet_file;
   bool cued_seekpoints = true;
   std::vector<std::string> file_names;
   std::unique_ptr<StreamMetadata> tag_block;  // VORBIS_COMMENT, given to every encoded file
-  DebugSwitches debug_switches;
 };
 
 // One CD-DA sector of 16-bit stereo: the samples sector alignment carries between files.
@@ -107,21 +94,9 @@ struct SectorReservoir {
 struct EncodeOptions {
   SkipUntilSpec skip_spec;
   SkipUntilSpec until_spec;  // without --until: relative, 0 samples
-  bool verify = false;
+  EncoderSettings encoder;   // the input's format and total are the driver's to add
   bool ogg_transport = false;
   std::int32_t serial_number = 0;
-  bool lax = false;
-  bool mid_side = false;
-  bool adaptive_mid_side = false;
-  bool exhaustive_model_search = false;
-  bool escape_coding = false;
-  bool qlp_coeff_precision_search = false;
-  unsigned min_partition_order = 0;
-  unsigned max_partition_order = 0;
-  unsigned rice_search_distance = 0;
-  unsigned max_lpc_order = 0;
-  unsigned blocksize = 0;
-  unsigned qlp_coeff_precision = 0;
   int padding = -1;  // -1: no PADDING block
   std::string seekpoint_specs;
   int seekpoint_spec_count = -1;
@@ -133,7 +108,6 @@ struct EncodeOptions {
   bool replay_gain = false;
   bool sector_align = false;
   StreamMetadata* tag_block = nullptr;  // shared by every file of the run
-  DebugSwitches debug_switches;
   // Raw input only.
   bool big_endian = false;
   bool unsigned_samples = false;

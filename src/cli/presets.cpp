@@ -6,40 +6,43 @@ namespace velk::cli {
 
 namespace {
 
+// What a preset sets; everything else stays as the options left it.
 struct Preset {
-  bool exhaustive_model_search;
-  bool escape_coding;
-  bool mid_side;
-  bool adaptive_mid_side;
-  int qlp_coeff_precision;
-  int min_partition_order;
-  int max_partition_order;
-  int rice_search_distance;
-  int max_lpc_order;
+  bool exhaustive_model_search = false;
+  bool escape_coding = false;
+  bool mid_side = false;
+  bool adaptive_mid_side = false;
+  unsigned qlp_coeff_precision = 0;
+  unsigned min_partition_order = 0;
+  unsigned max_partition_order = 0;
+  unsigned rice_search_distance = 0;
+  unsigned max_lpc_order = 0;
 };
 
 constexpr std::array<Preset, kHighestPreset + 1> kPresets = {{
-    {false, false, false, false, 0, 2, 2, 0, 0},
-    {false, false, true, true, 0, 2, 2, 0, 0},
-    {false, false, true, false, 0, 0, 3, 0, 0},
-    {false, false, false, false, 0, 3, 3, 0, 6},
-    {false, false, true, true, 0, 3, 3, 0, 8},
-    {false, false, true, false, 0, 3, 3, 0, 8},
-    {false, false, true, false, 0, 0, 4, 0, 8},
-    {true, false, true, false, 0, 0, 6, 0, 8},
-    {true, false, true, false, 0, 0, 6, 0, 12},
+    {.min_partition_order = 2, .max_partition_order = 2},
+    {.mid_side = true, .adaptive_mid_side = true, .min_partition_order = 2, .max_partition_order = 2},
+    {.mid_side = true, .min_partition_order = 0, .max_partition_order = 3},
+    {.min_partition_order = 3, .max_partition_order = 3, .max_lpc_order = 6},
+    {.mid_side = true, .adaptive_mid_side = true, .min_partition_order = 3, .max_partition_order = 3, .max_lpc_order = 8},
+    {.mid_side = true, .min_partition_order = 3, .max_partition_order = 3, .max_lpc_order = 8},
+    {.mid_side = true, .min_partition_order = 0, .max_partition_order = 4, .max_lpc_order = 8},
+    {.exhaustive_model_search = true, .mid_side = true, .min_partition_order = 0, .max_partition_order = 6, .max_lpc_order = 8},
+    {.exhaustive_model_search = true, .mid_side = true, .min_partition_order = 0, .max_partition_order = 6, .max_lpc_order = 12},
 }};
 
 void apply(ProgramOptions& options, const Preset& preset) {
-  options.exhaustive_model_search = preset.exhaustive_model_search;
-  options.escape_coding = preset.escape_coding;
-  options.mid_side = preset.mid_side;
-  options.adaptive_mid_side = preset.adaptive_mid_side;
-  options.qlp_coeff_precision = preset.qlp_coeff_precision;
-  options.min_partition_order = preset.min_partition_order;
-  options.max_partition_order = preset.max_partition_order;
-  options.rice_search_distance = preset.rice_search_distance;
-  options.max_lpc_order = preset.max_lpc_order;
+  EncoderSettings& encoder = options.encoder;
+  encoder.exhaustive_model_search = preset.exhaustive_model_search;
+  encoder.escape_coding = preset.escape_coding;
+  encoder.mid_side = preset.mid_side;
+  encoder.adaptive_mid_side = preset.adaptive_mid_side;
+  encoder.qlp_coeff_precision = preset.qlp_coeff_precision;
+  encoder.min_partition_order = preset.min_partition_order;
+  encoder.max_partition_order = preset.max_partition_order;
+  encoder.rice_search_distance = preset.rice_search_distance;
+  encoder.max_lpc_order = preset.max_lpc_order;
+  options.partition_orders_given = true;
 }
 
 }  // namespace
@@ -49,16 +52,18 @@ void apply_compression_preset(ProgramOptions& options, unsigned level) {
 }
 
 void apply_impractical_compression(ProgramOptions& options) {
-  options.lax = true;
-  options.exhaustive_model_search = true;
-  options.escape_coding = true;
-  options.mid_side = true;
-  options.adaptive_mid_side = false;
-  options.qlp_coeff_precision_search = true;
-  options.min_partition_order = 0;
-  options.max_partition_order = 16;
-  options.rice_search_distance = 0;
-  options.max_lpc_order = 32;
+  EncoderSettings& encoder = options.encoder;
+  encoder.streamable_subset = false;
+  encoder.exhaustive_model_search = true;
+  encoder.escape_coding = true;
+  encoder.mid_side = true;
+  encoder.adaptive_mid_side = false;
+  encoder.qlp_coeff_precision_search = true;
+  encoder.min_partition_order = 0;
+  encoder.max_partition_order = 16;
+  encoder.rice_search_distance = 0;
+  encoder.max_lpc_order = 32;
+  options.partition_orders_given = true;
 }
 
 }  // namespace velk::cli

@@ -13,13 +13,13 @@ namespace {
 constexpr unsigned as_unsigned(int value) { return static_cast<unsigned>(value); }
 
 void derive_encoding_defaults(ProgramOptions& options) {
-  if (options.blocksize < 0) options.blocksize = options.max_lpc_order == 0 ? 1152 : 4608;
-  if (options.max_partition_order < 0) {
-    const int order = options.blocksize <= 1152 ? 2 : options.blocksize <= 4608 ? 3 : 4;
-    options.min_partition_order = order;
-    options.max_partition_order = order;
+  EncoderSettings& encoder = options.encoder;
+  if (!options.blocksize_given) encoder.blocksize = encoder.max_lpc_order == 0 ? 1152 : 4608;
+  if (!options.partition_orders_given) {
+    const unsigned order = encoder.blocksize <= 1152 ? 2 : encoder.blocksize <= 4608 ? 3 : 4;
+    encoder.min_partition_order = order;
+    encoder.max_partition_order = order;
   }
-  if (options.rice_search_distance < 0) options.rice_search_distance = 0;
 }
 
 bool check_mode_restrictions(const ProgramOptions& options) {
@@ -77,13 +77,13 @@ bool check_raw_format(const ProgramOptions& options) {
 
 bool check_coding_settings(const ProgramOptions& options) {
   if (!options.decode_mode) {
-    const unsigned blocksize = as_unsigned(options.blocksize);
+    const unsigned blocksize = options.encoder.blocksize;
     if (blocksize < kMinBlockSize || blocksize > kMaxBlockSize) {
       return refuse_usage("ERROR: invalid blocksize '%u', must be >= %u and <= %u\n", blocksize, kMinBlockSize,
                                 kMaxBlockSize);
     }
   }
-  const unsigned precision = as_unsigned(options.qlp_coeff_precision);
+  const unsigned precision = options.encoder.qlp_coeff_precision;
   if (precision > 0 && precision < kMinQlpCoeffPrecision) {
     return refuse_usage("ERROR: invalid value '%u' for qlp coeff precision, must be 0 or >= %u\n", precision,
                               kMinQlpCoeffPrecision);
@@ -162,15 +162,15 @@ void print_startup_report(const ProgramOptions& options) {
   if (options.decode_mode) return;
   char padding[16] = "-";
   if (options.padding >= 0) std::snprintf(padding, sizeof padding, " %d", options.padding);
-  const char* stereo = options.adaptive_mid_side ? " -M" : options.mid_side ? " -m" : "";
+  const EncoderSettings& encoder = options.encoder;
+  const char* stereo = encoder.adaptive_mid_side ? " -M" : encoder.mid_side ? " -m" : "";
   level_print(stderr, 2, "options:%s%s%s%s -P%s -b %u%s -l %u%s%s%s -q %u -r %u,%u%s\n",
               options.delete_input_file ? " --delete-input-file" : "", options.sector_align ? " --sector-align" : "",
-              options.ogg_transport ? " --ogg" : "", options.lax ? " --lax" : "", padding,
-              as_unsigned(options.blocksize), stereo, as_unsigned(options.max_lpc_order),
-              options.exhaustive_model_search ? " -e" : "", options.escape_coding ? " -E" : "",
-              options.qlp_coeff_precision_search ? " -p" : "", as_unsigned(options.qlp_coeff_precision),
-              as_unsigned(options.min_partition_order), as_unsigned(options.max_partition_order),
-              options.verify ? " -V" : "");
+              options.ogg_transport ? " --ogg" : "", encoder.streamable_subset ? "" : " --lax", padding,
+              encoder.blocksize, stereo, encoder.max_lpc_order, encoder.exhaustive_model_search ? " -e" : "",
+              encoder.escape_coding ? " -E" : "", encoder.qlp_coeff_precision_search ? " -p" : "",
+              encoder.qlp_coeff_precision, encoder.min_partition_order, encoder.max_partition_order,
+              encoder.verify ? " -V" : "");
 }
 
 }  // namespace velk::cli

@@ -1,8 +1,8 @@
 // Reading a frame header after its sync. Damage found before the CRC-8 byte (a 0xFF byte, the
 // invalid rate code, the padding bit, a bad number) is a recoverable BAD_HEADER; reserved or
 // impossible codes stop decoding only when the CRC-8 proves the header was read as written.
-#include "velk/crc.h"
-#include "velk/stream_decoder.h"
+#include "format/crc.h"
+#include "decoder/stream_decoder_core.h"
 
 namespace velk {
 
@@ -17,12 +17,12 @@ enum class SampleRateTail : unsigned { NONE, KILOHERTZ, HERTZ, TENS_OF_HERTZ };
 
 }  // namespace
 
-void StreamDecoder::abandon_frame(StreamDecoderErrorStatus status) {
+void StreamDecoderCore::abandon_frame(StreamDecoderErrorStatus status) {
   report_error(status);
   state_ = StreamDecoderState::SEARCH_FOR_FRAME_SYNC;
 }
 
-bool StreamDecoder::read_frame_header() {
+bool StreamDecoderCore::read_frame_header() {
   raw_header_.clear();
   raw_header_.push_back(sync_bytes_[0]);
   raw_header_.push_back(sync_bytes_[1]);

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "format/vector_clones.h"
-#include "velk/crc.h"
-#include "velk/stream_decoder.h"
+#include "format/crc.h"
+#include "decoder/stream_decoder_core.h"
 
 namespace velk {
 
@@ -27,7 +27,7 @@ bool is_side_channel(ChannelAssignment assignment, unsigned channel) {
 }
 }  // namespace
 
-bool StreamDecoder::read_frame(bool full_decode, bool& got_frame) {
+bool StreamDecoderCore::read_frame(bool full_decode, bool& got_frame) {
   got_frame = false;
   std::uint16_t seed = 0;
   seed = crc16_update(sync_bytes_[0], seed);
@@ -88,7 +88,7 @@ bool StreamDecoder::read_frame(bool full_decode, bool& got_frame) {
   return true;
 }
 
-bool StreamDecoder::ensure_output_storage(std::uint32_t blocksize, std::uint32_t channels) {
+bool StreamDecoderCore::ensure_output_storage(std::uint32_t blocksize, std::uint32_t channels) {
   if (blocksize <= output_capacity_ && channels <= output_channels_) return true;
   // Grow to cover both this frame and what was held, so mixed frames do not reallocate again.
   const std::size_t capacity = std::max<std::size_t>(blocksize, output_capacity_);
@@ -107,7 +107,7 @@ bool StreamDecoder::ensure_output_storage(std::uint32_t blocksize, std::uint32_t
   return true;
 }
 
-VELK_VECTOR_CLONES void StreamDecoder::undo_decorrelation() {
+VELK_VECTOR_CLONES void StreamDecoderCore::undo_decorrelation() {
   const std::size_t n = frame_.header.blocksize;
   std::int32_t* const first = output_[0].data();
   std::int32_t* const second = frame_.header.channels > 1 ? output_[1].data() : nullptr;

@@ -1,9 +1,9 @@
 // The search for the next frame sync: the 14 bits 11111111111110 at a byte boundary.
-#include "velk/stream_decoder.h"
+#include "decoder/stream_decoder_core.h"
 
 namespace velk {
 
-bool StreamDecoder::find_frame_sync() {
+bool StreamDecoderCore::find_frame_sync() {
   if (has_stream_info_) {
     const auto& info = std::get<StreamInfo>(stream_info_.data);
     if (info.total_samples != 0 && samples_decoded_ >= info.total_samples) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "velk/bitbuffer.h"
+#include "format/bitbuffer.h"
 #include "velk/format.h"
 
 namespace velk {

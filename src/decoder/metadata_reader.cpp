@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "decoder/metadata_contents_reader.h"
-#include "velk/stream_decoder.h"
+#include "decoder/stream_decoder_core.h"
 
 namespace velk {
 
@@ -19,7 +19,7 @@ bool accepted(ContentsResult result, StreamDecoderState& state) {
 }
 }  // namespace
 
-bool StreamDecoder::read_metadata_block() {
+bool StreamDecoderCore::read_metadata_block() {
   std::uint32_t is_last = 0;
   std::uint32_t type = 0;
   std::uint32_t length = 0;
@@ -57,7 +57,7 @@ bool StreamDecoder::read_metadata_block() {
   return true;
 }
 
-bool StreamDecoder::deliver_other_block(const StreamMetadata& header, std::uint32_t remaining) {
+bool StreamDecoderCore::deliver_other_block(const StreamMetadata& header, std::uint32_t remaining) {
   const unsigned type = code_of(header.type);
   bool deliver = metadata_filter_.test(type);
 

@@ -1,7 +1,7 @@
 // Reading a partitioned Rice residual into the channel's residual array.
 #include <algorithm>
 
-#include "velk/stream_decoder.h"
+#include "decoder/stream_decoder_core.h"
 
 namespace velk {
 
@@ -9,7 +9,7 @@ namespace {
 constexpr std::uint32_t kMinPartitionCapacityOrder = 6;
 }  // namespace
 
-bool StreamDecoder::read_partitioned_rice(unsigned channel, unsigned order, unsigned partition_order) {
+bool StreamDecoderCore::read_partitioned_rice(unsigned channel, unsigned order, unsigned partition_order) {
   const std::uint32_t n = frame_.header.blocksize;
   const std::uint32_t partitions = 1u << partition_order;
   const std::uint32_t partition_length = partition_order > 0 ? n >> partition_order : n - order;

@@ -2,6 +2,8 @@
 // its StreamDecoder, MD5 checking and the decode loops.
 #include "velk/seekable_stream_decoder.h"
 
+#include "format/md5.h"
+
 #include <algorithm>
 #include <utility>
 #include <variant>
@@ -21,7 +23,7 @@ bool all_zero(const Md5Digest& digest) {
 }
 }  // namespace
 
-SeekableStreamDecoder::SeekableStreamDecoder() { restore_default_settings(); }
+SeekableStreamDecoder::SeekableStreamDecoder() : md5_(std::make_unique<Md5Context>()) { restore_default_settings(); }
 
 SeekableStreamDecoder::~SeekableStreamDecoder() { finish(); }
 
@@ -48,7 +50,7 @@ SeekableStreamDecoderState SeekableStreamDecoder::init() {
 
   seek_table_ = nullptr;
   md5_running_ = md5_check_;
-  md5_init(md5_);
+  md5_init(*md5_);
   has_stored_signature_ = false;
   stored_signature_ = {};
   stream_info_ = StreamInfo{};
@@ -73,7 +75,7 @@ SeekableStreamDecoderState SeekableStreamDecoder::init() {
 
 bool SeekableStreamDecoder::finish() {
   if (state_ == SeekableStreamDecoderState::UNINITIALIZED) return true;
-  const Md5Digest computed = md5_final(md5_);
+  const Md5Digest computed = md5_final(*md5_);
   decoder_.finish();
   // A stream without STREAMINFO has no signature to disagree with.
   const bool mismatch = md5_running_ && has_stored_signature_ && computed != stored_signature_;
@@ -198,7 +200,7 @@ StreamDecoderWriteStatus SeekableStreamDecoder::write_bridge(const Frame& frame,
                                                              std::span<const std::int32_t* const> channels) {
   if (state_ != SeekableStreamDecoderState::SEEKING) {
     if (md5_running_ &&
-        !md5_accumulate(md5_, channels, frame.header.blocksize, md5_bytes_per_sample(frame.header.bits_per_sample)))
+        !md5_accumulate(*md5_, channels, frame.header.blocksize, md5_bytes_per_sample(frame.header.bits_per_sample)))
       return StreamDecoderWriteStatus::ABORT;
     return write_callback_(frame, channels);
   }
@@ -262,7 +264,7 @@ bool SeekableStreamDecoder::reset() {
   }
   seek_table_ = nullptr;
   md5_running_ = md5_check_;
-  md5_init(md5_);  // drops what was hashed
+  md5_init(*md5_);  // drops what was hashed
   state_ = SeekableStreamDecoderState::OK;
   return true;
 }

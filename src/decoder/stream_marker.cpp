@@ -1,6 +1,6 @@
 // The search for the stream marker, which skips a leading ID3v2 tag and notices a stream that
 // starts straight with a frame.
-#include "velk/stream_decoder.h"
+#include "decoder/stream_decoder_core.h"
 
 namespace velk {
 
@@ -10,7 +10,7 @@ constexpr std::uint8_t kFirstSyncByte = 0xFF;
 constexpr bool is_second_sync_byte(std::uint8_t byte) { return (byte >> 2) == 0x3E; }
 }  // namespace
 
-bool StreamDecoder::take_byte(std::uint8_t& byte) {
+bool StreamDecoderCore::take_byte(std::uint8_t& byte) {
   if (lookahead_held_) {
     byte = lookahead_byte_;
     lookahead_held_ = false;
@@ -26,7 +26,7 @@ bool StreamDecoder::take_byte(std::uint8_t& byte) {
 // match of either, and a byte that breaks one may itself begin the next, so that bytes like
 // "vvElK" or "\xFFvElK", or letters of "ID3" scattered through garbage, neither hide the marker
 // nor start a skip over real data.
-bool StreamDecoder::find_stream_marker() {
+bool StreamDecoderCore::find_stream_marker() {
   std::size_t marker_position = 0;
   std::size_t tag_position = 0;
   bool report = true;
@@ -82,7 +82,7 @@ bool StreamDecoder::find_stream_marker() {
 }
 
 // After "ID3": version and flags, then a 28-bit size in four bytes of 7 bits each.
-bool StreamDecoder::skip_id3v2_tag() {
+bool StreamDecoderCore::skip_id3v2_tag() {
   std::uint32_t ignored = 0;
   if (!input_.read_bits(ignored, 24)) return false;
   std::uint32_t size = 0;

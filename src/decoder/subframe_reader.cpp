@@ -6,7 +6,7 @@
 
 #include "format/bit_math.h"
 #include "format/restore.h"
-#include "velk/stream_decoder.h"
+#include "decoder/stream_decoder_core.h"
 
 namespace velk {
 
@@ -14,7 +14,7 @@ namespace {
 constexpr unsigned kMaxSubframeBits = 32;
 }  // namespace
 
-bool StreamDecoder::read_subframe(unsigned channel, unsigned bits, bool full_decode) {
+bool StreamDecoderCore::read_subframe(unsigned channel, unsigned bits, bool full_decode) {
   std::uint32_t header_byte = 0;
   if (!input_.read_bits(header_byte, 8)) return false;
   Subframe& subframe = frame_.subframes[channel];
@@ -62,7 +62,7 @@ bool StreamDecoder::read_subframe(unsigned channel, unsigned bits, bool full_dec
   return true;
 }
 
-bool StreamDecoder::read_subframe_constant(unsigned channel, unsigned bits, bool full_decode) {
+bool StreamDecoderCore::read_subframe_constant(unsigned channel, unsigned bits, bool full_decode) {
   Subframe& subframe = frame_.subframes[channel];
   subframe.type = SubframeType::CONSTANT;
   if (!input_.read_signed_bits(subframe.constant.value, bits)) return false;
@@ -70,7 +70,7 @@ bool StreamDecoder::read_subframe_constant(unsigned channel, unsigned bits, bool
   return true;
 }
 
-bool StreamDecoder::read_subframe_verbatim(unsigned channel, unsigned bits, bool full_decode) {
+bool StreamDecoderCore::read_subframe_verbatim(unsigned channel, unsigned bits, bool full_decode) {
   Subframe& subframe = frame_.subframes[channel];
   subframe.type = SubframeType::VERBATIM;
   const std::size_t n = frame_.header.blocksize;
@@ -82,7 +82,7 @@ bool StreamDecoder::read_subframe_verbatim(unsigned channel, unsigned bits, bool
   return true;
 }
 
-bool StreamDecoder::read_subframe_fixed(unsigned channel, unsigned bits, unsigned order, bool full_decode) {
+bool StreamDecoderCore::read_subframe_fixed(unsigned channel, unsigned bits, unsigned order, bool full_decode) {
   Subframe& subframe = frame_.subframes[channel];
   subframe.type = SubframeType::FIXED;
   SubframeFixed& fixed = subframe.fixed;
@@ -106,7 +106,7 @@ bool StreamDecoder::read_subframe_fixed(unsigned channel, unsigned bits, unsigne
   return true;
 }
 
-bool StreamDecoder::read_subframe_lpc(unsigned channel, unsigned bits, unsigned order, bool full_decode) {
+bool StreamDecoderCore::read_subframe_lpc(unsigned channel, unsigned bits, unsigned order, bool full_decode) {
   Subframe& subframe = frame_.subframes[channel];
   subframe.type = SubframeType::LPC;
   SubframeLpc& lpc = subframe.lpc;
@@ -150,7 +150,7 @@ bool StreamDecoder::read_subframe_lpc(unsigned channel, unsigned bits, unsigned 
   return true;
 }
 
-bool StreamDecoder::read_residual_coding(unsigned channel, unsigned order, EntropyCodingMethod& method,
+bool StreamDecoderCore::read_residual_coding(unsigned channel, unsigned order, EntropyCodingMethod& method,
                                          std::span<const std::int32_t>& residual) {
   std::uint32_t coding = 0;
   if (!input_.read_bits(coding, kEntropyCodingMethodTypeBits)) return false;

@@ -94,7 +94,7 @@ bool open_encode_context(EncodeContext& context, cli::OwnedFile input, const std
   context.base_name = std::string(cli::base_name_of(input_name));
   context.output_path = output_name;
   context.ogg_transport = options.ogg_transport;
-  context.verify = options.verify;
+  context.verify = options.encoder.verify;
   context.to_stdout = output_name == "-";
   const char* name = context.base_name.c_str();
   if (refuse_unbuilt_options(context.base_name, options)) return false;
@@ -125,36 +125,21 @@ bool start_encoder(EncodeContext& context, const cli::EncodeOptions& options, co
   context.bits_per_sample = format.bits_per_sample;
   context.sample_rate = format.sample_rate;
   if (!build_encode_metadata(context, options)) return false;
-  context.blocksize = options.blocksize;
-  context.progress_mask = options.exhaustive_model_search || options.qlp_coeff_precision_search ? 15 : 63;
+  context.blocksize = options.encoder.blocksize;
+  context.progress_mask = options.encoder.exhaustive_model_search || options.encoder.qlp_coeff_precision_search ? 15 : 63;
 
+  EncoderSettings settings = options.encoder;
   const bool stereo = format.channels == 2;  // mid-side needs a pair of channels
-  EncoderSettings settings;
-  settings.verify = options.verify;
-  settings.streamable_subset = !options.lax;
-  settings.mid_side = options.mid_side && stereo;
-  settings.adaptive_mid_side = options.adaptive_mid_side && stereo;
+  settings.mid_side = settings.mid_side && stereo;
+  settings.adaptive_mid_side = settings.adaptive_mid_side && stereo;
   settings.channels = format.channels;
   settings.bits_per_sample = format.bits_per_sample;
   settings.sample_rate = format.sample_rate;
-  settings.blocksize = options.blocksize;
-  settings.max_lpc_order = options.max_lpc_order;
-  settings.qlp_coeff_precision = options.qlp_coeff_precision;
-  settings.qlp_coeff_precision_search = options.qlp_coeff_precision_search;
-  settings.escape_coding = options.escape_coding;
-  settings.exhaustive_model_search = options.exhaustive_model_search;
-  settings.min_partition_order = options.min_partition_order;
-  settings.max_partition_order = options.max_partition_order;
-  settings.rice_search_distance = options.rice_search_distance;
   settings.total_samples_estimate = context.samples_to_encode;
-  settings.spread_seek_point_spacing = context.spread_seek_point_spacing;
-  settings.spread_seek_point_room = context.spread_seek_point_room;
-  settings.disable_constant_subframes = options.debug_switches.disable_constant_subframes;
-  settings.disable_fixed_subframes = options.debug_switches.disable_fixed_subframes;
-  settings.disable_verbatim_subframes = options.debug_switches.disable_verbatim_subframes;
 
   context.encoder_started = true;
-  if (!context.encoder->start(settings, context.metadata,
+  const SpreadSeekPoints spread{context.spread_seek_point_spacing, context.spread_seek_point_room};
+  if (!context.encoder->start(settings, spread, context.metadata,
                               [&context](std::uint32_t frame_number) { note_frame_written(context, frame_number); })) {
     report_encoder_failure(context, "ERROR initializing encoder");
     return false;

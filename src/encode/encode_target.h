@@ -9,11 +9,18 @@
 #include <span>
 #include <string>
 
-#include "encode/encoder_settings.h"
+#include "velk/encoder_settings.h"
 #include "velk/format.h"
 #include "velk/stream_encoder.h"
 
 namespace velk::encode {
+
+// Seek points for a stream whose length is known only at its end (see
+// SeekableStreamEncoder::set_spread_seek_points); a file target alone can write them.
+struct SpreadSeekPoints {
+  std::uint64_t spacing = 0;
+  std::size_t room = 0;
+};
 
 class EncodeTarget {
  public:
@@ -24,8 +31,8 @@ class EncodeTarget {
 
   // Configures the encoder (metadata blocks borrowed until the end) and initialises it. True
   // when the encoder is ready for samples; the stream header has then been written.
-  virtual bool start(const EncoderSettings& settings, std::span<StreamMetadata* const> metadata,
-                     FrameWritten on_frame) = 0;
+  virtual bool start(const EncoderSettings& settings, const SpreadSeekPoints& spread,
+                     std::span<StreamMetadata* const> metadata, FrameWritten on_frame) = 0;
   virtual bool encode(std::span<const std::int32_t* const> channels, std::uint32_t samples) = 0;
   // Codes the last block and completes the output. True only when every step succeeded, the
   // output included.

@@ -17,8 +17,8 @@ class FileTarget final : public EncodeTarget {
  public:
   explicit FileTarget(std::string path) : path_(std::move(path)), encoder_(std::make_unique<FileEncoder>()) {}
 
-  bool start(const EncoderSettings& settings, std::span<StreamMetadata* const> metadata,
-             FrameWritten on_frame) override {
+  bool start(const EncoderSettings& settings, const SpreadSeekPoints& spread,
+             std::span<StreamMetadata* const> metadata, FrameWritten on_frame) override {
     on_frame_ = std::move(on_frame);
     output_ = cli::OutputFile::create(path_);
     if (!output_) {
@@ -26,12 +26,11 @@ class FileTarget final : public EncodeTarget {
       return false;
     }
     const bool configured =
-        encoder_->set_filename(output_->path()) && apply_encoder_settings(*encoder_, settings) &&
+        encoder_->set_filename(output_->path()) && encoder_->set_settings(settings) &&
         (metadata.empty() || encoder_->set_metadata(metadata)) &&
-        encoder_->set_spread_seek_points(settings.spread_seek_point_spacing, settings.spread_seek_point_room) &&
+        encoder_->set_spread_seek_points(spread.spacing, spread.room) &&
         encoder_->set_progress_callback([this](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames,
-                                               std::uint32_t) { progress(bytes, samples, frames); }) &&
-        apply_debug_switches(*encoder_, settings);
+                                               std::uint32_t) { progress(bytes, samples, frames); });
     if (!configured) return false;
     return encoder_->init() == FileEncoderState::OK;
   }

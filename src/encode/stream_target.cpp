@@ -13,15 +13,14 @@ class StreamTarget final : public EncodeTarget {
  public:
   explicit StreamTarget(std::FILE* output) : output_(output) { std::signal(SIGPIPE, SIG_IGN); }
 
-  bool start(const EncoderSettings& settings, std::span<StreamMetadata* const> metadata,
+  bool start(const EncoderSettings& settings, const SpreadSeekPoints&, std::span<StreamMetadata* const> metadata,
              FrameWritten on_frame) override {
     on_frame_ = std::move(on_frame);
     const bool configured =
-        apply_encoder_settings(encoder_, settings) && (metadata.empty() || encoder_.set_metadata(metadata)) &&
+        encoder_.set_settings(settings) && (metadata.empty() || encoder_.set_metadata(metadata)) &&
         encoder_.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t samples,
                                            std::uint32_t current_frame) { return write(bytes, samples, current_frame); }) &&
-        encoder_.set_metadata_callback([](const StreamMetadata&) {}) &&  // nothing to rewrite on a stream
-        apply_debug_switches(encoder_, settings);
+        encoder_.set_metadata_callback([](const StreamMetadata&) {});  // nothing to rewrite on a stream
     if (!configured) return false;
     return encoder_.init() == StreamEncoderState::OK;
   }

@@ -13,7 +13,7 @@
 #include "encoder/real.h"
 #include "encoder/stereo.h"
 #include "encoder/subframe_search.h"
-#include "velk/bitbuffer.h"
+#include "format/bitbuffer.h"
 #include "velk/format.h"
 
 namespace velk {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "velk/bitbuffer.h"
+#include "format/bitbuffer.h"
 
 namespace velk {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "velk/bitbuffer.h"
+#include "format/bitbuffer.h"
 #include "velk/format.h"
 
 namespace velk {

@@ -1,7 +1,7 @@
 // Writer of one metadata block: header and contents.
 #pragma once
 
-#include "velk/bitbuffer.h"
+#include "format/bitbuffer.h"
 #include "velk/format.h"
 
 namespace velk {

@@ -57,7 +57,7 @@ StreamEncoder::~StreamEncoder() {
 
 StreamEncoderState StreamEncoder::start() {
   using S = StreamEncoderState;
-  const Settings& s = settings_;
+  const EncoderSettings& s = settings_;
   try {
     run_ = std::make_unique<StreamEncoderRun>();
   } catch (const std::bad_alloc&) {

@@ -5,8 +5,8 @@
 
 #include "encoder/frame_coder.h"
 #include "encoder/stream_encoder_verify.h"
-#include "velk/bitbuffer.h"
-#include "velk/md5.h"
+#include "format/bitbuffer.h"
+#include "format/md5.h"
 
 namespace velk {
 

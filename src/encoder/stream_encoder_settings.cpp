@@ -77,36 +77,11 @@ bool length_matches_contents(const StreamMetadata& block) {
 StreamEncoder::StreamEncoder() = default;
 
 void StreamEncoder::restore_default_settings() {
-  settings_ = Settings{};
+  settings_ = EncoderSettings{};
   std::vector<StreamMetadata*>().swap(metadata_);
   write_callback_ = nullptr;
   metadata_callback_ = nullptr;
 }
-
-// ---- setters ----
-
-bool StreamEncoder::set_verify(bool value) { return store(&Settings::verify, value); }
-bool StreamEncoder::set_streamable_subset(bool value) { return store(&Settings::streamable_subset, value); }
-bool StreamEncoder::set_mid_side(bool value) { return store(&Settings::mid_side, value); }
-bool StreamEncoder::set_adaptive_mid_side(bool value) { return store(&Settings::adaptive_mid_side, value); }
-bool StreamEncoder::set_channels(unsigned value) { return store(&Settings::channels, value); }
-bool StreamEncoder::set_bits_per_sample(unsigned value) { return store(&Settings::bits_per_sample, value); }
-bool StreamEncoder::set_sample_rate(unsigned value) { return store(&Settings::sample_rate, value); }
-bool StreamEncoder::set_blocksize(unsigned value) { return store(&Settings::blocksize, value); }
-bool StreamEncoder::set_max_lpc_order(unsigned value) { return store(&Settings::max_lpc_order, value); }
-bool StreamEncoder::set_qlp_coeff_precision(unsigned value) { return store(&Settings::qlp_coeff_precision, value); }
-bool StreamEncoder::set_qlp_coeff_precision_search(bool value) { return store(&Settings::qlp_coeff_precision_search, value); }
-bool StreamEncoder::set_exhaustive_model_search(bool value) { return store(&Settings::exhaustive_model_search, value); }
-bool StreamEncoder::set_min_partition_order(unsigned value) { return store(&Settings::min_partition_order, value); }
-bool StreamEncoder::set_max_partition_order(unsigned value) { return store(&Settings::max_partition_order, value); }
-bool StreamEncoder::set_expected_total_samples(std::uint64_t value) { return store(&Settings::total_samples_estimate, value); }
-bool StreamEncoder::disable_constant_subframes(bool value) { return store(&Settings::disable_constant_subframes, value); }
-bool StreamEncoder::disable_fixed_subframes(bool value) { return store(&Settings::disable_fixed_subframes, value); }
-bool StreamEncoder::disable_verbatim_subframes(bool value) { return store(&Settings::disable_verbatim_subframes, value); }
-
-bool StreamEncoder::set_escape_coding(bool) { return settable(); }
-
-bool StreamEncoder::set_rice_search_distance(unsigned) { return settable(); }
 
 bool StreamEncoder::set_metadata(std::span<StreamMetadata* const> blocks) {
   if (!settable()) return false;
@@ -156,7 +131,7 @@ StreamEncoderState StreamEncoder::init() {
 
 StreamEncoderState StreamEncoder::check_settings() {
   using S = StreamEncoderState;
-  Settings& s = settings_;
+  EncoderSettings& s = settings_;
   if (!write_callback_ || !metadata_callback_) return S::INVALID_CALLBACK;
   if (s.channels == 0 || s.channels > kMaxChannels) return S::INVALID_NUMBER_OF_CHANNELS;
   if (s.mid_side && s.channels != 2) return S::MID_SIDE_CHANNELS_MISMATCH;

@@ -1,4 +1,4 @@
-#include "velk/bitbuffer.h"
+#include "format/bitbuffer.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "format/vector_clones.h"
-#include "velk/crc.h"
+#include "format/crc.h"
 
 namespace velk {
 

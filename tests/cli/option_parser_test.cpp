@@ -43,17 +43,17 @@ bool refused(std::vector<std::string> args) { return parse(std::move(args)).resu
 TEST(OptionParser, GetoptConventions) {
   ProgramOptions options = parse_ok({"a.wav", "-V8", "b.wav", "--verif", "-o", "out.velk", "--", "-d"});
   EXPECT_EQ(options.file_names, (std::vector<std::string>{"a.wav", "b.wav", "-d"}));
-  EXPECT_TRUE(options.verify);
-  EXPECT_EQ(options.max_lpc_order, 12);
+  EXPECT_TRUE(options.encoder.verify);
+  EXPECT_EQ(options.encoder.max_lpc_order, 12u);
   EXPECT_EQ(options.output_name, "out.velk");
   EXPECT_FALSE(options.decode_mode);
 
   options = parse_ok({"-oout.velk", "--output-prefix", "dir/", "--qlp-coeff-precision=7", "-l12"});
   EXPECT_EQ(options.output_name, "out.velk");
   EXPECT_EQ(options.output_prefix, "dir/");
-  EXPECT_EQ(options.qlp_coeff_precision, 7);  // the exact name wins over the longer option
-  EXPECT_FALSE(options.qlp_coeff_precision_search);
-  EXPECT_EQ(options.max_lpc_order, 12);
+  EXPECT_EQ(options.encoder.qlp_coeff_precision, 7u);  // the exact name wins over the longer option
+  EXPECT_FALSE(options.encoder.qlp_coeff_precision_search);
+  EXPECT_EQ(options.encoder.max_lpc_order, 12u);
 
   EXPECT_TRUE(refused({"--no-s"}));         // ambiguous abbreviation
   EXPECT_TRUE(refused({"--bogus"}));
@@ -67,17 +67,17 @@ TEST(OptionParser, PosixlyCorrectStopsAtTheFirstFileName) {
   ProgramOptions options = parse_ok({"a.wav", "-V"});
   unsetenv("POSIXLY_CORRECT");
   EXPECT_EQ(options.file_names, (std::vector<std::string>{"a.wav", "-V"}));
-  EXPECT_FALSE(options.verify);
+  EXPECT_FALSE(options.encoder.verify);
   options = parse_ok({"a.wav", "-V"});
-  EXPECT_TRUE(options.verify);
+  EXPECT_TRUE(options.encoder.verify);
 }
 
 TEST(OptionParser, LaterOptionsOverrideEarlierOnes) {
-  EXPECT_EQ(parse_ok({"-8", "-l", "4"}).max_lpc_order, 4);
-  EXPECT_EQ(parse_ok({"-l", "4", "-8"}).max_lpc_order, 12);
-  EXPECT_EQ(parse_ok({"-8", "-b", "1152"}).blocksize, 1152);
-  EXPECT_EQ(parse_ok({"-b", "1152", "-8"}).blocksize, 1152);
-  EXPECT_FALSE(parse_ok({"-V", "--no-verify"}).verify);
+  EXPECT_EQ(parse_ok({"-8", "-l", "4"}).encoder.max_lpc_order, 4u);
+  EXPECT_EQ(parse_ok({"-l", "4", "-8"}).encoder.max_lpc_order, 12u);
+  EXPECT_EQ(parse_ok({"-8", "-b", "1152"}).encoder.blocksize, 1152u);
+  EXPECT_EQ(parse_ok({"-b", "1152", "-8"}).encoder.blocksize, 1152u);
+  EXPECT_FALSE(parse_ok({"-V", "--no-verify"}).encoder.verify);
   EXPECT_EQ(parse_ok({"-P", "10", "--no-padding"}).padding, -1);
   EXPECT_EQ(parse_ok({"--no-padding", "-P", "10"}).padding, 10);
 }
@@ -86,7 +86,7 @@ TEST(OptionParser, Presets) {
   struct Case {
     const char* option;
     bool exhaustive, mid_side, adaptive;
-    int min_order, max_order, lpc_order;
+    unsigned min_order, max_order, lpc_order;
   };
   const Case cases[] = {
       {"-0", false, false, false, 2, 2, 0}, {"--fast", false, false, false, 2, 2, 0},
@@ -98,35 +98,35 @@ TEST(OptionParser, Presets) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
     const ProgramOptions options = parse_ok({"-q", "9", "-b", "256", c.option});
-    EXPECT_EQ(options.exhaustive_model_search, c.exhaustive);
-    EXPECT_EQ(options.mid_side, c.mid_side);
-    EXPECT_EQ(options.adaptive_mid_side, c.adaptive);
-    EXPECT_EQ(options.min_partition_order, c.min_order);
-    EXPECT_EQ(options.max_partition_order, c.max_order);
-    EXPECT_EQ(options.max_lpc_order, c.lpc_order);
-    EXPECT_EQ(options.rice_search_distance, 0);
-    EXPECT_EQ(options.qlp_coeff_precision, 0);
-    EXPECT_FALSE(options.escape_coding);
-    EXPECT_EQ(options.blocksize, 256);
+    EXPECT_EQ(options.encoder.exhaustive_model_search, c.exhaustive);
+    EXPECT_EQ(options.encoder.mid_side, c.mid_side);
+    EXPECT_EQ(options.encoder.adaptive_mid_side, c.adaptive);
+    EXPECT_EQ(options.encoder.min_partition_order, c.min_order);
+    EXPECT_EQ(options.encoder.max_partition_order, c.max_order);
+    EXPECT_EQ(options.encoder.max_lpc_order, c.lpc_order);
+    EXPECT_EQ(options.encoder.rice_search_distance, 0u);
+    EXPECT_EQ(options.encoder.qlp_coeff_precision, 0u);
+    EXPECT_FALSE(options.encoder.escape_coding);
+    EXPECT_EQ(options.encoder.blocksize, 256u);
   }
   EXPECT_TRUE(refused({"-9"}));
   EXPECT_TRUE(refused({"--compression-level-9"}));
 
   const ProgramOptions options = parse_ok({"-q", "9", "--super-secret-totally-impractical-compression-level"});
-  EXPECT_TRUE(options.lax && options.exhaustive_model_search && options.escape_coding && options.mid_side);
-  EXPECT_TRUE(options.qlp_coeff_precision_search);
-  EXPECT_FALSE(options.adaptive_mid_side);
-  EXPECT_EQ(options.max_partition_order, 16);
-  EXPECT_EQ(options.max_lpc_order, 32);
-  EXPECT_EQ(options.qlp_coeff_precision, 9);
+  EXPECT_TRUE(!options.encoder.streamable_subset && options.encoder.exhaustive_model_search && options.encoder.escape_coding && options.encoder.mid_side);
+  EXPECT_TRUE(options.encoder.qlp_coeff_precision_search);
+  EXPECT_FALSE(options.encoder.adaptive_mid_side);
+  EXPECT_EQ(options.encoder.max_partition_order, 16u);
+  EXPECT_EQ(options.encoder.max_lpc_order, 32u);
+  EXPECT_EQ(options.encoder.qlp_coeff_precision, 9u);
 }
 
 TEST(OptionParser, NumbersReadLikeAtoi) {
-  EXPECT_EQ(parse_ok({"-b", "12x"}).blocksize, 12);
-  EXPECT_EQ(parse_ok({"-b", "x"}).blocksize, 0);
-  EXPECT_EQ(parse_ok({"-b", " +7"}).blocksize, 7);
-  EXPECT_EQ(parse_ok({"-b", "99999999999"}).blocksize, INT_MAX);
-  EXPECT_EQ(parse_ok({"-b", "-99999999999"}).blocksize, INT_MIN);
+  EXPECT_EQ(parse_ok({"-b", "12x"}).encoder.blocksize, 12u);
+  EXPECT_EQ(parse_ok({"-b", "x"}).encoder.blocksize, 0u);
+  EXPECT_EQ(parse_ok({"-b", " +7"}).encoder.blocksize, 7u);
+  EXPECT_EQ(parse_ok({"-b", "99999999999"}).encoder.blocksize, static_cast<unsigned>(INT_MAX));
+  EXPECT_FALSE(parse_ok({"-b", "-99999999999"}).blocksize_given);  // INT_MIN: not given
   EXPECT_EQ(parse_ok({"--channels=-3"}).raw_channels, -3);
   EXPECT_EQ(parse_ok({"--input-size=3000000000"}).raw_input_size, 3000000000);
   const ProgramOptions options = parse_ok({"--serial-number=4294967295"});
@@ -136,11 +136,11 @@ TEST(OptionParser, NumbersReadLikeAtoi) {
 
 TEST(OptionParser, RicePartitionOrders) {
   ProgramOptions options = parse_ok({"-r", "5"});
-  EXPECT_EQ(options.min_partition_order, 0);
-  EXPECT_EQ(options.max_partition_order, 5);
+  EXPECT_EQ(options.encoder.min_partition_order, 0u);
+  EXPECT_EQ(options.encoder.max_partition_order, 5u);
   options = parse_ok({"-r", "2,5"});
-  EXPECT_EQ(options.min_partition_order, 2);
-  EXPECT_EQ(options.max_partition_order, 5);
+  EXPECT_EQ(options.encoder.min_partition_order, 2u);
+  EXPECT_EQ(options.encoder.max_partition_order, 5u);
 }
 
 TEST(OptionParser, Padding) {
@@ -247,11 +247,11 @@ TEST(OptionParser, ModesAndSwitches) {
   EXPECT_EQ(options.skip_spec, "5");
   EXPECT_EQ(options.until_spec, "+9");
   options = parse_ok({"-M", "--no-adaptive-mid-side"});
-  EXPECT_FALSE(options.mid_side || options.adaptive_mid_side);
+  EXPECT_FALSE(options.encoder.mid_side || options.encoder.adaptive_mid_side);
   options = parse_ok({"--disable-constant-subframes", "--disable-verbatim-subframes", "--no-cued-seekpoints"});
-  EXPECT_TRUE(options.debug_switches.disable_constant_subframes);
-  EXPECT_FALSE(options.debug_switches.disable_fixed_subframes);
-  EXPECT_TRUE(options.debug_switches.disable_verbatim_subframes);
+  EXPECT_TRUE(options.encoder.disable_constant_subframes);
+  EXPECT_FALSE(options.encoder.disable_fixed_subframes);
+  EXPECT_TRUE(options.encoder.disable_verbatim_subframes);
   EXPECT_FALSE(options.cued_seekpoints);
 }
 

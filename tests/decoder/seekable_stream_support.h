@@ -15,8 +15,8 @@
 
 #include "encoder/serialise_metadata.h"
 #include "encoder/stream_encoder_support.h"
-#include "velk/bitbuffer.h"
-#include "velk/crc.h"
+#include "format/bitbuffer.h"
+#include "format/crc.h"
 #include "velk/metadata.h"
 #include "velk/seekable_stream_decoder.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "velk/bitbuffer.h"
-#include "velk/crc.h"
+#include "format/bitbuffer.h"
+#include "format/crc.h"
 #include "velk/format.h"
 
 namespace velk::test {

@@ -11,7 +11,7 @@
 #include "encode/pcm_input_support.h"
 #include "support/test_signal.h"
 #include "support/test_wave.h"
-#include "velk/md5.h"
+#include "format/md5.h"
 
 namespace velk::encode::test {
 namespace {
@@ -38,7 +38,7 @@ Md5Digest md5_of(const Channels& signal, unsigned bits) {
 TEST(DriverFileOutput, HeaderIsCompletedAndSeekPointsFilled) {
   ScratchFolder folder;
   DriverSetup setup;
-  setup.options.verify = true;
+  setup.options.encoder.verify = true;
   setup.options.seekpoint_specs = "3x;1000;X;";
   setup.options.seekpoint_spec_count = 3;
   const Channels signal = music(2, 16, 25000);
@@ -99,7 +99,7 @@ TEST(DriverFileOutput, FailuresLeaveNoPartialOutput) {
                         Case{"partial sample", folder.write("a.raw", ByteVector(40001, 7)), Entry::raw, 4608,
                              "ERROR: got partial sample"}}) {
     DriverSetup setup;
-    setup.options.blocksize = c.blocksize;
+    setup.options.encoder.blocksize = c.blocksize;
     setup.raw_format(2, 16, 44100, false, false);
     const std::string output = folder.file("out.velk");
     const DriverRun run = run_driver(c.entry, c.input, output, setup.options, "", std::int64_t{-1});
@@ -145,7 +145,9 @@ class ScriptedTarget final : public EncodeTarget {
   bool abandoned = false;
   bool finished = false;
 
-  bool start(const EncoderSettings&, std::span<StreamMetadata* const>, FrameWritten) override { return true; }
+  bool start(const EncoderSettings&, const SpreadSeekPoints&, std::span<StreamMetadata* const>, FrameWritten) override {
+    return true;
+  }
   bool encode(std::span<const std::int32_t* const>, std::uint32_t) override { return !mismatch; }
   bool finish() override {
     finished = true;

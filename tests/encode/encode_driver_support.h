@@ -65,11 +65,11 @@ struct DriverSetup {
 
   DriverSetup() {
     options.until_spec.relative = true;
-    options.mid_side = true;
-    options.min_partition_order = 3;
-    options.max_partition_order = 3;
-    options.max_lpc_order = 8;
-    options.blocksize = 4608;
+    options.encoder.mid_side = true;
+    options.encoder.min_partition_order = 3;
+    options.encoder.max_partition_order = 3;
+    options.encoder.max_lpc_order = 8;
+    options.encoder.blocksize = 4608;
     options.padding = 4096;
     options.seekpoint_spec_count = -1;
     options.sector_reservoir = &reservoir;

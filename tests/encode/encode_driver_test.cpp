@@ -297,7 +297,7 @@ TEST(DriverOutput, FailedWriteFailsTheFileWithTheAdvice) {
 TEST(DriverOutput, NotStreamableSettingsFailAtInitWithTheAdvice) {
   ScratchFolder folder;
   DriverSetup setup;
-  setup.options.blocksize = 1000;  // outside the subset's block sizes
+  setup.options.encoder.blocksize = 1000;  // outside the subset's block sizes
   const DriverRun run =
       run_driver(Entry::wave, folder.write("a.wav", wave_bytes(music(2, 16, 100), 16)), "-", setup.options);
   EXPECT_EQ(run.result, 1);

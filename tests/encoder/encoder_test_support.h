@@ -11,8 +11,8 @@
 
 #include "format/bit_math.h"
 #include "format/restore.h"
-#include "velk/bitbuffer.h"
-#include "velk/crc.h"
+#include "format/bitbuffer.h"
+#include "format/crc.h"
 #include "velk/format.h"
 
 namespace velk::test {

@@ -9,7 +9,7 @@
 #include "encoder/encoder_test_support.h"
 #include "encoder/serialise_frame.h"
 #include "encoder/serialise_metadata.h"
-#include "velk/crc.h"
+#include "format/crc.h"
 
 namespace velk {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "encoder/serialise_metadata.h"
 #include "support/test_signal.h"
-#include "velk/bitbuffer.h"
-#include "velk/md5.h"
+#include "format/bitbuffer.h"
+#include "format/md5.h"
 #include "velk/stream_decoder.h"
 #include "velk/stream_encoder.h"
 

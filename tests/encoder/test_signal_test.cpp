@@ -12,7 +12,7 @@
 #include <string>
 
 #include "support/test_wave.h"
-#include "velk/md5.h"
+#include "format/md5.h"
 
 namespace velk::test {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "format/bitbuffer_support.h"
-#include "velk/bitbuffer.h"
-#include "velk/crc.h"
+#include "format/bitbuffer.h"
+#include "format/crc.h"
 
 namespace velk {
 namespace {

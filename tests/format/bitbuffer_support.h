@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "velk/bitbuffer.h"
+#include "format/bitbuffer.h"
 
 namespace velk::test {
 

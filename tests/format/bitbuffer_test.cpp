@@ -1,4 +1,4 @@
-#include "velk/bitbuffer.h"
+#include "format/bitbuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "format/bitbuffer_support.h"
-#include "velk/crc.h"
+#include "format/crc.h"
 
 namespace velk {
 namespace {

@@ -1,4 +1,4 @@
-#include "velk/crc.h"
+#include "format/crc.h"
 
 #include <gtest/gtest.h>
 

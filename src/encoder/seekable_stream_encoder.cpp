@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <new>
 
-#include "decoder/seek_point_spreader.h"
+#include "encoder/seek_point_spreader.h"
 
 namespace velk {
 

@@ -5,7 +5,7 @@
 
 #include "velk/seekable_stream_encoder.h"
 
-#include "decoder/seek_point_spreader.h"
+#include "encoder/seek_point_spreader.h"
 
 namespace velk {
 

@@ -1,4 +1,4 @@
-#include "velk/md5.h"
+#include "format/md5.h"
 
 #include <bit>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "decoder/seek_point_spreader.h"
+#include "encoder/seek_point_spreader.h"
 
 #include <new>
 
