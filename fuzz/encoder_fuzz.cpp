@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
+#include "program/options.h"
 #include "cli/presets.h"
 #include "encode/seekpoint_spec.h"
 #include "velk/metadata.h"
@@ -46,7 +46,7 @@ struct Plan {
 Plan plan_from(std::span<const std::uint8_t, kHeaderBytes> h) {
   Plan plan;
   EncoderSettings& s = plan.settings;
-  cli::ProgramOptions options;
+  program::ProgramOptions options;
   const unsigned preset = h[0] % 10u;
   if (preset <= cli::kHighestPreset)
     cli::apply_compression_preset(options, preset);

@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
-#include "cli/console.h"
-#include "cli/positions.h"
+#include "program/console.h"
+#include "program/positions.h"
 
 namespace {
 
 using namespace velk;
-using namespace velk::cli;
+using namespace velk::program;
 
 void require(bool condition) {
   if (!condition) __builtin_trap();

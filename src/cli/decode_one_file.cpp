@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "cli/console.h"
-#include "cli/file_stats.h"
+#include "program/console.h"
+#include "program/file_stats.h"
 #include "cli/output_naming.h"
 #include "cli/per_file.h"
 #include "decode/decode_driver.h"
@@ -14,7 +14,7 @@ namespace {
 
 enum class OutputFormat : unsigned { WAVE, AIFF, RAW };
 
-OutputFormat output_format_of(const ProgramOptions& options, const std::string& output_name) {
+OutputFormat output_format_of(const program::ProgramOptions& options, const std::string& output_name) {
   if (options.force_raw_format) return OutputFormat::RAW;
   if (options.force_aiff_format || ends_with_ignoring_case(output_name, ".aif") ||
       ends_with_ignoring_case(output_name, ".aiff")) {
@@ -23,9 +23,9 @@ OutputFormat output_format_of(const ProgramOptions& options, const std::string& 
   return OutputFormat::WAVE;
 }
 
-DecodeOptions make_decode_options(const ProgramOptions& options, const std::string& input_name,
-                                  const SkipUntilSpec& skip, const SkipUntilSpec& until, const CueRange* cue) {
-  DecodeOptions decode;
+program::DecodeOptions make_decode_options(const program::ProgramOptions& options, const std::string& input_name,
+                                  const program::SkipUntilSpec& skip, const program::SkipUntilSpec& until, const program::CueRange* cue) {
+  program::DecodeOptions decode;
   decode.decode_through_errors = options.decode_through_errors;
   decode.decode_gain = options.decode_gain;
   decode.ogg_input = options.ogg_transport || ends_with_ignoring_case(input_name, ".ogg");
@@ -42,52 +42,52 @@ DecodeOptions make_decode_options(const ProgramOptions& options, const std::stri
 
 }  // namespace
 
-int decode_one_file(const ProgramOptions& options, const std::string& input_name) {
+int decode_one_file(const program::ProgramOptions& options, const std::string& input_name) {
   const std::optional<std::string> output_name = decoded_output_name(options, input_name);
   if (!output_name) {
-    level_print(stderr, 1, "ERROR: filename too long: %s\n", input_name.c_str());
+    program::level_print(stderr, 1, "ERROR: filename too long: %s\n", input_name.c_str());
     return 1;
   }
   // "-" is standard output, whatever files the folder holds.
-  if (!options.force_overwrite && !options.test_mode && *output_name != "-" && file_size_of(*output_name) >= 0) {
-    level_print(stderr, 1, "ERROR: output file %s already exists, use -f to override\n", output_name->c_str());
+  if (!options.force_overwrite && !options.test_mode && *output_name != "-" && program::file_size_of(*output_name) >= 0) {
+    program::level_print(stderr, 1, "ERROR: output file %s already exists, use -f to override\n", output_name->c_str());
     return 1;
   }
   // Writing the output would destroy the input before it is read.
-  if (!options.test_mode && input_name != "-" && *output_name != "-" && is_same_file(input_name, *output_name)) {
-    file_message(MessageKind::ERROR, base_name_of(input_name), ": the output file %s is the input file\n",
+  if (!options.test_mode && input_name != "-" && *output_name != "-" && program::is_same_file(input_name, *output_name)) {
+    program::file_message(program::MessageKind::ERROR, program::base_name_of(input_name), ": the output file %s is the input file\n",
                  output_name->c_str());
     return 1;
   }
   if (options.force_raw_format && !options.test_mode && !options.analyze &&
       (options.raw_big_endian < 0 || options.raw_unsigned < 0)) {
-    return report_usage_error("ERROR: for decoding to a raw file you must specify a value for --endian and --sign\n");
+    return program::report_usage_error("ERROR: for decoding to a raw file you must specify a value for --endian and --sign\n");
   }
-  SkipUntilSpec skip;
-  SkipUntilSpec until;
+  program::SkipUntilSpec skip;
+  program::SkipUntilSpec until;
   if (!parse_skip_and_until(options, skip, until)) return 1;
-  CueRange cue;
-  if (options.cue_spec && !parse_cue_range(*options.cue_spec, cue)) {
-    return report_usage_error("ERROR: invalid value for --cue\n");
+  program::CueRange cue;
+  if (options.cue_spec && !program::parse_cue_range(*options.cue_spec, cue)) {
+    return program::report_usage_error("ERROR: invalid value for --cue\n");
   }
 
-  DecodeOptions decode = make_decode_options(options, input_name, skip, until, options.cue_spec ? &cue : nullptr);
+  program::DecodeOptions decode = make_decode_options(options, input_name, skip, until, options.cue_spec ? &cue : nullptr);
   const std::optional<std::string> driver_output = options.test_mode ? std::nullopt : output_name;
-  DecodeResult result;
+  decode::DecodeResult result;
   switch (output_format_of(options, *output_name)) {
     case OutputFormat::WAVE:
-      result = decode_to_wave(input_name, driver_output, options.analyze, options.analysis, decode);
+      result = decode::decode_to_wave(input_name, driver_output, options.analyze, options.analysis, decode);
       break;
     case OutputFormat::AIFF:
-      result = decode_to_aiff(input_name, driver_output, options.analyze, options.analysis, decode);
+      result = decode::decode_to_aiff(input_name, driver_output, options.analyze, options.analysis, decode);
       break;
     case OutputFormat::RAW:
-      result = decode_to_raw(input_name, driver_output, options.analyze, options.analysis, decode);
+      result = decode::decode_to_raw(input_name, driver_output, options.analyze, options.analysis, decode);
       break;
   }
 
   if (result.status == 0 && input_name != "-") {
-    if (!options.test_mode && *output_name != "-") copy_file_stats(input_name, *output_name);
+    if (!options.test_mode && *output_name != "-") program::copy_file_stats(input_name, *output_name);
     if (options.delete_input_file && !options.test_mode && !options.analyze) {
       if (result.excerpt) {
         note_input_kept(input_name, "decoded");

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "cli/console.h"
-#include "cli/file_stats.h"
+#include "program/console.h"
+#include "program/file_stats.h"
 #include "cli/input_format.h"
 #include "cli/output_naming.h"
-#include "cli/owned_file.h"
+#include "program/owned_file.h"
 #include "cli/per_file.h"
 #include "cli/replaygain_calls.h"
 #include "encode/encode_driver.h"
@@ -17,12 +17,12 @@ namespace velk::cli {
 
 namespace {
 
-bool raw_format_complete(const ProgramOptions& options) {
+bool raw_format_complete(const program::ProgramOptions& options) {
   return options.raw_big_endian >= 0 && options.raw_unsigned >= 0 && options.raw_channels && options.raw_bps &&
          options.raw_sample_rate;
 }
 
-std::int32_t next_serial_number(ProgramOptions& options) {
+std::int32_t next_serial_number(program::ProgramOptions& options) {
   if (!options.serial_number_given) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     options.serial_number = std::rand();
@@ -33,9 +33,9 @@ std::int32_t next_serial_number(ProgramOptions& options) {
   return serial_number;
 }
 
-EncodeOptions make_encode_options(ProgramOptions& options, SectorReservoir& reservoir, const SkipUntilSpec& skip,
-                                  const SkipUntilSpec& until, bool first_file, bool last_file) {
-  EncodeOptions encode;
+program::EncodeOptions make_encode_options(program::ProgramOptions& options, program::SectorReservoir& reservoir, const program::SkipUntilSpec& skip,
+                                  const program::SkipUntilSpec& until, bool first_file, bool last_file) {
+  program::EncodeOptions encode;
   encode.skip_spec = skip;
   encode.until_spec = until;
   encode.encoder = options.encoder;
@@ -65,51 +65,51 @@ void store_title_gain(const std::string& output_name) {
   float peak = 0.0f;
   replaygain_title_result(gain, peak);
   if (replaygain_store_title_in_file(output_name, gain, peak, true) != nullptr) {
-    level_print(stderr, 1, "%s: ERROR writing ReplayGain title tags\n", output_name.c_str());
+    program::level_print(stderr, 1, "%s: ERROR writing ReplayGain title tags\n", output_name.c_str());
   }
 }
 
 }  // namespace
 
 void note_input_kept(const std::string& input_name, const char* done) {
-  file_message(MessageKind::INFO, base_name_of(input_name), ": input file kept: only part of it was %s\n", done);
+  program::file_message(program::MessageKind::INFO, program::base_name_of(input_name), ": input file kept: only part of it was %s\n", done);
 }
 
-bool parse_skip_and_until(const ProgramOptions& options, SkipUntilSpec& skip, SkipUntilSpec& until) {
-  if (!parse_position(options.skip_spec, skip) || skip.relative) {
-    return refuse_usage("ERROR: invalid value for --skip\n");
+bool parse_skip_and_until(const program::ProgramOptions& options, program::SkipUntilSpec& skip, program::SkipUntilSpec& until) {
+  if (!program::parse_position(options.skip_spec, skip) || skip.relative) {
+    return program::refuse_usage("ERROR: invalid value for --skip\n");
   }
-  if (!parse_position(options.until_spec, until)) return refuse_usage("ERROR: invalid value for --until\n");
+  if (!program::parse_position(options.until_spec, until)) return program::refuse_usage("ERROR: invalid value for --until\n");
   if (!options.until_spec) until.relative = true;  // relative 0: no stop point
   return true;
 }
 
-int encode_one_file(ProgramOptions& options, SectorReservoir& reservoir, const std::string& input_name,
+int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& reservoir, const std::string& input_name,
                     bool first_file, bool last_file) {
   const std::optional<std::string> output_name = encoded_output_name(options, input_name);
   if (!output_name) {
-    level_print(stderr, 1, "ERROR: filename too long: %s\n", input_name.c_str());
+    program::level_print(stderr, 1, "ERROR: filename too long: %s\n", input_name.c_str());
     return 1;
   }
   // "-" is standard output, whatever files the folder holds.
-  if (!options.force_overwrite && *output_name != "-" && file_size_of(*output_name) >= 0) {
-    level_print(stderr, 1, "ERROR: output file %s already exists, use -f to override\n", output_name->c_str());
+  if (!options.force_overwrite && *output_name != "-" && program::file_size_of(*output_name) >= 0) {
+    program::level_print(stderr, 1, "ERROR: output file %s already exists, use -f to override\n", output_name->c_str());
     return 1;
   }
 
   const bool from_stdin = input_name == "-";
   std::int64_t input_size = -1;
-  OwnedFile input;
+  program::OwnedFile input;
   if (from_stdin) {
     input.reset(stdin);  // POSIX streams have no text mode: stdin is binary already
   } else {
     // A folder opens like a file but reads as nothing.
-    if (!is_directory(input_name)) {
-      input_size = file_size_of(input_name);
+    if (!program::is_directory(input_name)) {
+      input_size = program::file_size_of(input_name);
       input.reset(std::fopen(input_name.c_str(), "rb"));
     }
     if (!input) {
-      level_print(stderr, 1, "ERROR: can't open input file %s\n", input_name.c_str());
+      program::level_print(stderr, 1, "ERROR: can't open input file %s\n", input_name.c_str());
       return 1;
     }
   }
@@ -118,40 +118,40 @@ int encode_one_file(ProgramOptions& options, SectorReservoir& reservoir, const s
   const bool raw = detected.format == InputFormat::RAW;
   if (options.raw_input_size >= 0) {
     if (!raw || input_size >= 0) {
-      level_print(stderr, 1, "ERROR: can only use --input-size when encoding raw samples from stdin\n");
+      program::level_print(stderr, 1, "ERROR: can only use --input-size when encoding raw samples from stdin\n");
       return 1;
     }
     input_size = options.raw_input_size;
   }
   if (options.sector_align && raw && input_size < 0) {
-    level_print(stderr, 1, "ERROR: can't --sector-align when the input size is unknown\n");
+    program::level_print(stderr, 1, "ERROR: can't --sector-align when the input size is unknown\n");
     return 1;
   }
   if (raw && !raw_format_complete(options)) {
-    return report_usage_error(
+    return program::report_usage_error(
         "ERROR: for encoding a raw file you must specify a value for --endian, --sign, --channels, --bps, and "
         "--sample-rate\n");
   }
   if (options.replay_gain && (from_stdin || options.write_to_stdout)) {
-    return report_usage_error("ERROR: --replay-gain cannot be used when encoding to stdout\n");
+    return program::report_usage_error("ERROR: --replay-gain cannot be used when encoding to stdout\n");
   }
-  SkipUntilSpec skip;
-  SkipUntilSpec until;
+  program::SkipUntilSpec skip;
+  program::SkipUntilSpec until;
   if (!parse_skip_and_until(options, skip, until)) return 1;
 
-  EncodeOptions encode = make_encode_options(options, reservoir, skip, until, first_file, last_file);
-  EncodeResult result;
+  program::EncodeOptions encode = make_encode_options(options, reservoir, skip, until, first_file, last_file);
+  encode::EncodeResult result;
   switch (detected.format) {
     case InputFormat::WAVE:
-      result = encode_from_wave(std::move(input), input_size, input_name, *output_name, detected.lookahead_bytes(),
+      result = encode::encode_from_wave(std::move(input), input_size, input_name, *output_name, detected.lookahead_bytes(),
                                 std::move(encode));
       break;
     case InputFormat::AIFF:
-      result = encode_from_aiff(std::move(input), input_size, input_name, *output_name, detected.lookahead_bytes(),
+      result = encode::encode_from_aiff(std::move(input), input_size, input_name, *output_name, detected.lookahead_bytes(),
                                 std::move(encode));
       break;
     case InputFormat::RAW:
-      result = encode_from_raw(std::move(input), input_size, input_name, *output_name, detected.lookahead_bytes(),
+      result = encode::encode_from_raw(std::move(input), input_size, input_name, *output_name, detected.lookahead_bytes(),
                                std::move(encode));
       break;
   }
@@ -159,7 +159,7 @@ int encode_one_file(ProgramOptions& options, SectorReservoir& reservoir, const s
   if (result.status == 0 && !from_stdin) {
     if (*output_name != "-") {
       if (options.replay_gain) store_title_gain(*output_name);
-      copy_file_stats(input_name, *output_name);
+      program::copy_file_stats(input_name, *output_name);
     }
     if (options.delete_input_file) {
       if (result.excerpt) {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cli/console.h"
+#include "program/console.h"
 #include "cli/output_naming.h"
 #include "cli/per_file.h"
 #include "cli/replaygain_calls.h"
@@ -23,7 +23,7 @@ std::size_t last_handled_index(const std::vector<std::string>& names) {
 
 namespace {
 
-int store_album_gain(const ProgramOptions& options) {
+int store_album_gain(const program::ProgramOptions& options) {
   float gain = 0.0f;
   float peak = 0.0f;
   replaygain_album_result(gain, peak);
@@ -33,15 +33,15 @@ int store_album_gain(const ProgramOptions& options) {
     if (!is_handled_entry(names, i)) continue;
     const std::optional<std::string> output_name = encoded_output_name(options, names[i]);
     if (!output_name) {
-      level_print(stderr, 1, "ERROR: filename too long: %s\n", names[i].c_str());
+      program::level_print(stderr, 1, "ERROR: filename too long: %s\n", names[i].c_str());
       return 1;
     }
     if (names[i] == "-") {
-      level_print(stderr, 1, "internal error\n");
+      program::level_print(stderr, 1, "internal error\n");
       return 2;
     }
     if (replaygain_store_album_in_file(*output_name, gain, peak, true) != nullptr) {
-      level_print(stderr, 1, "%s: ERROR writing ReplayGain album tags\n", output_name->c_str());
+      program::level_print(stderr, 1, "%s: ERROR writing ReplayGain album tags\n", output_name->c_str());
       status = 1;
     }
   }
@@ -50,8 +50,8 @@ int store_album_gain(const ProgramOptions& options) {
 
 }  // namespace
 
-int process_files(ProgramOptions& options) {
-  SectorReservoir reservoir;
+int process_files(program::ProgramOptions& options) {
+  program::SectorReservoir reservoir;
   int status = 0;
   const auto& names = options.file_names;
   const std::size_t last = last_handled_index(names);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
+#include "program/options.h"
 
 namespace velk::cli {
 
@@ -17,6 +17,6 @@ std::size_t last_handled_index(const std::vector<std::string>& names);
 
 // Handles every file in order (a "-" only as the first entry) and returns the run's status:
 // 0 when every file succeeded, 1 when any failed, 2 for an internal error of the album pass.
-int process_files(ProgramOptions& options);
+int process_files(program::ProgramOptions& options);
 
 }  // namespace velk::cli

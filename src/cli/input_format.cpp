@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/console.h"
+#include "program/console.h"
 #include "cli/output_naming.h"
 
 namespace velk::cli {
@@ -37,7 +37,7 @@ DetectedInput detect_input_format(std::FILE* input, std::string_view name, bool 
   detected.format = format_of_header(detected);
   if (detected.format == InputFormat::RAW && suggested) {
     const std::string text(name);
-    level_print(stderr, 1, "WARNING: %s is not a %s file; treating as a %s file\n", text.c_str(),
+    program::level_print(stderr, 1, "WARNING: %s is not a %s file; treating as a %s file\n", text.c_str(),
                 InputFormatString[static_cast<unsigned>(*suggested)],
                 InputFormatString[static_cast<unsigned>(InputFormat::RAW)]);
   }

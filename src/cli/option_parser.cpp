@@ -6,8 +6,8 @@
 #include <new>
 #include <string_view>
 
-#include "cli/c_numbers.h"
-#include "cli/console.h"
+#include "program/c_numbers.h"
+#include "program/console.h"
 #include "cli/option_table.h"
 #include "cli/presets.h"
 #include "cli/tag_option.h"
@@ -19,29 +19,29 @@ namespace {
 enum class HandlerResult : unsigned { OK, ERROR, OUT_OF_MEMORY };
 
 HandlerResult usage_error(const char* message) {
-  report_usage_error("%s", message);
+  program::report_usage_error("%s", message);
   return HandlerResult::ERROR;
 }
 
 // True if text is a prefix of word (the empty text is a prefix of every word).
 bool is_prefix_of(std::string_view text, std::string_view word) { return word.substr(0, text.size()) == text; }
 
-HandlerResult set_padding(ProgramOptions& options, const char* argument) {
-  const int padding = c_atoi(argument);
+HandlerResult set_padding(program::ProgramOptions& options, const char* argument) {
+  const int padding = program::c_atoi(argument);
   if (padding < 0) return usage_error("ERROR: argument to -P must be >= 0\n");
   // The block's 24-bit length field bounds it.
-  if (padding > kMaxPadding) {
-    report_usage_error("ERROR: argument to -P must be <= %d\n", kMaxPadding);
+  if (padding > program::kMaxPadding) {
+    program::report_usage_error("ERROR: argument to -P must be <= %d\n", program::kMaxPadding);
     return HandlerResult::ERROR;
   }
   options.padding = padding;
   return HandlerResult::OK;
 }
 
-HandlerResult add_seekpoint_spec(ProgramOptions& options, const char* argument) {
+HandlerResult add_seekpoint_spec(program::ProgramOptions& options, const char* argument) {
   if (options.seekpoint_spec_count < 0) options.seekpoint_spec_count = 0;
   ++options.seekpoint_spec_count;
-  if (options.seekpoint_specs.size() + std::strlen(argument) + 2 >= kSeekpointSpecsCapacity) {
+  if (options.seekpoint_specs.size() + std::strlen(argument) + 2 >= program::kSeekpointSpecsCapacity) {
     return usage_error("ERROR: too many seekpoints requested\n");
   }
   options.seekpoint_specs += argument;
@@ -49,13 +49,13 @@ HandlerResult add_seekpoint_spec(ProgramOptions& options, const char* argument) 
   return HandlerResult::OK;
 }
 
-HandlerResult add_tag(ProgramOptions& options, const char* argument) {
+HandlerResult add_tag(program::ProgramOptions& options, const char* argument) {
   const char* reason = "";
   switch (add_tag_option(*options.tag_block, argument, reason)) {
     case TagResult::ADDED:
       return HandlerResult::OK;
     case TagResult::REFUSED:
-      report_usage_error("ERROR: (-T/--tag) %s\n", reason);
+      program::report_usage_error("ERROR: (-T/--tag) %s\n", reason);
       return HandlerResult::ERROR;
     case TagResult::OUT_OF_MEMORY:
       std::fprintf(stderr, "ERROR: %s\n", "out of memory during strdup()");
@@ -66,27 +66,27 @@ HandlerResult add_tag(ProgramOptions& options, const char* argument) {
 
 // Numbers are read as atoi reads them; a negative largest order counts as not given, and
 // other values are taken as the unsigned values they become.
-void set_partition_orders(ProgramOptions& options, const char* argument) {
+void set_partition_orders(program::ProgramOptions& options, const char* argument) {
   int min_order = 0;
   int max_order = 0;
   if (const char* comma = std::strchr(argument, ',')) {
-    min_order = c_atoi(std::string(argument, comma).c_str());
-    max_order = c_atoi(comma + 1);
+    min_order = program::c_atoi(std::string(argument, comma).c_str());
+    max_order = program::c_atoi(comma + 1);
   } else {
-    max_order = c_atoi(argument);
+    max_order = program::c_atoi(argument);
   }
   options.encoder.min_partition_order = static_cast<unsigned>(min_order);
   options.encoder.max_partition_order = static_cast<unsigned>(max_order);
   options.partition_orders_given = max_order >= 0;
 }
 
-void set_blocksize(ProgramOptions& options, const char* argument) {
-  const int blocksize = c_atoi(argument);
+void set_blocksize(program::ProgramOptions& options, const char* argument) {
+  const int blocksize = program::c_atoi(argument);
   options.encoder.blocksize = static_cast<unsigned>(blocksize);
   options.blocksize_given = blocksize >= 0;
 }
 
-HandlerResult set_endian(ProgramOptions& options, std::string_view argument) {
+HandlerResult set_endian(program::ProgramOptions& options, std::string_view argument) {
   if (is_prefix_of(argument, "big")) {
     options.raw_big_endian = 1;
   } else if (is_prefix_of(argument, "little")) {
@@ -97,7 +97,7 @@ HandlerResult set_endian(ProgramOptions& options, std::string_view argument) {
   return HandlerResult::OK;
 }
 
-HandlerResult set_sign(ProgramOptions& options, std::string_view argument) {
+HandlerResult set_sign(program::ProgramOptions& options, std::string_view argument) {
   if (is_prefix_of(argument, "signed")) {
     options.raw_unsigned = 0;
   } else if (is_prefix_of(argument, "unsigned")) {
@@ -109,14 +109,14 @@ HandlerResult set_sign(ProgramOptions& options, std::string_view argument) {
 }
 
 // [preamp dB][a|t][l|L][n0..n3]...: which gain, the preamp, the limiter and noise shaping.
-HandlerResult set_decode_gain(ProgramOptions& options, const char* spec) {
-  DecodeGainSpec& gain = options.decode_gain;
+HandlerResult set_decode_gain(program::ProgramOptions& options, const char* spec) {
+  program::DecodeGainSpec& gain = options.decode_gain;
   gain.enabled = true;
   if (spec == nullptr) return HandlerResult::OK;
   gain.limit_mode = 0;
   gain.shaping_level = 0;
   const char* rest = spec;
-  gain.preamp_db = c_strtod(spec, &rest);
+  gain.preamp_db = program::c_strtod(spec, &rest);
   for (; *rest != '\0'; ++rest) {
     const char c = *rest;
     if (c == 'a') {
@@ -131,14 +131,14 @@ HandlerResult set_decode_gain(ProgramOptions& options, const char* spec) {
       gain.shaping_level = static_cast<unsigned>(rest[1] - '0');
       ++rest;
     } else {
-      report_usage_error("ERROR: bad specification string \"%s\" for --%s\n", spec, kApplyReplayGainOptionName);
+      program::report_usage_error("ERROR: bad specification string \"%s\" for --%s\n", spec, kApplyReplayGainOptionName);
       return HandlerResult::ERROR;
     }
   }
   return HandlerResult::OK;
 }
 
-HandlerResult handle_letter(ProgramOptions& options, int letter, const char* argument) {
+HandlerResult handle_letter(program::ProgramOptions& options, int letter, const char* argument) {
   switch (letter) {
     case 'h': options.help_requested = true; break;
     case 'H': options.explain_requested = true; break;
@@ -147,7 +147,7 @@ HandlerResult handle_letter(ProgramOptions& options, int letter, const char* arg
     case 'a': options.decode_mode = true; options.analyze = true; break;
     case 't': options.decode_mode = true; options.test_mode = true; break;
     case 'c': options.write_to_stdout = true; break;
-    case 's': set_verbosity(1); break;
+    case 's': program::set_verbosity(1); break;
     case 'f': options.force_overwrite = true; break;
     case 'o': options.output_name = argument; break;
     case 'F': options.decode_through_errors = true; break;
@@ -158,11 +158,11 @@ HandlerResult handle_letter(ProgramOptions& options, int letter, const char* arg
     case 'P': return set_padding(options, argument);
     case 'b': set_blocksize(options, argument); break;
     case 'e': options.encoder.exhaustive_model_search = true; break;
-    case 'l': options.encoder.max_lpc_order = static_cast<unsigned>(c_atoi(argument)); break;
+    case 'l': options.encoder.max_lpc_order = static_cast<unsigned>(program::c_atoi(argument)); break;
     case 'm': options.encoder.mid_side = true; options.encoder.adaptive_mid_side = false; break;
     case 'M': options.encoder.mid_side = true; options.encoder.adaptive_mid_side = true; break;
     case 'p': options.encoder.qlp_coeff_precision_search = true; break;
-    case 'q': options.encoder.qlp_coeff_precision = static_cast<unsigned>(c_atoi(argument)); break;
+    case 'q': options.encoder.qlp_coeff_precision = static_cast<unsigned>(program::c_atoi(argument)); break;
     case 'r': set_partition_orders(options, argument); break;
     default:
       if (letter >= '0' && letter <= '8') apply_compression_preset(options, static_cast<unsigned>(letter - '0'));
@@ -171,10 +171,10 @@ HandlerResult handle_letter(ProgramOptions& options, int letter, const char* arg
   return HandlerResult::OK;
 }
 
-HandlerResult handle_long_only(ProgramOptions& options, LongOnlyOption option, const char* argument) {
+HandlerResult handle_long_only(program::ProgramOptions& options, LongOnlyOption option, const char* argument) {
   using L = LongOnlyOption;
   switch (option) {
-    case L::TOTALLY_SILENT: set_verbosity(0); break;
+    case L::TOTALLY_SILENT: program::set_verbosity(0); break;
     case L::DELETE_INPUT_FILE: options.delete_input_file = true; break;
     case L::OUTPUT_PREFIX: options.output_prefix = argument; break;
     case L::SKIP: options.skip_spec = argument; break;
@@ -193,18 +193,18 @@ HandlerResult handle_long_only(ProgramOptions& options, LongOnlyOption option, c
     case L::SERIAL_NUMBER:
       options.serial_number_given = true;
       // A serial number is a 32-bit field: larger values keep their low 32 bits.
-      options.serial_number = static_cast<std::int32_t>(static_cast<std::uint32_t>(c_atol(argument)));
+      options.serial_number = static_cast<std::int32_t>(static_cast<std::uint32_t>(program::c_atol(argument)));
       break;
     case L::ENDIAN: return set_endian(options, argument);
-    case L::CHANNELS: options.raw_channels = c_atoi(argument); break;
-    case L::BPS: options.raw_bps = c_atoi(argument); break;
-    case L::SAMPLE_RATE: options.raw_sample_rate = c_atoi(argument); break;
+    case L::CHANNELS: options.raw_channels = program::c_atoi(argument); break;
+    case L::BPS: options.raw_bps = program::c_atoi(argument); break;
+    case L::SAMPLE_RATE: options.raw_sample_rate = program::c_atoi(argument); break;
     case L::SIGN: return set_sign(options, argument);
-    case L::INPUT_SIZE: options.raw_input_size = c_atol(argument); break;
+    case L::INPUT_SIZE: options.raw_input_size = program::c_atol(argument); break;
     case L::RESIDUAL_GNUPLOT: options.analysis.residual_gnuplot = true; break;
     case L::RESIDUAL_TEXT: options.analysis.residual_text = true; break;
     case L::NO_DECODE_THROUGH_ERRORS: options.decode_through_errors = false; break;
-    case L::NO_SILENT: set_verbosity(2); break;
+    case L::NO_SILENT: program::set_verbosity(2); break;
     case L::NO_FORCE: options.force_overwrite = false; break;
     case L::NO_SEEKTABLE:
       options.seekpoint_spec_count = 0;
@@ -233,7 +233,7 @@ HandlerResult handle_long_only(ProgramOptions& options, LongOnlyOption option, c
   return HandlerResult::OK;
 }
 
-HandlerResult handle_option(ProgramOptions& options, int code, const char* argument) {
+HandlerResult handle_option(program::ProgramOptions& options, int code, const char* argument) {
   try {
     if (code >= static_cast<int>(LongOnlyOption::TOTALLY_SILENT)) {
       return handle_long_only(options, static_cast<LongOnlyOption>(code), argument);
@@ -247,12 +247,12 @@ HandlerResult handle_option(ProgramOptions& options, int code, const char* argum
 
 }  // namespace
 
-ParseResult parse_command_line(int argc, char** argv, ProgramOptions& options) {
+ParseResult parse_command_line(int argc, char** argv, program::ProgramOptions& options) {
   optind = 0;  // a full restart of getopt, POSIXLY_CORRECT read afresh
   bool failed = false;
   for (;;) {
     // getopt's own diagnostics are silenced along with everything else at verbosity 0.
-    opterr = verbosity() > 0 ? 1 : 0;
+    opterr = program::verbosity() > 0 ? 1 : 0;
     int option_index = 0;
     const int code = getopt_long(argc, argv, kShortOptions, kLongOptions.data(), &option_index);
     if (code == -1) break;
@@ -268,7 +268,7 @@ ParseResult parse_command_line(int argc, char** argv, ProgramOptions& options) {
   try {
     options.file_names.assign(argv + optind, argv + argc);
   } catch (const std::bad_alloc&) {
-    level_print(stderr, 1, "ERROR: %s\n", "out of memory allocating space for file names list");
+    program::level_print(stderr, 1, "ERROR: %s\n", "out of memory allocating space for file names list");
     return ParseResult::OUT_OF_MEMORY;
   }
   return ParseResult::OK;

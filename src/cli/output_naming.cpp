@@ -17,7 +17,7 @@ bool ends_with_ignoring_case(std::string_view name, std::string_view suffix) {
                     [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
 }
 
-std::optional<std::string> compose_output_name(const ProgramOptions& options, std::string_view input_name,
+std::optional<std::string> compose_output_name(const program::ProgramOptions& options, std::string_view input_name,
                                                std::string_view extension) {
   std::string name;
   if (options.output_name) {
@@ -36,15 +36,15 @@ std::optional<std::string> compose_output_name(const ProgramOptions& options, st
     }
     name += extension;
   }
-  if (name.size() >= kOutputNameCapacity) return std::nullopt;
+  if (name.size() >= program::kOutputNameCapacity) return std::nullopt;
   return name;
 }
 
-std::optional<std::string> encoded_output_name(const ProgramOptions& options, std::string_view input_name) {
+std::optional<std::string> encoded_output_name(const program::ProgramOptions& options, std::string_view input_name) {
   return compose_output_name(options, input_name, options.ogg_transport ? ".ogg" : ".velk");
 }
 
-std::optional<std::string> decoded_output_name(const ProgramOptions& options, std::string_view input_name) {
+std::optional<std::string> decoded_output_name(const program::ProgramOptions& options, std::string_view input_name) {
   const char* extension = options.analyze            ? ".ana"
                           : options.force_raw_format ? ".raw"
                           : options.force_aiff_format ? ".aiff"

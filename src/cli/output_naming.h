@@ -6,18 +6,18 @@
 #include <string>
 #include <string_view>
 
-#include "cli/options.h"
+#include "program/options.h"
 
 namespace velk::cli {
 
 // -o when given; "-" for standard input or -c; otherwise prefix + input with the extension of
 // its last path component replaced ("_new" is added when it was already `extension`). None
 // when the name would not fit kOutputNameCapacity.
-std::optional<std::string> compose_output_name(const ProgramOptions& options, std::string_view input_name,
+std::optional<std::string> compose_output_name(const program::ProgramOptions& options, std::string_view input_name,
                                                std::string_view extension);
 
-std::optional<std::string> encoded_output_name(const ProgramOptions& options, std::string_view input_name);
-std::optional<std::string> decoded_output_name(const ProgramOptions& options, std::string_view input_name);
+std::optional<std::string> encoded_output_name(const program::ProgramOptions& options, std::string_view input_name);
+std::optional<std::string> decoded_output_name(const program::ProgramOptions& options, std::string_view input_name);
 
 // True if `name` ends in `suffix`, ASCII case ignored.
 bool ends_with_ignoring_case(std::string_view name, std::string_view suffix);

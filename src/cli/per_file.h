@@ -5,20 +5,20 @@
 
 #include <string>
 
-#include "cli/options.h"
+#include "program/options.h"
 
 namespace velk::cli {
 
 // serial_number advances by one per file (drawn at random before the first when not given).
-int encode_one_file(ProgramOptions& options, SectorReservoir& reservoir, const std::string& input_name,
+int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& reservoir, const std::string& input_name,
                     bool first_file, bool last_file);
 
-int decode_one_file(const ProgramOptions& options, const std::string& input_name);
+int decode_one_file(const program::ProgramOptions& options, const std::string& input_name);
 
 // The INFO line of --delete-input-file after an excerpt: "encoded" or "decoded" only part.
 void note_input_kept(const std::string& input_name, const char* done);
 
 // Reads --skip and --until as both drivers take them; false after a usage error.
-bool parse_skip_and_until(const ProgramOptions& options, SkipUntilSpec& skip, SkipUntilSpec& until);
+bool parse_skip_and_until(const program::ProgramOptions& options, program::SkipUntilSpec& skip, program::SkipUntilSpec& until);
 
 }  // namespace velk::cli

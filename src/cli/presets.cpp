@@ -31,7 +31,7 @@ constexpr std::array<Preset, kHighestPreset + 1> kPresets = {{
     {.exhaustive_model_search = true, .mid_side = true, .min_partition_order = 0, .max_partition_order = 6, .max_lpc_order = 12},
 }};
 
-void apply(ProgramOptions& options, const Preset& preset) {
+void apply(program::ProgramOptions& options, const Preset& preset) {
   EncoderSettings& encoder = options.encoder;
   encoder.exhaustive_model_search = preset.exhaustive_model_search;
   encoder.escape_coding = preset.escape_coding;
@@ -47,11 +47,11 @@ void apply(ProgramOptions& options, const Preset& preset) {
 
 }  // namespace
 
-void apply_compression_preset(ProgramOptions& options, unsigned level) {
+void apply_compression_preset(program::ProgramOptions& options, unsigned level) {
   if (level <= kHighestPreset) apply(options, kPresets[level]);
 }
 
-void apply_impractical_compression(ProgramOptions& options) {
+void apply_impractical_compression(program::ProgramOptions& options) {
   EncoderSettings& encoder = options.encoder;
   encoder.streamable_subset = false;
   encoder.exhaustive_model_search = true;

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <new>
 
-#include "cli/console.h"
+#include "program/console.h"
 #include "cli/file_loop.h"
 #include "cli/help_texts.h"
-#include "cli/interrupt_cleanup.h"
+#include "program/interrupt_cleanup.h"
 #include "cli/option_parser.h"
-#include "cli/options.h"
+#include "program/options.h"
 #include "cli/validation.h"
 #include "velk/metadata.h"
 
@@ -17,7 +17,7 @@ namespace velk::cli {
 
 namespace {
 
-int dispatch(ProgramOptions& options) {
+int dispatch(program::ProgramOptions& options) {
   if (options.version_requested) {
     print_version();
     return 0;
@@ -32,7 +32,7 @@ int dispatch(ProgramOptions& options) {
   }
   // Standard input is read only when "-" is named.
   if (options.file_names.empty()) {
-    if (verbosity() >= 1) print_short_usage();
+    if (program::verbosity() >= 1) print_short_usage();
     return 0;
   }
   if (!validate_options(options)) return 1;
@@ -44,13 +44,13 @@ int dispatch(ProgramOptions& options) {
 
 int velk_main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  set_verbosity(2);
-  install_interrupt_cleanup();
+  program::set_verbosity(2);
+  program::install_interrupt_cleanup();
   try {
-    ProgramOptions options;
+    program::ProgramOptions options;
     options.tag_block = block_new(MetadataType::VORBIS_COMMENT);
     if (!options.tag_block) {
-      level_print(stderr, 1, "ERROR: allocating memory\n");
+      program::level_print(stderr, 1, "ERROR: allocating memory\n");
       return 1;
     }
     if (parse_command_line(argc, argv, options) != ParseResult::OK) return 1;
@@ -58,7 +58,7 @@ int velk_main(int argc, char** argv) {
     std::fflush(stdout);
     return status;
   } catch (const std::bad_alloc&) {
-    level_print(stderr, 1, "ERROR: out of memory\n");
+    program::level_print(stderr, 1, "ERROR: out of memory\n");
     return 1;
   }
 }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cli/console.h"
+#include "program/console.h"
 #include "cli/replaygain_calls.h"
 #include "velk/format.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 constexpr unsigned as_unsigned(int value) { return static_cast<unsigned>(value); }
 
-void derive_encoding_defaults(ProgramOptions& options) {
+void derive_encoding_defaults(program::ProgramOptions& options) {
   EncoderSettings& encoder = options.encoder;
   if (!options.blocksize_given) encoder.blocksize = encoder.max_lpc_order == 0 ? 1152 : 4608;
   if (!options.partition_orders_given) {
@@ -22,149 +22,149 @@ void derive_encoding_defaults(ProgramOptions& options) {
   }
 }
 
-bool check_mode_restrictions(const ProgramOptions& options) {
+bool check_mode_restrictions(const program::ProgramOptions& options) {
   if (!options.decode_mode) {
-    if (options.cue_spec) return refuse_usage("ERROR: --cue is only allowed for decoding\n");
+    if (options.cue_spec) return program::refuse_usage("ERROR: --cue is only allowed for decoding\n");
   } else if (options.test_mode) {
-    if (options.skip_spec) return refuse_usage("ERROR: --skip is not allowed in test mode\n");
-    if (options.until_spec) return refuse_usage("ERROR: --until is not allowed in test mode\n");
-    if (options.cue_spec) return refuse_usage("ERROR: --cue is not allowed in test mode\n");
+    if (options.skip_spec) return program::refuse_usage("ERROR: --skip is not allowed in test mode\n");
+    if (options.until_spec) return program::refuse_usage("ERROR: --until is not allowed in test mode\n");
+    if (options.cue_spec) return program::refuse_usage("ERROR: --cue is not allowed in test mode\n");
   }
   if (options.cue_spec && (options.skip_spec || options.until_spec)) {
-    return refuse_usage("ERROR: --cue may not be combined with --skip or --until\n");
+    return program::refuse_usage("ERROR: --cue may not be combined with --skip or --until\n");
   }
   return true;
 }
 
-bool check_raw_format(const ProgramOptions& options) {
+bool check_raw_format(const program::ProgramOptions& options) {
   if (options.raw_channels) {
     const unsigned channels = as_unsigned(*options.raw_channels);
     if (channels == 0 || channels > kMaxChannels) {
-      return refuse_usage("ERROR: invalid number of channels '%u', must be > 0 and <= %u\n", channels,
+      return program::refuse_usage("ERROR: invalid number of channels '%u', must be > 0 and <= %u\n", channels,
                                 kMaxChannels);
     }
   }
   if (options.raw_bps) {
     const unsigned bps = as_unsigned(*options.raw_bps);
     if (bps != 8 && bps != 16 && bps != 24) {
-      return refuse_usage("ERROR: invalid bits per sample '%u' (must be 8/16/24)\n", bps);
+      return program::refuse_usage("ERROR: invalid bits per sample '%u' (must be 8/16/24)\n", bps);
     }
   }
   if (options.raw_sample_rate) {
     const unsigned rate = as_unsigned(*options.raw_sample_rate);
     if (!valid_sample_rate(rate)) {
-      return refuse_usage("ERROR: invalid sample rate '%u', must be > 0 and <= %u\n", rate, kMaxSampleRate);
+      return program::refuse_usage("ERROR: invalid sample rate '%u', must be > 0 and <= %u\n", rate, kMaxSampleRate);
     }
   }
   if (options.force_raw_format && options.force_aiff_format) {
-    return refuse_usage("ERROR: only one of --force-raw-format and --force-aiff-format allowed\n");
+    return program::refuse_usage("ERROR: only one of --force-raw-format and --force-aiff-format allowed\n");
   }
   if (options.decode_mode) {
     if (!options.force_raw_format) {
       if (options.raw_big_endian >= 0) {
-        return refuse_usage("ERROR: --endian only allowed with --force-raw-format\n");
+        return program::refuse_usage("ERROR: --endian only allowed with --force-raw-format\n");
       }
       if (options.raw_unsigned >= 0) {
-        return refuse_usage("ERROR: --sign only allowed with --force-raw-format\n");
+        return program::refuse_usage("ERROR: --sign only allowed with --force-raw-format\n");
       }
     }
-    if (options.raw_channels) return refuse_usage("ERROR: --channels not allowed with --decode\n");
-    if (options.raw_bps) return refuse_usage("ERROR: --bps not allowed with --decode\n");
-    if (options.raw_sample_rate) return refuse_usage("ERROR: --sample-rate not allowed with --decode\n");
+    if (options.raw_channels) return program::refuse_usage("ERROR: --channels not allowed with --decode\n");
+    if (options.raw_bps) return program::refuse_usage("ERROR: --bps not allowed with --decode\n");
+    if (options.raw_sample_rate) return program::refuse_usage("ERROR: --sample-rate not allowed with --decode\n");
   }
   return true;
 }
 
-bool check_coding_settings(const ProgramOptions& options) {
+bool check_coding_settings(const program::ProgramOptions& options) {
   if (!options.decode_mode) {
     const unsigned blocksize = options.encoder.blocksize;
     if (blocksize < kMinBlockSize || blocksize > kMaxBlockSize) {
-      return refuse_usage("ERROR: invalid blocksize '%u', must be >= %u and <= %u\n", blocksize, kMinBlockSize,
+      return program::refuse_usage("ERROR: invalid blocksize '%u', must be >= %u and <= %u\n", blocksize, kMinBlockSize,
                                 kMaxBlockSize);
     }
   }
   const unsigned precision = options.encoder.qlp_coeff_precision;
   if (precision > 0 && precision < kMinQlpCoeffPrecision) {
-    return refuse_usage("ERROR: invalid value '%u' for qlp coeff precision, must be 0 or >= %u\n", precision,
+    return program::refuse_usage("ERROR: invalid value '%u' for qlp coeff precision, must be 0 or >= %u\n", precision,
                               kMinQlpCoeffPrecision);
   }
   return true;
 }
 
-bool check_sector_align(const ProgramOptions& options) {
+bool check_sector_align(const program::ProgramOptions& options) {
   if (!options.sector_align) return true;
-  if (options.decode_mode) return refuse_usage("ERROR: --sector-align only allowed for encoding\n");
-  if (options.skip_spec) return refuse_usage("ERROR: --sector-align not allowed with --skip\n");
-  if (options.until_spec) return refuse_usage("ERROR: --sector-align not allowed with --until\n");
-  if (options.cue_spec) return refuse_usage("ERROR: --sector-align not allowed with --cue\n");
+  if (options.decode_mode) return program::refuse_usage("ERROR: --sector-align only allowed for encoding\n");
+  if (options.skip_spec) return program::refuse_usage("ERROR: --sector-align not allowed with --skip\n");
+  if (options.until_spec) return program::refuse_usage("ERROR: --sector-align not allowed with --until\n");
+  if (options.cue_spec) return program::refuse_usage("ERROR: --sector-align not allowed with --cue\n");
   if (options.raw_channels && *options.raw_channels != 2) {
-    return refuse_usage("ERROR: --sector-align can only be done with stereo input\n");
+    return program::refuse_usage("ERROR: --sector-align can only be done with stereo input\n");
   }
   if (options.raw_bps && *options.raw_bps != 16) {
-    return refuse_usage("ERROR: --sector-align can only be done with 16-bit samples\n");
+    return program::refuse_usage("ERROR: --sector-align can only be done with 16-bit samples\n");
   }
   if (options.raw_sample_rate && *options.raw_sample_rate != 44100) {
-    return refuse_usage("ERROR: --sector-align can only be done with a sample rate of 44100\n");
+    return program::refuse_usage("ERROR: --sector-align can only be done with a sample rate of 44100\n");
   }
   return true;
 }
 
-bool check_replay_gain(ProgramOptions& options) {
+bool check_replay_gain(program::ProgramOptions& options) {
   if (!options.replay_gain) return true;
-  if (options.write_to_stdout) return refuse_usage("ERROR: --replay-gain not allowed with -c/--stdout\n");
-  if (options.decode_mode) return refuse_usage("ERROR: --replay-gain only allowed for encoding\n");
+  if (options.write_to_stdout) return program::refuse_usage("ERROR: --replay-gain not allowed with -c/--stdout\n");
+  if (options.decode_mode) return program::refuse_usage("ERROR: --replay-gain only allowed for encoding\n");
   if (options.raw_channels && as_unsigned(*options.raw_channels) > 2) {
-    return refuse_usage("ERROR: --replay-gain can only be done with mono/stereo input\n");
+    return program::refuse_usage("ERROR: --replay-gain can only be done with mono/stereo input\n");
   }
   if (options.raw_sample_rate && !replaygain_rate_is_valid(as_unsigned(*options.raw_sample_rate))) {
-    return refuse_usage("ERROR: invalid sample rate used with --replay-gain\n");
+    return program::refuse_usage("ERROR: invalid sample rate used with --replay-gain\n");
   }
   if (options.padding < 0) {
-    level_print(stderr, 1, "NOTE: --replay-gain may leave a small PADDING block even with --no-padding\n");
-    options.padding = kReplayGainPaddingReserve;
-  } else if (options.padding > kMaxPadding - kReplayGainPaddingReserve) {
+    program::level_print(stderr, 1, "NOTE: --replay-gain may leave a small PADDING block even with --no-padding\n");
+    options.padding = program::kReplayGainPaddingReserve;
+  } else if (options.padding > program::kMaxPadding - program::kReplayGainPaddingReserve) {
     // The reserve comes on top of -P, and the block still has to fit its 24-bit length.
-    return refuse_usage("ERROR: argument to -P must be <= %d with --replay-gain\n",
-                              kMaxPadding - kReplayGainPaddingReserve);
+    return program::refuse_usage("ERROR: argument to -P must be <= %d with --replay-gain\n",
+                              program::kMaxPadding - program::kReplayGainPaddingReserve);
   } else {
-    options.padding += kReplayGainPaddingReserve;
+    options.padding += program::kReplayGainPaddingReserve;
   }
   return true;
 }
 
-bool check_file_list(const ProgramOptions& options) {
+bool check_file_list(const program::ProgramOptions& options) {
   if (options.file_names.size() > 1 && options.output_name) {
-    return refuse_usage("ERROR: -o/--output-name cannot be used with multiple files\n");
+    return program::refuse_usage("ERROR: -o/--output-name cannot be used with multiple files\n");
   }
   if (options.output_name && options.output_prefix) {
-    return refuse_usage("ERROR: --output-prefix conflicts with -o/--output-name\n");
+    return program::refuse_usage("ERROR: --output-prefix conflicts with -o/--output-name\n");
   }
   if (!options.decode_mode && options.cuesheet_file && options.file_names.size() > 1) {
-    return refuse_usage("ERROR: --cuesheet cannot be used when encoding multiple files\n");
+    return program::refuse_usage("ERROR: --cuesheet cannot be used when encoding multiple files\n");
   }
   return true;
 }
 
 }  // namespace
 
-bool validate_options(ProgramOptions& options) {
+bool validate_options(program::ProgramOptions& options) {
   if (!options.decode_mode) derive_encoding_defaults(options);
   return check_mode_restrictions(options) && check_raw_format(options) && check_coding_settings(options) &&
          check_sector_align(options) && check_replay_gain(options) && check_file_list(options);
 }
 
-void print_startup_report(const ProgramOptions& options) {
-  level_print(stderr, 2, "\n");
-  level_print(stderr, 2, "velk %s, Copyright (C) the velk authors\n", kVersionString);
-  level_print(stderr, 2, "velk comes with no warranty of any kind.  It is free software: you may copy,\n");
-  level_print(stderr, 2, "change and share it under the terms of its licence.\n");
-  level_print(stderr, 2, "\n");
+void print_startup_report(const program::ProgramOptions& options) {
+  program::level_print(stderr, 2, "\n");
+  program::level_print(stderr, 2, "velk %s, Copyright (C) the velk authors\n", kVersionString);
+  program::level_print(stderr, 2, "velk comes with no warranty of any kind.  It is free software: you may copy,\n");
+  program::level_print(stderr, 2, "change and share it under the terms of its licence.\n");
+  program::level_print(stderr, 2, "\n");
   if (options.decode_mode) return;
   char padding[16] = "-";
   if (options.padding >= 0) std::snprintf(padding, sizeof padding, " %d", options.padding);
   const EncoderSettings& encoder = options.encoder;
   const char* stereo = encoder.adaptive_mid_side ? " -M" : encoder.mid_side ? " -m" : "";
-  level_print(stderr, 2, "options:%s%s%s%s -P%s -b %u%s -l %u%s%s%s -q %u -r %u,%u%s\n",
+  program::level_print(stderr, 2, "options:%s%s%s%s -P%s -b %u%s -l %u%s%s%s -q %u -r %u,%u%s\n",
               options.delete_input_file ? " --delete-input-file" : "", options.sector_align ? " --sector-align" : "",
               options.ogg_transport ? " --ogg" : "", encoder.streamable_subset ? "" : " --lax", padding,
               encoder.blocksize, stereo, encoder.max_lpc_order, encoder.exhaustive_model_search ? " -e" : "",

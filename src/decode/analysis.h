@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/options.h"
+#include "program/options.h"
 #include "velk/format.h"
 
 namespace velk::decode {
@@ -39,7 +39,7 @@ bool stats_write_plot(const ResidualStats& stats, const std::string& file_name);
 // The analysis of one decoded file.
 class AnalysisOutput {
  public:
-  explicit AnalysisOutput(const cli::AnalysisOptions& options) : options_(options) {}
+  explicit AnalysisOutput(const program::AnalysisOptions& options) : options_(options) {}
 
   void begin();  // empties the whole-file statistics
   // Writes the frame's text to `out` (write errors are ignored) and, with residual_gnuplot,
@@ -48,7 +48,7 @@ class AnalysisOutput {
   void end();  // with residual_gnuplot, the whole-file statistics into the file "all"
 
  private:
-  cli::AnalysisOptions options_;
+  program::AnalysisOptions options_;
   ResidualStats whole_file_;
 };
 

@@ -1,7 +1,7 @@
 // Residual statistics and their gnuplot form.
 #include <cmath>
 
-#include "cli/owned_file.h"
+#include "program/owned_file.h"
 #include "decode/analysis.h"
 
 namespace velk::decode {
@@ -44,7 +44,7 @@ void stats_compute(ResidualStats& stats) {
 }
 
 bool stats_write_plot(const ResidualStats& stats, const std::string& file_name) {
-  cli::OwnedFile file(std::fopen(file_name.c_str(), "w"));
+  program::OwnedFile file(std::fopen(file_name.c_str(), "w"));
   if (!file) {
     std::fprintf(stderr, "ERROR opening %s\n", file_name.c_str());
     return false;

@@ -3,13 +3,13 @@
 // reported.
 #include <new>
 
-#include "cli/console.h"
+#include "program/console.h"
 #include "decode/decode_context.h"
 #include "decode/sample_packing.h"
 
 namespace velk::decode {
 
-using cli::level_print;
+using program::level_print;
 
 void DecodeContext::on_metadata_block(const StreamMetadata& block) {
   if (block.type == MetadataType::STREAMINFO) on_stream_info(std::get<StreamInfo>(block.data));
@@ -20,7 +20,7 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
   format_ = make_output_format(request_.container, info.bits_per_sample, info.channels, info.sample_rate,
                                request_.options.big_endian, request_.options.unsigned_samples);
   const char* base = base_name_.c_str();
-  cli::position_to_samples(skip_, info.sample_rate);
+  program::position_to_samples(skip_, info.sample_rate);
   // A skip is never relative, but a huge time can still come out negative.
   const std::uint64_t skip = static_cast<std::uint64_t>(skip_.samples);
   const std::uint64_t total = info.total_samples;
@@ -35,7 +35,7 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
     return;
   }
   samples_expected_ = total - skip;
-  if (!cli::resolve_until(until_, base_name_, info.sample_rate, skip, total, cli::kUntilNeedsStreamTotal)) {
+  if (!program::resolve_until(until_, base_name_, info.sample_rate, skip, total, program::kUntilNeedsStreamTotal)) {
     stop_requested_ = true;
     return;
   }

@@ -6,21 +6,21 @@
 #include <new>
 #include <utility>
 
-#include "cli/console.h"
+#include "program/console.h"
 
 namespace velk::decode {
 
-using cli::level_print;
+using program::level_print;
 
 DecodeContext::DecodeContext(DecodeRequest request)
     : request_(std::move(request)),
-      base_name_(cli::base_name_of(request_.input_name)),
+      base_name_(program::base_name_of(request_.input_name)),
       test_mode_(!request_.output_name),
       analysis_mode_(request_.analysis && !test_mode_),
       skip_(request_.options.skip_spec),
       until_(request_.options.until_spec) {}
 
-cli::DecodeResult DecodeContext::run() {
+DecodeResult DecodeContext::run() {
   if (!start_decoder() || !run_decoder()) return close_failed();
   return close_ok();
 }
@@ -193,7 +193,7 @@ bool DecodeContext::write_pad_byte() {
   return false;
 }
 
-cli::DecodeResult DecodeContext::close_ok() {
+DecodeResult DecodeContext::close_ok() {
   const bool signature_matched = decoder_->finish() || stop_expected_;
   show_progress();
   decoder_.reset();
@@ -241,9 +241,9 @@ cli::DecodeResult DecodeContext::close_ok() {
   return {0, signature_matched && !broken_pipe_ && !stream_errors_ && !stream_cut_short_, excerpt_};
 }
 
-cli::DecodeResult DecodeContext::failed() const { return {1, false, excerpt_}; }
+DecodeResult DecodeContext::failed() const { return {1, false, excerpt_}; }
 
-cli::DecodeResult DecodeContext::close_failed() {
+DecodeResult DecodeContext::close_failed() {
   if (decoder_) {
     decoder_->finish();
     decoder_.reset();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
+#include "program/options.h"
 #include "decode/decode_driver.h"
 #include "decode/analysis.h"
 #include "decode/output_stream.h"
@@ -22,8 +22,8 @@ struct DecodeRequest {
   std::string input_name;                  // "-": standard input
   std::optional<std::string> output_name;  // none: test mode; "-": standard output
   bool analysis = false;
-  cli::AnalysisOptions analysis_options;
-  cli::DecodeOptions options;
+  program::AnalysisOptions analysis_options;
+  program::DecodeOptions options;
   Container container = Container::WAVE;
 };
 
@@ -33,7 +33,7 @@ class DecodeContext {
   DecodeContext(const DecodeContext&) = delete;
   DecodeContext& operator=(const DecodeContext&) = delete;
 
-  cli::DecodeResult run();
+  DecodeResult run();
 
  private:
   // decode_context.cpp: the life of the file.
@@ -41,9 +41,9 @@ class DecodeContext {
   bool start_decoder();
   bool run_decoder();
   bool report_cut_short(bool inside_frame);
-  cli::DecodeResult close_ok();
-  cli::DecodeResult close_failed();
-  cli::DecodeResult failed() const;
+  DecodeResult close_ok();
+  DecodeResult close_failed();
+  DecodeResult failed() const;
   bool write_container_header();
   bool write_pad_byte();
   bool write_output(std::span<const std::uint8_t> bytes);
@@ -65,8 +65,8 @@ class DecodeContext {
   std::string base_name_;
   bool test_mode_ = false;
   bool analysis_mode_ = false;  // never with test mode, which writes nothing at all
-  cli::SkipUntilSpec skip_;
-  cli::SkipUntilSpec until_;
+  program::SkipUntilSpec skip_;
+  program::SkipUntilSpec until_;
 
   std::unique_ptr<FileDecoder> decoder_;
   std::optional<OutputStream> output_;

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "cli/options.h"
+#include "program/options.h"
 
-namespace velk::cli {
+namespace velk::decode {
 
 struct DecodeResult {
   int status = 1;  // 0 success, 1 failure
@@ -22,11 +22,11 @@ struct DecodeResult {
 };
 
 DecodeResult decode_to_wave(const std::string& input_name, const std::optional<std::string>& output_name,
-                            bool analysis, const AnalysisOptions& analysis_options, DecodeOptions options);
+                            bool analysis, const program::AnalysisOptions& analysis_options, program::DecodeOptions options);
 DecodeResult decode_to_aiff(const std::string& input_name, const std::optional<std::string>& output_name,
-                            bool analysis, const AnalysisOptions& analysis_options, DecodeOptions options);
+                            bool analysis, const program::AnalysisOptions& analysis_options, program::DecodeOptions options);
 // options.big_endian and options.unsigned_samples give the raw format.
 DecodeResult decode_to_raw(const std::string& input_name, const std::optional<std::string>& output_name,
-                           bool analysis, const AnalysisOptions& analysis_options, DecodeOptions options);
+                           bool analysis, const program::AnalysisOptions& analysis_options, program::DecodeOptions options);
 
-}  // namespace velk::cli
+}  // namespace velk::decode

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "cli/console.h"
+#include "program/console.h"
 #include "decode/decode_context.h"
 #include "velk/format.h"
 
 namespace velk::decode {
 
 void DecodeContext::show_progress() const {
-  if (cli::verbosity() < 2) return;
+  if (program::verbosity() < 2) return;
   const char* base = base_name_.c_str();
   if (samples_expected_ > 0) {
     const double percent =
@@ -27,10 +27,10 @@ void DecodeContext::show_progress() const {
 void DecodeContext::report_decoder_failure(const char* message) const {
   const char* base = base_name_.c_str();
   const char* state = decoder_->get_state_string();
-  cli::level_print(stderr, 1, "\n%s: %s\n", base, message);
-  cli::file_state_line(base_name_, state);
+  program::level_print(stderr, 1, "\n%s: %s\n", base, message);
+  program::file_state_line(base_name_, state);
   if (std::string_view(state) == StreamDecoderStateString[static_cast<unsigned>(StreamDecoderState::UNPARSEABLE_STREAM)]) {
-    cli::level_print(stderr, 1,
+    program::level_print(stderr, 1,
                      "\nThe VELK stream may have been created by a more advanced encoder.  Try\n"
                      "  metavelk --show-vendor-tag %s\n"
                      "If the version number is greater than %s, this decoder is probably\n"
@@ -40,9 +40,9 @@ void DecodeContext::report_decoder_failure(const char* message) const {
                      "    %s\n"
                      "Make sure to include an email contact in the comment and/or use the\n"
                      "\"Monitor\" feature to monitor the bug status.\n",
-                     base, kVersionString, cli::kBugReportAddress);
+                     base, kVersionString, program::kBugReportAddress);
   } else if (decoder_->get_state() == FileDecoderState::ERROR_OPENING_FILE) {
-    cli::level_print(stderr, 1,
+    program::level_print(stderr, 1,
                      "\nAn error occurred opening the input file; it is likely that it does not exist\n"
                      "or is not readable.\n");
   }
@@ -50,8 +50,8 @@ void DecodeContext::report_decoder_failure(const char* message) const {
 
 void DecodeContext::report_write_failure() const {
   const char* reason = std::strerror(errno);
-  cli::level_print(stderr, 2, "\n");  // off the progress line
-  cli::level_print(stderr, 1, "%s: ERROR: can't write output file %s: %s\n", base_name_.c_str(),
+  program::level_print(stderr, 2, "\n");  // off the progress line
+  program::level_print(stderr, 1, "%s: ERROR: can't write output file %s: %s\n", base_name_.c_str(),
                    output_->name().c_str(), reason);
 }
 

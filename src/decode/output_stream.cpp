@@ -11,7 +11,7 @@ std::optional<OutputStream> OutputStream::open(const std::string& name) {
     std::signal(SIGPIPE, SIG_IGN);
     return OutputStream(stdout, name, std::nullopt);
   }
-  std::optional<cli::OutputFile> file_name = cli::OutputFile::create(name);
+  std::optional<program::OutputFile> file_name = program::OutputFile::create(name);
   if (!file_name) return std::nullopt;
   std::FILE* file = std::fopen(file_name->path().c_str(), "wb");
   if (file == nullptr) return std::nullopt;  // the temporary file goes with file_name

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "cli/output_file.h"
+#include "program/output_file.h"
 
 namespace velk::decode {
 
@@ -45,13 +45,13 @@ class OutputStream {
   void discard();
 
  private:
-  OutputStream(std::FILE* file, std::string name, std::optional<cli::OutputFile> file_name)
+  OutputStream(std::FILE* file, std::string name, std::optional<program::OutputFile> file_name)
       : file_(file), name_(std::move(name)), file_name_(std::move(file_name)), is_stdout_(file == stdout) {}
   WriteResult failure();
 
   std::FILE* file_ = nullptr;
   std::string name_;
-  std::optional<cli::OutputFile> file_name_;  // none for standard output
+  std::optional<program::OutputFile> file_name_;  // none for standard output
   bool is_stdout_ = false;
   bool broken_pipe_ = false;  // once seen, every later failure is that one
 };

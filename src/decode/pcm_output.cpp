@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "cli/console.h"
-#include "cli/owned_file.h"
+#include "program/console.h"
+#include "program/owned_file.h"
 
 namespace velk::decode {
 
@@ -84,26 +84,26 @@ bool patch_container_sizes(const std::string& path, const std::string& output_na
                                                   : wave_size_patches(positions, data_size);
   std::FILE* raw_file = std::fopen(path.c_str(), "r+b");
   if (raw_file == nullptr) {
-    cli::level_print(stderr, 1, "ERROR, couldn't open file %s while fixing up %s chunk size\n", output_name.c_str(),
+    program::level_print(stderr, 1, "ERROR, couldn't open file %s while fixing up %s chunk size\n", output_name.c_str(),
                      kind);
     return false;
   }
-  cli::OwnedFile file(raw_file);
+  program::OwnedFile file(raw_file);
   for (const SizeFieldPatch& patch : patches) {
     if (std::fseek(file.get(), static_cast<long>(patch.position), SEEK_SET) != 0) {
-      cli::level_print(stderr, 1, "ERROR, couldn't seek in file %s while fixing up %s chunk size\n",
+      program::level_print(stderr, 1, "ERROR, couldn't seek in file %s while fixing up %s chunk size\n",
                        output_name.c_str(), kind);
       return false;
     }
     if (std::fwrite(patch.bytes.data(), 1, patch.bytes.size(), file.get()) != patch.bytes.size()) {
-      cli::level_print(stderr, 1, "ERROR, couldn't write size in file %s while fixing up %s chunk size\n",
+      program::level_print(stderr, 1, "ERROR, couldn't write size in file %s while fixing up %s chunk size\n",
                        output_name.c_str(), kind);
       return false;
     }
   }
   // The sizes reach the disk only when the file closes.
   if (std::fclose(file.release()) != 0) {
-    cli::level_print(stderr, 1, "ERROR, couldn't write size in file %s while fixing up %s chunk size\n",
+    program::level_print(stderr, 1, "ERROR, couldn't write size in file %s while fixing up %s chunk size\n",
                      output_name.c_str(), kind);
     return false;
   }

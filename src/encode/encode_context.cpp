@@ -10,7 +10,7 @@
 #include <cstring>
 #include <new>
 
-#include "cli/console.h"
+#include "program/console.h"
 #include "encode/encode_metadata.h"
 #include "velk/metadata.h"
 
@@ -18,10 +18,10 @@ namespace velk::encode {
 
 namespace {
 
-using cli::level_print;
+using program::level_print;
 
 // Options whose parts of the program arrive later: the file fails before anything is read.
-bool refuse_unbuilt_options(const std::string& base_name, const cli::EncodeOptions& options) {
+bool refuse_unbuilt_options(const std::string& base_name, const program::EncodeOptions& options) {
   const char* option = options.replay_gain                ? "--replay-gain"
                        : options.cuesheet_file.has_value() ? "--cuesheet"
                        : options.ogg_transport             ? "--ogg"
@@ -88,10 +88,10 @@ const char* advice_for(const char* state) {
 
 }  // namespace
 
-bool open_encode_context(EncodeContext& context, cli::OwnedFile input, const std::string& input_name,
-                         const std::string& output_name, const cli::EncodeOptions& options) {
+bool open_encode_context(EncodeContext& context, program::OwnedFile input, const std::string& input_name,
+                         const std::string& output_name, const program::EncodeOptions& options) {
   context.input_stream = std::move(input);
-  context.base_name = std::string(cli::base_name_of(input_name));
+  context.base_name = std::string(program::base_name_of(input_name));
   context.output_path = output_name;
   context.ogg_transport = options.ogg_transport;
   context.verify = options.encoder.verify;
@@ -119,7 +119,7 @@ bool open_encode_context(EncodeContext& context, cli::OwnedFile input, const std
   return true;
 }
 
-bool start_encoder(EncodeContext& context, const cli::EncodeOptions& options, const PcmFormat& format) {
+bool start_encoder(EncodeContext& context, const program::EncodeOptions& options, const PcmFormat& format) {
   context.replay_gain = options.replay_gain;
   context.channels = format.channels;
   context.bits_per_sample = format.bits_per_sample;
@@ -167,14 +167,14 @@ void show_encode_progress(EncodeContext& context) {
     level_print(stderr, 2, "\r%s: %u%% complete, ratio=%0.3f", name,
                 static_cast<unsigned>(std::floor(progress * 100.0 + 0.5)), ratio);
   }
-  context.progress_line_open = cli::verbosity() >= 2;
+  context.progress_line_open = program::verbosity() >= 2;
 }
 
 void report_encoder_failure(EncodeContext& context, const char* message) {
   const char* name = context.base_name.c_str();
   const char* state = context.encoder->state_string();
   level_print(stderr, 1, "\n%s: %s\n", name, message);
-  cli::file_state_line(context.base_name, state);
+  program::file_state_line(context.base_name, state);
   if (context.encoder->write_error() == EPIPE) {
     level_print(stderr, 1, "\nThe output is a pipe whose reader stopped reading.\n");
   } else {
@@ -196,7 +196,7 @@ void report_verify_mismatch(const EncodeContext& context) {
   level_print(stderr, 1, "       verify error in the exact same place each time you try it, then there is\n");
   level_print(stderr, 1, "       a problem with your hardware.  If it does, keep the bad VELK file and\n");
   level_print(stderr, 1, "       submit a bug report to:\n");
-  level_print(stderr, 1, "           %s\n", cli::kBugReportAddress);
+  level_print(stderr, 1, "           %s\n", program::kBugReportAddress);
   level_print(stderr, 1, "       Make sure to include an email contact in the comment and/or use the\n");
   level_print(stderr, 1, "       \"Monitor\" feature to monitor the bug status.\n");
   level_print(stderr, 1, "Verify FAILED!  Do not trust %s\n", output);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
-#include "cli/owned_file.h"
+#include "program/options.h"
+#include "program/owned_file.h"
 #include "encode/encode_target.h"
 #include "encode/pcm_format.h"
 #include "velk/format.h"
@@ -50,7 +50,7 @@ struct EncodeContext {
   std::int64_t carried_samples = -1;
   std::int64_t appended_zero_samples = -1;
 
-  cli::OwnedFile input_stream;
+  program::OwnedFile input_stream;
   // Blocks the encoder borrows; declared before it so that they outlive it.
   std::unique_ptr<StreamMetadata> seek_template;
   std::unique_ptr<StreamMetadata> padding_block;
@@ -67,12 +67,12 @@ struct EncodeContext {
 
 // Fills the context and creates its encoder and buffers. False after printing why; options
 // that are not built into this velk yet fail here.
-bool open_encode_context(EncodeContext& context, cli::OwnedFile input, const std::string& input_name,
-                         const std::string& output_name, const cli::EncodeOptions& options);
+bool open_encode_context(EncodeContext& context, program::OwnedFile input, const std::string& input_name,
+                         const std::string& output_name, const program::EncodeOptions& options);
 
 // At the sound data, once samples_to_encode is known: builds the metadata, configures and
 // initialises the encoder. False after printing why.
-bool start_encoder(EncodeContext& context, const cli::EncodeOptions& options, const PcmFormat& format);
+bool start_encoder(EncodeContext& context, const program::EncodeOptions& options, const PcmFormat& format);
 
 // Hands `samples` samples of every channel to the encoder. False when the encoder failed
 // (the caller reports it).

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "cli/console.h"
-#include "cli/positions.h"
+#include "program/console.h"
+#include "program/positions.h"
 #include "encode/pcm_unpack.h"
 #include "encode/sample_plan.h"
 
@@ -14,17 +14,17 @@ namespace velk::encode {
 
 namespace {
 
-using cli::level_print;
+using program::level_print;
 
-std::uint64_t skip_in_samples(const cli::EncodeOptions& options, unsigned sample_rate) {
-  cli::SkipUntilSpec skip = options.skip_spec;
-  cli::position_to_samples(skip, sample_rate);
+std::uint64_t skip_in_samples(const program::EncodeOptions& options, unsigned sample_rate) {
+  program::SkipUntilSpec skip = options.skip_spec;
+  program::position_to_samples(skip, sample_rate);
   return skip.samples > 0 ? static_cast<std::uint64_t>(skip.samples) : 0;
 }
 
 // Skip and until against the length, then what to read, carry and pad. False after a message.
 bool plan_for(EncodeContext& context, const PcmFormat& format, std::optional<std::uint64_t> data_bytes,
-              const cli::EncodeOptions& options, SamplePlan& plan) {
+              const program::EncodeOptions& options, SamplePlan& plan) {
   const char* name = context.base_name.c_str();
   SamplePlanInput input;
   if (data_bytes) input.input_samples = *data_bytes / format.bytes_per_interleaved_sample();
@@ -34,9 +34,9 @@ bool plan_for(EncodeContext& context, const PcmFormat& format, std::optional<std
   input.skip = skip_in_samples(options, format.sample_rate);
 
   const std::uint64_t length = samples_in_input(input);
-  cli::SkipUntilSpec until = options.until_spec;
-  if (!cli::resolve_until(until, context.base_name, format.sample_rate, input.skip, length,
-                          cli::kUntilNeedsKnownInputLength)) {
+  program::SkipUntilSpec until = options.until_spec;
+  if (!program::resolve_until(until, context.base_name, format.sample_rate, input.skip, length,
+                          program::kUntilNeedsKnownInputLength)) {
     return false;
   }
   input.until = static_cast<std::uint64_t>(until.samples);
@@ -110,7 +110,7 @@ bool encode_samples(EncodeContext& context, ByteSource& source, const PcmFormat&
 // Reads the samples carried to the next file into the reservoir, after those it keeps. The
 // reservoir then holds exactly the whole samples that could be read.
 bool fill_reservoir(EncodeContext& context, ByteSource& source, const PcmFormat& format, const SamplePlan& plan,
-                    bool input_ended, cli::SectorReservoir& reservoir) {
+                    bool input_ended, program::SectorReservoir& reservoir) {
   reservoir.count = static_cast<unsigned>(plan.reservoir_kept);
   std::size_t got = 0;
   const unsigned bytes_per_sample = format.bytes_per_interleaved_sample();
@@ -160,7 +160,7 @@ bool append_zero_pad(EncodeContext& context, unsigned channels) {
 
 bool encode_data_section(EncodeContext& context, ByteSource& source, const PcmFormat& format,
                          std::optional<std::uint64_t> data_bytes, unsigned header_size,
-                         const cli::EncodeOptions& options) {
+                         const program::EncodeOptions& options) {
   const char* name = context.base_name.c_str();
   const unsigned bytes_per_sample = format.bytes_per_interleaved_sample();
   // The reservoir holds two channels; the readers and the option checks allow nothing else.
@@ -181,7 +181,7 @@ bool encode_data_section(EncodeContext& context, ByteSource& source, const PcmFo
   if (!start_encoder(context, options, format)) return false;
 
   if (plan.reservoir_fed > 0) {
-    cli::SectorReservoir& reservoir = *options.sector_reservoir;
+    program::SectorReservoir& reservoir = *options.sector_reservoir;
     const std::array<const std::int32_t*, 2> carried = {reservoir.channels[0].data(), reservoir.channels[1].data()};
     if (!feed_or_report(context, carried, static_cast<std::uint32_t>(plan.reservoir_fed))) return false;
   }

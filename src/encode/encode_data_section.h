@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "cli/options.h"
+#include "program/options.h"
 #include "encode/byte_source.h"
 #include "encode/encode_context.h"
 #include "encode/pcm_format.h"
@@ -17,6 +17,6 @@ namespace velk::encode {
 // the encoder and encodes the samples wanted. False after printing why.
 bool encode_data_section(EncodeContext& context, ByteSource& source, const PcmFormat& format,
                          std::optional<std::uint64_t> data_bytes, unsigned header_size,
-                         const cli::EncodeOptions& options);
+                         const program::EncodeOptions& options);
 
 }  // namespace velk::encode

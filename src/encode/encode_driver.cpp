@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "cli/console.h"
+#include "program/console.h"
 #include "encode/aiff_reader.h"
 #include "encode/byte_source.h"
 #include "encode/encode_context.h"
@@ -13,7 +13,7 @@
 #include "encode/raw_reader.h"
 #include "encode/wave_reader.h"
 
-namespace velk::cli {
+namespace velk::encode {
 
 namespace {
 
@@ -28,7 +28,7 @@ InputReport make_report(const std::string& input_name) {
     if (level <= 0) {
       std::fwrite(text.data(), 1, text.size(), stderr);
     } else {
-      level_print(stderr, level, "%.*s", static_cast<int>(text.size()), text.data());
+      program::level_print(stderr, level, "%.*s", static_cast<int>(text.size()), text.data());
     }
   });
 }
@@ -47,9 +47,9 @@ std::optional<std::uint64_t> bytes_from_start(std::FILE* file, std::size_t looka
   return size > start ? size - start : 0;
 }
 
-EncodeResult encode_input(Container container, OwnedFile input, std::int64_t input_size,
+EncodeResult encode_input(Container container, program::OwnedFile input, std::int64_t input_size,
                           const std::string& input_name, const std::string& output_name,
-                          std::span<const std::uint8_t> lookahead, const EncodeOptions& options) {
+                          std::span<const std::uint8_t> lookahead, const program::EncodeOptions& options) {
   EncodeContext context;
   if (!encode::open_encode_context(context, std::move(input), input_name, output_name, options)) {
     return {encode::close_encode_failed(context), false, false};
@@ -93,22 +93,22 @@ EncodeResult encode_input(Container container, OwnedFile input, std::int64_t inp
 
 }  // namespace
 
-EncodeResult encode_from_wave(OwnedFile input, std::int64_t input_size, const std::string& input_name,
+EncodeResult encode_from_wave(program::OwnedFile input, std::int64_t input_size, const std::string& input_name,
                               const std::string& output_name, std::span<const std::uint8_t> lookahead,
-                              EncodeOptions options) {
+                              program::EncodeOptions options) {
   return encode_input(Container::WAVE, std::move(input), input_size, input_name, output_name, lookahead, options);
 }
 
-EncodeResult encode_from_aiff(OwnedFile input, std::int64_t input_size, const std::string& input_name,
+EncodeResult encode_from_aiff(program::OwnedFile input, std::int64_t input_size, const std::string& input_name,
                               const std::string& output_name, std::span<const std::uint8_t> lookahead,
-                              EncodeOptions options) {
+                              program::EncodeOptions options) {
   return encode_input(Container::AIFF, std::move(input), input_size, input_name, output_name, lookahead, options);
 }
 
-EncodeResult encode_from_raw(OwnedFile input, std::int64_t input_size, const std::string& input_name,
+EncodeResult encode_from_raw(program::OwnedFile input, std::int64_t input_size, const std::string& input_name,
                              const std::string& output_name, std::span<const std::uint8_t> lookahead,
-                             EncodeOptions options) {
+                             program::EncodeOptions options) {
   return encode_input(Container::RAW, std::move(input), input_size, input_name, output_name, lookahead, options);
 }
 
-}  // namespace velk::cli
+}  // namespace velk::encode

@@ -10,10 +10,10 @@
 #include <span>
 #include <string>
 
-#include "cli/options.h"
-#include "cli/owned_file.h"
+#include "program/options.h"
+#include "program/owned_file.h"
 
-namespace velk::cli {
+namespace velk::encode {
 
 struct EncodeResult {
   int status = 1;  // 0 success, 1 failure
@@ -25,14 +25,14 @@ struct EncodeResult {
   bool excerpt = false;
 };
 
-EncodeResult encode_from_wave(OwnedFile input, std::int64_t input_size, const std::string& input_name,
+EncodeResult encode_from_wave(program::OwnedFile input, std::int64_t input_size, const std::string& input_name,
                               const std::string& output_name, std::span<const std::uint8_t> lookahead,
-                              EncodeOptions options);
-EncodeResult encode_from_aiff(OwnedFile input, std::int64_t input_size, const std::string& input_name,
+                              program::EncodeOptions options);
+EncodeResult encode_from_aiff(program::OwnedFile input, std::int64_t input_size, const std::string& input_name,
                               const std::string& output_name, std::span<const std::uint8_t> lookahead,
-                              EncodeOptions options);
-EncodeResult encode_from_raw(OwnedFile input, std::int64_t input_size, const std::string& input_name,
+                              program::EncodeOptions options);
+EncodeResult encode_from_raw(program::OwnedFile input, std::int64_t input_size, const std::string& input_name,
                              const std::string& output_name, std::span<const std::uint8_t> lookahead,
-                             EncodeOptions options);
+                             program::EncodeOptions options);
 
-}  // namespace velk::cli
+}  // namespace velk::encode

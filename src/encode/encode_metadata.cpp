@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <new>
 
-#include "cli/console.h"
+#include "program/console.h"
 #include "encode/seekpoint_spec.h"
 #include "velk/metadata.h"
 
@@ -29,7 +29,7 @@ void reserve_spread_points(EncodeContext& context, std::string_view spec, SeekTa
   table.points.insert(table.points.end(), room, kPlaceholderSeekPoint);
 }
 
-bool fill_seek_template(EncodeContext& context, const cli::EncodeOptions& options) {
+bool fill_seek_template(EncodeContext& context, const program::EncodeOptions& options) {
   const std::optional<std::string_view> spec = seekpoint_spec_to_use(options.seekpoint_spec_count, options.seekpoint_specs);
   if (!spec) return true;
   auto& table = std::get<SeekTable>(context.seek_template->data);
@@ -46,7 +46,7 @@ bool fill_seek_template(EncodeContext& context, const cli::EncodeOptions& option
   // The parser keeps the count within what the 24-bit length can say.
   context.seek_template->length = static_cast<std::uint32_t>(table.points.size() * kSeekPointLength);
   if (real_points_wanted && context.to_stdout) {
-    cli::level_print(stderr, 1, "%s: WARNING, cannot write back seekpoints when encoding to stdout\n",
+    program::level_print(stderr, 1, "%s: WARNING, cannot write back seekpoints when encoding to stdout\n",
                      context.base_name.c_str());
   }
   return true;
@@ -54,10 +54,10 @@ bool fill_seek_template(EncodeContext& context, const cli::EncodeOptions& option
 
 }  // namespace
 
-bool build_encode_metadata(EncodeContext& context, const cli::EncodeOptions& options) {
+bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions& options) {
   const char* name = context.base_name.c_str();
   if (!fill_seek_template(context, options)) {
-    cli::level_print(stderr, 1, "%s: ERROR allocating memory for seek table\n", name);
+    program::level_print(stderr, 1, "%s: ERROR allocating memory for seek table\n", name);
     return false;
   }
   try {
@@ -74,7 +74,7 @@ bool build_encode_metadata(EncodeContext& context, const cli::EncodeOptions& opt
       context.metadata.push_back(context.padding_block.get());
     }
   } catch (const std::bad_alloc&) {
-    cli::level_print(stderr, 1, "%s: ERROR allocating memory for metadata\n", name);
+    program::level_print(stderr, 1, "%s: ERROR allocating memory for metadata\n", name);
     return false;
   }
   return true;

@@ -2,7 +2,7 @@
 #include <new>
 #include <optional>
 
-#include "cli/output_file.h"
+#include "program/output_file.h"
 #include "encode/encode_target.h"
 #include "velk/file_encoder.h"
 
@@ -20,7 +20,7 @@ class FileTarget final : public EncodeTarget {
   bool start(const EncoderSettings& settings, const SpreadSeekPoints& spread,
              std::span<StreamMetadata* const> metadata, FrameWritten on_frame) override {
     on_frame_ = std::move(on_frame);
-    output_ = cli::OutputFile::create(path_);
+    output_ = program::OutputFile::create(path_);
     if (!output_) {
       open_failed_ = true;
       return false;
@@ -88,7 +88,7 @@ class FileTarget final : public EncodeTarget {
   FrameWritten on_frame_;
   std::uint64_t bytes_ = 0;
   std::uint64_t samples_ = 0;
-  std::optional<cli::OutputFile> output_;
+  std::optional<program::OutputFile> output_;
   bool open_failed_ = false;  // the temporary file could not be created
   bool finished_ = false;
   const char* abandoned_state_ = "";

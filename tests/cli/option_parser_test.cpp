@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "cli/console.h"
+#include "program/console.h"
 #include "cli/option_parser.h"
 #include "velk/metadata.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 struct Parsed {
   ParseResult result;
-  ProgramOptions options;
+  program::ProgramOptions options;
   int verbosity;
 };
 
@@ -23,16 +23,16 @@ Parsed parse(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  Parsed parsed{ParseResult::FAILED, ProgramOptions{}, 0};
+  Parsed parsed{ParseResult::FAILED, program::ProgramOptions{}, 0};
   parsed.options.tag_block = block_new(MetadataType::VORBIS_COMMENT);
-  set_verbosity(2);
+  program::set_verbosity(2);
   parsed.result = parse_command_line(static_cast<int>(args.size()), argv.data(), parsed.options);
-  parsed.verbosity = verbosity();
-  set_verbosity(2);
+  parsed.verbosity = program::verbosity();
+  program::set_verbosity(2);
   return parsed;
 }
 
-ProgramOptions parse_ok(std::vector<std::string> args) {
+program::ProgramOptions parse_ok(std::vector<std::string> args) {
   Parsed parsed = parse(std::move(args));
   EXPECT_EQ(parsed.result, ParseResult::OK);
   return std::move(parsed.options);
@@ -41,7 +41,7 @@ ProgramOptions parse_ok(std::vector<std::string> args) {
 bool refused(std::vector<std::string> args) { return parse(std::move(args)).result == ParseResult::FAILED; }
 
 TEST(OptionParser, GetoptConventions) {
-  ProgramOptions options = parse_ok({"a.wav", "-V8", "b.wav", "--verif", "-o", "out.velk", "--", "-d"});
+  program::ProgramOptions options = parse_ok({"a.wav", "-V8", "b.wav", "--verif", "-o", "out.velk", "--", "-d"});
   EXPECT_EQ(options.file_names, (std::vector<std::string>{"a.wav", "b.wav", "-d"}));
   EXPECT_TRUE(options.encoder.verify);
   EXPECT_EQ(options.encoder.max_lpc_order, 12u);
@@ -64,7 +64,7 @@ TEST(OptionParser, GetoptConventions) {
 
 TEST(OptionParser, PosixlyCorrectStopsAtTheFirstFileName) {
   ASSERT_EQ(setenv("POSIXLY_CORRECT", "1", 1), 0);
-  ProgramOptions options = parse_ok({"a.wav", "-V"});
+  program::ProgramOptions options = parse_ok({"a.wav", "-V"});
   unsetenv("POSIXLY_CORRECT");
   EXPECT_EQ(options.file_names, (std::vector<std::string>{"a.wav", "-V"}));
   EXPECT_FALSE(options.encoder.verify);
@@ -97,7 +97,7 @@ TEST(OptionParser, Presets) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
-    const ProgramOptions options = parse_ok({"-q", "9", "-b", "256", c.option});
+    const program::ProgramOptions options = parse_ok({"-q", "9", "-b", "256", c.option});
     EXPECT_EQ(options.encoder.exhaustive_model_search, c.exhaustive);
     EXPECT_EQ(options.encoder.mid_side, c.mid_side);
     EXPECT_EQ(options.encoder.adaptive_mid_side, c.adaptive);
@@ -112,7 +112,7 @@ TEST(OptionParser, Presets) {
   EXPECT_TRUE(refused({"-9"}));
   EXPECT_TRUE(refused({"--compression-level-9"}));
 
-  const ProgramOptions options = parse_ok({"-q", "9", "--super-secret-totally-impractical-compression-level"});
+  const program::ProgramOptions options = parse_ok({"-q", "9", "--super-secret-totally-impractical-compression-level"});
   EXPECT_TRUE(!options.encoder.streamable_subset && options.encoder.exhaustive_model_search && options.encoder.escape_coding && options.encoder.mid_side);
   EXPECT_TRUE(options.encoder.qlp_coeff_precision_search);
   EXPECT_FALSE(options.encoder.adaptive_mid_side);
@@ -129,13 +129,13 @@ TEST(OptionParser, NumbersReadLikeAtoi) {
   EXPECT_FALSE(parse_ok({"-b", "-99999999999"}).blocksize_given);  // INT_MIN: not given
   EXPECT_EQ(parse_ok({"--channels=-3"}).raw_channels, -3);
   EXPECT_EQ(parse_ok({"--input-size=3000000000"}).raw_input_size, 3000000000);
-  const ProgramOptions options = parse_ok({"--serial-number=4294967295"});
+  const program::ProgramOptions options = parse_ok({"--serial-number=4294967295"});
   EXPECT_TRUE(options.serial_number_given);
   EXPECT_EQ(options.serial_number, -1);
 }
 
 TEST(OptionParser, RicePartitionOrders) {
-  ProgramOptions options = parse_ok({"-r", "5"});
+  program::ProgramOptions options = parse_ok({"-r", "5"});
   EXPECT_EQ(options.encoder.min_partition_order, 0u);
   EXPECT_EQ(options.encoder.max_partition_order, 5u);
   options = parse_ok({"-r", "2,5"});
@@ -163,7 +163,7 @@ TEST(OptionParser, EndianAndSignPrefixes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
-    const ProgramOptions options = parse_ok({c.option});
+    const program::ProgramOptions options = parse_ok({c.option});
     EXPECT_EQ(options.raw_big_endian, c.big_endian);
     EXPECT_EQ(options.raw_unsigned, c.is_unsigned);
   }
@@ -173,7 +173,7 @@ TEST(OptionParser, EndianAndSignPrefixes) {
 }
 
 TEST(OptionParser, SeekpointSpecsAccumulate) {
-  ProgramOptions options = parse_ok({"-S", "10s", "-S", "X"});
+  program::ProgramOptions options = parse_ok({"-S", "10s", "-S", "X"});
   EXPECT_EQ(options.seekpoint_specs, "10s;X;");
   EXPECT_EQ(options.seekpoint_spec_count, 2);
   options = parse_ok({"-S", "10s", "--no-seektable"});
@@ -191,7 +191,7 @@ TEST(OptionParser, SeekpointSpecsAccumulate) {
 }
 
 TEST(OptionParser, ApplyReplayGainArgument) {
-  DecodeGainSpec gain = parse_ok({"--apply-replaygain-which-is-not-lossless"}).decode_gain;
+  program::DecodeGainSpec gain = parse_ok({"--apply-replaygain-which-is-not-lossless"}).decode_gain;
   EXPECT_TRUE(gain.enabled);
   EXPECT_TRUE(gain.album_gain);
   EXPECT_EQ(gain.limit_mode, 2u);
@@ -211,7 +211,7 @@ TEST(OptionParser, ApplyReplayGainArgument) {
   EXPECT_EQ(gain.shaping_level, 0u);
 
   // The optional argument comes only after "=": a following word is a file name.
-  const ProgramOptions options = parse_ok({"--apply-replaygain-which-is-not-lossless", "3a"});
+  const program::ProgramOptions options = parse_ok({"--apply-replaygain-which-is-not-lossless", "3a"});
   EXPECT_EQ(options.file_names, std::vector<std::string>{"3a"});
   EXPECT_EQ(options.decode_gain.preamp_db, 0.0);
 
@@ -227,7 +227,7 @@ TEST(OptionParser, Verbosity) {
 }
 
 TEST(OptionParser, TagsGoToTheTagBlockInOrder) {
-  const ProgramOptions options = parse_ok({"-T", "ARTIST=a", "--tag=TITLE=t", "-TARTIST=b"});
+  const program::ProgramOptions options = parse_ok({"-T", "ARTIST=a", "--tag=TITLE=t", "-TARTIST=b"});
   const auto& comments = std::get<VorbisComment>(options.tag_block->data).comments;
   ASSERT_EQ(comments.size(), 3u);
   EXPECT_EQ(comments[0].view(), "ARTIST=a");
@@ -237,7 +237,7 @@ TEST(OptionParser, TagsGoToTheTagBlockInOrder) {
 }
 
 TEST(OptionParser, ModesAndSwitches) {
-  ProgramOptions options = parse_ok({"-a", "--residual-text", "--residual-gnuplot", "--no-residual-text"});
+  program::ProgramOptions options = parse_ok({"-a", "--residual-text", "--residual-gnuplot", "--no-residual-text"});
   EXPECT_TRUE(options.decode_mode && options.analyze);
   EXPECT_FALSE(options.analysis.residual_text);
   EXPECT_TRUE(options.analysis.residual_gnuplot);

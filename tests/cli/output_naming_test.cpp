@@ -31,14 +31,14 @@ TEST(ComposeOutputName, Table) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    ProgramOptions options;
+    program::ProgramOptions options;
     if (c.prefix != nullptr) options.output_prefix = c.prefix;
     EXPECT_EQ(compose_output_name(options, c.input, c.extension), c.expected);
   }
 }
 
 TEST(ComposeOutputName, OutputNameAndStdout) {
-  ProgramOptions options;
+  program::ProgramOptions options;
   options.write_to_stdout = true;
   EXPECT_EQ(compose_output_name(options, "song.wav", ".velk"), "-");
   options.output_name = "x.AIF";
@@ -47,16 +47,16 @@ TEST(ComposeOutputName, OutputNameAndStdout) {
 }
 
 TEST(ComposeOutputName, LengthLimit) {
-  ProgramOptions options;
-  const std::string fits(kOutputNameCapacity - 1 - 5, 'a');  // plus ".velk": 4095 characters
+  program::ProgramOptions options;
+  const std::string fits(program::kOutputNameCapacity - 1 - 5, 'a');  // plus ".velk": 4095 characters
   EXPECT_EQ(compose_output_name(options, fits, ".velk"), fits + ".velk");
   EXPECT_EQ(compose_output_name(options, fits + "a", ".velk"), std::nullopt);
-  options.output_name = std::string(kOutputNameCapacity, 'o');
+  options.output_name = std::string(program::kOutputNameCapacity, 'o');
   EXPECT_EQ(compose_output_name(options, "song.wav", ".velk"), std::nullopt);
 }
 
 TEST(OutputNames, ExtensionsByMode) {
-  ProgramOptions options;
+  program::ProgramOptions options;
   EXPECT_EQ(encoded_output_name(options, "a.wav"), "a.velk");
   options.ogg_transport = true;
   EXPECT_EQ(encoded_output_name(options, "a.wav"), "a.ogg");

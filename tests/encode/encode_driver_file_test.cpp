@@ -186,11 +186,11 @@ struct Closing {
     context.encoder_started = true;
   }
   int close(bool ok, std::string& messages) {
-    cli::set_verbosity(1);
+    program::set_verbosity(1);
     ::testing::internal::CaptureStderr();
     const int result = ok ? close_encode_ok(context) : close_encode_failed(context);
     messages = ::testing::internal::GetCapturedStderr();
-    cli::set_verbosity(2);
+    program::set_verbosity(2);
     return result;
   }
 };

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/console.h"
-#include "cli/options.h"
+#include "program/console.h"
+#include "program/options.h"
 #include "encode/encode_driver.h"
 #include "velk/metadata.h"
 #include "velk/stream_decoder.h"
@@ -59,9 +59,9 @@ inline ByteVector read_file(const std::string& path) {
 
 // The options the command line builds with no encoding options given.
 struct DriverSetup {
-  cli::SectorReservoir reservoir;
+  program::SectorReservoir reservoir;
   std::unique_ptr<StreamMetadata> tags = block_new(MetadataType::VORBIS_COMMENT);
-  cli::EncodeOptions options;
+  program::EncodeOptions options;
 
   DriverSetup() {
     options.until_spec.relative = true;
@@ -119,10 +119,10 @@ class StdoutToFile {
 // Opens `input_path` as the command line does (size, then up to 12 bytes read ahead) and calls
 // the entry point. Output "-" is captured from standard output, into `stdout_path` when given.
 inline DriverRun run_driver(Entry entry, const std::string& input_path, const std::string& output,
-                            const cli::EncodeOptions& options, const std::string& stdout_path = "",
+                            const program::EncodeOptions& options, const std::string& stdout_path = "",
                             std::optional<std::int64_t> input_size = std::nullopt) {
   DriverRun run;
-  cli::OwnedFile input(std::fopen(input_path.c_str(), "rb"));
+  program::OwnedFile input(std::fopen(input_path.c_str(), "rb"));
   EXPECT_TRUE(input);
   if (!input) return run;
   std::uint8_t lookahead[12];
@@ -130,8 +130,8 @@ inline DriverRun run_driver(Entry entry, const std::string& input_path, const st
   const std::int64_t size =
       input_size.value_or(static_cast<std::int64_t>(std::filesystem::file_size(input_path)));
   const std::string captured = stdout_path.empty() ? input_path + ".stdout" : stdout_path;
-  const int saved_verbosity = cli::verbosity();
-  cli::set_verbosity(1);
+  const int saved_verbosity = program::verbosity();
+  program::set_verbosity(1);
   ::testing::internal::CaptureStderr();
   {
     std::optional<StdoutToFile> redirect;
@@ -139,18 +139,18 @@ inline DriverRun run_driver(Entry entry, const std::string& input_path, const st
     const std::span<const std::uint8_t> ahead(lookahead, got);
     switch (entry) {
       case Entry::wave:
-        run.result = cli::encode_from_wave(std::move(input), size, input_path, output, ahead, options).status;
+        run.result = encode_from_wave(std::move(input), size, input_path, output, ahead, options).status;
         break;
       case Entry::aiff:
-        run.result = cli::encode_from_aiff(std::move(input), size, input_path, output, ahead, options).status;
+        run.result = encode_from_aiff(std::move(input), size, input_path, output, ahead, options).status;
         break;
       case Entry::raw:
-        run.result = cli::encode_from_raw(std::move(input), size, input_path, output, ahead, options).status;
+        run.result = encode_from_raw(std::move(input), size, input_path, output, ahead, options).status;
         break;
     }
   }
   run.messages = ::testing::internal::GetCapturedStderr();
-  cli::set_verbosity(saved_verbosity);
+  program::set_verbosity(saved_verbosity);
   if (output == "-" && std::filesystem::is_regular_file(captured)) run.stdout_bytes = read_file(captured);
   return run;
 }

@@ -29,9 +29,9 @@ ByteVector aiff_bytes(const Channels& signal, unsigned bits, double rate = 44100
   return body.data;
 }
 
-cli::SkipUntilSpec position(const char* text) {
-  cli::SkipUntilSpec spec;
-  EXPECT_TRUE(cli::parse_position(text, spec)) << text;
+program::SkipUntilSpec position(const char* text) {
+  program::SkipUntilSpec spec;
+  EXPECT_TRUE(program::parse_position(text, spec)) << text;
   return spec;
 }
 

@@ -1,0 +1,135 @@
+// The option records of the program: ProgramOptions, filled from the command line and alive
+// for the whole run, and the per-file records built from it for the encode and decode drivers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "program/positions.h"
+#include "velk/encoder_settings.h"
+#include "velk/format.h"
+
+namespace velk::program {
+
+// How stored ReplayGain is applied when decoding.
+struct DecodeGainSpec {
+  bool enabled = false;
+  bool album_gain = true;  // false: title gain
+  unsigned limit_mode = 2;  // 0, 1 ("l") or 2 ("L")
+  unsigned shaping_level = 1;  // 0 to 3
+  double preamp_db = 0.0;
+};
+
+struct AnalysisOptions {
+  bool residual_text = false;
+  bool residual_gnuplot = false;
+};
+
+inline constexpr std::size_t kSeekpointSpecsCapacity = 50000;  // bytes, as the -S text is kept
+inline constexpr std::size_t kOutputNameCapacity = 4096;       // bytes including a terminator
+inline constexpr int kReplayGainPaddingReserve = 148;          // room for the tags written later
+inline constexpr int kMaxPadding = static_cast<int>(kMaxMetadataLength);
+
+// Where the defaults below are -1, that value means "not given".
+struct ProgramOptions {
+  bool help_requested = false;
+  bool explain_requested = false;
+  bool version_requested = false;
+  bool decode_mode = false;  // decode, test or analyse
+  // The coding settings, as the options and presets set them; validation derives the block
+  // size and the partition orders when they were not given, the drivers add the input's
+  // format.
+  EncoderSettings encoder{.mid_side = true, .max_lpc_order = 8};
+  bool blocksize_given = false;
+  bool partition_orders_given = false;
+  bool force_overwrite = false;
+  bool decode_through_errors = false;
+  DecodeGainSpec decode_gain;
+  bool test_mode = false;
+  bool analyze = false;
+  bool ogg_transport = false;
+  bool serial_number_given = false;
+  std::int32_t serial_number = 0;
+  bool write_to_stdout = false;
+  bool force_aiff_format = false;
+  bool force_raw_format = false;
+  bool delete_input_file = false;
+  bool replay_gain = false;
+  bool sector_align = false;
+  std::optional<std::string> output_name;
+  std::optional<std::string> output_prefix;
+  AnalysisOptions analysis;
+  int padding = 4096;  // -1: no PADDING block
+  std::optional<std::string> skip_spec;
+  std::optional<std::string> until_spec;
+  std::optional<std::string> cue_spec;
+  int raw_big_endian = -1;  // 1 big, 0 little
+  int raw_unsigned = -1;    // 1 unsigned, 0 signed
+  // Kept as given; validation reads them as unsigned values.
+  std::optional<int> raw_channels;
+  std::optional<int> raw_bps;
+  std::optional<int> raw_sample_rate;
+  std::int64_t raw_input_size = -1;  // bytes
+  std::string seekpoint_specs;    // every -S value followed by ";"
+  int seekpoint_spec_count = -1;  // -1: neither -S nor --no-seektable
+  std::optional<std::string> cuesheet_file;
+  bool cued_seekpoints = true;
+  std::vector<std::string> file_names;
+  std::unique_ptr<StreamMetadata> tag_block;  // VORBIS_COMMENT, given to every encoded file
+};
+
+// One CD-DA sector of 16-bit stereo: the samples sector alignment carries between files.
+inline constexpr std::size_t kSectorSamples = 588;
+
+struct SectorReservoir {
+  std::array<std::array<std::int32_t, kSectorSamples>, 2> channels{};
+  unsigned count = 0;  // samples held
+};
+
+// Built for each file to encode.
+struct EncodeOptions {
+  SkipUntilSpec skip_spec;
+  SkipUntilSpec until_spec;  // without --until: relative, 0 samples
+  EncoderSettings encoder;   // the input's format and total are the driver's to add
+  bool ogg_transport = false;
+  std::int32_t serial_number = 0;
+  int padding = -1;  // -1: no PADDING block
+  std::string seekpoint_specs;
+  int seekpoint_spec_count = -1;
+  std::optional<std::string> cuesheet_file;
+  bool cued_seekpoints = true;
+  bool first_file = false;
+  bool last_file = false;
+  SectorReservoir* sector_reservoir = nullptr;  // shared by every file of the run
+  bool replay_gain = false;
+  bool sector_align = false;
+  StreamMetadata* tag_block = nullptr;  // shared by every file of the run
+  // Raw input only.
+  bool big_endian = false;
+  bool unsigned_samples = false;
+  unsigned channels = 0;
+  unsigned bps = 0;
+  unsigned sample_rate = 0;
+};
+
+// Built for each file to decode.
+struct DecodeOptions {
+  bool decode_through_errors = false;
+  DecodeGainSpec decode_gain;
+  bool ogg_input = false;
+  bool take_serial_from_stream = true;
+  std::int32_t serial_number = 0;
+  SkipUntilSpec skip_spec;
+  SkipUntilSpec until_spec;  // without --until: relative, 0 samples
+  bool has_cue_spec = false;
+  CueRange cue_spec;
+  // Raw output only.
+  bool big_endian = false;
+  bool unsigned_samples = false;
+};
+
+}  // namespace velk::program

@@ -1,0 +1,24 @@
+# The settings line for a table of option sets: presets never touch the block size, the block
+# size follows the LPC order when not given, the partition orders follow the block size
+# unless a preset or -r set them, and room for the ReplayGain tags comes on top of -P.
+while IFS= read -r args; do
+  # shellcheck disable=SC2086
+  echo "$args => $(velk $args missing.wav 2>&1 | grep -E '^(NOTE|options)' | tr '\n' ' ')"
+done <<'TABLE'
+
+-b 8192
+-b 1152 -8
+-8 -b 1152
+-l 0
+-l 4 -8
+-8 -l 4
+-0
+-0 -l 8
+--no-padding
+-P 0
+-r 5
+-r 2,5
+--replay-gain --no-padding
+--replay-gain -P 0
+--super-secret-totally-impractical-compression-level --delete-input-file --sector-align --ogg -V -M -q 7
+TABLE

@@ -1,1 +1,0 @@
-velk -b 8192 missing.wav 2>&1 | grep '^options:'

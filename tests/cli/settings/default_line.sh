@@ -1,2 +1,0 @@
-# No preset and no -b.
-velk  missing.wav 2>&1 | grep '^options:'

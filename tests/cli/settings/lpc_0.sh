@@ -1,1 +1,0 @@
-velk -l 0 missing.wav 2>&1 | grep '^options:'

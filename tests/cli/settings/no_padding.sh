@@ -1,1 +1,0 @@
-velk --no-padding missing.wav 2>&1 | grep '^options:'

@@ -1,1 +1,0 @@
-velk -0 missing.wav 2>&1 | grep '^options:'

@@ -1,1 +1,0 @@
-velk --replay-gain --no-padding missing.wav 2>&1 | grep -E '^(NOTE|options)'
