@@ -2,15 +2,12 @@
 // invalid rate code, the padding bit, a bad number) is a recoverable BAD_HEADER; reserved or
 // impossible codes stop decoding only when the CRC-8 proves the header was read as written.
 #include "format/crc.h"
+#include "format/frame_header_codes.h"
 #include "decoder/stream_decoder_core.h"
 
 namespace velk {
 
 namespace {
-
-constexpr std::array<std::uint32_t, 16> kSampleRates = {0,     0,     0,     0,     8000,  16000, 22050, 24000,
-                                                        32000, 44100, 48000, 96000, 0,     0,     0,     0};
-constexpr std::array<std::uint32_t, 8> kSampleSizes = {0, 8, 12, 0, 16, 20, 24, 0};
 
 enum class BlockSizeTail : unsigned { NONE, BYTE, WORD };
 enum class SampleRateTail : unsigned { NONE, KILOHERTZ, HERTZ, TENS_OF_HERTZ };
@@ -48,44 +45,38 @@ bool StreamDecoderCore::read_frame_header() {
 
   const unsigned blocksize_code = raw_header_[2] >> 4;
   BlockSizeTail blocksize_tail = BlockSizeTail::NONE;
-  header.blocksize = 0;
-  if (blocksize_code == 0) {
+  header.blocksize = kBlockSizeOfCode[blocksize_code];
+  if (blocksize_code == kBlockSizeCodeFromStreamInfo) {
     // A STREAMINFO block size of 0 gives no size to take: that frame would hold no samples.
     if (known_fixed_blocksize && info->min_blocksize > 0)
       header.blocksize = info->min_blocksize;
     else
       unparseable = true;
-  } else if (blocksize_code == 1) {
-    header.blocksize = 192;
-  } else if (blocksize_code <= 5) {
-    header.blocksize = 576u << (blocksize_code - 2);
-  } else if (blocksize_code == 6) {
+  } else if (blocksize_code == kBlockSizeCodeByteTail) {
     blocksize_tail = BlockSizeTail::BYTE;
-  } else if (blocksize_code == 7) {
+  } else if (blocksize_code == kBlockSizeCodeWordTail) {
     blocksize_tail = BlockSizeTail::WORD;
-  } else {
-    header.blocksize = 256u << (blocksize_code - 8);
   }
 
   const unsigned rate_code = raw_header_[2] & 0x0F;
   SampleRateTail rate_tail = SampleRateTail::NONE;
-  header.sample_rate = kSampleRates[rate_code];
-  if (rate_code == 0) {
+  header.sample_rate = kSampleRateOfCode[rate_code];
+  if (rate_code == kSampleRateCodeFromStreamInfo) {
     if (info)
       header.sample_rate = info->sample_rate;
     else
       unparseable = true;
-  } else if (rate_code <= 3) {
-    unparseable = true;
-  } else if (rate_code == 12) {
+  } else if (rate_code == kSampleRateCodeKilohertzTail) {
     rate_tail = SampleRateTail::KILOHERTZ;
-  } else if (rate_code == 13) {
+  } else if (rate_code == kSampleRateCodeHertzTail) {
     rate_tail = SampleRateTail::HERTZ;
-  } else if (rate_code == 14) {
+  } else if (rate_code == kSampleRateCodeTensOfHertzTail) {
     rate_tail = SampleRateTail::TENS_OF_HERTZ;
-  } else if (rate_code == 15) {
+  } else if (rate_code == kSampleRateCodeInvalid) {
     abandon_frame(StreamDecoderErrorStatus::BAD_HEADER);
     return true;
+  } else if (header.sample_rate == 0) {
+    unparseable = true;  // reserved
   }
 
   const unsigned assignment_code = raw_header_[3] >> 4;
@@ -94,25 +85,25 @@ bool StreamDecoderCore::read_frame_header() {
     header.channel_assignment = ChannelAssignment::INDEPENDENT;
   } else {
     header.channels = 2;
-    if (assignment_code == 8)
+    if (assignment_code == kChannelCodeLeftSide)
       header.channel_assignment = ChannelAssignment::LEFT_SIDE;
-    else if (assignment_code == 9)
+    else if (assignment_code == kChannelCodeRightSide)
       header.channel_assignment = ChannelAssignment::RIGHT_SIDE;
-    else if (assignment_code == 10)
+    else if (assignment_code == kChannelCodeMidSide)
       header.channel_assignment = ChannelAssignment::MID_SIDE;
     else
       unparseable = true;
   }
 
   const unsigned size_code = (raw_header_[3] >> 1) & 0x07;
-  header.bits_per_sample = kSampleSizes[size_code];
-  if (size_code == 0) {
+  header.bits_per_sample = kSampleSizeOfCode[size_code];
+  if (size_code == kSampleSizeCodeFromStreamInfo) {
     if (info)
       header.bits_per_sample = info->bits_per_sample;
     else
       unparseable = true;
-  } else if (size_code == 3 || size_code == 7) {
-    unparseable = true;
+  } else if (header.bits_per_sample == 0) {
+    unparseable = true;  // reserved
   }
 
   if (raw_header_[3] & 0x01) {

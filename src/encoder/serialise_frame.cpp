@@ -4,6 +4,7 @@
 
 #include "encoder/serialise_fields.h"
 #include "format/bit_math.h"
+#include "format/frame_header_codes.h"
 
 namespace velk {
 
@@ -16,47 +17,22 @@ struct HeaderCode {
 };
 
 std::optional<HeaderCode> blocksize_code(std::uint32_t blocksize) {
-  switch (blocksize) {
-    case 192: return HeaderCode{1};
-    case 576: return HeaderCode{2};
-    case 1152: return HeaderCode{3};
-    case 2304: return HeaderCode{4};
-    case 4608: return HeaderCode{5};
-    case 256: return HeaderCode{8};
-    case 512: return HeaderCode{9};
-    case 1024: return HeaderCode{10};
-    case 2048: return HeaderCode{11};
-    case 4096: return HeaderCode{12};
-    case 8192: return HeaderCode{13};
-    case 16384: return HeaderCode{14};
-    case 32768: return HeaderCode{15};
-    default: break;
-  }
+  if (const auto code = code_naming(kBlockSizeOfCode, blocksize)) return HeaderCode{*code};
   if (blocksize == 0 || blocksize > kMaxFrameBlockSize) return std::nullopt;
-  if (blocksize <= 256) return HeaderCode{6, 8, blocksize - 1};
-  return HeaderCode{7, 16, blocksize - 1};
+  if (blocksize <= 256) return HeaderCode{kBlockSizeCodeByteTail, 8, blocksize - 1};
+  return HeaderCode{kBlockSizeCodeWordTail, 16, blocksize - 1};
 }
 
 std::optional<HeaderCode> sample_rate_code(std::uint32_t rate, bool streamable_subset) {
-  switch (rate) {
-    case 8000: return HeaderCode{4};
-    case 16000: return HeaderCode{5};
-    case 22050: return HeaderCode{6};
-    case 24000: return HeaderCode{7};
-    case 32000: return HeaderCode{8};
-    case 44100: return HeaderCode{9};
-    case 48000: return HeaderCode{10};
-    case 96000: return HeaderCode{11};
-    default: break;
-  }
-  if (rate <= 255000 && rate % 1000 == 0) return HeaderCode{12, 8, rate / 1000};
+  if (const auto code = code_naming(kSampleRateOfCode, rate)) return HeaderCode{*code};
+  if (rate <= 255000 && rate % 1000 == 0) return HeaderCode{kSampleRateCodeKilohertzTail, 8, rate / 1000};
   if (rate % 10 == 0) {
     if (rate / 10 > 0xFFFF) return std::nullopt;
-    return HeaderCode{14, 16, rate / 10};
+    return HeaderCode{kSampleRateCodeTensOfHertzTail, 16, rate / 10};
   }
-  if (rate <= 65535) return HeaderCode{13, 16, rate};
+  if (rate <= 65535) return HeaderCode{kSampleRateCodeHertzTail, 16, rate};
   if (streamable_subset) return std::nullopt;
-  return HeaderCode{0};
+  return HeaderCode{kSampleRateCodeFromStreamInfo};
 }
 
 std::optional<unsigned> channel_assignment_code(const FrameHeader& header) {
@@ -66,22 +42,15 @@ std::optional<unsigned> channel_assignment_code(const FrameHeader& header) {
   }
   if (header.channels != 2) return std::nullopt;
   switch (header.channel_assignment) {
-    case ChannelAssignment::LEFT_SIDE: return 8u;
-    case ChannelAssignment::RIGHT_SIDE: return 9u;
-    case ChannelAssignment::MID_SIDE: return 10u;
+    case ChannelAssignment::LEFT_SIDE: return kChannelCodeLeftSide;
+    case ChannelAssignment::RIGHT_SIDE: return kChannelCodeRightSide;
+    case ChannelAssignment::MID_SIDE: return kChannelCodeMidSide;
     default: return std::nullopt;
   }
 }
 
-unsigned sample_size_code(std::uint32_t bits_per_sample) {
-  switch (bits_per_sample) {
-    case 8: return 1;
-    case 12: return 2;
-    case 16: return 4;
-    case 20: return 5;
-    case 24: return 6;
-    default: return 0;
-  }
+unsigned sample_size_code(unsigned bits_per_sample) {
+  return code_naming(kSampleSizeOfCode, bits_per_sample).value_or(kSampleSizeCodeFromStreamInfo);
 }
 
 // Frame numbers take at most 31 bits, sample numbers 36.
