@@ -50,7 +50,8 @@ inline constexpr std::array<const char*, 3> ReplayGainTitleStatusString = {
 // Usage: begin_title() with each title's rate before its first samples, analyze() for every
 // block of samples, then title_result() for a title that is done or discard_title() for one
 // that failed; album_result() after the last title. init() starts a new album at a given rate
-// explicitly; begin_title() does that itself for the first title kept.
+// explicitly; begin_title() does that itself for the first title kept. The object holds its
+// buffers inside (about 110 KiB) and never allocates.
 class ReplayGain {
  public:
   ReplayGain();

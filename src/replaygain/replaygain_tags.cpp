@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
+#include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <variant>
 
 #include "velk/metadata.h"
 #include "velk/replaygain.h"
