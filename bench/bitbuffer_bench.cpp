@@ -34,7 +34,7 @@ void BM_WriteRice(benchmark::State& state) {
   velk::BitBuffer writer;
   if (!writer.init()) state.SkipWithError("init failed");
   for (auto _ : state) {
-    writer.clear();
+    (void)writer.clear();
     for (const std::int32_t v : values) {
       if (!writer.write_rice(v, parameter)) state.SkipWithError("write failed");
     }
@@ -50,7 +50,7 @@ void BM_WriteRiceBlock(benchmark::State& state) {
   velk::BitBuffer writer;
   if (!writer.init()) state.SkipWithError("init failed");
   for (auto _ : state) {
-    writer.clear();
+    (void)writer.clear();
     for (std::size_t done = 0; done < kValues; done += kPartition) {
       if (!writer.write_rice_block(std::span(values).subspan(done, kPartition), parameter))
         state.SkipWithError("write failed");
@@ -65,8 +65,8 @@ void BM_ReadRiceBlock(benchmark::State& state) {
   const auto values = residuals(parameter);
   velk::BitBuffer writer;
   if (!writer.init()) state.SkipWithError("init failed");
-  for (const std::int32_t v : values) writer.write_rice(v, parameter);
-  writer.pad_to_byte_boundary();
+  for (const std::int32_t v : values) (void)writer.write_rice(v, parameter);
+  (void)writer.pad_to_byte_boundary();
   const auto written = writer.written_bytes();
   const std::vector<std::uint8_t> bytes(written.begin(), written.end());
 
@@ -86,7 +86,7 @@ void BM_ReadRiceBlock(benchmark::State& state) {
     for (std::size_t done = 0; done < kValues; done += kPartition) {
       if (!reader.read_rice_block(decoded, parameter)) state.SkipWithError("read failed");
     }
-    reader.skip_bits(reader.bits_to_byte_boundary() % 8);  // the padding before the next pass
+    (void)reader.skip_bits(reader.bits_to_byte_boundary() % 8);  // the padding before the next pass
     benchmark::DoNotOptimize(reader.current_read_crc16());
   }
   set_rate(state);

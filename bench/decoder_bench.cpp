@@ -96,19 +96,20 @@ void BM_DecodeStream(benchmark::State& state) {
   for (auto _ : state) {
     velk::StreamDecoder decoder;
     std::size_t position = 0;
-    decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& bytes) {
+    // A new object takes every setting; what init() makes of them is checked.
+    (void)decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& bytes) {
       if (position == stream.bytes.size()) return velk::StreamDecoderReadStatus::END_OF_STREAM;
       bytes = std::min(bytes, stream.bytes.size() - position);
       std::copy_n(stream.bytes.begin() + static_cast<std::ptrdiff_t>(position), bytes, buffer.begin());
       position += bytes;
       return velk::StreamDecoderReadStatus::CONTINUE;
     });
-    decoder.set_write_callback([&](const velk::Frame& frame, std::span<const std::int32_t* const> channels) {
+    (void)decoder.set_write_callback([&](const velk::Frame& frame, std::span<const std::int32_t* const> channels) {
       checksum += static_cast<std::uint32_t>(channels[0][frame.header.blocksize - 1]);
       return velk::StreamDecoderWriteStatus::CONTINUE;
     });
-    decoder.set_metadata_callback([](const velk::StreamMetadata&) {});
-    decoder.set_error_callback([&](velk::StreamDecoderErrorStatus) { state.SkipWithError("decoder error"); });
+    (void)decoder.set_metadata_callback([](const velk::StreamMetadata&) {});
+    (void)decoder.set_error_callback([&](velk::StreamDecoderErrorStatus) { state.SkipWithError("decoder error"); });
     if (decoder.init() != velk::StreamDecoderState::SEARCH_FOR_METADATA || !decoder.decode_metadata() ||
         !decoder.decode_all())
       state.SkipWithError("decoding failed");

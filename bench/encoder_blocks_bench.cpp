@@ -117,7 +117,7 @@ void BM_PartitionSearch(benchmark::State& state) {
   const unsigned parameter = rice_parameter_from_estimate(expected_residual_bits(p.error, kBlock - order));
   const PartitionSettings partitions{0, max_partition_order, true};
   PartitionScratch scratch;
-  scratch.reserve(kBlock, max_partition_order, true);
+  (void)scratch.reserve(kBlock, max_partition_order, true);
   RiceContents out;
   std::uint32_t partition_order = 0;
   for (auto _ : state)
@@ -138,10 +138,10 @@ void BM_ChooseSubframe(benchmark::State& state) {
   const EncoderPredictionSlots slots = make_encoder_prediction_slots(cpu, use_wide_by_block(16, kBlock));
   const PartitionSettings partitions{0, 8, true};
   ChannelWorkspace ws;
-  ws.reserve(kBlock, 8);
+  (void)ws.reserve(kBlock, 8);
   ws.sbps = 16;
   SearchScratch scratch;
-  scratch.partition.reserve(kBlock, 8, true);
+  (void)scratch.partition.reserve(kBlock, 8, true);
   for (auto _ : state) benchmark::DoNotOptimize(choose_subframe(settings, slots, partitions, block, reals, ws, scratch));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kBlock);
 }

@@ -42,20 +42,21 @@ void BM_EncodeMusic(benchmark::State& state) {
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     velk::StreamEncoder encoder;
-    encoder.set_verify(verify);
-    encoder.set_blocksize(p.max_lpc == 0 ? 1152 : 4608);
-    encoder.set_exhaustive_model_search(p.exhaustive);
-    encoder.set_mid_side(p.mid_side);
-    encoder.set_adaptive_mid_side(p.adaptive);
-    encoder.set_min_partition_order(p.min_partition);
-    encoder.set_max_partition_order(p.max_partition);
-    encoder.set_max_lpc_order(p.max_lpc);
+    // A new object takes every setting; what init() makes of them is checked.
+    (void)encoder.set_verify(verify);
+    (void)encoder.set_blocksize(p.max_lpc == 0 ? 1152 : 4608);
+    (void)encoder.set_exhaustive_model_search(p.exhaustive);
+    (void)encoder.set_mid_side(p.mid_side);
+    (void)encoder.set_adaptive_mid_side(p.adaptive);
+    (void)encoder.set_min_partition_order(p.min_partition);
+    (void)encoder.set_max_partition_order(p.max_partition);
+    (void)encoder.set_max_lpc_order(p.max_lpc);
     bytes = 0;
-    encoder.set_write_callback([&](std::span<const std::uint8_t> piece, std::uint32_t, std::uint32_t) {
+    (void)encoder.set_write_callback([&](std::span<const std::uint8_t> piece, std::uint32_t, std::uint32_t) {
       bytes += piece.size();
       return velk::StreamEncoderWriteStatus::OK;
     });
-    encoder.set_metadata_callback([](const velk::StreamMetadata&) {});
+    (void)encoder.set_metadata_callback([](const velk::StreamMetadata&) {});
     if (encoder.init() != velk::StreamEncoderState::OK) {
       state.SkipWithError("init failed");
       return;

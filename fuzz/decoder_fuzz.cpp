@@ -99,14 +99,14 @@ struct Input {
 std::uint64_t sink = 0;
 
 bool init(velk::StreamDecoder& decoder, Input& input) {
-  decoder.set_read_callback(
-      [&input](std::span<std::uint8_t> buffer, std::size_t& count) { return input.read(buffer, count); });
-  decoder.set_write_callback([](const velk::Frame& frame, std::span<const std::int32_t* const> channels) {
+  require(decoder.set_read_callback(
+      [&input](std::span<std::uint8_t> buffer, std::size_t& count) { return input.read(buffer, count); }));
+  require(decoder.set_write_callback([](const velk::Frame& frame, std::span<const std::int32_t* const> channels) {
     sink += touch(frame, channels);
     return velk::StreamDecoderWriteStatus::CONTINUE;
-  });
-  decoder.set_metadata_callback([](const velk::StreamMetadata& block) { sink += touch(block); });
-  decoder.set_error_callback([](velk::StreamDecoderErrorStatus status) { sink += static_cast<unsigned>(status); });
+  }));
+  require(decoder.set_metadata_callback([](const velk::StreamMetadata& block) { sink += touch(block); }));
+  require(decoder.set_error_callback([](velk::StreamDecoderErrorStatus status) { sink += static_cast<unsigned>(status); }));
   return decoder.init() == velk::StreamDecoderState::SEARCH_FOR_METADATA;
 }
 
@@ -118,10 +118,10 @@ bool ended(const velk::StreamDecoder& decoder) {
 void decode_everything(std::span<const std::uint8_t> bytes) {
   Input input{bytes};
   velk::StreamDecoder decoder;
-  decoder.respond_to_all();
+  require(decoder.respond_to_all());
   require(init(decoder, input));
-  if (decoder.decode_metadata()) decoder.decode_all();
-  for (int resumes = 0; resumes < 4 && decoder.resume_after_unparseable(); ++resumes) decoder.decode_all();
+  if (decoder.decode_metadata()) (void)decoder.decode_all();  // arbitrary bytes: failing is one outcome
+  for (int resumes = 0; resumes < 4 && decoder.resume_after_unparseable(); ++resumes) (void)decoder.decode_all();  // arbitrary bytes: failing is one outcome
 }
 
 void decode_in_steps(std::span<const std::uint8_t> bytes) {

@@ -174,21 +174,21 @@ std::vector<std::uint8_t> encode_stream(const Plan& plan, const std::vector<std:
   SeekableStreamEncoder encoder;
   require(encoder.set_settings(settings));
   if (!points.empty()) require(encoder.set_metadata(blocks));
-  encoder.set_write_callback([&out](std::span<const std::uint8_t> bytes, std::uint32_t, std::uint32_t) {
+  require(encoder.set_write_callback([&out](std::span<const std::uint8_t> bytes, std::uint32_t, std::uint32_t) {
     if (out.position + bytes.size() > out.bytes.size()) out.bytes.resize(out.position + bytes.size());
     std::copy(bytes.begin(), bytes.end(), out.bytes.begin() + static_cast<std::ptrdiff_t>(out.position));
     out.position += bytes.size();
     return StreamEncoderWriteStatus::OK;
-  });
-  encoder.set_seek_callback([&out](std::uint64_t offset) {
+  }));
+  require(encoder.set_seek_callback([&out](std::uint64_t offset) {
     if (offset > out.bytes.size()) return SeekableStreamEncoderSeekStatus::ERROR;
     out.position = static_cast<std::size_t>(offset);
     return SeekableStreamEncoderSeekStatus::OK;
-  });
-  encoder.set_tell_callback([&out](std::uint64_t& offset) {
+  }));
+  require(encoder.set_tell_callback([&out](std::uint64_t& offset) {
     offset = out.position;
     return SeekableStreamEncoderTellStatus::OK;
-  });
+  }));
   require(encoder.init() == SeekableStreamEncoderState::OK);
 
   const std::uint32_t chunk = plan.chunk == 0 ? std::max<std::uint32_t>(total, 1) : plan.chunk;
@@ -224,28 +224,28 @@ std::uint64_t decode_and_compare(std::span<const std::uint8_t> stream, const Pla
   bool errors = false;
 
   SeekableStreamDecoder decoder;
-  decoder.set_md5_check(start == 0);
-  decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& count) {
+  require(decoder.set_md5_check(start == 0));
+  require(decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& count) {
     count = std::min(count, stream.size() - position);
     std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(position), count, buffer.begin());
     position += count;
     return SeekableStreamDecoderReadStatus::OK;
-  });
-  decoder.set_seek_callback([&](std::uint64_t offset) {
+  }));
+  require(decoder.set_seek_callback([&](std::uint64_t offset) {
     if (offset > stream.size()) return SeekableStreamDecoderSeekStatus::ERROR;
     position = static_cast<std::size_t>(offset);
     return SeekableStreamDecoderSeekStatus::OK;
-  });
-  decoder.set_tell_callback([&](std::uint64_t& offset) {
+  }));
+  require(decoder.set_tell_callback([&](std::uint64_t& offset) {
     offset = position;
     return SeekableStreamDecoderTellStatus::OK;
-  });
-  decoder.set_length_callback([&](std::uint64_t& length) {
+  }));
+  require(decoder.set_length_callback([&](std::uint64_t& length) {
     length = stream.size();
     return SeekableStreamDecoderLengthStatus::OK;
-  });
-  decoder.set_eof_callback([&] { return position >= stream.size(); });
-  decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> channels) {
+  }));
+  require(decoder.set_eof_callback([&] { return position >= stream.size(); }));
+  require(decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> channels) {
     require(frame.header.number == next && channels.size() == plan.settings.channels);
     require(frame.header.bits_per_sample == plan.settings.bits_per_sample);
     require(next + frame.header.blocksize <= total);
@@ -254,14 +254,14 @@ std::uint64_t decode_and_compare(std::span<const std::uint8_t> stream, const Pla
                          samples[c].begin() + static_cast<std::ptrdiff_t>(next)));
     next += frame.header.blocksize;
     return StreamDecoderWriteStatus::CONTINUE;
-  });
-  decoder.set_metadata_callback([&](const StreamMetadata& block) {
+  }));
+  require(decoder.set_metadata_callback([&](const StreamMetadata& block) {
     if (const auto* info = std::get_if<StreamInfo>(&block.data))
       stream_info_right = info->total_samples == total && info->channels == plan.settings.channels &&
                           info->bits_per_sample == plan.settings.bits_per_sample &&
                           info->sample_rate == plan.settings.sample_rate;
-  });
-  decoder.set_error_callback([&](StreamDecoderErrorStatus) { errors = true; });
+  }));
+  require(decoder.set_error_callback([&](StreamDecoderErrorStatus) { errors = true; }));
   require(decoder.init() == SeekableStreamDecoderState::OK);
   require(decoder.decode_metadata() && stream_info_right);
   if (start > 0) require(decoder.seek_to_sample(start));

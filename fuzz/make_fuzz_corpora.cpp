@@ -60,32 +60,34 @@ Bytes encoded_stream(const StreamSettings& s) {
   const std::unique_ptr<StreamMetadata> seek_table = block_new(MetadataType::SEEKTABLE);
   bool real_points = false;
   auto& table = std::get<SeekTable>(seek_table->data);
-  encode::parse_seekpoint_spec(s.seek_points, s.forward_only, s.samples, 44100, table, real_points);
+  (void)encode::parse_seekpoint_spec(s.seek_points, s.forward_only, s.samples, 44100, table, real_points);
   seek_table->length = static_cast<std::uint32_t>(table.points.size() * kSeekPointLength);
   StreamMetadata* blocks[] = {seek_table.get()};
 
   Bytes out;
   std::size_t position = 0;
   SeekableStreamEncoder encoder;
-  encoder.set_streamable_subset(false);
-  encoder.set_channels(s.channels);
-  encoder.set_bits_per_sample(s.bits);
-  encoder.set_blocksize(s.blocksize);
-  encoder.set_max_lpc_order(s.max_lpc_order);
-  encoder.set_mid_side(s.mid_side);
-  encoder.set_forward_only(s.forward_only);
-  if (!table.points.empty()) encoder.set_metadata(blocks);
-  encoder.set_write_callback([&](std::span<const std::uint8_t> bytes, std::uint32_t, std::uint32_t) {
+  // A new object takes every setting; what init() makes of them is checked.
+  (void)encoder.set_streamable_subset(false);
+  (void)encoder.set_channels(s.channels);
+  (void)encoder.set_bits_per_sample(s.bits);
+  (void)encoder.set_blocksize(s.blocksize);
+  (void)encoder.set_max_lpc_order(s.max_lpc_order);
+  (void)encoder.set_mid_side(s.mid_side);
+  (void)encoder.set_forward_only(s.forward_only);
+  if (!table.points.empty()) (void)encoder.set_metadata(blocks);
+  (void)encoder.set_write_callback([&](std::span<const std::uint8_t> bytes, std::uint32_t, std::uint32_t) {
     if (position + bytes.size() > out.size()) out.resize(position + bytes.size());
     std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(position));
     position += bytes.size();
     return StreamEncoderWriteStatus::OK;
   });
-  encoder.set_seek_callback([&](std::uint64_t offset) {
+  // A new object takes every setting; what init() makes of them is checked.
+  (void)encoder.set_seek_callback([&](std::uint64_t offset) {
     position = static_cast<std::size_t>(offset);
     return SeekableStreamEncoderSeekStatus::OK;
   });
-  encoder.set_tell_callback([&](std::uint64_t& offset) {
+  (void)encoder.set_tell_callback([&](std::uint64_t& offset) {
     offset = position;
     return SeekableStreamEncoderTellStatus::OK;
   });

@@ -79,35 +79,35 @@ void run(std::span<const std::uint8_t> bytes) {
   std::uint64_t total = 0;
 
   velk::SeekableStreamDecoder decoder;
-  decoder.set_md5_check(switches & 2);
-  if (switches & 4) decoder.respond_to_all();
-  decoder.set_read_callback([&input](std::span<std::uint8_t> buffer, std::size_t& count) { return input.read(buffer, count); });
-  decoder.set_seek_callback([&input](std::uint64_t offset) { return input.seek(offset); });
-  decoder.set_tell_callback([&input](std::uint64_t& offset) {
+  require(decoder.set_md5_check(switches & 2));
+  if (switches & 4) require(decoder.respond_to_all());
+  require(decoder.set_read_callback([&input](std::span<std::uint8_t> buffer, std::size_t& count) { return input.read(buffer, count); }));
+  require(decoder.set_seek_callback([&input](std::uint64_t offset) { return input.seek(offset); }));
+  require(decoder.set_tell_callback([&input](std::uint64_t& offset) {
     offset = input.position;
     return velk::SeekableStreamDecoderTellStatus::OK;
-  });
-  decoder.set_length_callback([&input](std::uint64_t& length) {
+  }));
+  require(decoder.set_length_callback([&input](std::uint64_t& length) {
     length = input.bytes.size() + (input.lie_about_length ? 100000 : 0);
     return velk::SeekableStreamDecoderLengthStatus::OK;
-  });
-  decoder.set_eof_callback([&input] { return input.position >= input.bytes.size(); });
-  decoder.set_write_callback([&delivered](const velk::Frame& frame, std::span<const std::int32_t* const> channels) {
+  }));
+  require(decoder.set_eof_callback([&input] { return input.position >= input.bytes.size(); }));
+  require(decoder.set_write_callback([&delivered](const velk::Frame& frame, std::span<const std::int32_t* const> channels) {
     if (!delivered.any) {
       delivered.any = true;
       delivered.first_sample = frame.header.number;
     }
     delivered.sum += read_all(frame, channels);
     return velk::StreamDecoderWriteStatus::CONTINUE;
-  });
-  decoder.set_metadata_callback([&total](const velk::StreamMetadata& block) {
+  }));
+  require(decoder.set_metadata_callback([&total](const velk::StreamMetadata& block) {
     if (const auto* info = std::get_if<velk::StreamInfo>(&block.data)) total = info->total_samples;
-  });
-  decoder.set_error_callback([](velk::StreamDecoderErrorStatus status) { sink += static_cast<unsigned>(status); });
+  }));
+  require(decoder.set_error_callback([](velk::StreamDecoderErrorStatus status) { sink += static_cast<unsigned>(status); }));
   require(decoder.init() == velk::SeekableStreamDecoderState::OK);
 
-  if (switches & 8) decoder.decode_next();  // from the middle of the metadata
-  decoder.decode_metadata();
+  if (switches & 8) (void)decoder.decode_next();  // from the middle of the metadata
+  (void)decoder.decode_metadata();  // arbitrary bytes: failing is one of the outcomes
   for (const std::uint16_t value : targets) {
     const std::uint64_t target = seek_target(value, total);
     delivered = Delivered{};
@@ -123,11 +123,11 @@ void run(std::span<const std::uint8_t> bytes) {
     // Decode on a little, whatever the seek did.
     for (int frames = 0; frames < 3 && decoder.decode_next(); ++frames) {
     }
-    if (switches & 16) decoder.skip_next_frame();
+    if (switches & 16) (void)decoder.skip_next_frame();  // arbitrary bytes: failing is one outcome
     sink += delivered.sum;
   }
-  if (switches & 16) decoder.decode_all();
-  decoder.finish();
+  if (switches & 16) (void)decoder.decode_all();  // arbitrary bytes: failing is one outcome
+  (void)decoder.finish();  // arbitrary bytes: failing is one outcome
 }
 
 }  // namespace

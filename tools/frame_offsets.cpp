@@ -14,12 +14,13 @@ int main(int argc, char** argv) {
   }
   velk::FileDecoder decoder;
   bool damaged = false;
-  decoder.set_filename(argv[1]);
-  decoder.set_write_callback([](const velk::Frame&, std::span<const std::int32_t* const>) {
+  // A new object takes every setting; what init() makes of them is checked.
+  (void)decoder.set_filename(argv[1]);
+  (void)decoder.set_write_callback([](const velk::Frame&, std::span<const std::int32_t* const>) {
     return velk::StreamDecoderWriteStatus::CONTINUE;
   });
-  decoder.set_metadata_callback([](const velk::StreamMetadata&) {});
-  decoder.set_error_callback([&damaged](velk::StreamDecoderErrorStatus) { damaged = true; });
+  (void)decoder.set_metadata_callback([](const velk::StreamMetadata&) {});
+  (void)decoder.set_error_callback([&damaged](velk::StreamDecoderErrorStatus) { damaged = true; });
   if (decoder.init() != velk::FileDecoderState::OK || !decoder.decode_metadata()) {
     std::fprintf(stderr, "frame_offsets: cannot read %s\n", argv[1]);
     return 1;

@@ -143,21 +143,23 @@ class Encoding {
       return false;
     }
     const unsigned shift = format.bits_per_sample - bits;
-    encoder_.set_channels(format.channels);
-    encoder_.set_bits_per_sample(bits);
-    encoder_.set_sample_rate(format.sample_rate);
-    encoder_.set_blocksize(options_.blocksize);
-    encoder_.set_max_lpc_order(options_.max_lpc_order);
-    encoder_.set_mid_side(options_.mid_side && format.channels == 2);
-    encoder_.set_streamable_subset(false);
-    encoder_.set_min_partition_order(0);
-    encoder_.set_max_partition_order(3);
-    if (data_bytes) encoder_.set_expected_total_samples(*data_bytes / frame_bytes);
-    encoder_.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t, std::uint32_t) {
+    // A new object takes every setting; what init() makes of them is checked.
+    (void)encoder_.set_channels(format.channels);
+    (void)encoder_.set_bits_per_sample(bits);
+    (void)encoder_.set_sample_rate(format.sample_rate);
+    (void)encoder_.set_blocksize(options_.blocksize);
+    (void)encoder_.set_max_lpc_order(options_.max_lpc_order);
+    (void)encoder_.set_mid_side(options_.mid_side && format.channels == 2);
+    (void)encoder_.set_streamable_subset(false);
+    (void)encoder_.set_min_partition_order(0);
+    (void)encoder_.set_max_partition_order(3);
+    if (data_bytes) (void)encoder_.set_expected_total_samples(*data_bytes / frame_bytes);
+    (void)encoder_.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t, std::uint32_t) {
       stream_.insert(stream_.end(), bytes.begin(), bytes.end());
       return velk::StreamEncoderWriteStatus::OK;
     });
-    encoder_.set_metadata_callback([this](const velk::StreamMetadata& block) { final_info_ = block; });
+    // A new object takes every setting; what init() makes of them is checked.
+    (void)encoder_.set_metadata_callback([this](const velk::StreamMetadata& block) { final_info_ = block; });
     if (encoder_.init() != velk::StreamEncoderState::OK) {
       std::fprintf(stderr, "make_test_velk: encoder init: %s\n", encoder_.get_state_string());
       return false;

@@ -42,31 +42,31 @@ struct EncoderSettings {
 template <typename Layer>
 class EncoderSettingsAccess {
  public:
-  bool set_settings(const EncoderSettings& settings) {
+  [[nodiscard]] bool set_settings(const EncoderSettings& settings) {
     return layer().settable() && layer().replace_settings(settings);
   }
   const EncoderSettings& get_settings() const { return layer().settings_record(); }
 
-  bool set_verify(bool value) { return set(&EncoderSettings::verify, value); }
-  bool set_streamable_subset(bool value) { return set(&EncoderSettings::streamable_subset, value); }
-  bool set_mid_side(bool value) { return set(&EncoderSettings::mid_side, value); }
-  bool set_adaptive_mid_side(bool value) { return set(&EncoderSettings::adaptive_mid_side, value); }
-  bool set_channels(unsigned value) { return set(&EncoderSettings::channels, value); }
-  bool set_bits_per_sample(unsigned value) { return set(&EncoderSettings::bits_per_sample, value); }
-  bool set_sample_rate(unsigned value) { return set(&EncoderSettings::sample_rate, value); }
-  bool set_blocksize(unsigned value) { return set(&EncoderSettings::blocksize, value); }
-  bool set_max_lpc_order(unsigned value) { return set(&EncoderSettings::max_lpc_order, value); }
-  bool set_qlp_coeff_precision(unsigned value) { return set(&EncoderSettings::qlp_coeff_precision, value); }
-  bool set_qlp_coeff_precision_search(bool value) { return set(&EncoderSettings::qlp_coeff_precision_search, value); }
-  bool set_escape_coding(bool value) { return set(&EncoderSettings::escape_coding, value); }
-  bool set_exhaustive_model_search(bool value) { return set(&EncoderSettings::exhaustive_model_search, value); }
-  bool set_min_partition_order(unsigned value) { return set(&EncoderSettings::min_partition_order, value); }
-  bool set_max_partition_order(unsigned value) { return set(&EncoderSettings::max_partition_order, value); }
-  bool set_rice_search_distance(unsigned value) { return set(&EncoderSettings::rice_search_distance, value); }
-  bool set_expected_total_samples(std::uint64_t value) { return set(&EncoderSettings::total_samples_estimate, value); }
-  bool disable_constant_subframes(bool value) { return set(&EncoderSettings::disable_constant_subframes, value); }
-  bool disable_fixed_subframes(bool value) { return set(&EncoderSettings::disable_fixed_subframes, value); }
-  bool disable_verbatim_subframes(bool value) { return set(&EncoderSettings::disable_verbatim_subframes, value); }
+  [[nodiscard]] bool set_verify(bool value) { return set(&EncoderSettings::verify, value); }
+  [[nodiscard]] bool set_streamable_subset(bool value) { return set(&EncoderSettings::streamable_subset, value); }
+  [[nodiscard]] bool set_mid_side(bool value) { return set(&EncoderSettings::mid_side, value); }
+  [[nodiscard]] bool set_adaptive_mid_side(bool value) { return set(&EncoderSettings::adaptive_mid_side, value); }
+  [[nodiscard]] bool set_channels(unsigned value) { return set(&EncoderSettings::channels, value); }
+  [[nodiscard]] bool set_bits_per_sample(unsigned value) { return set(&EncoderSettings::bits_per_sample, value); }
+  [[nodiscard]] bool set_sample_rate(unsigned value) { return set(&EncoderSettings::sample_rate, value); }
+  [[nodiscard]] bool set_blocksize(unsigned value) { return set(&EncoderSettings::blocksize, value); }
+  [[nodiscard]] bool set_max_lpc_order(unsigned value) { return set(&EncoderSettings::max_lpc_order, value); }
+  [[nodiscard]] bool set_qlp_coeff_precision(unsigned value) { return set(&EncoderSettings::qlp_coeff_precision, value); }
+  [[nodiscard]] bool set_qlp_coeff_precision_search(bool value) { return set(&EncoderSettings::qlp_coeff_precision_search, value); }
+  [[nodiscard]] bool set_escape_coding(bool value) { return set(&EncoderSettings::escape_coding, value); }
+  [[nodiscard]] bool set_exhaustive_model_search(bool value) { return set(&EncoderSettings::exhaustive_model_search, value); }
+  [[nodiscard]] bool set_min_partition_order(unsigned value) { return set(&EncoderSettings::min_partition_order, value); }
+  [[nodiscard]] bool set_max_partition_order(unsigned value) { return set(&EncoderSettings::max_partition_order, value); }
+  [[nodiscard]] bool set_rice_search_distance(unsigned value) { return set(&EncoderSettings::rice_search_distance, value); }
+  [[nodiscard]] bool set_expected_total_samples(std::uint64_t value) { return set(&EncoderSettings::total_samples_estimate, value); }
+  [[nodiscard]] bool disable_constant_subframes(bool value) { return set(&EncoderSettings::disable_constant_subframes, value); }
+  [[nodiscard]] bool disable_fixed_subframes(bool value) { return set(&EncoderSettings::disable_fixed_subframes, value); }
+  [[nodiscard]] bool disable_verbatim_subframes(bool value) { return set(&EncoderSettings::disable_verbatim_subframes, value); }
 
   bool get_verify() const { return get_settings().verify; }
   bool get_streamable_subset() const { return get_settings().streamable_subset; }
@@ -93,7 +93,7 @@ class EncoderSettingsAccess {
   Layer& layer() { return static_cast<Layer&>(*this); }
   const Layer& layer() const { return static_cast<const Layer&>(*this); }
   template <typename T>
-  bool set(T EncoderSettings::*field, T value) {
+  [[nodiscard]] bool set(T EncoderSettings::*field, T value) {
     if (!layer().settable()) return false;
     EncoderSettings settings = get_settings();
     settings.*field = value;

@@ -62,21 +62,21 @@ class FileDecoder {
   FileDecoder& operator=(const FileDecoder&) = delete;
 
   // ---- life cycle ----
-  FileDecoderState init();
-  bool finish();  // false exactly for an MD5 mismatch found with checking still on
+  [[nodiscard]] FileDecoderState init();
+  [[nodiscard]] bool finish();  // false exactly for an MD5 mismatch found with checking still on
 
   // ---- settings, only while UNINITIALIZED ----
-  bool set_filename(std::string_view name);  // "-" selects standard input
-  bool set_write_callback(WriteCallback callback);
-  bool set_metadata_callback(MetadataCallback callback);
-  bool set_error_callback(ErrorCallback callback);
-  bool set_md5_check(bool value);
-  bool respond_to_type(MetadataType type);
-  bool ignore_type(MetadataType type);
-  bool respond_to_all();
-  bool ignore_all();
-  bool respond_to_application(std::span<const std::uint8_t, 4> id);
-  bool ignore_application(std::span<const std::uint8_t, 4> id);
+  [[nodiscard]] bool set_filename(std::string_view name);  // "-" selects standard input
+  [[nodiscard]] bool set_write_callback(WriteCallback callback);
+  [[nodiscard]] bool set_metadata_callback(MetadataCallback callback);
+  [[nodiscard]] bool set_error_callback(ErrorCallback callback);
+  [[nodiscard]] bool set_md5_check(bool value);
+  [[nodiscard]] bool respond_to_type(MetadataType type);
+  [[nodiscard]] bool ignore_type(MetadataType type);
+  [[nodiscard]] bool respond_to_all();
+  [[nodiscard]] bool ignore_all();
+  [[nodiscard]] bool respond_to_application(std::span<const std::uint8_t, 4> id);
+  [[nodiscard]] bool ignore_application(std::span<const std::uint8_t, 4> id);
 
   // ---- queries ----
   FileDecoderState get_state() const { return state_; }
@@ -95,11 +95,11 @@ class FileDecoder {
   bool get_close_failed() const { return close_failed_; }
 
   // ---- driving ----
-  bool decode_next();
-  bool decode_metadata();
-  bool decode_all();
-  bool skip_next_frame();
-  bool seek_to_sample(std::uint64_t sample);  // SEEK_ERROR on standard input
+  [[nodiscard]] bool decode_next();
+  [[nodiscard]] bool decode_metadata();
+  [[nodiscard]] bool decode_all();
+  [[nodiscard]] bool skip_next_frame();
+  [[nodiscard]] bool seek_to_sample(std::uint64_t sample);  // SEEK_ERROR on standard input
 
  private:
   struct FileCloser {
@@ -110,9 +110,9 @@ class FileDecoder {
   bool reading_standard_input() const { return !filename_; }
   SeekableStreamDecoder& seekable() { return *seekable_; }
   const SeekableStreamDecoder& seekable() const { return *seekable_; }
-  void install_file_callbacks();
+  [[nodiscard]] bool install_file_callbacks();
   template <typename Operation>
-  bool run_decoder(Operation operation);
+  [[nodiscard]] bool run_decoder(Operation operation);
 
   FileDecoderState state_ = FileDecoderState::UNINITIALIZED;
   // Held in place so that finish() can give it back with every default, whatever state a

@@ -63,19 +63,19 @@ class FileEncoder : public EncoderSettingsAccess<FileEncoder> {
   FileEncoder& operator=(const FileEncoder&) = delete;
 
   // ---- life cycle ----
-  FileEncoderState init();
+  [[nodiscard]] FileEncoderState init();
   // Codes the last frame, rewrites the header and closes the file; true only if all of it
   // succeeded. The state reached stays readable through get_finish_state() until the next init.
-  bool finish();
+  [[nodiscard]] bool finish();
 
   // ---- settings of this layer, only while UNINITIALIZED ----
   // False, with MEMORY_ALLOCATION_ERROR, when the copy cannot be made.
-  bool set_filename(std::string_view name);
-  bool set_standard_output(bool value);  // write to standard output instead of a named file
-  bool set_progress_callback(ProgressCallback callback);
+  [[nodiscard]] bool set_filename(std::string_view name);
+  [[nodiscard]] bool set_standard_output(bool value);  // write to standard output instead of a named file
+  [[nodiscard]] bool set_progress_callback(ProgressCallback callback);
   // Passed on to the seekable encoder (see there).
-  bool set_metadata(std::span<StreamMetadata* const> blocks) { return settable() && below().set_metadata(blocks); }
-  bool set_spread_seek_points(std::uint64_t spacing, std::size_t room) {
+  [[nodiscard]] bool set_metadata(std::span<StreamMetadata* const> blocks) { return settable() && below().set_metadata(blocks); }
+  [[nodiscard]] bool set_spread_seek_points(std::uint64_t spacing, std::size_t room) {
     return settable() && below().set_spread_seek_points(spacing, room);
   }
 
@@ -103,8 +103,8 @@ class FileEncoder : public EncoderSettingsAccess<FileEncoder> {
   StreamEncoderState get_stream_encoder_finish_state() const { return below().get_inner_finish_state(); }
 
   // ---- encoding, only while OK ----
-  bool encode_channels(std::span<const std::int32_t* const> channels, std::uint32_t samples);
-  bool encode_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t samples);
+  [[nodiscard]] bool encode_channels(std::span<const std::int32_t* const> channels, std::uint32_t samples);
+  [[nodiscard]] bool encode_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t samples);
 
  private:
   struct FileCloser {
@@ -114,12 +114,12 @@ class FileEncoder : public EncoderSettingsAccess<FileEncoder> {
   friend class EncoderSettingsAccess<FileEncoder>;
   bool settable() const { return state_ == FileEncoderState::UNINITIALIZED; }
   const EncoderSettings& settings_record() const { return below().get_settings(); }
-  bool replace_settings(const EncoderSettings& settings) { return below().set_settings(settings); }
+  [[nodiscard]] bool replace_settings(const EncoderSettings& settings) { return below().set_settings(settings); }
   SeekableStreamEncoder& below() { return *seekable_; }
   const SeekableStreamEncoder& below() const { return *seekable_; }
   std::FILE* output() const { return standard_output_ ? stdout : file_.get(); }
-  bool encoded(bool result);
-  bool close_output();
+  [[nodiscard]] bool encoded(bool result);
+  [[nodiscard]] bool close_output();
 
   // The seekable encoder's callbacks.
   SeekableStreamEncoderSeekStatus on_seek(std::uint64_t offset);

@@ -262,7 +262,7 @@ struct RiceContents {
 // rice_contents_init / clear / reserve: reserve returns false only when memory runs out.
 void rice_contents_init(RiceContents& contents);
 void rice_contents_clear(RiceContents& contents);
-bool rice_contents_reserve(RiceContents& contents, std::uint32_t partition_order);
+[[nodiscard]] bool rice_contents_reserve(RiceContents& contents, std::uint32_t partition_order);
 
 struct EntropyCodingMethod {
   EntropyCodingMethodType type = EntropyCodingMethodType::PARTITIONED_RICE;
@@ -329,29 +329,29 @@ struct Frame {
 // ---- Validity checks --------------------------------------------------------------------------
 
 // True if the rate may appear in a stream.
-bool valid_sample_rate(std::uint32_t sample_rate);
+[[nodiscard]] bool valid_sample_rate(std::uint32_t sample_rate);
 
 // True if every real point comes after the one before it (placeholders only at the end).
-bool legal_seek_points(const SeekTable& table);
+[[nodiscard]] bool legal_seek_points(const SeekTable& table);
 
 // Sorts the points, keeps one of each sample number and fills the freed slots at the end with
 // placeholders; the number of points stays the same. Returns the number of points kept.
 std::uint32_t sort_seek_points(SeekTable& table);
 
 // True if every byte of the name (up to a NUL, if it holds one) is allowed in a field name.
-bool legal_comment_name(std::string_view name);
+[[nodiscard]] bool legal_comment_name(std::string_view name);
 
 // True if the bytes are well-formed UTF-8 of the accepted subset (sequences of 1 to 3 bytes).
-bool legal_comment_value(std::span<const std::uint8_t> value);
+[[nodiscard]] bool legal_comment_value(std::span<const std::uint8_t> value);
 // The same for a NUL-terminated text.
-bool legal_comment_value(const char* nul_terminated);
+[[nodiscard]] bool legal_comment_value(const char* nul_terminated);
 
 // True if the bytes are NAME=value with a legal name and a legal value.
-bool legal_comment_entry(std::span<const std::uint8_t> entry);
+[[nodiscard]] bool legal_comment_entry(std::span<const std::uint8_t> entry);
 
 // True if the cue sheet is legal (with the CD-DA rules when cd_da); otherwise, when violation
 // is given, it receives the text of the first rule broken.
-bool legal_cue_sheet(const CueSheet& cue_sheet, bool cd_da, const char** violation = nullptr);
+[[nodiscard]] bool legal_cue_sheet(const CueSheet& cue_sheet, bool cd_da, const char** violation = nullptr);
 
 // Largest Rice partition order that divides the block evenly, at most 15 (block_size > 0).
 std::uint32_t partition_order_limit_from_block_size(std::uint32_t block_size);
@@ -361,6 +361,6 @@ std::uint32_t partition_order_limit_for_predictor(std::uint32_t limit, std::uint
                                                   std::uint32_t predictor_order);
 
 // True if a metadata block's contents of this many bytes fit the 24-bit length field.
-constexpr bool metadata_length_fits(std::uint64_t length) { return length <= kMaxMetadataLength; }
+[[nodiscard]] constexpr bool metadata_length_fits(std::uint64_t length) { return length <= kMaxMetadataLength; }
 
 }  // namespace velk

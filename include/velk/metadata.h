@@ -37,41 +37,41 @@ inline void block_delete(std::unique_ptr<StreamMetadata>& block) { block.reset()
 // Releases what the block owns; type, is-last flag and length stay as they are.
 void block_delete_contents(StreamMetadata& block);
 
-bool block_equal(const StreamMetadata& a, const StreamMetadata& b);
+[[nodiscard]] bool block_equal(const StreamMetadata& a, const StreamMetadata& b);
 
 // APPLICATION: replaces the data; length becomes 4 + data.size().
-bool application_set_data(StreamMetadata& block, std::vector<std::uint8_t>& data, bool copy);
+[[nodiscard]] bool application_set_data(StreamMetadata& block, std::vector<std::uint8_t>& data, bool copy);
 
 // ---- Seek tables --------------------------------------------------------------------------
 
-bool seek_table_resize(StreamMetadata& block, std::uint32_t num_points);  // new points: placeholders
-bool seek_table_set_point(StreamMetadata& block, std::uint32_t index, const SeekPoint& point);
-bool seek_table_insert_point(StreamMetadata& block, std::uint32_t index, const SeekPoint& point);
-bool seek_table_delete_point(StreamMetadata& block, std::uint32_t index);
-bool seek_table_is_legal(const StreamMetadata& block);
+[[nodiscard]] bool seek_table_resize(StreamMetadata& block, std::uint32_t num_points);  // new points: placeholders
+[[nodiscard]] bool seek_table_set_point(StreamMetadata& block, std::uint32_t index, const SeekPoint& point);
+[[nodiscard]] bool seek_table_insert_point(StreamMetadata& block, std::uint32_t index, const SeekPoint& point);
+[[nodiscard]] bool seek_table_delete_point(StreamMetadata& block, std::uint32_t index);
+[[nodiscard]] bool seek_table_is_legal(const StreamMetadata& block);
 
 // Template building: points carrying only a target sample number (offset and frame samples 0).
-bool seek_table_add_placeholders(StreamMetadata& block, std::uint32_t count);
-bool seek_table_add_point(StreamMetadata& block, std::uint64_t sample_number);
-bool seek_table_add_points(StreamMetadata& block, std::span<const std::uint64_t> sample_numbers);
+[[nodiscard]] bool seek_table_add_placeholders(StreamMetadata& block, std::uint32_t count);
+[[nodiscard]] bool seek_table_add_point(StreamMetadata& block, std::uint64_t sample_number);
+[[nodiscard]] bool seek_table_add_points(StreamMetadata& block, std::span<const std::uint64_t> sample_numbers);
 // count points at total * j / count, j = 0 .. count - 1.
-bool seek_table_add_spaced_points(StreamMetadata& block, std::uint32_t count, std::uint64_t total_samples);
+[[nodiscard]] bool seek_table_add_spaced_points(StreamMetadata& block, std::uint32_t count, std::uint64_t total_samples);
 // Sorts and removes duplicates (freed slots become placeholders at the end); compact drops them.
-bool seek_table_sort(StreamMetadata& block, bool compact);
+[[nodiscard]] bool seek_table_sort(StreamMetadata& block, bool compact);
 
 // ---- Vorbis comments ----------------------------------------------------------------------
 
 // The vendor string must be well-formed UTF-8; an empty entry empties it.
-bool comments_set_vendor(StreamMetadata& block, VorbisCommentEntry& entry, bool copy);
-bool comments_resize(StreamMetadata& block, std::uint32_t num_comments);  // new comments: empty
+[[nodiscard]] bool comments_set_vendor(StreamMetadata& block, VorbisCommentEntry& entry, bool copy);
+[[nodiscard]] bool comments_resize(StreamMetadata& block, std::uint32_t num_comments);  // new comments: empty
 // The entry must be a legal NAME=value entry.
-bool comments_set(StreamMetadata& block, std::uint32_t index, VorbisCommentEntry& entry, bool copy);
-bool comments_insert(StreamMetadata& block, std::uint32_t index, VorbisCommentEntry& entry, bool copy);
-bool comments_append(StreamMetadata& block, VorbisCommentEntry& entry, bool copy);
+[[nodiscard]] bool comments_set(StreamMetadata& block, std::uint32_t index, VorbisCommentEntry& entry, bool copy);
+[[nodiscard]] bool comments_insert(StreamMetadata& block, std::uint32_t index, VorbisCommentEntry& entry, bool copy);
+[[nodiscard]] bool comments_append(StreamMetadata& block, VorbisCommentEntry& entry, bool copy);
 // Replaces the first comment with the entry's field name in place (appends when there is none);
 // with all, later comments of that name are deleted.
-bool comments_replace(StreamMetadata& block, VorbisCommentEntry& entry, bool all, bool copy);
-bool comments_delete(StreamMetadata& block, std::uint32_t index);
+[[nodiscard]] bool comments_replace(StreamMetadata& block, VorbisCommentEntry& entry, bool all, bool copy);
+[[nodiscard]] bool comments_delete(StreamMetadata& block, std::uint32_t index);
 
 // Index of the first comment at or after offset whose field name is `name` (ASCII case
 // ignored), or -1.
@@ -82,11 +82,11 @@ int comments_remove_first(StreamMetadata& block, std::string_view name);
 std::int64_t comments_remove_all(StreamMetadata& block, std::string_view name);
 
 // Builds NAME=value from a legal name and a well-formed UTF-8 value.
-bool comment_from_name_value(VorbisCommentEntry& entry, std::string_view name, std::string_view value);
+[[nodiscard]] bool comment_from_name_value(VorbisCommentEntry& entry, std::string_view name, std::string_view value);
 // Splits a legal entry at its first "=".
-bool comment_to_name_value(const VorbisCommentEntry& entry, std::string& name, std::string& value);
+[[nodiscard]] bool comment_to_name_value(const VorbisCommentEntry& entry, std::string& name, std::string& value);
 // True if the entry's field name (before its first "=") equals name, ASCII case ignored.
-bool comment_name_matches(const VorbisCommentEntry& entry, std::string_view name);
+[[nodiscard]] bool comment_name_matches(const VorbisCommentEntry& entry, std::string_view name);
 
 // ---- Cue sheets ---------------------------------------------------------------------------
 
@@ -97,18 +97,18 @@ std::unique_ptr<CueSheetTrack> cue_track_new();
 std::unique_ptr<CueSheetTrack> cue_track_clone(const CueSheetTrack& track);
 inline void cue_track_delete(std::unique_ptr<CueSheetTrack>& track) { track.reset(); }
 
-bool cue_sheet_resize_indices(StreamMetadata& block, std::uint32_t track, std::uint32_t num_indices);
-bool cue_sheet_insert_index(StreamMetadata& block, std::uint32_t track, std::uint32_t position,
+[[nodiscard]] bool cue_sheet_resize_indices(StreamMetadata& block, std::uint32_t track, std::uint32_t num_indices);
+[[nodiscard]] bool cue_sheet_insert_index(StreamMetadata& block, std::uint32_t track, std::uint32_t position,
                             const CueSheetIndex& index);
-bool cue_sheet_insert_blank_index(StreamMetadata& block, std::uint32_t track, std::uint32_t position);
-bool cue_sheet_delete_index(StreamMetadata& block, std::uint32_t track, std::uint32_t position);
-bool cue_sheet_resize_tracks(StreamMetadata& block, std::uint32_t num_tracks);
+[[nodiscard]] bool cue_sheet_insert_blank_index(StreamMetadata& block, std::uint32_t track, std::uint32_t position);
+[[nodiscard]] bool cue_sheet_delete_index(StreamMetadata& block, std::uint32_t track, std::uint32_t position);
+[[nodiscard]] bool cue_sheet_resize_tracks(StreamMetadata& block, std::uint32_t num_tracks);
 // copy false takes over the track's index array (the track is left without index points).
-bool cue_sheet_set_track(StreamMetadata& block, std::uint32_t index, CueSheetTrack& track, bool copy);
-bool cue_sheet_insert_track(StreamMetadata& block, std::uint32_t index, CueSheetTrack& track, bool copy);
-bool cue_sheet_insert_blank_track(StreamMetadata& block, std::uint32_t index);
-bool cue_sheet_delete_track(StreamMetadata& block, std::uint32_t index);
+[[nodiscard]] bool cue_sheet_set_track(StreamMetadata& block, std::uint32_t index, CueSheetTrack& track, bool copy);
+[[nodiscard]] bool cue_sheet_insert_track(StreamMetadata& block, std::uint32_t index, CueSheetTrack& track, bool copy);
+[[nodiscard]] bool cue_sheet_insert_blank_track(StreamMetadata& block, std::uint32_t index);
+[[nodiscard]] bool cue_sheet_delete_track(StreamMetadata& block, std::uint32_t index);
 // The legality check of the stream format; on failure, violation (when given) names the rule.
-bool cue_sheet_is_legal(const StreamMetadata& block, bool check_cd_da, const char** violation = nullptr);
+[[nodiscard]] bool cue_sheet_is_legal(const StreamMetadata& block, bool check_cd_da, const char** violation = nullptr);
 
 }  // namespace velk

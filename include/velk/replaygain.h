@@ -29,7 +29,7 @@ inline constexpr double kReplayGainMaxStoredGain = 64.0;
 
 // True for the rates the analysis has filters for: 8000, 11025, 12000, 16000, 22050, 24000,
 // 32000, 44100 and 48000 Hz.
-bool replaygain_rate_is_valid(std::uint32_t sample_rate);
+[[nodiscard]] bool replaygain_rate_is_valid(std::uint32_t sample_rate);
 
 struct ReplayGainResult {
   float gain = 0.0f;  // dB, or kGainAnalysisNoWindows

@@ -100,29 +100,29 @@ class SeekableStreamDecoder {
   SeekableStreamDecoder& operator=(const SeekableStreamDecoder&) = delete;
 
   // ---- life cycle ----
-  SeekableStreamDecoderState init();
-  bool finish();  // false exactly for an MD5 mismatch found with checking still on
+  [[nodiscard]] SeekableStreamDecoderState init();
+  [[nodiscard]] bool finish();  // false exactly for an MD5 mismatch found with checking still on
 
   // ---- settings, only while UNINITIALIZED ----
-  bool set_md5_check(bool value);
-  bool set_read_callback(ReadCallback callback);
-  bool set_seek_callback(SeekCallback callback);
-  bool set_tell_callback(TellCallback callback);
-  bool set_length_callback(LengthCallback callback);
-  bool set_eof_callback(EofCallback callback);
-  bool set_write_callback(WriteCallback callback);
-  bool set_metadata_callback(MetadataCallback callback);
-  bool set_error_callback(ErrorCallback callback);
+  [[nodiscard]] bool set_md5_check(bool value);
+  [[nodiscard]] bool set_read_callback(ReadCallback callback);
+  [[nodiscard]] bool set_seek_callback(SeekCallback callback);
+  [[nodiscard]] bool set_tell_callback(TellCallback callback);
+  [[nodiscard]] bool set_length_callback(LengthCallback callback);
+  [[nodiscard]] bool set_eof_callback(EofCallback callback);
+  [[nodiscard]] bool set_write_callback(WriteCallback callback);
+  [[nodiscard]] bool set_metadata_callback(MetadataCallback callback);
+  [[nodiscard]] bool set_error_callback(ErrorCallback callback);
 
   // The metadata filter, as the StreamDecoder's (default: STREAMINFO only). STREAMINFO and
   // SEEKTABLE are always read, for the signature and the seek; the filter only decides whether
   // they reach the client.
-  bool respond_to_type(MetadataType type);
-  bool ignore_type(MetadataType type);
-  bool respond_to_all();
-  bool ignore_all();
-  bool respond_to_application(std::span<const std::uint8_t, 4> id);
-  bool ignore_application(std::span<const std::uint8_t, 4> id);
+  [[nodiscard]] bool respond_to_type(MetadataType type);
+  [[nodiscard]] bool ignore_type(MetadataType type);
+  [[nodiscard]] bool respond_to_all();
+  [[nodiscard]] bool ignore_all();
+  [[nodiscard]] bool respond_to_application(std::span<const std::uint8_t, 4> id);
+  [[nodiscard]] bool ignore_application(std::span<const std::uint8_t, 4> id);
 
   // ---- queries ----
   SeekableStreamDecoderState get_state() const { return state_; }
@@ -141,31 +141,31 @@ class SeekableStreamDecoder {
   bool get_stream_position(std::uint64_t& offset) const;
 
   // ---- driving ----
-  bool flush();  // after the client moved the input; ends MD5 checking
-  bool reset();  // start over with the stream marker; MD5 checking as set, from nothing
-  bool decode_next();
-  bool decode_metadata();
-  bool decode_all();
-  bool skip_next_frame();
+  [[nodiscard]] bool flush();  // after the client moved the input; ends MD5 checking
+  [[nodiscard]] bool reset();  // start over with the stream marker; MD5 checking as set, from nothing
+  [[nodiscard]] bool decode_next();
+  [[nodiscard]] bool decode_metadata();
+  [[nodiscard]] bool decode_all();
+  [[nodiscard]] bool skip_next_frame();
   // Positions decoding on `sample`: the frame holding it is delivered to the write callback cut
   // to start there. False with SEEK_ERROR when the sample is not in the stream or the input
   // cannot be repositioned; the decoder stays usable either way.
-  bool seek_to_sample(std::uint64_t sample);
+  [[nodiscard]] bool seek_to_sample(std::uint64_t sample);
 
  private:
   // seekable_stream_decoder.cpp
   void restore_default_settings();
   bool settable() const { return state_ == SeekableStreamDecoderState::UNINITIALIZED; }
   template <typename Operation>
-  bool run_decoder(Operation operation);
+  [[nodiscard]] bool run_decoder(Operation operation);
   StreamDecoderReadStatus read_bridge(std::span<std::uint8_t> buffer, std::size_t& bytes);
   StreamDecoderWriteStatus write_bridge(const Frame& frame, std::span<const std::int32_t* const> channels);
   void metadata_bridge(const StreamMetadata& block);
   void error_bridge(StreamDecoderErrorStatus status);
   // seekable_stream_decoder_seek.cpp
-  bool fail_seek(SeekableStreamDecoderState state);
-  bool search(std::uint64_t target, std::uint64_t stream_length);
-  bool probe(bool& found_frame);
+  [[nodiscard]] bool fail_seek(SeekableStreamDecoderState state);
+  [[nodiscard]] bool search(std::uint64_t target, std::uint64_t stream_length);
+  [[nodiscard]] bool probe(bool& found_frame);
   std::int64_t first_estimate(std::uint64_t target, std::int64_t first_frame_offset, std::int64_t stream_length,
                               std::int64_t& lower, std::int64_t& upper, std::int64_t& known_upper,
                               std::uint32_t frame_estimate, bool& seek_first);

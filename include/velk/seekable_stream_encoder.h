@@ -84,25 +84,25 @@ class SeekableStreamEncoder : public EncoderSettingsAccess<SeekableStreamEncoder
   SeekableStreamEncoder& operator=(const SeekableStreamEncoder&) = delete;
 
   // ---- life cycle ----
-  SeekableStreamEncoderState init();
+  [[nodiscard]] SeekableStreamEncoderState init();
   // Codes the last frame and rewrites the header. True only if this layer and the stream
   // encoder were OK throughout and the rewrite was completed (or not wanted, forward only).
   // The state reached stays readable through get_finish_state() until the next init.
-  bool finish();
+  [[nodiscard]] bool finish();
 
   // ---- settings of this layer, only while UNINITIALIZED ----
-  bool set_seek_callback(SeekCallback callback);
-  bool set_tell_callback(TellCallback callback);
-  bool set_write_callback(WriteCallback callback);
-  bool set_forward_only(bool value);
+  [[nodiscard]] bool set_seek_callback(SeekCallback callback);
+  [[nodiscard]] bool set_tell_callback(TellCallback callback);
+  [[nodiscard]] bool set_write_callback(WriteCallback callback);
+  [[nodiscard]] bool set_forward_only(bool value);
   // For a stream whose length is unknown at init (an expected total of 0): up to `room` of the
   // template's placeholders become, at finish, points every `spacing` samples of the audio
   // written (every 2, 4, ... times `spacing` when more would be due than there is room for).
   // 0 turns it off, the default.
-  bool set_spread_seek_points(std::uint64_t spacing, std::size_t room);
+  [[nodiscard]] bool set_spread_seek_points(std::uint64_t spacing, std::size_t room);
   // Passed on to the stream encoder; the first SEEKTABLE block among them becomes the template
   // filled in place (the blocks are borrowed until finish).
-  bool set_metadata(std::span<StreamMetadata* const> blocks);
+  [[nodiscard]] bool set_metadata(std::span<StreamMetadata* const> blocks);
 
   // ---- getters ----
   bool get_forward_only() const { return forward_only_; }
@@ -127,8 +127,8 @@ class SeekableStreamEncoder : public EncoderSettingsAccess<SeekableStreamEncoder
   StreamEncoderState get_inner_finish_state() const { return inner().get_finish_state(); }
 
   // ---- encoding, only while OK ----
-  bool encode_channels(std::span<const std::int32_t* const> channels, std::uint32_t samples);
-  bool encode_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t samples);
+  [[nodiscard]] bool encode_channels(std::span<const std::int32_t* const> channels, std::uint32_t samples);
+  [[nodiscard]] bool encode_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t samples);
 
  private:
   enum class Phase { MARKER, METADATA, AUDIO };
@@ -136,11 +136,11 @@ class SeekableStreamEncoder : public EncoderSettingsAccess<SeekableStreamEncoder
   friend class EncoderSettingsAccess<SeekableStreamEncoder>;
   bool settable() const { return state_ == SeekableStreamEncoderState::UNINITIALIZED; }
   const EncoderSettings& settings_record() const { return inner().get_settings(); }
-  bool replace_settings(const EncoderSettings& settings) { return inner().set_settings(settings); }
+  [[nodiscard]] bool replace_settings(const EncoderSettings& settings) { return inner().set_settings(settings); }
   StreamEncoder& inner() { return *stream_encoder_; }
   const StreamEncoder& inner() const { return *stream_encoder_; }
   void restore_default_settings();
-  bool encoded(bool result);
+  [[nodiscard]] bool encoded(bool result);
 
   // The stream encoder's callbacks.
   StreamEncoderWriteStatus on_write(std::span<const std::uint8_t> bytes, std::uint32_t samples,
@@ -150,9 +150,9 @@ class SeekableStreamEncoder : public EncoderSettingsAccess<SeekableStreamEncoder
   void on_final_stream_info(const StreamMetadata& block);
 
   // seekable_stream_encoder_rewrite.cpp: the header rewrite at finish.
-  bool rewrite_header(const StreamInfo& info);
-  bool overwrite(std::uint64_t offset, std::span<const std::uint8_t> bytes);
-  bool fail(SeekableStreamEncoderState state) {
+  [[nodiscard]] bool rewrite_header(const StreamInfo& info);
+  [[nodiscard]] bool overwrite(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+  [[nodiscard]] bool fail(SeekableStreamEncoderState state) {
     state_ = state;
     return false;
   }

@@ -94,23 +94,23 @@ class StreamDecoder {
   StreamDecoder& operator=(const StreamDecoder&) = delete;
 
   // ---- life cycle ----
-  StreamDecoderState init();
+  [[nodiscard]] StreamDecoderState init();
   bool finish();  // always true: nothing of a decoder's work is left to complete
 
   // ---- settings, only while UNINITIALIZED ----
-  bool set_read_callback(ReadCallback callback);
-  bool set_write_callback(WriteCallback callback);
-  bool set_metadata_callback(MetadataCallback callback);
-  bool set_error_callback(ErrorCallback callback);
+  [[nodiscard]] bool set_read_callback(ReadCallback callback);
+  [[nodiscard]] bool set_write_callback(WriteCallback callback);
+  [[nodiscard]] bool set_metadata_callback(MetadataCallback callback);
+  [[nodiscard]] bool set_error_callback(ErrorCallback callback);
 
   // The metadata filter: which block types reach the metadata callback (default: STREAMINFO
   // only). STREAMINFO and SEEKTABLE are parsed and kept whether delivered or not.
-  bool respond_to_type(MetadataType type);  // false for a code above 126
-  bool ignore_type(MetadataType type);
-  bool respond_to_all();
-  bool ignore_all();
-  bool respond_to_application(std::span<const std::uint8_t, 4> id);  // an exception to the filter
-  bool ignore_application(std::span<const std::uint8_t, 4> id);
+  [[nodiscard]] bool respond_to_type(MetadataType type);  // false for a code above 126
+  [[nodiscard]] bool ignore_type(MetadataType type);
+  [[nodiscard]] bool respond_to_all();
+  [[nodiscard]] bool ignore_all();
+  [[nodiscard]] bool respond_to_application(std::span<const std::uint8_t, 4> id);  // an exception to the filter
+  [[nodiscard]] bool ignore_application(std::span<const std::uint8_t, 4> id);
 
   // ---- queries ----
   StreamDecoderState get_state() const;
@@ -134,21 +134,21 @@ class StreamDecoder {
   // ---- driving ----
   // Forget buffered input and search for the next frame sync (after the client repositioned
   // the input). The held lookahead byte, samples decoded, STREAMINFO and SEEKTABLE stay.
-  bool flush();
+  [[nodiscard]] bool flush();
   // flush() for input the client moved to an unrelated offset (a seek): also drops the held
   // lookahead byte, which came from the old position, and sets samples decoded to 0, so that a
   // known total reached before is not taken for the end of the stream at the new position.
-  bool flush_for_new_position();
+  [[nodiscard]] bool flush_for_new_position();
   // flush(), then start over with a search for the stream marker; samples decoded becomes 0.
-  bool reset();
+  [[nodiscard]] bool reset();
   // After UNPARSEABLE_STREAM, search for the next frame sync over the bytes already buffered
   // (used when probing for a frame at an arbitrary position). False in any other state.
-  bool resume_after_unparseable();
+  [[nodiscard]] bool resume_after_unparseable();
 
-  bool decode_next();       // at most one metadata block or one frame
-  bool decode_metadata();   // up to the first frame sync
-  bool decode_all();        // to the end of the stream
-  bool skip_next_frame();   // parse and check one frame without rebuilding its samples
+  [[nodiscard]] bool decode_next();       // at most one metadata block or one frame
+  [[nodiscard]] bool decode_metadata();   // up to the first frame sync
+  [[nodiscard]] bool decode_all();        // to the end of the stream
+  [[nodiscard]] bool skip_next_frame();   // parse and check one frame without rebuilding its samples
 
  private:
   std::unique_ptr<StreamDecoderCore> core_;

@@ -112,19 +112,19 @@ class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
   StreamEncoder& operator=(const StreamEncoder&) = delete;
 
   // ---- life cycle ----
-  StreamEncoderState init();
+  [[nodiscard]] StreamEncoderState init();
   // Codes the partial block as the last frame, completes the MD5 signature and hands the
   // final STREAMINFO to the metadata callback. True if the encoder was OK throughout and still
   // is afterwards (also true when it was UNINITIALIZED). The state it reached before returning
   // to UNINITIALIZED stays readable through get_finish_state() until the next init.
-  bool finish();
+  [[nodiscard]] bool finish();
 
   // ---- settings, only while UNINITIALIZED (the coding settings: EncoderSettingsAccess) ----
   // Blocks written after STREAMINFO, in order. The encoder borrows them until finish and sets
   // their is_last flags; the pointer list itself is copied. False also when memory runs out.
-  bool set_metadata(std::span<StreamMetadata* const> blocks);
-  bool set_write_callback(WriteCallback callback);
-  bool set_metadata_callback(MetadataCallback callback);
+  [[nodiscard]] bool set_metadata(std::span<StreamMetadata* const> blocks);
+  [[nodiscard]] bool set_write_callback(WriteCallback callback);
+  [[nodiscard]] bool set_metadata_callback(MetadataCallback callback);
 
   std::span<StreamMetadata* const> get_metadata() const { return metadata_; }
 
@@ -145,16 +145,16 @@ class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
   // channels[c] points at `samples` samples of channel c, each within the configured width.
   // False when encoding failed (see the state), and, doing nothing, when the encoder is not OK
   // or fewer channel arrays than channels are given.
-  bool encode_channels(std::span<const std::int32_t* const> channels, std::uint32_t samples);
+  [[nodiscard]] bool encode_channels(std::span<const std::int32_t* const> channels, std::uint32_t samples);
   // The same from one array holding `samples` samples of every channel, interleaved; false,
   // doing nothing, when the array is shorter than that.
-  bool encode_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t samples);
+  [[nodiscard]] bool encode_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t samples);
 
  private:
   friend class EncoderSettingsAccess<StreamEncoder>;
   bool settable() const { return state_ == StreamEncoderState::UNINITIALIZED; }
   const EncoderSettings& settings_record() const { return settings_; }
-  bool replace_settings(const EncoderSettings& settings) {
+  [[nodiscard]] bool replace_settings(const EncoderSettings& settings) {
     settings_ = settings;
     return true;
   }
@@ -166,15 +166,15 @@ class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
 
   // stream_encoder.cpp: init from the run-time record on, the write path and the frames.
   StreamEncoderState start();
-  bool write_stream_header();
-  bool write_block(const StreamMetadata& block);
-  bool emit(std::span<const std::uint8_t> bytes, std::uint32_t samples);
-  bool emit_verified(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> verify_bytes,
+  [[nodiscard]] bool write_stream_header();
+  [[nodiscard]] bool write_block(const StreamMetadata& block);
+  [[nodiscard]] bool emit(std::span<const std::uint8_t> bytes, std::uint32_t samples);
+  [[nodiscard]] bool emit_verified(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> verify_bytes,
                      std::uint32_t samples);
-  bool encode_frame(bool is_last_frame);
+  [[nodiscard]] bool encode_frame(bool is_last_frame);
   template <typename TakeSamples>
-  bool encode_samples(std::uint32_t samples, TakeSamples take);
-  bool fail(StreamEncoderState state) {
+  [[nodiscard]] bool encode_samples(std::uint32_t samples, TakeSamples take);
+  [[nodiscard]] bool fail(StreamEncoderState state) {
     state_ = state;
     return false;
   }

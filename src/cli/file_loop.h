@@ -9,7 +9,7 @@
 namespace velk::cli {
 
 // Standard input can be read once, so only a leading "-" is handled; later ones are skipped.
-bool is_handled_entry(const std::vector<std::string>& names, std::size_t index);
+[[nodiscard]] bool is_handled_entry(const std::vector<std::string>& names, std::size_t index);
 
 // The last entry the loop will handle: the last file of the run (sector alignment pads it),
 // even when skipped entries follow it. 0 for an empty list.

@@ -20,6 +20,6 @@ std::optional<std::string> encoded_output_name(const program::ProgramOptions& op
 std::optional<std::string> decoded_output_name(const program::ProgramOptions& options, std::string_view input_name);
 
 // True if `name` ends in `suffix`, ASCII case ignored.
-bool ends_with_ignoring_case(std::string_view name, std::string_view suffix);
+[[nodiscard]] bool ends_with_ignoring_case(std::string_view name, std::string_view suffix);
 
 }  // namespace velk::cli

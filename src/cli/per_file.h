@@ -19,6 +19,6 @@ int decode_one_file(const program::ProgramOptions& options, const std::string& i
 void note_input_kept(const std::string& input_name, const char* done);
 
 // Reads --skip and --until as both drivers take them; false after a usage error.
-bool parse_skip_and_until(const program::ProgramOptions& options, program::SkipUntilSpec& skip, program::SkipUntilSpec& until);
+[[nodiscard]] bool parse_skip_and_until(const program::ProgramOptions& options, program::SkipUntilSpec& skip, program::SkipUntilSpec& until);
 
 }  // namespace velk::cli

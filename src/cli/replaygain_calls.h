@@ -7,7 +7,7 @@
 
 namespace velk::cli {
 
-bool replaygain_rate_is_valid(unsigned sample_rate);
+[[nodiscard]] bool replaygain_rate_is_valid(unsigned sample_rate);
 void replaygain_title_result(float& gain, float& peak);
 void replaygain_album_result(float& gain, float& peak);
 const char* replaygain_store_title_in_file(const std::string& filename, float gain, float peak,

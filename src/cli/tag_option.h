@@ -25,10 +25,10 @@ struct TagText {
 
 // Splits FIELD=VALUE at the first "=" and checks the field name; on refusal `reason` receives
 // one of the texts above.
-bool parse_tag_text(std::string_view text, TagText& tag, const char*& reason);
+[[nodiscard]] bool parse_tag_text(std::string_view text, TagText& tag, const char*& reason);
 
 // Converts the whole text from the locale's character set and appends it as one comment.
-bool append_tag(StreamMetadata& block, std::string_view whole_text, const char*& reason);
+[[nodiscard]] bool append_tag(StreamMetadata& block, std::string_view whole_text, const char*& reason);
 
 // parse_tag_text then append_tag. OUT_OF_MEMORY when the text itself could not be copied.
 TagResult add_tag_option(StreamMetadata& block, std::string_view text, const char*& reason);

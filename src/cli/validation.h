@@ -9,7 +9,7 @@ namespace velk::cli {
 // Derives block size, partition orders, Rice search distance and the ReplayGain padding
 // reserve, then refuses bad combinations. The first problem found is reported as a usage
 // error and gives false.
-bool validate_options(program::ProgramOptions& options);
+[[nodiscard]] bool validate_options(program::ProgramOptions& options);
 
 // Banner to standard error at level 2; when encoding, the effective settings line after it.
 void print_startup_report(const program::ProgramOptions& options);

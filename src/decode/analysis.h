@@ -34,7 +34,7 @@ void stats_add(ResidualStats& stats, std::int32_t value, std::uint64_t count);
 void stats_compute(ResidualStats& stats);
 // The histogram, the mean and the 1 to 6 standard-deviation marks as a gnuplot script. A file
 // that cannot be created is reported on standard error, whatever the verbosity.
-bool stats_write_plot(const ResidualStats& stats, const std::string& file_name);
+[[nodiscard]] bool stats_write_plot(const ResidualStats& stats, const std::string& file_name);
 
 // The analysis of one decoded file.
 class AnalysisOutput {

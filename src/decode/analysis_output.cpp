@@ -101,14 +101,15 @@ void AnalysisOutput::frame(const Frame& frame, unsigned frame_number, std::FILE*
     stats_compute(stats);
     char name[32];
     std::snprintf(name, sizeof name, "f%06u.s%u.gp", frame_number, i);
-    stats_write_plot(stats, name);
+    // The plot files come beside the analysis; one that cannot be written is left out.
+    (void)stats_write_plot(stats, name);
   }
 }
 
 void AnalysisOutput::end() {
   if (!options_.residual_gnuplot) return;
   stats_compute(whole_file_);
-  stats_write_plot(whole_file_, "all");
+  (void)stats_write_plot(whole_file_, "all");  // as for the frames' plots
 }
 
 }  // namespace velk::decode

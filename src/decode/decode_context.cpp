@@ -245,7 +245,7 @@ DecodeResult DecodeContext::failed() const { return {1, false, excerpt_}; }
 
 DecodeResult DecodeContext::close_failed() {
   if (decoder_) {
-    decoder_->finish();
+    (void)decoder_->finish();  // the file has failed already; a mismatch adds nothing
     decoder_.reset();
   }
   if (analysis_) analysis_->end();

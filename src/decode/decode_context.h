@@ -37,16 +37,16 @@ class DecodeContext {
 
  private:
   // decode_context.cpp: the life of the file.
-  bool open_output();
-  bool start_decoder();
-  bool run_decoder();
-  bool report_cut_short(bool inside_frame);
+  [[nodiscard]] bool open_output();
+  [[nodiscard]] bool start_decoder();
+  [[nodiscard]] bool run_decoder();
+  [[nodiscard]] bool report_cut_short(bool inside_frame);
   DecodeResult close_ok();
   DecodeResult close_failed();
   DecodeResult failed() const;
-  bool write_container_header();
-  bool write_pad_byte();
-  bool write_output(std::span<const std::uint8_t> bytes);
+  [[nodiscard]] bool write_container_header();
+  [[nodiscard]] bool write_pad_byte();
+  [[nodiscard]] bool write_output(std::span<const std::uint8_t> bytes);
   bool writing_container_file() const;
 
   // decode_callbacks.cpp
@@ -54,7 +54,7 @@ class DecodeContext {
   void on_metadata_block(const StreamMetadata& block);
   void on_stream_info(const StreamInfo& info);
   void on_decoder_error(StreamDecoderErrorStatus status);
-  bool write_samples(const Frame& frame, std::span<const std::int32_t* const> channels, std::uint32_t samples);
+  [[nodiscard]] bool write_samples(const Frame& frame, std::span<const std::int32_t* const> channels, std::uint32_t samples);
 
   // decode_messages.cpp
   void show_progress() const;

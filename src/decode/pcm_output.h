@@ -40,7 +40,7 @@ std::uint64_t container_data_size(const OutputFormat& format, std::uint64_t samp
 
 // True when the header's 32-bit size fields can describe `samples` samples: the data, its pad
 // byte and the header bytes that the container size counts.
-bool container_sizes_fit(const OutputFormat& format, std::uint64_t samples);
+[[nodiscard]] bool container_sizes_fit(const OutputFormat& format, std::uint64_t samples);
 
 // Byte offsets, in the file, of the size fields that a fix-up rewrites.
 struct SizeFieldPositions {
@@ -77,11 +77,11 @@ std::vector<SizeFieldPatch> aiff_size_patches(const SizeFieldPositions& position
 
 // Rewrites the size fields of the finished file `output_name` for `samples` samples (which
 // must pass container_sizes_fit). Prints its own message and returns false on failure.
-bool patch_container_sizes(const std::string& output_name, const OutputFormat& format,
+[[nodiscard]] bool patch_container_sizes(const std::string& output_name, const OutputFormat& format,
                            const SizeFieldPositions& positions, std::uint64_t samples);
 // The same for the file at `path`, named `output_name` in messages (a file still written
 // under a temporary name).
-bool patch_container_sizes(const std::string& path, const std::string& output_name, const OutputFormat& format,
+[[nodiscard]] bool patch_container_sizes(const std::string& path, const std::string& output_name, const OutputFormat& format,
                            const SizeFieldPositions& positions, std::uint64_t samples);
 
 }  // namespace velk::decode

@@ -14,7 +14,7 @@ namespace velk::decode {
 // (channels[c] holds at least first + samples values) into the front of `out`. False, storing
 // nothing, when there are fewer channel arrays than channels, the width is not 8, 16 or 24,
 // or `out` is too small.
-bool pack_samples(const OutputFormat& format, std::span<const std::int32_t* const> channels, std::size_t first,
+[[nodiscard]] bool pack_samples(const OutputFormat& format, std::span<const std::int32_t* const> channels, std::size_t first,
                   std::size_t samples, std::span<std::uint8_t> out);
 
 }  // namespace velk::decode

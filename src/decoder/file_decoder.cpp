@@ -30,7 +30,7 @@ bool store_setting(bool allowed, T& setting, T value) {
 
 FileDecoder::FileDecoder() { seekable_.emplace(); }
 
-FileDecoder::~FileDecoder() { finish(); }
+FileDecoder::~FileDecoder() { (void)finish(); }  // a destructor has no one to tell of a mismatch
 
 FileDecoderState FileDecoder::init() {
   if (state_ != FileDecoderState::UNINITIALIZED) return state_ = FileDecoderState::ALREADY_INITIALIZED;
@@ -45,45 +45,41 @@ FileDecoderState FileDecoder::init() {
   }
   if (!file_) return state_ = FileDecoderState::ERROR_OPENING_FILE;
 
-  install_file_callbacks();
-  if (seekable().init() != SeekableStreamDecoderState::OK)
+  // The seekable decoder is uninitialised here, so it takes every callback.
+  if (!install_file_callbacks() || seekable().init() != SeekableStreamDecoderState::OK)
     return state_ = FileDecoderState::SEEKABLE_STREAM_DECODER_ERROR;
   return state_ = FileDecoderState::OK;
 }
 
-void FileDecoder::install_file_callbacks() {
+bool FileDecoder::install_file_callbacks() {
   SeekableStreamDecoder& below = seekable();
-  below.set_read_callback([this](std::span<std::uint8_t> buffer, std::size_t& bytes) {
+  return below.set_read_callback([this](std::span<std::uint8_t> buffer, std::size_t& bytes) {
     if (bytes == 0) return SeekableStreamDecoderReadStatus::ERROR;
     bytes = std::fread(buffer.data(), 1, std::min(bytes, buffer.size()), file_);
     return std::ferror(file_) ? SeekableStreamDecoderReadStatus::ERROR : SeekableStreamDecoderReadStatus::OK;
-  });
-  below.set_seek_callback([this](std::uint64_t offset) {
+  }) && below.set_seek_callback([this](std::uint64_t offset) {
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
         fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0)
       return SeekableStreamDecoderSeekStatus::ERROR;
     return SeekableStreamDecoderSeekStatus::OK;
-  });
-  below.set_tell_callback([this](std::uint64_t& offset) {
+  }) && below.set_tell_callback([this](std::uint64_t& offset) {
     const off_t position = ftello(file_);
     if (position < 0) return SeekableStreamDecoderTellStatus::ERROR;
     offset = static_cast<std::uint64_t>(position);
     return SeekableStreamDecoderTellStatus::OK;
-  });
-  below.set_length_callback([this](std::uint64_t& length) {
+  }) && below.set_length_callback([this](std::uint64_t& length) {
     // The open file's own size, not whatever the name points at by now.
     struct stat status {};
     if (reading_standard_input() || fstat(fileno(file_), &status) != 0 || status.st_size < 0)
       return SeekableStreamDecoderLengthStatus::ERROR;
     length = static_cast<std::uint64_t>(status.st_size);
     return SeekableStreamDecoderLengthStatus::OK;
-  });
-  below.set_eof_callback([this] { return std::feof(file_) != 0; });
-  below.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
-    return write_callback_(frame, channels);
-  });
-  below.set_metadata_callback([this](const StreamMetadata& block) { metadata_callback_(block); });
-  below.set_error_callback([this](StreamDecoderErrorStatus status) { error_callback_(status); });
+  }) && below.set_eof_callback([this] { return std::feof(file_) != 0; }) &&
+         below.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
+           return write_callback_(frame, channels);
+         }) &&
+         below.set_metadata_callback([this](const StreamMetadata& block) { metadata_callback_(block); }) &&
+         below.set_error_callback([this](StreamDecoderErrorStatus status) { error_callback_(status); });
 }
 
 bool FileDecoder::finish() {

@@ -25,7 +25,7 @@ bool all_zero(const Md5Digest& digest) {
 
 SeekableStreamDecoder::SeekableStreamDecoder() : md5_(std::make_unique<Md5Context>()) { restore_default_settings(); }
 
-SeekableStreamDecoder::~SeekableStreamDecoder() { finish(); }
+SeekableStreamDecoder::~SeekableStreamDecoder() { (void)finish(); }  // a destructor has no one to tell
 
 void SeekableStreamDecoder::restore_default_settings() {
   md5_check_ = false;
@@ -58,17 +58,17 @@ SeekableStreamDecoderState SeekableStreamDecoder::init() {
   frame_in_probe_ = false;
   last_frame_ = FrameHeader{};
 
-  decoder_.set_read_callback(
-      [this](std::span<std::uint8_t> buffer, std::size_t& bytes) { return read_bridge(buffer, bytes); });
-  decoder_.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
-    return write_bridge(frame, channels);
-  });
-  decoder_.set_metadata_callback([this](const StreamMetadata& block) { metadata_bridge(block); });
-  decoder_.set_error_callback([this](StreamDecoderErrorStatus status) { error_bridge(status); });
   // This layer needs both blocks whatever the client asked for; its own flags filter them.
-  decoder_.respond_to_type(MetadataType::STREAMINFO);
-  decoder_.respond_to_type(MetadataType::SEEKTABLE);
-  if (decoder_.init() != StreamDecoderState::SEARCH_FOR_METADATA)
+  const bool configured =
+      decoder_.set_read_callback(
+          [this](std::span<std::uint8_t> buffer, std::size_t& bytes) { return read_bridge(buffer, bytes); }) &&
+      decoder_.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
+        return write_bridge(frame, channels);
+      }) &&
+      decoder_.set_metadata_callback([this](const StreamMetadata& block) { metadata_bridge(block); }) &&
+      decoder_.set_error_callback([this](StreamDecoderErrorStatus status) { error_bridge(status); }) &&
+      decoder_.respond_to_type(MetadataType::STREAMINFO) && decoder_.respond_to_type(MetadataType::SEEKTABLE);
+  if (!configured || decoder_.init() != StreamDecoderState::SEARCH_FOR_METADATA)
     return state_ = SeekableStreamDecoderState::STREAM_DECODER_ERROR;
   return state_ = SeekableStreamDecoderState::OK;
 }

@@ -55,14 +55,13 @@ StreamDecoderState StreamDecoderCore::init() {
   return state_;
 }
 
-bool StreamDecoderCore::release_working_storage() {
+void StreamDecoderCore::release_working_storage() {
   for (auto& channel : output_) std::vector<std::int32_t>().swap(channel);
   for (auto& channel : residual_) std::vector<std::int32_t>().swap(channel);
   for (auto& contents : partition_parameters_) rice_contents_clear(contents);
   output_capacity_ = 0;
   output_channels_ = 0;
   frame_ = Frame{};
-  return true;
 }
 
 bool StreamDecoderCore::finish() {

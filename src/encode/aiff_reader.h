@@ -11,7 +11,7 @@ namespace velk::encode {
 // True when the walk reached the end of the input after handing one SSND chunk to `on_data`
 // (called exactly once, after a valid COMM chunk). Every failure, including an input without
 // sound data, is reported once through `report`.
-bool read_aiff(ByteSource& source, const PcmInputOptions& options, InputReport& report,
+[[nodiscard]] bool read_aiff(ByteSource& source, const PcmInputOptions& options, InputReport& report,
                const DataSectionHandler& on_data);
 
 }  // namespace velk::encode

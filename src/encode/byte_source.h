@@ -23,7 +23,7 @@ class ByteSource {
   // Passes `count` bytes: seeks where the stream allows it, reads and discards otherwise.
   // False when the input ends or fails before `count` bytes are passed (never seeks past the
   // end of a file); the source is then at its end.
-  bool skip(std::uint64_t count);
+  [[nodiscard]] bool skip(std::uint64_t count);
 
   // True once a read came up short because the input ended (the stdio end-of-file sense).
   bool at_end() const { return at_end_; }
@@ -33,8 +33,8 @@ class ByteSource {
   std::uint64_t position() const { return position_; }
 
  private:
-  bool skip_by_seeking(std::uint64_t count, bool& handled);
-  bool skip_by_reading(std::uint64_t count);
+  [[nodiscard]] bool skip_by_seeking(std::uint64_t count, bool& handled);
+  [[nodiscard]] bool skip_by_reading(std::uint64_t count);
 
   std::FILE* file_;
   std::array<std::uint8_t, kMaxReadAhead> read_ahead_{};

@@ -211,7 +211,7 @@ int close_encode_ok(EncodeContext& context) {
   end_progress_line(context);
   if (!finished) {
     if (context.encoder->verify_mismatch_found()) {
-      keep_output_or_report(context);  // it stays, named as not to be trusted
+      (void)keep_output_or_report(context);  // it stays, named as not to be trusted, or it said why not
       report_verify_mismatch(context);
       return 1;
     }
@@ -246,8 +246,8 @@ int close_encode_failed(EncodeContext& context) {
   end_progress_line(context);
   if (!context.encoder || !context.encoder_started) return 1;
   if (context.encoder->verify_mismatch_found()) {
-    context.encoder->finish();  // closes the output, which stays for inspection
-    keep_output_or_report(context);
+    (void)context.encoder->finish();  // closes the output, which stays for inspection
+    (void)keep_output_or_report(context);  // or says why it cannot
     report_verify_mismatch(context);
     return 1;
   }

@@ -67,16 +67,16 @@ struct EncodeContext {
 
 // Fills the context and creates its encoder and buffers. False after printing why; options
 // that are not built into this velk yet fail here.
-bool open_encode_context(EncodeContext& context, program::OwnedFile input, const std::string& input_name,
+[[nodiscard]] bool open_encode_context(EncodeContext& context, program::OwnedFile input, const std::string& input_name,
                          const std::string& output_name, const program::EncodeOptions& options);
 
 // At the sound data, once samples_to_encode is known: builds the metadata, configures and
 // initialises the encoder. False after printing why.
-bool start_encoder(EncodeContext& context, const program::EncodeOptions& options, const PcmFormat& format);
+[[nodiscard]] bool start_encoder(EncodeContext& context, const program::EncodeOptions& options, const PcmFormat& format);
 
 // Hands `samples` samples of every channel to the encoder. False when the encoder failed
 // (the caller reports it).
-bool feed_encoder(EncodeContext& context, std::span<const std::int32_t* const> channels, std::uint32_t samples);
+[[nodiscard]] bool feed_encoder(EncodeContext& context, std::span<const std::int32_t* const> channels, std::uint32_t samples);
 
 // The file's result after the input was read to its end: 0 when the encoder finished
 // successfully, 1 otherwise (with the output removed, except after a verify mismatch).
@@ -89,6 +89,6 @@ void show_encode_progress(EncodeContext& context);
 void report_verify_mismatch(const EncodeContext& context);
 
 // Puts the finished output under its name; false after saying why.
-bool keep_output_or_report(EncodeContext& context);
+[[nodiscard]] bool keep_output_or_report(EncodeContext& context);
 
 }  // namespace velk::encode

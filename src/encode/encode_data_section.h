@@ -15,7 +15,7 @@ namespace velk::encode {
 // Called by the readers at the first byte of the sound data. `data_bytes` is what the
 // container declares (none: raw input of unknown length); the input may hold less. Starts
 // the encoder and encodes the samples wanted. False after printing why.
-bool encode_data_section(EncodeContext& context, ByteSource& source, const PcmFormat& format,
+[[nodiscard]] bool encode_data_section(EncodeContext& context, ByteSource& source, const PcmFormat& format,
                          std::optional<std::uint64_t> data_bytes, unsigned header_size,
                          const program::EncodeOptions& options);
 

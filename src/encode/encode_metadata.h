@@ -10,6 +10,6 @@ namespace velk::encode {
 // Fills the context's seek table template from the -S texts (a point every 10 seconds
 // without any) and builds its metadata list: the template when it holds points, the shared
 // tag block, and a PADDING block when padding is above 0. False after printing why.
-bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions& options);
+[[nodiscard]] bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions& options);
 
 }  // namespace velk::encode

@@ -31,12 +31,12 @@ class EncodeTarget {
 
   // Configures the encoder (metadata blocks borrowed until the end) and initialises it. True
   // when the encoder is ready for samples; the stream header has then been written.
-  virtual bool start(const EncoderSettings& settings, const SpreadSeekPoints& spread,
+  [[nodiscard]] virtual bool start(const EncoderSettings& settings, const SpreadSeekPoints& spread,
                      std::span<StreamMetadata* const> metadata, FrameWritten on_frame) = 0;
-  virtual bool encode(std::span<const std::int32_t* const> channels, std::uint32_t samples) = 0;
+  [[nodiscard]] virtual bool encode(std::span<const std::int32_t* const> channels, std::uint32_t samples) = 0;
   // Codes the last block and completes the output. True only when every step succeeded, the
   // output included.
-  virtual bool finish() = 0;
+  [[nodiscard]] virtual bool finish() = 0;
   // Ends an encoding that failed: closes what is open without completing it.
   virtual void abandon() = 0;
 

@@ -13,20 +13,20 @@
 
 namespace velk::encode {
 
-bool read_le_uint16(ByteSource& source, std::uint16_t& value, bool end_allowed, InputReport& report);
-bool read_le_uint32(ByteSource& source, std::uint32_t& value, bool end_allowed, InputReport& report);
-bool read_be_uint16(ByteSource& source, std::uint16_t& value, bool end_allowed, InputReport& report);
-bool read_be_uint32(ByteSource& source, std::uint32_t& value, bool end_allowed, InputReport& report);
+[[nodiscard]] bool read_le_uint16(ByteSource& source, std::uint16_t& value, bool end_allowed, InputReport& report);
+[[nodiscard]] bool read_le_uint32(ByteSource& source, std::uint32_t& value, bool end_allowed, InputReport& report);
+[[nodiscard]] bool read_be_uint16(ByteSource& source, std::uint16_t& value, bool end_allowed, InputReport& report);
+[[nodiscard]] bool read_be_uint32(ByteSource& source, std::uint32_t& value, bool end_allowed, InputReport& report);
 
 // Ten bytes of an 80-bit extended number, rounded to an integer by its next lower bit. A
 // negative value, one below 1 or one of 2^64 and more is refused; a value that does not fit
 // 32 bits becomes 0xFFFFFFFF, which no sample-rate check accepts.
-bool read_extended_rate(ByteSource& source, std::uint32_t& rate, InputReport& report);
+[[nodiscard]] bool read_extended_rate(ByteSource& source, std::uint32_t& rate, InputReport& report);
 
 // Decodes the ten bytes; false for the values read_extended_rate refuses.
-bool decode_extended_rate(const std::uint8_t (&bytes)[10], std::uint32_t& rate);
+[[nodiscard]] bool decode_extended_rate(const std::uint8_t (&bytes)[10], std::uint32_t& rate);
 
 // Passes `count` bytes (see ByteSource::skip).
-inline bool skip_bytes(ByteSource& source, std::uint64_t count) { return source.skip(count); }
+[[nodiscard]] inline bool skip_bytes(ByteSource& source, std::uint64_t count) { return source.skip(count); }
 
 }  // namespace velk::encode

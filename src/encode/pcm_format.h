@@ -26,6 +26,6 @@ inline constexpr unsigned kAiffHeaderSize = 54;
 inline constexpr unsigned kRawHeaderSize = 0;
 
 // True for the sample widths the readers and unpack_samples handle.
-constexpr bool supported_input_bits(std::uint32_t bits) { return bits == 8 || bits == 16 || bits == 24; }
+[[nodiscard]] constexpr bool supported_input_bits(std::uint32_t bits) { return bits == 8 || bits == 16 || bits == 24; }
 
 }  // namespace velk::encode

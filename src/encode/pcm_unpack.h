@@ -14,7 +14,7 @@ namespace velk::encode {
 // Offset-binary input is re-centred on zero. The bytes are not modified. Returns false, and
 // writes nothing, when the format is not one the readers accept, `bytes` holds fewer than
 // count samples or `dest` has fewer arrays than channels (each array must hold count values).
-bool unpack_samples(std::span<const std::uint8_t> bytes, std::size_t count, const PcmFormat& format,
+[[nodiscard]] bool unpack_samples(std::span<const std::uint8_t> bytes, std::size_t count, const PcmFormat& format,
                     std::span<std::int32_t* const> dest);
 
 }  // namespace velk::encode

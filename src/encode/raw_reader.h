@@ -22,7 +22,7 @@ struct RawInputOptions {
 // Checks the format and hands the whole input, read-ahead bytes first, to `on_data` with the
 // input size as the data size and no header. Returns the handler's result, or false (with a
 // message) for a format the encoder cannot take.
-bool read_raw(ByteSource& source, const RawInputOptions& options, InputReport& report,
+[[nodiscard]] bool read_raw(ByteSource& source, const RawInputOptions& options, InputReport& report,
               const DataSectionHandler& on_data);
 
 }  // namespace velk::encode

@@ -34,7 +34,7 @@ std::optional<std::string_view> seekpoint_spec_to_use(int spec_count, std::strin
 // says whether any item asked for real points. Counts of zero or below add nothing; the
 // table never grows beyond kMaxSeekTablePoints and an item never adds more points than there
 // are samples. False only when memory runs out (the table is then left partly filled).
-bool parse_seekpoint_spec(std::string_view text, bool only_placeholders, std::uint64_t total_samples,
+[[nodiscard]] bool parse_seekpoint_spec(std::string_view text, bool only_placeholders, std::uint64_t total_samples,
                           std::uint32_t sample_rate, SeekTable& table, bool& real_points_wanted);
 
 // The closest spacing that the Ts items of `text` ask for, in seconds; none without one.

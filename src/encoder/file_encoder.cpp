@@ -86,12 +86,14 @@ FileEncoderState FileEncoder::init() {
   frames_written_ = 0;
 
   SeekableStreamEncoder& seekable = below();
-  seekable.set_forward_only(standard_output_);
-  seekable.set_seek_callback([this](std::uint64_t offset) { return on_seek(offset); });
-  seekable.set_tell_callback([this](std::uint64_t& offset) { return on_tell(offset); });
-  seekable.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t samples,
-                                     std::uint32_t frame) { return on_write(bytes, samples, frame); });
-  if (seekable.init() != SeekableStreamEncoderState::OK)
+  // The seekable encoder is uninitialised here, so it takes every setting.
+  const bool configured =
+      seekable.set_forward_only(standard_output_) &&
+      seekable.set_seek_callback([this](std::uint64_t offset) { return on_seek(offset); }) &&
+      seekable.set_tell_callback([this](std::uint64_t& offset) { return on_tell(offset); }) &&
+      seekable.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t samples,
+                                         std::uint32_t frame) { return on_write(bytes, samples, frame); });
+  if (!configured || seekable.init() != SeekableStreamEncoderState::OK)
     return state_ = output_failed_ ? State::FATAL_ERROR_WHILE_WRITING : State::SEEKABLE_STREAM_ENCODER_ERROR;
   total_frames_estimate_ = frames_for(seekable.get_total_samples_estimate(), seekable.get_blocksize());
   return state_ = State::OK;

@@ -43,17 +43,17 @@ enum class FrameCodingStatus {
 class FrameCoder {
  public:
   // Sizes every buffer for settings.blocksize. False when memory runs out.
-  bool init(const FrameCoderSettings& settings);
+  [[nodiscard]] bool init(const FrameCoderSettings& settings);
   const FrameCoderSettings& settings() const { return settings_; }
 
   // Stores `count` samples of each channel at block positions `at` onwards, from sample
   // `from` of each channel's array (one array per channel); also the mid and side signals
   // when stereo decorrelation is on, and the reals when LPC is on. False, storing nothing,
   // when the samples would not fit in the block.
-  bool put_channels(std::span<const std::int32_t* const> channels, std::size_t from, std::uint32_t at,
+  [[nodiscard]] bool put_channels(std::span<const std::int32_t* const> channels, std::size_t from, std::uint32_t at,
                     std::uint32_t count);
   // The same from interleaved samples, starting with the first channel of the first sample.
-  bool put_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t at, std::uint32_t count);
+  [[nodiscard]] bool put_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t at, std::uint32_t count);
 
   // A channel's block as stored (the configured block size of samples); coding a frame
   // shifts out its wasted bits, so read it before.
@@ -90,7 +90,7 @@ class FrameCoder {
   // The autocorrelation of every signal in `indices` into its workspace, two at a time.
   void autocorrelate_signals(std::span<const unsigned> indices, std::uint32_t blocksize);
 
-  bool search(unsigned index, std::uint32_t blocksize, unsigned sbps_before_wasted, const PartitionSettings& partitions);
+  [[nodiscard]] bool search(unsigned index, std::uint32_t blocksize, unsigned sbps_before_wasted, const PartitionSettings& partitions);
 
   FrameCoderSettings settings_;
   bool precompute_ = false;

@@ -24,7 +24,7 @@ void autocorrelate_widened_pair(std::span<const double> first, std::span<const d
                                 std::span<Real> first_autoc, std::span<Real> second_autoc);
 // Four signals of one length at once where the processor has AVX2; false, computing nothing,
 // where it has not (or the lengths differ).
-bool autocorrelate_widened_four(std::span<const std::span<const double>, 4> signals, unsigned lags,
+[[nodiscard]] bool autocorrelate_widened_four(std::span<const std::span<const double>, 4> signals, unsigned lags,
                                 std::span<const std::span<Real>, 4> autoc);
 
 // Row i holds the predictor coefficients of order i + 1.

@@ -31,7 +31,7 @@ struct EncoderPredictionSlots {
 };
 
 // True when the FIXED order estimate needs 64-bit sums for this width and block size.
-constexpr bool use_wide_by_block(unsigned bits_per_sample, std::uint32_t blocksize) {
+[[nodiscard]] constexpr bool use_wide_by_block(unsigned bits_per_sample, std::uint32_t blocksize) {
   return bits_per_sample + ilog2(blocksize) + 1 > 30;
 }
 

@@ -28,7 +28,7 @@ struct PartitionScratch {
   std::array<RiceContents, 2> spare;  // the best and the trial partitioning
 
   // False when memory runs out.
-  bool reserve(std::uint32_t blocksize, std::uint32_t max_partition_order, bool precompute);
+  [[nodiscard]] bool reserve(std::uint32_t blocksize, std::uint32_t max_partition_order, bool precompute);
 };
 
 // Smallest Rice parameter k with n * 2^k >= sum, at most 14.

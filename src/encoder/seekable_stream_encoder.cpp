@@ -108,11 +108,11 @@ SeekableStreamEncoderState SeekableStreamEncoder::init() {
 
   state_ = State::OK;
   StreamEncoder& encoder = inner();
-  encoder.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t samples, std::uint32_t frame) {
-    return on_write(bytes, samples, frame);
-  });
-  encoder.set_metadata_callback([this](const StreamMetadata& block) { on_final_stream_info(block); });
-  if (encoder.init() != StreamEncoderState::OK) {
+  const bool configured =
+      encoder.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t samples,
+                                        std::uint32_t frame) { return on_write(bytes, samples, frame); }) &&
+      encoder.set_metadata_callback([this](const StreamMetadata& block) { on_final_stream_info(block); });
+  if (!configured || encoder.init() != StreamEncoderState::OK) {
     // A failure of this layer's own during the stream encoder's init stays the one named.
     if (state_ == State::OK) state_ = State::STREAM_ENCODER_ERROR;
     return state_;

@@ -8,7 +8,7 @@
 
 namespace velk {
 
-inline bool write_field(BitBuffer& bb, std::uint64_t value, unsigned bits) {
+[[nodiscard]] inline bool write_field(BitBuffer& bb, std::uint64_t value, unsigned bits) {
   if (bits < 64 && (value >> bits) != 0) return false;
   return bits <= 32 ? bb.write_bits(static_cast<std::uint32_t>(value), bits) : bb.write_bits64(value, bits);
 }

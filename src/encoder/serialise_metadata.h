@@ -10,6 +10,6 @@ namespace velk {
 // place of its own, and its length corrected by the difference. False when a write fails, when
 // the contents do not match the type, or when a value does not fit its field (the length
 // included); the writer never reads past the data the block holds.
-bool write_metadata_block(const StreamMetadata& block, BitBuffer& bb);
+[[nodiscard]] bool write_metadata_block(const StreamMetadata& block, BitBuffer& bb);
 
 }  // namespace velk

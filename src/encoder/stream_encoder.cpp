@@ -52,7 +52,7 @@ StreamEncoderState state_for(Result result) {
 
 StreamEncoder::~StreamEncoder() {
   being_deleted_ = true;
-  finish();
+  (void)finish();  // codes nothing more when being deleted, so nothing can fail
 }
 
 StreamEncoderState StreamEncoder::start() {
@@ -251,7 +251,7 @@ bool StreamEncoder::encode_interleaved(std::span<const std::int32_t> interleaved
 bool StreamEncoder::finish() {
   if (state_ == StreamEncoderState::UNINITIALIZED) return true;
   const bool working = state_ == StreamEncoderState::OK && !being_deleted_;
-  if (working && run_->current_sample > 0) encode_frame(true);  // a failure shows in the state
+  if (working && run_->current_sample > 0) (void)encode_frame(true);  // a failure shows in the state
   if (run_) stream_info_.md5sum = md5_final(run_->md5);
   if (working && state_ == StreamEncoderState::OK)
     metadata_callback_(StreamMetadata{MetadataType::STREAMINFO, false, kStreamInfoLength, stream_info_});

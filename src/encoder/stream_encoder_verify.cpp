@@ -22,12 +22,14 @@ EncoderVerifier::Result EncoderVerifier::start(unsigned channels, std::uint32_t 
   } catch (const std::bad_alloc&) {
     return Result::DECODER_ERROR;
   }
-  decoder_->set_read_callback([this](std::span<std::uint8_t> buffer, std::size_t& bytes) { return read(buffer, bytes); });
-  decoder_->set_write_callback(
-      [this](const Frame& frame, std::span<const std::int32_t* const> decoded) { return compare(frame, decoded); });
-  decoder_->set_metadata_callback([](const StreamMetadata&) {});
-  decoder_->set_error_callback([this](StreamDecoderErrorStatus) { report_.error = true; });
-  if (decoder_->init() != StreamDecoderState::SEARCH_FOR_METADATA) return Result::DECODER_ERROR;
+  const bool configured =
+      decoder_->set_read_callback(
+          [this](std::span<std::uint8_t> buffer, std::size_t& bytes) { return read(buffer, bytes); }) &&
+      decoder_->set_write_callback(
+          [this](const Frame& frame, std::span<const std::int32_t* const> decoded) { return compare(frame, decoded); }) &&
+      decoder_->set_metadata_callback([](const StreamMetadata&) {}) &&
+      decoder_->set_error_callback([this](StreamDecoderErrorStatus) { report_.error = true; });
+  if (!configured || decoder_->init() != StreamDecoderState::SEARCH_FOR_METADATA) return Result::DECODER_ERROR;
   return Result::OK;
 }
 

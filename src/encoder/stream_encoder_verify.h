@@ -41,8 +41,8 @@ class EncoderVerifier {
 
   // Input samples of the block being filled. False, appending nothing, when they would not fit
   // the FIFO (the decoder has fallen behind the encoder).
-  bool append(std::span<const std::int32_t* const> channels, std::size_t from, std::uint32_t count);
-  bool append_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t count);
+  [[nodiscard]] bool append(std::span<const std::int32_t* const> channels, std::size_t from, std::uint32_t count);
+  [[nodiscard]] bool append_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t count);
 
   // Decodes the bytes of one metadata block (preceded by the marker, if expected).
   Result check_metadata(std::span<const std::uint8_t> bytes);
@@ -69,7 +69,7 @@ class EncoderVerifier {
     bool mismatch = false;
   };
 
-  bool decode_unit(std::span<const std::uint8_t> bytes);
+  [[nodiscard]] bool decode_unit(std::span<const std::uint8_t> bytes);
   StreamDecoderReadStatus read(std::span<std::uint8_t> buffer, std::size_t& bytes);
   StreamDecoderWriteStatus compare(const Frame& frame, std::span<const std::int32_t* const> channels);
 

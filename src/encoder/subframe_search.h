@@ -45,7 +45,7 @@ struct ChannelWorkspace {
   bool has_autoc = false;
 
   // False when memory runs out.
-  bool reserve(std::uint32_t blocksize, std::uint32_t max_partition_order);
+  [[nodiscard]] bool reserve(std::uint32_t blocksize, std::uint32_t max_partition_order);
   const Subframe& best_subframe() const { return subframe[best]; }
 };
 
@@ -95,7 +95,7 @@ unsigned lpc_lags(const SearchSettings& settings, std::uint32_t blocksize);
 
 // Searches the cheapest subframe for the block `signal` (and its reals, needed when LPC is
 // on and ws.has_autoc is not set) of width ws.sbps; afterwards ws.best and ws.best_bits name it. False when memory runs out.
-bool choose_subframe(const SearchSettings& settings, const EncoderPredictionSlots& slots,
+[[nodiscard]] bool choose_subframe(const SearchSettings& settings, const EncoderPredictionSlots& slots,
                      const PartitionSettings& partitions, std::span<const std::int32_t> signal,
                      std::span<const Real> real_signal, ChannelWorkspace& ws, SearchScratch& scratch);
 

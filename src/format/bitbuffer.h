@@ -32,25 +32,25 @@ class BitBuffer {
   BitBuffer& operator=(BitBuffer&& other) noexcept;
 
   // ---- life cycle ----
-  bool init();   // forget any storage, zero the counters (not read_crc16), then clear()
-  bool clear();  // allocate the default storage if there is none, else zero the bytes in use
+  [[nodiscard]] bool init();   // forget any storage, zero the counters (not read_crc16), then clear()
+  [[nodiscard]] bool clear();  // allocate the default storage if there is none, else zero the bytes in use
   void free();   // release the storage and zero the counters (not read_crc16)
 
   // ---- writing ----
-  bool write_zero_bits(unsigned bits);
-  bool write_bits(std::uint32_t value, unsigned bits);        // bits <= 32
-  bool write_signed_bits(std::int32_t value, unsigned bits);  // bits <= 32
-  bool write_bits64(std::uint64_t value, unsigned bits);      // bits <= 64
-  bool write_u32_le(std::uint32_t value);
-  bool write_bytes(std::span<const std::uint8_t> bytes);
-  bool write_unary(std::uint32_t value);
-  bool write_rice(std::int32_t value, unsigned parameter);  // parameter < 31
+  [[nodiscard]] bool write_zero_bits(unsigned bits);
+  [[nodiscard]] bool write_bits(std::uint32_t value, unsigned bits);        // bits <= 32
+  [[nodiscard]] bool write_signed_bits(std::int32_t value, unsigned bits);  // bits <= 32
+  [[nodiscard]] bool write_bits64(std::uint64_t value, unsigned bits);      // bits <= 64
+  [[nodiscard]] bool write_u32_le(std::uint32_t value);
+  [[nodiscard]] bool write_bytes(std::span<const std::uint8_t> bytes);
+  [[nodiscard]] bool write_unary(std::uint32_t value);
+  [[nodiscard]] bool write_rice(std::int32_t value, unsigned parameter);  // parameter < 31
   // The same bits as write_rice for each value in turn; false, with the values before the
   // failing one written, on the first value write_rice would refuse.
-  bool write_rice_block(std::span<const std::int32_t> values, unsigned parameter);
-  bool write_utf8_u32(std::uint32_t value);                 // value < 2^31
-  bool write_utf8_u64(std::uint64_t value);                 // value < 2^36
-  bool pad_to_byte_boundary();
+  [[nodiscard]] bool write_rice_block(std::span<const std::int32_t> values, unsigned parameter);
+  [[nodiscard]] bool write_utf8_u32(std::uint32_t value);                 // value < 2^31
+  [[nodiscard]] bool write_utf8_u64(std::uint64_t value);                 // value < 2^36
+  [[nodiscard]] bool pad_to_byte_boundary();
 
   std::uint8_t write_crc8() const;    // CRC-8 of the complete bytes
   std::uint16_t write_crc16() const;  // CRC-16 of the complete bytes
@@ -61,20 +61,20 @@ class BitBuffer {
   // ---- reading ----
   void set_read_source(ReadSource source);
 
-  bool read_bits(std::uint32_t& value, unsigned bits);  // bits <= 32
-  bool read_signed_bits(std::int32_t& value, unsigned bits);
-  bool read_bits64(std::uint64_t& value, unsigned bits);  // bits <= 64
-  bool read_u32_le(std::uint32_t& value);
-  bool skip_bits(unsigned bits);
+  [[nodiscard]] bool read_bits(std::uint32_t& value, unsigned bits);  // bits <= 32
+  [[nodiscard]] bool read_signed_bits(std::int32_t& value, unsigned bits);
+  [[nodiscard]] bool read_bits64(std::uint64_t& value, unsigned bits);  // bits <= 64
+  [[nodiscard]] bool read_u32_le(std::uint32_t& value);
+  [[nodiscard]] bool skip_bits(unsigned bits);
   // Whole bytes from a byte-aligned position, not folded into the read CRC-16.
-  bool read_aligned_bytes(std::span<std::uint8_t> destination);
-  bool skip_aligned_bytes(std::size_t count);
-  bool read_unary(std::uint32_t& value);
-  bool read_rice(std::int32_t& value, unsigned parameter);
-  bool read_rice_block(std::span<std::int32_t> values, unsigned parameter);
+  [[nodiscard]] bool read_aligned_bytes(std::span<std::uint8_t> destination);
+  [[nodiscard]] bool skip_aligned_bytes(std::size_t count);
+  [[nodiscard]] bool read_unary(std::uint32_t& value);
+  [[nodiscard]] bool read_rice(std::int32_t& value, unsigned parameter);
+  [[nodiscard]] bool read_rice_block(std::span<std::int32_t> values, unsigned parameter);
   // Invalid codings give all ones. The raw bytes read are appended to `raw` when given.
-  bool read_utf8_u32(std::uint32_t& value, std::vector<std::uint8_t>* raw = nullptr);
-  bool read_utf8_u64(std::uint64_t& value, std::vector<std::uint8_t>* raw = nullptr);
+  [[nodiscard]] bool read_utf8_u32(std::uint32_t& value, std::vector<std::uint8_t>* raw = nullptr);
+  [[nodiscard]] bool read_utf8_u64(std::uint64_t& value, std::vector<std::uint8_t>* raw = nullptr);
 
   void reset_read_crc16(std::uint16_t seed);
   std::uint16_t current_read_crc16() const;
@@ -98,12 +98,12 @@ class BitBuffer {
   // byte index up to the capacity without leaving the allocation.
   static constexpr std::size_t kSlack = 8;
 
-  bool ensure_room(std::size_t bits);  // grow so that `bits` more bits fit
-  bool grow_to(std::size_t new_capacity);
+  [[nodiscard]] bool ensure_room(std::size_t bits);  // grow so that `bits` more bits fit
+  [[nodiscard]] bool grow_to(std::size_t new_capacity);
   void append(std::uint64_t value, unsigned bits);  // bits <= 56, room already ensured
-  bool refill();
-  bool take_aligned_bytes(std::uint8_t* destination, std::size_t count);  // null: discard
-  bool read_bits_streaming(std::uint32_t& value, unsigned bits);
+  [[nodiscard]] bool refill();
+  [[nodiscard]] bool take_aligned_bytes(std::uint8_t* destination, std::size_t count);  // null: discard
+  [[nodiscard]] bool read_bits_streaming(std::uint32_t& value, unsigned bits);
   void fold_consumed() const;  // brings read_crc16_ up to the consumed bytes
 
   // Bytes are in stream order, first bit most significant; the partial byte at the end holds

@@ -33,7 +33,7 @@ void md5_update(Md5Context& context, std::span<const std::uint8_t> bytes);
 // Hashes `samples` samples of every channel: channels[c] points at channel c's samples.
 // bytes_per_sample is 1 to 4. Returns false when the packing buffer cannot be allocated (the
 // context then holds no buffer and nothing was hashed) or bytes_per_sample is out of range.
-bool md5_accumulate(Md5Context& context, std::span<const std::int32_t* const> channels, std::size_t samples,
+[[nodiscard]] bool md5_accumulate(Md5Context& context, std::span<const std::int32_t* const> channels, std::size_t samples,
                     unsigned bytes_per_sample);
 
 // Pads, transforms the last block and returns the digest in the standard byte order. The

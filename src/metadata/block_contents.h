@@ -18,7 +18,7 @@ constexpr std::size_t contents_index(MetadataType type) {
 }
 
 // True if the block's contents are the alternative its type code calls for.
-inline bool contents_match_type(const StreamMetadata& block) {
+[[nodiscard]] inline bool contents_match_type(const StreamMetadata& block) {
   return static_cast<std::uint32_t>(block.type) <= kMaxMetadataTypeCode &&
          block.data.index() == contents_index(block.type);
 }

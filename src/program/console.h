@@ -24,7 +24,7 @@ inline constexpr const char* kUsageHint =
 int report_usage_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // report_usage_error, returning false so that a check can hand it on.
-bool refuse_usage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[nodiscard]] bool refuse_usage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 enum class MessageKind : unsigned { ERROR, WARNING, INFO };
 inline constexpr std::array<const char*, 3> MessageKindString = {"ERROR", "WARNING", "INFO"};

@@ -9,10 +9,10 @@ namespace velk::program {
 // The size in bytes, or -1 when the file's status cannot be read.
 std::int64_t file_size_of(const std::string& name);
 
-bool is_directory(const std::string& name);
+[[nodiscard]] bool is_directory(const std::string& name);
 
 // True when both names lead to one file (by device and inode, so through links too).
-bool is_same_file(const std::string& first, const std::string& second);
+[[nodiscard]] bool is_same_file(const std::string& first, const std::string& second);
 
 // Gives `destination` the permission bits and the access and modification times of `source`.
 // Failures are ignored: the copy is a courtesy, not part of the result.

@@ -36,7 +36,7 @@ inline constexpr const char* kUntilNeedsStreamTotal =
 
 // A sample count ("44100", "+5", "-100") or a time M:S ("1:30", "0:02.5", "-0:10"). No text
 // gives absolute sample 0.
-bool parse_position(std::optional<std::string_view> text, SkipUntilSpec& spec);
+[[nodiscard]] bool parse_position(std::optional<std::string_view> text, SkipUntilSpec& spec);
 
 // Turns a time into samples (sample_rate x seconds, truncated toward zero).
 void position_to_samples(SkipUntilSpec& spec, unsigned sample_rate);
@@ -44,11 +44,11 @@ void position_to_samples(SkipUntilSpec& spec, unsigned sample_rate);
 // Makes an until position absolute and checks it against the skip point and the length,
 // printing the reason when it does not fit. A relative 0 (also an absent --until) becomes
 // absolute 0: no stop point.
-bool resolve_until(SkipUntilSpec& spec, std::string_view base_name, unsigned sample_rate, std::uint64_t skip,
+[[nodiscard]] bool resolve_until(SkipUntilSpec& spec, std::string_view base_name, unsigned sample_rate, std::uint64_t skip,
                    std::uint64_t length, const char* zero_length_message);
 
 // "[#.#][-[#.#]]": start and end as track.index.
-bool parse_cue_range(std::string_view text, CueRange& range);
+[[nodiscard]] bool parse_cue_range(std::string_view text, CueRange& range);
 
 // The skip and until positions, absolute and in samples, of the cue points nearest to the
 // range in the cue sheet.

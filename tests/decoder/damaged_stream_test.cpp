@@ -134,7 +134,7 @@ TEST(DamagedStreams, FlippedBitsInMetadataNeverEscapeTheBuffers) {
     Bytes damaged = ref.bytes;
     damaged[bit / 8] ^= static_cast<std::uint8_t>(0x80u >> (bit % 8));
     DecodeOptions options;
-    options.configure = [](StreamDecoder& d) { d.respond_to_all(); };
+    options.configure = [](StreamDecoder& d) { EXPECT_TRUE(d.respond_to_all()); };
     const auto run = decode(damaged, options);
     // Whatever the damage did, the decoder ended in a defined state.
     EXPECT_TRUE(run.state == StreamDecoderState::END_OF_STREAM || run.state == StreamDecoderState::UNPARSEABLE_STREAM)

@@ -50,7 +50,7 @@ inline DecodeRun decode(const Bytes& stream, const DecodeOptions& options = {}) 
   DecodeRun run;
   std::size_t position = 0;
   StreamDecoder decoder;
-  decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& bytes) {
+  EXPECT_TRUE(decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& bytes) {
     if (position == stream.size()) {
       bytes = 0;
       return StreamDecoderReadStatus::END_OF_STREAM;
@@ -59,15 +59,15 @@ inline DecodeRun decode(const Bytes& stream, const DecodeOptions& options = {}) 
     std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(position), bytes, buffer.begin());
     position += bytes;
     return StreamDecoderReadStatus::CONTINUE;
-  });
-  decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> channels) {
+  }));
+  EXPECT_TRUE(decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> channels) {
     DecodedFrame decoded{frame, {}};
     for (const std::int32_t* channel : channels) decoded.channels.emplace_back(channel, channel + frame.header.blocksize);
     run.frames.push_back(std::move(decoded));
     return options.write_status;
-  });
-  decoder.set_metadata_callback([&](const StreamMetadata& block) { run.metadata.push_back(block); });
-  decoder.set_error_callback([&](StreamDecoderErrorStatus status) { run.errors.push_back(status); });
+  }));
+  EXPECT_TRUE(decoder.set_metadata_callback([&](const StreamMetadata& block) { run.metadata.push_back(block); }));
+  EXPECT_TRUE(decoder.set_error_callback([&](StreamDecoderErrorStatus status) { run.errors.push_back(status); }));
   if (options.configure) options.configure(decoder);
   if (decoder.init() != StreamDecoderState::SEARCH_FOR_METADATA) {
     run.state = decoder.get_state();

@@ -47,15 +47,15 @@ struct FileHarness {
   std::vector<StreamDecoderErrorStatus> errors;
 
   FileHarness() {
-    decoder.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
+    EXPECT_TRUE(decoder.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
       DeliveredFrame delivered{frame.header.number, frame.header.blocksize, {}};
       for (const std::int32_t* channel : channels)
         delivered.samples.emplace_back(channel, channel + frame.header.blocksize);
       frames.push_back(std::move(delivered));
       return StreamDecoderWriteStatus::CONTINUE;
-    });
-    decoder.set_metadata_callback([](const StreamMetadata&) {});
-    decoder.set_error_callback([this](StreamDecoderErrorStatus status) { errors.push_back(status); });
+    }));
+    EXPECT_TRUE(decoder.set_metadata_callback([](const StreamMetadata&) {}));
+    EXPECT_TRUE(decoder.set_error_callback([this](StreamDecoderErrorStatus status) { errors.push_back(status); }));
   }
 
   Channels joined() const {
@@ -125,8 +125,8 @@ TEST(FileDecoderNamedFile, SeeksAnywhereAndThenSkipsTheSignatureCheck) {
   TestStream stream = make_stream(kTabled);
   const TempFile file(stream.bytes);
   FileHarness harness;
-  harness.decoder.set_filename(file.path());
-  harness.decoder.set_md5_check(true);
+  EXPECT_TRUE(harness.decoder.set_filename(file.path()));
+  EXPECT_TRUE(harness.decoder.set_md5_check(true));
   ASSERT_EQ(harness.decoder.init(), FileDecoderState::OK);
   ASSERT_TRUE(harness.decoder.decode_metadata());
   EXPECT_FALSE(harness.decoder.seek_to_sample(stream.samples()));
@@ -153,9 +153,9 @@ TEST(FileDecoderStandardInput, DecodesFromAPipeCannotSeekAndLeavesStandardInputO
     const PipedStandardInput piped(stream.bytes);
     const TempFile decoy(Bytes{1, 2, 3});
     FileHarness harness;
-    harness.decoder.set_filename(decoy.path());
+    EXPECT_TRUE(harness.decoder.set_filename(decoy.path()));
     EXPECT_TRUE(harness.decoder.set_filename("-"));  // drops the name: standard input
-    harness.decoder.set_md5_check(true);
+    EXPECT_TRUE(harness.decoder.set_md5_check(true));
     ASSERT_EQ(harness.decoder.init(), FileDecoderState::OK);
     ASSERT_TRUE(harness.decoder.decode_metadata());
     EXPECT_FALSE(harness.decoder.seek_to_sample(0));
@@ -170,9 +170,9 @@ TEST(FileDecoderStandardInput, DecodesFromAPipeCannotSeekAndLeavesStandardInputO
 
 TEST(FileDecoderFailures, AMissingFileFailsInitAndFinishRestoresTheDefaults) {
   FileHarness harness;
-  harness.decoder.set_filename("/nonexistent/velk/input.velk");
-  harness.decoder.set_md5_check(true);
-  harness.decoder.respond_to_all();
+  EXPECT_TRUE(harness.decoder.set_filename("/nonexistent/velk/input.velk"));
+  EXPECT_TRUE(harness.decoder.set_md5_check(true));
+  EXPECT_TRUE(harness.decoder.respond_to_all());
   EXPECT_EQ(harness.decoder.init(), FileDecoderState::ERROR_OPENING_FILE);
   EXPECT_STREQ(harness.decoder.get_state_string(), "VELK__FILE_DECODER_ERROR_OPENING_FILE");
   EXPECT_FALSE(harness.decoder.set_md5_check(false));
@@ -188,8 +188,8 @@ TEST(FileDecoderFailures, TheLastNameSetIsTheOneOpened) {
   const TestStream stream = make_stream(kSmallVerbatim);
   const TempFile file(stream.bytes);
   FileHarness harness;
-  harness.decoder.set_filename("/nonexistent/velk/input.velk");
-  harness.decoder.set_filename(file.path());
+  EXPECT_TRUE(harness.decoder.set_filename("/nonexistent/velk/input.velk"));
+  EXPECT_TRUE(harness.decoder.set_filename(file.path()));
   ASSERT_EQ(harness.decoder.init(), FileDecoderState::OK);
   EXPECT_FALSE(harness.decoder.set_filename("other"));
   ASSERT_TRUE(harness.decoder.decode_all());
@@ -199,7 +199,7 @@ TEST(FileDecoderFailures, TheLastNameSetIsTheOneOpened) {
 
 TEST(FileDecoderFailures, AReadErrorIsCaughtAndNamedThroughTheLayers) {
   FileHarness harness;
-  harness.decoder.set_filename(::testing::TempDir());  // a folder: it opens, but reading fails
+  EXPECT_TRUE(harness.decoder.set_filename(::testing::TempDir()));  // a folder: it opens, but reading fails
   ASSERT_EQ(harness.decoder.init(), FileDecoderState::OK);
   EXPECT_FALSE(harness.decoder.decode_metadata());
   EXPECT_EQ(harness.decoder.get_state(), FileDecoderState::SEEKABLE_STREAM_DECODER_ERROR);

@@ -239,7 +239,7 @@ TEST(HostileMetadata, LengthsAndCountsThatDoNotFitTheBlockAreUnparseable) {
     if (c.type != 0) stream.stream_info(test::stream_info_for(4096, 2, 16, 44100, 0), false);
     stream.block(c.type, false, c.contents).block(1, true, Bytes(10, 0));
     DecodeOptions options;
-    options.configure = [](StreamDecoder& d) { d.respond_to_all(); };
+    options.configure = [](StreamDecoder& d) { EXPECT_TRUE(d.respond_to_all()); };
     const auto run = decode(stream.bytes(), options);
     EXPECT_FALSE(run.result) << c.name;
     EXPECT_EQ(run.state, StreamDecoderState::UNPARSEABLE_STREAM) << c.name;
@@ -275,7 +275,7 @@ TEST(HostileMetadata, ClaimedLengthsCostOnlyWhatArrives) {
     stream.marker().stream_info(test::stream_info_for(4096, 2, 16, 44100, 0), false);
     stream.block_with_length(c.type, true, kClaimed, c.contents);
     DecodeOptions options;
-    options.configure = [](StreamDecoder& d) { d.respond_to_all(); };
+    options.configure = [](StreamDecoder& d) { EXPECT_TRUE(d.respond_to_all()); };
     const Bytes bytes = stream.bytes();
     largest_allocation = 0;
     const auto run = decode(bytes, options);

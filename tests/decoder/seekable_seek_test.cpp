@@ -224,8 +224,8 @@ TEST(SeekInDamage, ASeekTableThatLiesEndsTheSeek) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto table = block_new(MetadataType::SEEKTABLE);
-    seek_table_resize(*table, static_cast<std::uint32_t>(c.points.size()));
-    for (std::uint32_t i = 0; i < c.points.size(); ++i) seek_table_set_point(*table, i, c.points[i]);
+    EXPECT_TRUE(seek_table_resize(*table, static_cast<std::uint32_t>(c.points.size())));
+    for (std::uint32_t i = 0; i < c.points.size(); ++i) EXPECT_TRUE(seek_table_set_point(*table, i, c.points[i]));
     // The stream with its SEEKTABLE block replaced; seek point offsets count from the first
     // frame, so they hold whatever the block's size.
     TestStream lying = stream;

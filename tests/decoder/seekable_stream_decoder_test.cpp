@@ -120,23 +120,23 @@ TEST(SeekableMetadata, TheFilterDecidesWhatReachesTheClientAndTheSeekAlwaysHasIt
   const std::vector<Case> cases = {
       {"defaults", [](SeekableStreamDecoder&) {}, {T::STREAMINFO}},
       {"seek table too",
-       [](SeekableStreamDecoder& d) { d.respond_to_type(T::SEEKTABLE); },
+       [](SeekableStreamDecoder& d) { EXPECT_TRUE(d.respond_to_type(T::SEEKTABLE)); },
        {T::STREAMINFO, T::SEEKTABLE}},
-      {"stream info ignored", [](SeekableStreamDecoder& d) { d.ignore_type(T::STREAMINFO); }, {}},
+      {"stream info ignored", [](SeekableStreamDecoder& d) { EXPECT_TRUE(d.ignore_type(T::STREAMINFO)); }, {}},
       {"all",
-       [](SeekableStreamDecoder& d) { d.respond_to_all(); },
+       [](SeekableStreamDecoder& d) { EXPECT_TRUE(d.respond_to_all()); },
        {T::STREAMINFO, T::VORBIS_COMMENT, T::SEEKTABLE, T::PADDING}},
       {"all but padding",
        [](SeekableStreamDecoder& d) {
-         d.respond_to_all();
-         d.ignore_type(T::PADDING);
+         EXPECT_TRUE(d.respond_to_all());
+         EXPECT_TRUE(d.ignore_type(T::PADDING));
        },
        {T::STREAMINFO, T::VORBIS_COMMENT, T::SEEKTABLE}},
       {"none", [](SeekableStreamDecoder& d) { EXPECT_TRUE(d.ignore_all()); }, {}},
       {"none but padding",
        [](SeekableStreamDecoder& d) {
-         d.ignore_all();
-         d.respond_to_type(T::PADDING);
+         EXPECT_TRUE(d.ignore_all());
+         EXPECT_TRUE(d.respond_to_type(T::PADDING));
        },
        {T::PADDING}},
   };
@@ -175,7 +175,7 @@ TEST_P(Md5Checking, FinishReportsAMismatchOnlyWhileCheckingIsOn) {
   if (c.altered) alter_audio(stream, 7);
   if (c.zero_signature) std::fill_n(stream.bytes.begin() + 4 + 4 + 18, 16, 0);  // STREAMINFO's MD5 field
   Harness harness(stream.bytes);
-  harness.decoder.set_md5_check(c.md5_check);
+  EXPECT_TRUE(harness.decoder.set_md5_check(c.md5_check));
   ASSERT_EQ(harness.decoder.init(), SeekableStreamDecoderState::OK);
   ASSERT_TRUE(harness.decoder.decode_metadata());
   if (c.seek_first) {
@@ -200,7 +200,7 @@ TEST(Md5CheckingRuns, ResetStartsCheckingAgainFromNothing) {
     TestStream stream = make_stream(kVerbatim);
     if (altered) alter_audio(stream, 2);
     Harness harness(stream.bytes);
-    harness.decoder.set_md5_check(true);
+    EXPECT_TRUE(harness.decoder.set_md5_check(true));
     ASSERT_EQ(harness.decoder.init(), SeekableStreamDecoderState::OK);
     ASSERT_TRUE(harness.decoder.seek_to_sample(5000));  // checking off
     ASSERT_TRUE(harness.decoder.decode_next());
@@ -216,7 +216,7 @@ TEST(Md5CheckingRuns, AStreamWithoutStreamInfoHasNothingToDisagreeWith) {
   const TestStream stream =
       make_stream({"explicit headers", test::SignalKind::music, 1, 16, 1152, 3 * 1152, 0, true, false});
   Harness harness(Bytes(stream.bytes.begin() + static_cast<std::ptrdiff_t>(stream.first_frame), stream.bytes.end()));
-  harness.decoder.set_md5_check(true);
+  EXPECT_TRUE(harness.decoder.set_md5_check(true));
   ASSERT_EQ(harness.decoder.init(), SeekableStreamDecoderState::OK);
   ASSERT_TRUE(harness.decoder.decode_all());
   EXPECT_EQ(harness.joined(), stream.signal);

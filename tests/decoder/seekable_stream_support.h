@@ -58,7 +58,7 @@ struct TestStream {
 
 inline Bytes serialised(const StreamMetadata& block) {
   BitBuffer bb;
-  bb.init();
+  EXPECT_TRUE(bb.init());
   if (!write_metadata_block(block, bb)) return {};
   const auto bytes = bb.written_bytes();
   return Bytes(bytes.begin(), bytes.end());
@@ -88,7 +88,7 @@ inline TestStream make_stream(const StreamSpec& spec) {
   auto seek_table = block_new(MetadataType::SEEKTABLE);
   auto padding = block_new(MetadataType::PADDING);
   padding->length = 100;
-  seek_table_resize(*seek_table, static_cast<std::uint32_t>(points));
+  EXPECT_TRUE(seek_table_resize(*seek_table, static_cast<std::uint32_t>(points)));
   std::vector<StreamMetadata*> blocks;
   if (points > 0) blocks.push_back(seek_table.get());
   blocks.push_back(padding.get());
@@ -129,7 +129,7 @@ inline TestStream make_stream(const StreamSpec& spec) {
       const SeekPoint filled{
           std::uint64_t{frame} * spec.blocksize, result.frame_offsets[frame] - result.first_frame,
           static_cast<std::uint32_t>(std::min<std::size_t>(spec.blocksize, spec.samples - frame * spec.blocksize))};
-      seek_table_set_point(*seek_table, static_cast<std::uint32_t>(point), filled);
+      EXPECT_TRUE(seek_table_set_point(*seek_table, static_cast<std::uint32_t>(point), filled));
     }
     seek_table->is_last = false;
     std::size_t piece = 0;
@@ -160,30 +160,30 @@ struct MemoryInput {
   bool fail_reads = false, fail_seeks = false, fail_length = false;
 
   void attach(SeekableStreamDecoder& decoder) {
-    decoder.set_read_callback([this](std::span<std::uint8_t> buffer, std::size_t& count) {
+    EXPECT_TRUE(decoder.set_read_callback([this](std::span<std::uint8_t> buffer, std::size_t& count) {
       if (fail_reads) return SeekableStreamDecoderReadStatus::ERROR;
       const std::uint64_t left = position < bytes.size() ? bytes.size() - position : 0;
       count = static_cast<std::size_t>(std::min<std::uint64_t>(std::min(count, buffer.size()), left));
       std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(position), count, buffer.begin());
       position += count;
       return SeekableStreamDecoderReadStatus::OK;
-    });
-    decoder.set_seek_callback([this](std::uint64_t offset) {
+    }));
+    EXPECT_TRUE(decoder.set_seek_callback([this](std::uint64_t offset) {
       ++seeks;
       if (fail_seeks || offset > bytes.size()) return SeekableStreamDecoderSeekStatus::ERROR;
       position = offset;
       return SeekableStreamDecoderSeekStatus::OK;
-    });
-    decoder.set_tell_callback([this](std::uint64_t& offset) {
+    }));
+    EXPECT_TRUE(decoder.set_tell_callback([this](std::uint64_t& offset) {
       offset = position;
       return SeekableStreamDecoderTellStatus::OK;
-    });
-    decoder.set_length_callback([this](std::uint64_t& length) {
+    }));
+    EXPECT_TRUE(decoder.set_length_callback([this](std::uint64_t& length) {
       if (fail_length) return SeekableStreamDecoderLengthStatus::ERROR;
       length = bytes.size();
       return SeekableStreamDecoderLengthStatus::OK;
-    });
-    decoder.set_eof_callback([this] { return position >= bytes.size(); });
+    }));
+    EXPECT_TRUE(decoder.set_eof_callback([this] { return position >= bytes.size(); }));
   }
 };
 
@@ -205,15 +205,15 @@ struct Harness {
   explicit Harness(Bytes bytes) {
     input.bytes = std::move(bytes);
     input.attach(decoder);
-    decoder.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
+    EXPECT_TRUE(decoder.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
       DeliveredFrame delivered{frame.header.number, frame.header.blocksize, {}};
       for (const std::int32_t* channel : channels)
         delivered.samples.emplace_back(channel, channel + frame.header.blocksize);
       frames.push_back(std::move(delivered));
       return abort_writes ? StreamDecoderWriteStatus::ABORT : StreamDecoderWriteStatus::CONTINUE;
-    });
-    decoder.set_metadata_callback([this](const StreamMetadata& block) { blocks.push_back(block.type); });
-    decoder.set_error_callback([this](StreamDecoderErrorStatus status) { errors.push_back(status); });
+    }));
+    EXPECT_TRUE(decoder.set_metadata_callback([this](const StreamMetadata& block) { blocks.push_back(block.type); }));
+    EXPECT_TRUE(decoder.set_error_callback([this](StreamDecoderErrorStatus status) { errors.push_back(status); }));
   }
 
   // Every delivered sample, back to back.

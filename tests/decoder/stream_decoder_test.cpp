@@ -19,14 +19,14 @@ using test::FrameSpec;
 using test::StreamBuilder;
 
 void install_callbacks(StreamDecoder& decoder) {
-  decoder.set_read_callback([](std::span<std::uint8_t>, std::size_t& bytes) {
+  EXPECT_TRUE(decoder.set_read_callback([](std::span<std::uint8_t>, std::size_t& bytes) {
     bytes = 0;
     return StreamDecoderReadStatus::END_OF_STREAM;
-  });
-  decoder.set_write_callback(
-      [](const Frame&, std::span<const std::int32_t* const>) { return StreamDecoderWriteStatus::CONTINUE; });
-  decoder.set_metadata_callback([](const StreamMetadata&) {});
-  decoder.set_error_callback([](StreamDecoderErrorStatus) {});
+  }));
+  EXPECT_TRUE(decoder.set_write_callback(
+      [](const Frame&, std::span<const std::int32_t* const>) { return StreamDecoderWriteStatus::CONTINUE; }));
+  EXPECT_TRUE(decoder.set_metadata_callback([](const StreamMetadata&) {}));
+  EXPECT_TRUE(decoder.set_error_callback([](StreamDecoderErrorStatus) {}));
 }
 
 TEST(StreamDecoderNames, TablesMatchTheEnumerators) {
@@ -47,7 +47,7 @@ TEST(StreamDecoderNames, TablesMatchTheEnumerators) {
 
 TEST(StreamDecoderLifeCycle, InitNeedsEveryCallback) {
   StreamDecoder decoder;
-  decoder.set_read_callback([](std::span<std::uint8_t>, std::size_t&) { return StreamDecoderReadStatus::ABORT; });
+  EXPECT_TRUE(decoder.set_read_callback([](std::span<std::uint8_t>, std::size_t&) { return StreamDecoderReadStatus::ABORT; }));
   EXPECT_EQ(decoder.init(), StreamDecoderState::INVALID_CALLBACK);
   EXPECT_FALSE(decoder.set_error_callback([](StreamDecoderErrorStatus) {}));  // not UNINITIALIZED any more
   decoder.finish();
@@ -82,11 +82,11 @@ TEST(StreamDecoderLifeCycle, ReadCallbackEndAndAbortSetTheirStates) {
   for (const auto status : {StreamDecoderReadStatus::END_OF_STREAM, StreamDecoderReadStatus::ABORT}) {
     StreamDecoder decoder;
     install_callbacks(decoder);
-    decoder.set_read_callback([status](std::span<std::uint8_t> buffer, std::size_t& bytes) {
+    EXPECT_TRUE(decoder.set_read_callback([status](std::span<std::uint8_t> buffer, std::size_t& bytes) {
       buffer[0] = 'v';  // bytes that come with the end are not used
       bytes = 1;
       return status;
-    });
+    }));
     ASSERT_EQ(decoder.init(), StreamDecoderState::SEARCH_FOR_METADATA);
     EXPECT_FALSE(decoder.decode_metadata());
     EXPECT_EQ(decoder.get_state(), status == StreamDecoderReadStatus::ABORT ? StreamDecoderState::ABORTED
@@ -143,14 +143,14 @@ TEST(MetadataFilter, DefaultDeliversStreamInfoOnlyYetKeepsTheSeekTable) {
   std::size_t position = 0;
   std::vector<MetadataType> types;
   install_callbacks(decoder);
-  decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& bytes) {
+  EXPECT_TRUE(decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& bytes) {
     if (position == stream.size()) return StreamDecoderReadStatus::END_OF_STREAM;
     bytes = std::min(bytes, stream.size() - position);
     std::copy_n(stream.begin() + std::ptrdiff_t(position), bytes, buffer.begin());
     position += bytes;
     return StreamDecoderReadStatus::CONTINUE;
-  });
-  decoder.set_metadata_callback([&](const StreamMetadata& block) { types.push_back(block.type); });
+  }));
+  EXPECT_TRUE(decoder.set_metadata_callback([&](const StreamMetadata& block) { types.push_back(block.type); }));
   ASSERT_EQ(decoder.init(), StreamDecoderState::SEARCH_FOR_METADATA);
   ASSERT_TRUE(decoder.decode_metadata());
   EXPECT_EQ(decoder.get_state(), StreamDecoderState::SEARCH_FOR_FRAME_SYNC);
@@ -170,39 +170,39 @@ TEST(MetadataFilter, FilterCombinations) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {"respond to all", [](StreamDecoder& d) { d.respond_to_all(); },
+      {"respond to all", [](StreamDecoder& d) { EXPECT_TRUE(d.respond_to_all()); },
        {"0", "3", "2:aaaa", "2:bbbb", "1", "4", "127"}},
       {"ignore all, respond to application b", [&](StreamDecoder& d) {
-         d.ignore_all();
-         d.respond_to_application(b);
+         EXPECT_TRUE(d.ignore_all());
+         EXPECT_TRUE(d.respond_to_application(b));
        },
        {"2:bbbb"}},
       {"respond to all, ignore application b", [&](StreamDecoder& d) {
-         d.respond_to_all();
-         d.ignore_application(b);
+         EXPECT_TRUE(d.respond_to_all());
+         EXPECT_TRUE(d.ignore_application(b));
        },
        {"0", "3", "2:aaaa", "1", "4", "127"}},
       {"respond to type after the exception empties the list",
        [&](StreamDecoder& d) {
-         d.ignore_all();
-         d.respond_to_application(b);
-         d.respond_to_type(MetadataType::APPLICATION);
+         EXPECT_TRUE(d.ignore_all());
+         EXPECT_TRUE(d.respond_to_application(b));
+         EXPECT_TRUE(d.respond_to_type(MetadataType::APPLICATION));
        },
        {"2:aaaa", "2:bbbb"}},
       {"ignore type after the exception empties the list",
        [&](StreamDecoder& d) {
-         d.ignore_all();
-         d.respond_to_application(b);
-         d.ignore_type(MetadataType::APPLICATION);
+         EXPECT_TRUE(d.ignore_all());
+         EXPECT_TRUE(d.respond_to_application(b));
+         EXPECT_TRUE(d.ignore_type(MetadataType::APPLICATION));
        },
        {}},
       {"an exception for blocks already delivered changes nothing",
        [&](StreamDecoder& d) {
-         d.respond_to_type(MetadataType::APPLICATION);
-         d.respond_to_application(b);
+         EXPECT_TRUE(d.respond_to_type(MetadataType::APPLICATION));
+         EXPECT_TRUE(d.respond_to_application(b));
        },
        {"0", "2:aaaa", "2:bbbb"}},
-      {"ignore all keeps the seek table back", [](StreamDecoder& d) { d.ignore_all(); }, {}},
+      {"ignore all keeps the seek table back", [](StreamDecoder& d) { EXPECT_TRUE(d.ignore_all()); }, {}},
   };
   for (const auto& c : cases) {
     const auto run = decode_metadata_with(c.configure);
@@ -219,7 +219,7 @@ TEST(MetadataFilter, SeventeenApplicationIdsAreAllKept) {
   DecodeOptions options;
   options.drive = DecodeOptions::Drive::METADATA_ONLY;
   options.configure = [](StreamDecoder& d) {
-    d.ignore_all();
+    EXPECT_TRUE(d.ignore_all());
     for (char k = 0; k < 17; ++k) {
       const std::array<std::uint8_t, 4> id = {std::uint8_t('A' + k), std::uint8_t('A' + k), std::uint8_t('A' + k),
                                               std::uint8_t('A' + k)};
@@ -259,7 +259,7 @@ TEST(MetadataBlocks, ContentsAreParsedAsWritten) {
   stream.block(99, true, Bytes{9, 8, 7});
   DecodeOptions options;
   options.drive = DecodeOptions::Drive::METADATA_ONLY;
-  options.configure = [](StreamDecoder& d) { d.respond_to_all(); };
+  options.configure = [](StreamDecoder& d) { EXPECT_TRUE(d.respond_to_all()); };
   const auto run = decode(stream.bytes(), options);
   ASSERT_TRUE(run.result);
   ASSERT_EQ(run.metadata.size(), 7u);
@@ -297,7 +297,7 @@ TEST(MetadataBlocks, ExtraBytesAreSkipped) {
   StreamBuilder stream;
   stream.marker().block(0, false, info).block(3, true, table).frame(frame);
   DecodeOptions options;
-  options.configure = [](StreamDecoder& d) { d.respond_to_type(MetadataType::SEEKTABLE); };
+  options.configure = [](StreamDecoder& d) { EXPECT_TRUE(d.respond_to_type(MetadataType::SEEKTABLE)); };
   const auto run = decode(stream.bytes(), options);
   ASSERT_TRUE(run.result);
   ASSERT_EQ(run.metadata.size(), 2u);
@@ -321,7 +321,7 @@ TEST(MetadataBlocks, VorbisCommentBytesPastItsFieldsAreSkipped) {
   stream.marker().stream_info(test::stream_info_for(192, 1, 16, 44100, 0), false).block(4, true, contents).frame(frame);
   for (const bool delivered_block : {false, true}) {
     DecodeOptions options;
-    if (delivered_block) options.configure = [](StreamDecoder& d) { d.respond_to_type(MetadataType::VORBIS_COMMENT); };
+    if (delivered_block) options.configure = [](StreamDecoder& d) { EXPECT_TRUE(d.respond_to_type(MetadataType::VORBIS_COMMENT)); };
     const auto run = decode(stream.bytes(), options);
     EXPECT_TRUE(run.errors.empty()) << delivered_block;
     ASSERT_EQ(run.frames.size(), 1u) << delivered_block;
@@ -371,18 +371,18 @@ TEST(StreamEnd, DecodeNextTakesOneUnitAtATime) {
   unsigned frames = 0;
   unsigned blocks = 0;
   install_callbacks(decoder);
-  decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& bytes) {
+  EXPECT_TRUE(decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& bytes) {
     if (position == stream.size()) return StreamDecoderReadStatus::END_OF_STREAM;
     bytes = std::min(bytes, stream.size() - position);
     std::copy_n(stream.begin() + std::ptrdiff_t(position), bytes, buffer.begin());
     position += bytes;
     return StreamDecoderReadStatus::CONTINUE;
-  });
-  decoder.set_write_callback([&](const Frame&, std::span<const std::int32_t* const>) {
+  }));
+  EXPECT_TRUE(decoder.set_write_callback([&](const Frame&, std::span<const std::int32_t* const>) {
     ++frames;
     return StreamDecoderWriteStatus::CONTINUE;
-  });
-  decoder.set_metadata_callback([&](const StreamMetadata&) { ++blocks; });
+  }));
+  EXPECT_TRUE(decoder.set_metadata_callback([&](const StreamMetadata&) { ++blocks; }));
   ASSERT_EQ(decoder.init(), StreamDecoderState::SEARCH_FOR_METADATA);
   ASSERT_TRUE(decoder.decode_next());
   EXPECT_EQ(blocks, 1u);
@@ -433,17 +433,17 @@ TEST(StreamEnd, ResumeAfterUnparseableGoesOnOverBufferedBytes) {
   std::size_t position = 0;
   unsigned frames = 0;
   install_callbacks(decoder);
-  decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& count) {
+  EXPECT_TRUE(decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& count) {
     if (position == bytes.size()) return StreamDecoderReadStatus::END_OF_STREAM;
     count = std::min(count, bytes.size() - position);
     std::copy_n(bytes.begin() + std::ptrdiff_t(position), count, buffer.begin());
     position += count;
     return StreamDecoderReadStatus::CONTINUE;
-  });
-  decoder.set_write_callback([&](const Frame&, std::span<const std::int32_t* const>) {
+  }));
+  EXPECT_TRUE(decoder.set_write_callback([&](const Frame&, std::span<const std::int32_t* const>) {
     ++frames;
     return StreamDecoderWriteStatus::CONTINUE;
-  });
+  }));
   ASSERT_EQ(decoder.init(), StreamDecoderState::SEARCH_FOR_METADATA);
   EXPECT_FALSE(decoder.resume_after_unparseable());
   EXPECT_FALSE(decoder.decode_all());

@@ -31,7 +31,7 @@ Md5Digest md5_of(const Channels& signal, unsigned bits) {
   md5_init(context);
   std::vector<const std::int32_t*> pointers;
   for (const auto& channel : signal) pointers.push_back(channel.data());
-  md5_accumulate(context, pointers, signal[0].size(), md5_bytes_per_sample(bits));
+  EXPECT_TRUE(md5_accumulate(context, pointers, signal[0].size(), md5_bytes_per_sample(bits)));
   return md5_final(context);
 }
 

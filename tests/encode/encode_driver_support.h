@@ -167,7 +167,7 @@ inline Decoded decode_stream(const ByteVector& stream) {
   Decoded result;
   std::size_t position = 0;
   StreamDecoder decoder;
-  decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& bytes) {
+  EXPECT_TRUE(decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& bytes) {
     if (position == stream.size()) {
       bytes = 0;
       return StreamDecoderReadStatus::END_OF_STREAM;
@@ -176,20 +176,20 @@ inline Decoded decode_stream(const ByteVector& stream) {
     std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(position), bytes, buffer.begin());
     position += bytes;
     return StreamDecoderReadStatus::CONTINUE;
-  });
-  decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> channels) {
+  }));
+  EXPECT_TRUE(decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> channels) {
     result.samples.resize(channels.size());
     for (std::size_t c = 0; c < channels.size(); ++c) {
       result.samples[c].insert(result.samples[c].end(), channels[c], channels[c] + frame.header.blocksize);
     }
     return StreamDecoderWriteStatus::CONTINUE;
-  });
-  decoder.set_metadata_callback([&](const StreamMetadata& block) {
+  }));
+  EXPECT_TRUE(decoder.set_metadata_callback([&](const StreamMetadata& block) {
     if (block.type == MetadataType::STREAMINFO) result.info = std::get<StreamInfo>(block.data);
     else result.blocks.push_back(block);
-  });
-  decoder.set_error_callback([&](StreamDecoderErrorStatus) { ++result.errors; });
-  decoder.respond_to_all();
+  }));
+  EXPECT_TRUE(decoder.set_error_callback([&](StreamDecoderErrorStatus) { ++result.errors; }));
+  EXPECT_TRUE(decoder.respond_to_all());
   if (decoder.init() != StreamDecoderState::SEARCH_FOR_METADATA) return result;
   result.ok = decoder.decode_metadata() && decoder.decode_all() && result.errors == 0;
   return result;

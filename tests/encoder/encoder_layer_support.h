@@ -24,18 +24,18 @@ using stream_encoder_test::EncoderConfig;
 // The settings of EncoderConfig on a seekable or file encoder.
 template <typename Encoder>
 void configure(Encoder& encoder, const EncoderConfig& c) {
-  encoder.set_verify(c.verify);
-  encoder.set_streamable_subset(c.streamable_subset);
-  encoder.set_mid_side(c.mid_side);
-  encoder.set_adaptive_mid_side(c.adaptive_mid_side);
-  encoder.set_channels(c.channels);
-  encoder.set_bits_per_sample(c.bits_per_sample);
-  encoder.set_sample_rate(c.sample_rate);
-  encoder.set_blocksize(c.blocksize);
-  encoder.set_max_lpc_order(c.max_lpc_order);
-  encoder.set_min_partition_order(c.min_partition_order);
-  encoder.set_max_partition_order(c.max_partition_order);
-  encoder.set_expected_total_samples(c.total_samples_estimate);
+  EXPECT_TRUE(encoder.set_verify(c.verify));
+  EXPECT_TRUE(encoder.set_streamable_subset(c.streamable_subset));
+  EXPECT_TRUE(encoder.set_mid_side(c.mid_side));
+  EXPECT_TRUE(encoder.set_adaptive_mid_side(c.adaptive_mid_side));
+  EXPECT_TRUE(encoder.set_channels(c.channels));
+  EXPECT_TRUE(encoder.set_bits_per_sample(c.bits_per_sample));
+  EXPECT_TRUE(encoder.set_sample_rate(c.sample_rate));
+  EXPECT_TRUE(encoder.set_blocksize(c.blocksize));
+  EXPECT_TRUE(encoder.set_max_lpc_order(c.max_lpc_order));
+  EXPECT_TRUE(encoder.set_min_partition_order(c.min_partition_order));
+  EXPECT_TRUE(encoder.set_max_partition_order(c.max_partition_order));
+  EXPECT_TRUE(encoder.set_expected_total_samples(c.total_samples_estimate));
 }
 
 // Hands the signal over in chunks of `chunk` samples (0: all at once); true if every call did.
@@ -74,17 +74,17 @@ struct MemoryOutput {
   std::vector<std::uint64_t> sample_free_write_offsets;  // where every piece without samples went
 
   void attach(SeekableStreamEncoder& encoder) {
-    encoder.set_seek_callback([this](std::uint64_t offset) {
+    EXPECT_TRUE(encoder.set_seek_callback([this](std::uint64_t offset) {
       if (++seeks == fail_seek || offset < base) return SeekableStreamEncoderSeekStatus::ERROR;
       position = offset;
       return SeekableStreamEncoderSeekStatus::OK;
-    });
-    encoder.set_tell_callback([this](std::uint64_t& offset) {
+    }));
+    EXPECT_TRUE(encoder.set_tell_callback([this](std::uint64_t& offset) {
       if (++tells == fail_tell) return SeekableStreamEncoderTellStatus::ERROR;
       offset = position;
       return SeekableStreamEncoderTellStatus::OK;
-    });
-    encoder.set_write_callback([this](std::span<const std::uint8_t> data, std::uint32_t samples, std::uint32_t) {
+    }));
+    EXPECT_TRUE(encoder.set_write_callback([this](std::span<const std::uint8_t> data, std::uint32_t samples, std::uint32_t) {
       if (++writes == fail_write) return StreamEncoderWriteStatus::FATAL_ERROR;
       if (samples == 0) sample_free_write_offsets.push_back(position);
       const auto at = static_cast<std::size_t>(position - base);
@@ -92,7 +92,7 @@ struct MemoryOutput {
       std::copy(data.begin(), data.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
       position += data.size();
       return StreamEncoderWriteStatus::OK;
-    });
+    }));
   }
 };
 
@@ -159,23 +159,23 @@ inline FrameAt frame_at(const Bytes& stream, std::size_t audio_offset, std::uint
   cut.insert(cut.end(), stream.begin() + static_cast<std::ptrdiff_t>(audio_offset + offset), stream.end());
   std::size_t position = 0;
   StreamDecoder decoder;
-  decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& bytes) {
+  EXPECT_TRUE(decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& bytes) {
     bytes = std::min(buffer.size(), cut.size() - position);
     std::copy_n(cut.begin() + static_cast<std::ptrdiff_t>(position), bytes, buffer.begin());
     position += bytes;
     return bytes == 0 ? StreamDecoderReadStatus::END_OF_STREAM : StreamDecoderReadStatus::CONTINUE;
-  });
-  decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> channels) {
+  }));
+  EXPECT_TRUE(decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> channels) {
     result.found = true;
     result.header = frame.header;
     for (const std::int32_t* channel : channels) result.samples.emplace_back(channel, channel + frame.header.blocksize);
     return StreamDecoderWriteStatus::ABORT;  // one frame is all we want
-  });
-  decoder.set_metadata_callback([](const StreamMetadata&) {});
-  decoder.set_error_callback([](StreamDecoderErrorStatus) {});
+  }));
+  EXPECT_TRUE(decoder.set_metadata_callback([](const StreamMetadata&) {}));
+  EXPECT_TRUE(decoder.set_error_callback([](StreamDecoderErrorStatus) {}));
   if (decoder.init() == StreamDecoderState::SEARCH_FOR_METADATA) {
-    decoder.decode_metadata();
-    decoder.decode_next();
+    EXPECT_TRUE(decoder.decode_metadata());
+    (void)decoder.decode_next();  // false: the callback aborts after the one frame wanted
   }
   return result;
 }

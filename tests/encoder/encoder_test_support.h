@@ -28,7 +28,7 @@ inline std::string bits_of(const BitBuffer& bb) {
 // All the bits, the partial byte included: pads the buffer and cuts the padding off again.
 inline std::string all_bits(BitBuffer& bb) {
   const std::size_t total = bb.total_bits();
-  bb.pad_to_byte_boundary();
+  EXPECT_TRUE(bb.pad_to_byte_boundary());
   std::string bits = bits_of(bb);
   bits.resize(total);
   return bits;
@@ -41,7 +41,7 @@ inline std::vector<std::uint8_t> bytes_of(const BitBuffer& bb) {
 
 inline BitBuffer writer() {
   BitBuffer bb;
-  bb.init();
+  EXPECT_TRUE(bb.init());
   return bb;
 }
 
@@ -64,7 +64,7 @@ class FrameReader {
   // likewise for block size code 0.
   FrameReader(std::span<const std::uint8_t> bytes, unsigned bits_per_sample)
       : data_(bytes.begin(), bytes.end()), bits_per_sample_(bits_per_sample) {
-    bb_.init();
+    EXPECT_TRUE(bb_.init());
     auto data = std::make_shared<std::vector<std::uint8_t>>(data_);
     auto position = std::make_shared<std::size_t>(0);
     bb_.set_read_source([data, position](std::span<std::uint8_t> room, std::size_t& stored) {

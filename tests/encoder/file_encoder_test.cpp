@@ -92,7 +92,7 @@ TEST_F(FileEncoderTest, InitNeedsANameAndAFileItCanCreate) {
   EXPECT_FALSE(encoder.finish());
   EXPECT_EQ(encoder.get_finish_state(), F::NO_FILENAME);
 
-  encoder.set_filename((folder_ / "missing" / "out.velk").string());
+  EXPECT_TRUE(encoder.set_filename((folder_ / "missing" / "out.velk").string()));
   EXPECT_EQ(encoder.init(), F::ERROR_OPENING_FILE);
   EXPECT_FALSE(encoder.finish());
   EXPECT_STREQ(encoder.get_finish_state_string(), "VELK__FILE_ENCODER_ERROR_OPENING_FILE");
@@ -100,8 +100,8 @@ TEST_F(FileEncoderTest, InitNeedsANameAndAFileItCanCreate) {
 
 TEST_F(FileEncoderTest, ASeekableEncoderFailureIsNamedByTheLowestLayerThatFailed) {
   FileEncoder encoder;
-  encoder.set_filename((folder_ / "out.velk").string());
-  encoder.set_channels(9);
+  EXPECT_TRUE(encoder.set_filename((folder_ / "out.velk").string()));
+  EXPECT_TRUE(encoder.set_channels(9));
   EXPECT_EQ(encoder.init(), F::SEEKABLE_STREAM_ENCODER_ERROR);
   EXPECT_EQ(encoder.get_seekable_stream_encoder_state(), SeekableStreamEncoderState::STREAM_ENCODER_ERROR);
   EXPECT_STREQ(encoder.get_state_string(), "VELK__STREAM_ENCODER_INVALID_NUMBER_OF_CHANNELS");
@@ -113,7 +113,7 @@ TEST_F(FileEncoderTest, SettersOnlyBeforeInitAndFinishRestoresEveryDefault) {
   FileEncoder encoder;
   EXPECT_TRUE(encoder.set_blocksize(4608));
   EXPECT_EQ(encoder.init(), F::NO_FILENAME);  // fails before the layers below are started
-  encoder.finish();
+  (void)encoder.finish();  // what it returns is not the point here
   EXPECT_EQ(encoder.get_blocksize(), 1152u);
 
   int progress_calls = 0;
@@ -131,10 +131,10 @@ TEST_F(FileEncoderTest, SettersOnlyBeforeInitAndFinishRestoresEveryDefault) {
   EXPECT_FALSE(encoder.get_filename());
   EXPECT_EQ(encoder.get_blocksize(), 1152u);
   EXPECT_EQ(encoder.init(), F::NO_FILENAME);  // the name went with finish
-  encoder.finish();
+  (void)encoder.finish();  // what it returns is not the point here
 
   // The progress callback went too.
-  encoder.set_filename((folder_ / "c.velk").string());
+  EXPECT_TRUE(encoder.set_filename((folder_ / "c.velk").string()));
   ASSERT_EQ(encoder.init(), F::OK);
   EXPECT_TRUE(feed(encoder, make_signal(SignalKind::sine, 2, 16, 3000)));
   EXPECT_TRUE(encoder.finish());
@@ -157,13 +157,13 @@ TEST_F(FileEncoderTest, TheFinishedFileDecodesWithTrueTotalsAndSeekPointsAndProg
   const fs::path path = folder_ / "out.velk";
   FileEncoder encoder;
   configure(encoder, config);
-  encoder.set_metadata(blocks);
-  encoder.set_filename(path.string());
+  EXPECT_TRUE(encoder.set_metadata(blocks));
+  EXPECT_TRUE(encoder.set_filename(path.string()));
   std::vector<Progress> progress;
-  encoder.set_progress_callback([&](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames,
+  EXPECT_TRUE(encoder.set_progress_callback([&](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames,
                                     std::uint32_t estimate) {
     progress.push_back({bytes, samples, frames, estimate});
-  });
+  }));
   ASSERT_EQ(encoder.init(), F::OK);
   ASSERT_TRUE(feed(encoder, signal, 4096));
   EXPECT_TRUE(encoder.finish());
@@ -177,7 +177,7 @@ TEST_F(FileEncoderTest, TheFinishedFileDecodesWithTrueTotalsAndSeekPointsAndProg
     SeekableStreamEncoder seekable;
     configure(seekable, config);
     StreamMetadata* memory_blocks[] = {&memory_table, &padding};
-    seekable.set_metadata(memory_blocks);
+    EXPECT_TRUE(seekable.set_metadata(memory_blocks));
     memory.attach(seekable);
     ASSERT_EQ(seekable.init(), SeekableStreamEncoderState::OK);
     ASSERT_TRUE(feed(seekable, signal));
@@ -217,13 +217,13 @@ TEST_F(FileEncoderTest, TheFrameEstimateRoundsTheTotalEstimateUpToWholeBlocks) {
   };
   for (const Case c : {Case{0, 4096, 0}, Case{4096, 4096, 1}, Case{4097, 4096, 2}, Case{1, 192, 1}}) {
     FileEncoder encoder;
-    encoder.set_filename((folder_ / "estimate.velk").string());
-    encoder.set_blocksize(c.blocksize);
-    encoder.set_expected_total_samples(c.estimate);
+    EXPECT_TRUE(encoder.set_filename((folder_ / "estimate.velk").string()));
+    EXPECT_TRUE(encoder.set_blocksize(c.blocksize));
+    EXPECT_TRUE(encoder.set_expected_total_samples(c.estimate));
     std::vector<std::uint32_t> estimates;
-    encoder.set_progress_callback([&](std::uint64_t, std::uint64_t, std::uint32_t, std::uint32_t estimate) {
+    EXPECT_TRUE(encoder.set_progress_callback([&](std::uint64_t, std::uint64_t, std::uint32_t, std::uint32_t estimate) {
       estimates.push_back(estimate);
-    });
+    }));
     ASSERT_EQ(encoder.init(), F::OK);
     ASSERT_TRUE(feed(encoder, make_signal(SignalKind::sine, 2, 16, 4096)));
     EXPECT_TRUE(encoder.finish());
@@ -241,8 +241,8 @@ TEST_F(FileEncoderTest, TheNameDashIsAFileCalledDash) {
     } inside;
     fs::current_path(folder_);
     FileEncoder encoder;
-    encoder.set_channels(1);
-    encoder.set_filename("-");
+    EXPECT_TRUE(encoder.set_channels(1));
+    EXPECT_TRUE(encoder.set_filename("-"));
     ASSERT_EQ(encoder.init(), F::OK);
     ASSERT_TRUE(feed(encoder, signal));
     EXPECT_TRUE(encoder.finish());
@@ -260,7 +260,7 @@ bool have_full_device() { return ::access("/dev/full", W_OK) == 0; }
 TEST(FileEncoderFullDevice, AWriteThatFailsWhileEncodingFailsTheEncodeAndFinish) {
   if (!have_full_device()) GTEST_SKIP() << "no /dev/full";
   FileEncoder encoder;
-  encoder.set_filename("/dev/full");
+  EXPECT_TRUE(encoder.set_filename("/dev/full"));
   ASSERT_EQ(encoder.init(), F::OK);  // stdio holds the header back so far
   EXPECT_FALSE(feed(encoder, make_signal(SignalKind::noise, 2, 16, 44100), 4096));
   EXPECT_EQ(encoder.get_state(), F::FATAL_ERROR_WHILE_WRITING);
@@ -275,7 +275,7 @@ TEST(FileEncoderFullDevice, AWriteThatFailsWhileEncodingFailsTheEncodeAndFinish)
 TEST(FileEncoderFullDevice, ARefusalThatShowsOnlyAtTheEndFailsFinish) {
   if (!have_full_device()) GTEST_SKIP() << "no /dev/full";
   FileEncoder encoder;
-  encoder.set_filename("/dev/full");
+  EXPECT_TRUE(encoder.set_filename("/dev/full"));
   ASSERT_EQ(encoder.init(), F::OK);
   EXPECT_TRUE(feed(encoder, make_signal(SignalKind::silence, 2, 16, 1000)));  // fits stdio's buffer
   EXPECT_EQ(encoder.get_state(), F::OK);
@@ -293,7 +293,7 @@ TEST(FileEncoderFullDevice, StandardOutputOnAFullDeviceFailsFinish) {
   {
     StandardOutputRedirect redirect(full);
     FileEncoder encoder;
-    encoder.set_standard_output(true);
+    EXPECT_TRUE(encoder.set_standard_output(true));
     if (encoder.init() == F::OK) feed(encoder, make_signal(SignalKind::silence, 2, 16, 1000));
     finished = encoder.finish();
     state = encoder.get_finish_state();
@@ -322,10 +322,10 @@ TEST(FileEncoderStandardOutput, WritesADecodableStreamForwardOnlyIntoAPipe) {
     ::close(pipe_ends[1]);  // the pipe ends when standard output goes back
     FileEncoder encoder;
     configure(encoder, config);
-    encoder.set_metadata(blocks);
-    encoder.set_standard_output(true);
-    encoder.set_progress_callback([&](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames,
-                                      std::uint32_t estimate) { progress.push_back({bytes, samples, frames, estimate}); });
+    EXPECT_TRUE(encoder.set_metadata(blocks));
+    EXPECT_TRUE(encoder.set_standard_output(true));
+    EXPECT_TRUE(encoder.set_progress_callback([&](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames,
+                                      std::uint32_t estimate) { progress.push_back({bytes, samples, frames, estimate}); }));
     if (encoder.init() == F::OK && feed(encoder, signal, 1000)) finished = encoder.finish();
   }
   Bytes written;  // small enough for the pipe's buffer

@@ -137,8 +137,8 @@ TEST(FrameCoder, PutsInterleavedSamplesLikeChannelArrays) {
   EXPECT_EQ(std::vector<std::int32_t>(by_sample.channel_signal(1).begin(), by_sample.channel_signal(1).end()), input[1]);
   BitBuffer bb = test::writer();
   ASSERT_EQ(by_sample.encode_subframes(bb, 5, 1152, false), FrameCodingStatus::OK);
-  bb.pad_to_byte_boundary();
-  bb.write_bits(bb.write_crc16(), 16);
+  EXPECT_TRUE(bb.pad_to_byte_boundary());
+  EXPECT_TRUE(bb.write_bits(bb.write_crc16(), 16));
   EXPECT_EQ(test::bytes_of(bb), expected);
 }
 

@@ -39,7 +39,7 @@ std::vector<std::uint8_t> one_frame_stream(const Header& h) {
   EXPECT_TRUE(bb.write_bytes(std::vector<std::uint8_t>{'v', 'E', 'l', 'K'}) && write_metadata_block(info_block, bb));
   std::vector<std::uint8_t> stream(bb.written_bytes().begin(), bb.written_bytes().end());
 
-  bb.clear();
+  EXPECT_TRUE(bb.clear());
   FrameHeader header;
   header.blocksize = h.blocksize;
   header.sample_rate = h.sample_rate;
@@ -54,7 +54,7 @@ std::vector<std::uint8_t> one_frame_stream(const Header& h) {
                       (h.assignment == ChannelAssignment::MID_SIDE && channel == 1);
     EXPECT_TRUE(write_constant_subframe(SubframeConstant{0}, h.bits_per_sample + (side ? 1 : 0), 0, bb));
   }
-  bb.pad_to_byte_boundary();
+  EXPECT_TRUE(bb.pad_to_byte_boundary());
   EXPECT_TRUE(bb.write_bits(bb.write_crc16(), 16));
   stream.insert(stream.end(), bb.written_bytes().begin(), bb.written_bytes().end());
   return stream;

@@ -31,7 +31,7 @@ Encoded run_encoder(MemoryOutput& out, const Channels& signal, const EncoderConf
   Encoded run;
   SeekableStreamEncoder encoder;
   configure(encoder, config);
-  encoder.set_metadata(metadata);
+  EXPECT_TRUE(encoder.set_metadata(metadata));
   out.attach(encoder);
   run.initialised = encoder.init() == S::OK;
   if (run.initialised) run.encoded = feed(encoder, signal, chunk, interleaved);
@@ -87,17 +87,17 @@ TEST(SeekableStreamEncoderLifeCycle, InitNeedsSeekTellAndWriteUnlessForwardOnly)
     return StreamEncoderWriteStatus::OK;
   };
   SeekableStreamEncoder encoder;
-  encoder.set_write_callback(write);
-  encoder.set_tell_callback([](std::uint64_t& at) {
+  EXPECT_TRUE(encoder.set_write_callback(write));
+  EXPECT_TRUE(encoder.set_tell_callback([](std::uint64_t& at) {
     at = 0;
     return SeekableStreamEncoderTellStatus::OK;
-  });
+  }));
   EXPECT_EQ(encoder.init(), S::INVALID_CALLBACK);  // no seek callback
   EXPECT_FALSE(encoder.finish());
   EXPECT_EQ(encoder.get_finish_state(), S::INVALID_CALLBACK);
 
-  encoder.set_write_callback(write);
-  encoder.set_forward_only(true);
+  EXPECT_TRUE(encoder.set_write_callback(write));
+  EXPECT_TRUE(encoder.set_forward_only(true));
   EXPECT_EQ(encoder.init(), S::OK);
   EXPECT_EQ(encoder.init(), S::ALREADY_INITIALIZED);
   EXPECT_FALSE(encoder.finish());
@@ -129,13 +129,13 @@ TEST(SeekableStreamEncoderLifeCycle, SettersOnlyBeforeInitAndFinishRestoresEvery
   EXPECT_EQ(encoder.get_blocksize(), 1152u);
   EXPECT_EQ(encoder.get_channels(), 2u);
   EXPECT_EQ(encoder.init(), S::INVALID_CALLBACK);  // the callbacks went too
-  encoder.finish();
+  (void)encoder.finish();  // what it returns is not the point here
 
   // Also when init failed before the stream encoder was started.
   EXPECT_TRUE(encoder.set_blocksize(4608));
   EXPECT_TRUE(encoder.set_verify(true));
   EXPECT_EQ(encoder.init(), S::INVALID_CALLBACK);
-  encoder.finish();
+  (void)encoder.finish();  // what it returns is not the point here
   EXPECT_EQ(encoder.get_blocksize(), 1152u);
   EXPECT_FALSE(encoder.get_verify());
 }
@@ -322,13 +322,13 @@ TEST(SeekableStreamEncoderForwardOnly, WritesThePlainStreamAndRewritesNothing) {
   SeekableStreamEncoder encoder;
   configure(encoder, config);
   StreamMetadata* blocks[] = {&table};
-  encoder.set_metadata(blocks);
-  encoder.set_forward_only(true);
+  EXPECT_TRUE(encoder.set_metadata(blocks));
+  EXPECT_TRUE(encoder.set_forward_only(true));
   Bytes written;
-  encoder.set_write_callback([&](std::span<const std::uint8_t> bytes, std::uint32_t, std::uint32_t) {
+  EXPECT_TRUE(encoder.set_write_callback([&](std::span<const std::uint8_t> bytes, std::uint32_t, std::uint32_t) {
     written.insert(written.end(), bytes.begin(), bytes.end());
     return StreamEncoderWriteStatus::OK;
-  });
+  }));
   ASSERT_EQ(encoder.init(), S::OK);
   ASSERT_TRUE(feed(encoder, signal, 1000));
   EXPECT_TRUE(encoder.finish());
@@ -432,7 +432,7 @@ TEST(SeekableStreamEncoderFailures, AFailureDuringTheRewriteFailsFinishAndStopsT
     StreamMetadata* blocks[] = {&table};
     MemoryOutput out;
     SeekableStreamEncoder encoder;
-    encoder.set_metadata(blocks);
+    EXPECT_TRUE(encoder.set_metadata(blocks));
     out.attach(encoder);
     ASSERT_EQ(encoder.init(), S::OK);
     ASSERT_TRUE(feed(encoder, make_signal(SignalKind::noise, 2, 16, 3456)));  // three whole frames

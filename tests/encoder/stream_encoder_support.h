@@ -92,26 +92,26 @@ inline EncoderConfig for_format(EncoderConfig config, unsigned channels, unsigne
 }
 
 inline void configure(StreamEncoder& encoder, const EncoderConfig& c) {
-  encoder.set_verify(c.verify);
-  encoder.set_streamable_subset(c.streamable_subset);
-  encoder.set_mid_side(c.mid_side);
-  encoder.set_adaptive_mid_side(c.adaptive_mid_side);
-  encoder.set_channels(c.channels);
-  encoder.set_bits_per_sample(c.bits_per_sample);
-  encoder.set_sample_rate(c.sample_rate);
-  encoder.set_blocksize(c.blocksize);
-  encoder.set_max_lpc_order(c.max_lpc_order);
-  encoder.set_qlp_coeff_precision(c.qlp_coeff_precision);
-  encoder.set_qlp_coeff_precision_search(c.qlp_coeff_precision_search);
-  encoder.set_escape_coding(c.escape_coding);
-  encoder.set_exhaustive_model_search(c.exhaustive_model_search);
-  encoder.set_min_partition_order(c.min_partition_order);
-  encoder.set_max_partition_order(c.max_partition_order);
-  encoder.set_rice_search_distance(0);
-  encoder.set_expected_total_samples(c.total_samples_estimate);
-  encoder.disable_constant_subframes(c.disable_constant);
-  encoder.disable_fixed_subframes(c.disable_fixed);
-  encoder.disable_verbatim_subframes(c.disable_verbatim);
+  EXPECT_TRUE(encoder.set_verify(c.verify));
+  EXPECT_TRUE(encoder.set_streamable_subset(c.streamable_subset));
+  EXPECT_TRUE(encoder.set_mid_side(c.mid_side));
+  EXPECT_TRUE(encoder.set_adaptive_mid_side(c.adaptive_mid_side));
+  EXPECT_TRUE(encoder.set_channels(c.channels));
+  EXPECT_TRUE(encoder.set_bits_per_sample(c.bits_per_sample));
+  EXPECT_TRUE(encoder.set_sample_rate(c.sample_rate));
+  EXPECT_TRUE(encoder.set_blocksize(c.blocksize));
+  EXPECT_TRUE(encoder.set_max_lpc_order(c.max_lpc_order));
+  EXPECT_TRUE(encoder.set_qlp_coeff_precision(c.qlp_coeff_precision));
+  EXPECT_TRUE(encoder.set_qlp_coeff_precision_search(c.qlp_coeff_precision_search));
+  EXPECT_TRUE(encoder.set_escape_coding(c.escape_coding));
+  EXPECT_TRUE(encoder.set_exhaustive_model_search(c.exhaustive_model_search));
+  EXPECT_TRUE(encoder.set_min_partition_order(c.min_partition_order));
+  EXPECT_TRUE(encoder.set_max_partition_order(c.max_partition_order));
+  EXPECT_TRUE(encoder.set_rice_search_distance(0));
+  EXPECT_TRUE(encoder.set_expected_total_samples(c.total_samples_estimate));
+  EXPECT_TRUE(encoder.disable_constant_subframes(c.disable_constant));
+  EXPECT_TRUE(encoder.disable_fixed_subframes(c.disable_fixed));
+  EXPECT_TRUE(encoder.disable_verbatim_subframes(c.disable_verbatim));
 }
 
 // One write callback call.
@@ -128,14 +128,14 @@ struct Recorder {
   std::function<StreamEncoderWriteStatus(Piece&)> on_piece;
 
   void attach(StreamEncoder& encoder) {
-    encoder.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t samples,
+    EXPECT_TRUE(encoder.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t samples,
                                       std::uint32_t frame) {
       Piece piece{Bytes(bytes.begin(), bytes.end()), samples, frame};
       const StreamEncoderWriteStatus status = on_piece ? on_piece(piece) : StreamEncoderWriteStatus::OK;
       pieces.push_back(std::move(piece));
       return status;
-    });
-    encoder.set_metadata_callback([this](const StreamMetadata& block) { final_blocks.push_back(block); });
+    }));
+    EXPECT_TRUE(encoder.set_metadata_callback([this](const StreamMetadata& block) { final_blocks.push_back(block); }));
   }
 
   std::size_t frame_count() const {
@@ -155,10 +155,10 @@ struct Recorder {
     std::vector<Piece> copy = pieces;
     if (!final_blocks.empty() && copy.size() > 1) {
       BitBuffer bb;
-      bb.init();
+      EXPECT_TRUE(bb.init());
       StreamMetadata info = final_blocks.back();
       info.is_last = (copy[1].bytes[0] & 0x80) != 0;
-      write_metadata_block(info, bb);
+      EXPECT_TRUE(write_metadata_block(info, bb));
       const auto bytes = bb.written_bytes();
       copy[1].bytes.assign(bytes.begin(), bytes.end());
     }
@@ -212,7 +212,7 @@ inline Encoding encode(const Channels& signal, const EncoderConfig& config, Feed
   Encoding result;
   StreamEncoder encoder;
   configure(encoder, config);
-  encoder.set_metadata(metadata);
+  EXPECT_TRUE(encoder.set_metadata(metadata));
   result.recorder.on_piece = std::move(on_piece);
   result.recorder.attach(encoder);
   result.init_state = encoder.init();
@@ -248,7 +248,7 @@ inline Decoding decode(const Bytes& stream, unsigned channels) {
   result.samples.resize(channels);
   std::size_t position = 0;
   StreamDecoder decoder;
-  decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& bytes) {
+  EXPECT_TRUE(decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& bytes) {
     if (position == stream.size()) {
       bytes = 0;
       return StreamDecoderReadStatus::END_OF_STREAM;
@@ -257,8 +257,8 @@ inline Decoding decode(const Bytes& stream, unsigned channels) {
     std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(position), bytes, buffer.begin());
     position += bytes;
     return StreamDecoderReadStatus::CONTINUE;
-  });
-  decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> decoded) {
+  }));
+  EXPECT_TRUE(decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> decoded) {
     FrameSummary summary{frame.header.blocksize, frame.header.channel_assignment, {}, {}};
     for (unsigned c = 0; c < frame.header.channels; ++c) {
       const Subframe& subframe = frame.subframes[c];
@@ -272,13 +272,13 @@ inline Decoding decode(const Bytes& stream, unsigned channels) {
     for (std::size_t c = 0; c < decoded.size() && c < channels; ++c)
       result.samples[c].insert(result.samples[c].end(), decoded[c], decoded[c] + frame.header.blocksize);
     return StreamDecoderWriteStatus::CONTINUE;
-  });
-  decoder.set_metadata_callback([&](const StreamMetadata& block) {
+  }));
+  EXPECT_TRUE(decoder.set_metadata_callback([&](const StreamMetadata& block) {
     if (block.type == MetadataType::STREAMINFO) result.info = std::get<StreamInfo>(block.data);
     else result.blocks.push_back(block);
-  });
-  decoder.set_error_callback([&](StreamDecoderErrorStatus status) { result.errors.push_back(status); });
-  decoder.respond_to_all();
+  }));
+  EXPECT_TRUE(decoder.set_error_callback([&](StreamDecoderErrorStatus status) { result.errors.push_back(status); }));
+  EXPECT_TRUE(decoder.respond_to_all());
   if (decoder.init() != StreamDecoderState::SEARCH_FOR_METADATA) return result;
   result.ok = decoder.decode_metadata() && decoder.decode_all();
   result.state = decoder.get_state();
@@ -295,7 +295,7 @@ inline Md5Digest md5_of(const Channels& signal, unsigned bits) {
   md5_init(context);
   std::vector<const std::int32_t*> pointers;
   for (const auto& channel : signal) pointers.push_back(channel.data());
-  md5_accumulate(context, pointers, signal.empty() ? 0 : signal[0].size(), md5_bytes_per_sample(bits));
+  EXPECT_TRUE(md5_accumulate(context, pointers, signal.empty() ? 0 : signal[0].size(), md5_bytes_per_sample(bits)));
   return md5_final(context);
 }
 

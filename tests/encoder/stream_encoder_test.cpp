@@ -121,60 +121,60 @@ struct InitCase {
 
 TEST(StreamEncoderInit, EveryCheckHasItsState) {
   const InitCase cases[] = {
-      {"no write callback", [](StreamEncoder& e) { e.set_write_callback(nullptr); }, S::INVALID_CALLBACK},
-      {"no metadata callback", [](StreamEncoder& e) { e.set_metadata_callback(nullptr); }, S::INVALID_CALLBACK},
-      {"no channels", [](StreamEncoder& e) { e.set_channels(0); }, S::INVALID_NUMBER_OF_CHANNELS},
-      {"nine channels", [](StreamEncoder& e) { e.set_channels(9); }, S::INVALID_NUMBER_OF_CHANNELS},
+      {"no write callback", [](StreamEncoder& e) { EXPECT_TRUE(e.set_write_callback(nullptr)); }, S::INVALID_CALLBACK},
+      {"no metadata callback", [](StreamEncoder& e) { EXPECT_TRUE(e.set_metadata_callback(nullptr)); }, S::INVALID_CALLBACK},
+      {"no channels", [](StreamEncoder& e) { EXPECT_TRUE(e.set_channels(0)); }, S::INVALID_NUMBER_OF_CHANNELS},
+      {"nine channels", [](StreamEncoder& e) { EXPECT_TRUE(e.set_channels(9)); }, S::INVALID_NUMBER_OF_CHANNELS},
       {"mid-side on three channels",
        [](StreamEncoder& e) {
-         e.set_channels(3);
-         e.set_mid_side(true);
+         EXPECT_TRUE(e.set_channels(3));
+         EXPECT_TRUE(e.set_mid_side(true));
        },
        S::MID_SIDE_CHANNELS_MISMATCH},
-      {"adaptive without mid-side", [](StreamEncoder& e) { e.set_adaptive_mid_side(true); }, S::ILLEGAL_MID_SIDE_FORCE},
-      {"3 bits", [](StreamEncoder& e) { e.set_bits_per_sample(3); }, S::INVALID_BITS_PER_SAMPLE},
-      {"25 bits", [](StreamEncoder& e) { e.set_bits_per_sample(25); }, S::INVALID_BITS_PER_SAMPLE},
+      {"adaptive without mid-side", [](StreamEncoder& e) { EXPECT_TRUE(e.set_adaptive_mid_side(true)); }, S::ILLEGAL_MID_SIDE_FORCE},
+      {"3 bits", [](StreamEncoder& e) { EXPECT_TRUE(e.set_bits_per_sample(3)); }, S::INVALID_BITS_PER_SAMPLE},
+      {"25 bits", [](StreamEncoder& e) { EXPECT_TRUE(e.set_bits_per_sample(25)); }, S::INVALID_BITS_PER_SAMPLE},
       {"32 bits with mid-side",
        [](StreamEncoder& e) {
-         e.set_bits_per_sample(32);
-         e.set_mid_side(true);
+         EXPECT_TRUE(e.set_bits_per_sample(32));
+         EXPECT_TRUE(e.set_mid_side(true));
        },
        S::INVALID_BITS_PER_SAMPLE},
-      {"rate 0", [](StreamEncoder& e) { e.set_sample_rate(0); }, S::INVALID_SAMPLE_RATE},
-      {"rate too high", [](StreamEncoder& e) { e.set_sample_rate(kMaxSampleRate + 1); }, S::INVALID_SAMPLE_RATE},
-      {"block 15", [](StreamEncoder& e) { e.set_blocksize(15); }, S::INVALID_BLOCK_SIZE},
-      {"block 65536", [](StreamEncoder& e) { e.set_blocksize(65536); }, S::INVALID_BLOCK_SIZE},
-      {"LPC order 33", [](StreamEncoder& e) { e.set_max_lpc_order(33); }, S::INVALID_MAX_LPC_ORDER},
+      {"rate 0", [](StreamEncoder& e) { EXPECT_TRUE(e.set_sample_rate(0)); }, S::INVALID_SAMPLE_RATE},
+      {"rate too high", [](StreamEncoder& e) { EXPECT_TRUE(e.set_sample_rate(kMaxSampleRate + 1)); }, S::INVALID_SAMPLE_RATE},
+      {"block 15", [](StreamEncoder& e) { EXPECT_TRUE(e.set_blocksize(15)); }, S::INVALID_BLOCK_SIZE},
+      {"block 65536", [](StreamEncoder& e) { EXPECT_TRUE(e.set_blocksize(65536)); }, S::INVALID_BLOCK_SIZE},
+      {"LPC order 33", [](StreamEncoder& e) { EXPECT_TRUE(e.set_max_lpc_order(33)); }, S::INVALID_MAX_LPC_ORDER},
       {"LPC order 32 in blocks of 16",
        [](StreamEncoder& e) {
-         e.set_max_lpc_order(32);
-         e.set_blocksize(16);
+         EXPECT_TRUE(e.set_max_lpc_order(32));
+         EXPECT_TRUE(e.set_blocksize(16));
        },
        S::BLOCK_SIZE_TOO_SMALL_FOR_LPC_ORDER},
-      {"precision 4", [](StreamEncoder& e) { e.set_qlp_coeff_precision(4); }, S::INVALID_QLP_COEFF_PRECISION},
-      {"precision 16", [](StreamEncoder& e) { e.set_qlp_coeff_precision(16); }, S::INVALID_QLP_COEFF_PRECISION},
-      {"block 4095 in the subset", [](StreamEncoder& e) { e.set_blocksize(4095); }, S::NOT_STREAMABLE},
-      {"rate 44000 in the subset", [](StreamEncoder& e) { e.set_sample_rate(44000); }, S::NOT_STREAMABLE},
-      {"10 bits in the subset", [](StreamEncoder& e) { e.set_bits_per_sample(10); }, S::NOT_STREAMABLE},
-      {"partition order 9 in the subset", [](StreamEncoder& e) { e.set_max_partition_order(9); }, S::NOT_STREAMABLE},
-      {"partition order 20 in the subset", [](StreamEncoder& e) { e.set_max_partition_order(20); }, S::NOT_STREAMABLE},
+      {"precision 4", [](StreamEncoder& e) { EXPECT_TRUE(e.set_qlp_coeff_precision(4)); }, S::INVALID_QLP_COEFF_PRECISION},
+      {"precision 16", [](StreamEncoder& e) { EXPECT_TRUE(e.set_qlp_coeff_precision(16)); }, S::INVALID_QLP_COEFF_PRECISION},
+      {"block 4095 in the subset", [](StreamEncoder& e) { EXPECT_TRUE(e.set_blocksize(4095)); }, S::NOT_STREAMABLE},
+      {"rate 44000 in the subset", [](StreamEncoder& e) { EXPECT_TRUE(e.set_sample_rate(44000)); }, S::NOT_STREAMABLE},
+      {"10 bits in the subset", [](StreamEncoder& e) { EXPECT_TRUE(e.set_bits_per_sample(10)); }, S::NOT_STREAMABLE},
+      {"partition order 9 in the subset", [](StreamEncoder& e) { EXPECT_TRUE(e.set_max_partition_order(9)); }, S::NOT_STREAMABLE},
+      {"partition order 20 in the subset", [](StreamEncoder& e) { EXPECT_TRUE(e.set_max_partition_order(20)); }, S::NOT_STREAMABLE},
       // The checks run in order: the first failing one decides.
       {"nine channels and 3 bits",
        [](StreamEncoder& e) {
-         e.set_channels(9);
-         e.set_bits_per_sample(3);
+         EXPECT_TRUE(e.set_channels(9));
+         EXPECT_TRUE(e.set_bits_per_sample(3));
        },
        S::INVALID_NUMBER_OF_CHANNELS},
       {"block 15 and LPC order 33",
        [](StreamEncoder& e) {
-         e.set_blocksize(15);
-         e.set_max_lpc_order(33);
+         EXPECT_TRUE(e.set_blocksize(15));
+         EXPECT_TRUE(e.set_max_lpc_order(33));
        },
        S::INVALID_BLOCK_SIZE},
       {"block 4095 outside the subset",
        [](StreamEncoder& e) {
-         e.set_blocksize(4095);
-         e.set_streamable_subset(false);
+         EXPECT_TRUE(e.set_blocksize(4095));
+         EXPECT_TRUE(e.set_streamable_subset(false));
        },
        S::OK},
   };
@@ -205,7 +205,7 @@ TEST(StreamEncoderInit, RefusesMetadataItCannotWrite) {
     StreamEncoder encoder;
     Recorder recorder;
     recorder.attach(encoder);
-    encoder.set_metadata(blocks);
+    EXPECT_TRUE(encoder.set_metadata(blocks));
     const S state = encoder.init();
     EXPECT_TRUE(state == S::OK || recorder.pieces.empty());
     return state;
@@ -229,7 +229,7 @@ TEST(StreamEncoderInit, RefusesMetadataItCannotWrite) {
             S::INVALID_METADATA);
   EXPECT_EQ(with([](auto& blocks) {
               auto table = block_new(MetadataType::SEEKTABLE);
-              seek_table_add_points(*table, std::vector<std::uint64_t>{10, 10});
+              EXPECT_TRUE(seek_table_add_points(*table, std::vector<std::uint64_t>{10, 10}));
               blocks.push_back(std::move(table));
             }),
             S::INVALID_METADATA);
@@ -279,7 +279,7 @@ TEST(StreamEncoderInit, RefusesMetadataItCannotWrite) {
   // A length field that disagrees with the contents would not read back.
   EXPECT_EQ(with([](auto& blocks) {
               auto table = block_new(MetadataType::SEEKTABLE);
-              seek_table_add_placeholders(*table, 3);
+              EXPECT_TRUE(seek_table_add_placeholders(*table, 3));
               table->length = 18;
               blocks.push_back(std::move(table));
             }),
@@ -312,18 +312,18 @@ TEST(StreamEncoderInit, ChoosesTheCoefficientPrecisionFromWidthAndBlockSize) {
     StreamEncoder encoder;
     Recorder recorder;
     recorder.attach(encoder);
-    encoder.set_streamable_subset(false);
-    encoder.set_bits_per_sample(c.bits);
-    encoder.set_blocksize(c.blocksize);
+    EXPECT_TRUE(encoder.set_streamable_subset(false));
+    EXPECT_TRUE(encoder.set_bits_per_sample(c.bits));
+    EXPECT_TRUE(encoder.set_blocksize(c.blocksize));
     ASSERT_EQ(encoder.init(), S::OK);
     EXPECT_EQ(encoder.get_qlp_coeff_precision(), c.precision) << c.bits << " bits, block " << c.blocksize;
-    encoder.finish();
+    EXPECT_TRUE(encoder.finish());
     EXPECT_EQ(encoder.get_qlp_coeff_precision(), 0u);  // finish restores the default
   }
   StreamEncoder encoder;
   Recorder recorder;
   recorder.attach(encoder);
-  encoder.set_qlp_coeff_precision(9);
+  EXPECT_TRUE(encoder.set_qlp_coeff_precision(9));
   ASSERT_EQ(encoder.init(), S::OK);
   EXPECT_EQ(encoder.get_qlp_coeff_precision(), 9u);
 }
@@ -332,9 +332,9 @@ TEST(StreamEncoderInit, CapsThePartitionOrders) {
   StreamEncoder encoder;
   Recorder recorder;
   recorder.attach(encoder);
-  encoder.set_streamable_subset(false);
-  encoder.set_min_partition_order(18);
-  encoder.set_max_partition_order(20);
+  EXPECT_TRUE(encoder.set_streamable_subset(false));
+  EXPECT_TRUE(encoder.set_min_partition_order(18));
+  EXPECT_TRUE(encoder.set_max_partition_order(20));
   ASSERT_EQ(encoder.init(), S::OK);
   EXPECT_EQ(encoder.get_max_partition_order(), 15u);
   EXPECT_EQ(encoder.get_min_partition_order(), 15u);
@@ -377,7 +377,7 @@ TEST(StreamEncoderSettings, SettersWorkOnlyBeforeInitAndFinishRestoresDefaults) 
   EXPECT_TRUE(encoder.get_streamable_subset());
   EXPECT_EQ(encoder.get_verify_state(), StreamDecoderState::UNINITIALIZED);
   EXPECT_EQ(encoder.init(), S::INVALID_CALLBACK);  // the callbacks went too
-  encoder.finish();
+  (void)encoder.finish();  // what it returns is not the point here
   EXPECT_TRUE(encoder.finish());  // nothing to finish
 }
 
@@ -388,8 +388,8 @@ TEST(StreamEncoderSettings, AnEncoderIsReusableAfterFinish) {
   for (Bytes* out : {&first, &second}) {
     Recorder recorder;
     recorder.attach(encoder);
-    encoder.set_channels(1);
-    encoder.set_bits_per_sample(8);
+    EXPECT_TRUE(encoder.set_channels(1));
+    EXPECT_TRUE(encoder.set_bits_per_sample(8));
     ASSERT_EQ(encoder.init(), S::OK);
     ASSERT_TRUE(feed(encoder, signal, {}));
     ASSERT_TRUE(encoder.finish());
