@@ -20,8 +20,8 @@ enum class LineRead { LINE, END, READ_ERROR };
 template <typename NextLine>
 CueSheetParseResult run_parser(bool cd_da, std::uint64_t lead_out_offset, NextLine next_line) {
   CueSheetParseResult result;
+  CueSheetParser parser(cd_da, lead_out_offset);
   try {
-    CueSheetParser parser(cd_da, lead_out_offset);
     const char* problem = parser.start();
     std::string_view line;
     while (problem == nullptr) {
@@ -39,6 +39,7 @@ CueSheetParseResult run_parser(bool cd_da, std::uint64_t lead_out_offset, NextLi
       result.block = parser.take_block();
     }
   } catch (const std::bad_alloc&) {
+    result.line = parser.lines_read();
     result.error = cuesheet_detail::kMemoryError;
   }
   return result;
