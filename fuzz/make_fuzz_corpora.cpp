@@ -1,7 +1,8 @@
-// Writes the seed corpora of the seekable decoder, encoder, positions, seek point and tag
-// option targets: small streams made by the seekable encoder (with the seek targets and
+// Writes the seed corpora of the seekable decoder, encoder, positions, seek point, tag option
+// and cue sheet targets: small streams made by the seekable encoder (with the seek targets and
 // switches the seekable decoder target reads from the last bytes), settings and samples laid
-// out as the encoder target reads them, and the option texts the manual gives as examples.
+// out as the encoder target reads them, the option texts the manual gives as examples, and
+// cue sheets good and bad behind the mode byte of the cue sheet target.
 // Usage: make_fuzz_corpora FUZZ_FOLDER (writes FUZZ_FOLDER/corpus/<target>/)
 #include <cctype>
 #include <cmath>
@@ -213,6 +214,37 @@ void tag_option_corpus(const fs::path& folder) {
 
 }  // namespace
 
+// The first byte: bit 0 CD-DA mode, bits 1 and 2 the lead-out offset (1: ten minutes).
+void cuesheet_corpus(const fs::path& folder) {
+  const struct {
+    const char* name;
+    std::uint8_t mode;
+    const char* text;
+  } sheets[] = {
+      {"cd_three_tracks", 3,
+       "CATALOG 0724384260928\nFILE \"album.wav\" WAVE\n  TRACK 01 AUDIO\n    FLAGS DCP PRE\n"
+       "    ISRC US-S1Z-99-00001\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:10:00\n"
+       "    INDEX 01 00:12:00\n  TRACK 03 MODE1/2352\n    INDEX 01 01:00:00\n"
+       "REM VELK__lead-in 88200\nREM VELK__lead-out 170 26460000\n"},
+      {"samples_off_cd_crlf", 2,
+       "catalog \"Disc 1 side A\"\r\ntrack 1 audio\r\nindex 0 0\r\nindex 1 4410\r\ntrack 300 data\r\n"
+       "index 1 1:2:3\r\nrem VELK__lead-in 12345\r\nREM VELK__lead-out 7 26460000"},
+      {"cd_lead_out_elsewhere", 1, "TRACK 01 AUDIO\nINDEX 01 00:00:00\nREM VELK__lead-out 170 26460000\n"},
+      {"cd_offsets_going_back", 3, "TRACK 01 AUDIO\nINDEX 00 00:00:00\nINDEX 01 00:02:00\nTRACK 02 AUDIO\nINDEX 01 00:01:74\n"},
+      {"big_numbers", 6,
+       "TRACK 2147483647 AUDIO\nINDEX 01 9223372036854775807\nTRACK 2147483648 AUDIO\n"
+       "INDEX 01 3485779303422:00:00\n"},
+      {"flags_isrc_misplaced", 0, "FLAGS PRE\nTRACK 01 AUDIO\nINDEX 01 0\nISRC USS1Z9900001\n"},
+      {"empty", 1, ""},
+  };
+  for (const auto& sheet : sheets) {
+    Bytes input = {sheet.mode};
+    const Bytes bytes = text_bytes(sheet.text);
+    input.insert(input.end(), bytes.begin(), bytes.end());
+    save(folder, sheet.name, input);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_corpora FUZZ_FOLDER\n");
@@ -224,5 +256,6 @@ int main(int argc, char** argv) {
   positions_corpus(corpus / "positions");
   seekpoint_spec_corpus(corpus / "seekpoint_spec");
   tag_option_corpus(corpus / "tag_option");
+  cuesheet_corpus(corpus / "cuesheet");
   return 0;
 }
