@@ -13,7 +13,7 @@ namespace velk::cuesheet_detail {
 // quote last on the line, there is no token and nothing is left of the line.
 std::optional<std::string_view> next_cue_token(std::string_view& cursor, bool allow_quotes = false);
 
-bool equal_ignoring_case(std::string_view a, std::string_view b);  // ASCII letters only
+[[nodiscard]] bool equal_ignoring_case(std::string_view a, std::string_view b);  // ASCII letters only
 
 // A track or index number: decimal digits only, at most 2^31 - 1.
 std::optional<std::uint32_t> parse_cue_number(std::string_view token);
