@@ -1,4 +1,5 @@
 #include "cli/option_parser.h"
+#include "format/allocation.h"
 
 #include <getopt.h>
 
@@ -265,9 +266,9 @@ ParseResult parse_command_line(int argc, char** argv, program::ProgramOptions& o
     if (result == HandlerResult::ERROR) failed = true;
   }
   if (failed) return ParseResult::FAILED;
-  try {
+  if (!allocating([&] {
     options.file_names.assign(argv + optind, argv + argc);
-  } catch (const std::bad_alloc&) {
+  })) {
     program::level_print(stderr, 1, "ERROR: %s\n", "out of memory allocating space for file names list");
     return ParseResult::OUT_OF_MEMORY;
   }

@@ -1,4 +1,5 @@
 #include "cli/tag_option.h"
+#include "format/allocation.h"
 
 #include <new>
 
@@ -39,9 +40,9 @@ bool append_tag(StreamMetadata& block, std::string_view whole_text, const char*&
     return false;
   }
   VorbisCommentEntry entry;
-  try {
+  if (!allocating([&] {
     entry.entry.assign(converted->begin(), converted->end());
-  } catch (const std::bad_alloc&) {
+  })) {
     reason = kTagNoMemory;
     return false;
   }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "velk/cuesheet.h"
+#include "format/allocation.h"
 #include "velk/metadata.h"
 
 namespace velk {
@@ -10,11 +11,11 @@ namespace velk {
 std::optional<std::size_t> add_cue_sheet_seek_points(StreamMetadata& seek_table, const CueSheet& cue_sheet) {
   if (seek_table.type != MetadataType::SEEKTABLE) return std::nullopt;
   std::vector<std::uint64_t> samples;
-  try {
+  if (!allocating([&] {
     for (const CueSheetTrack& track : cue_sheet.tracks) {
       for (const CueSheetIndex& index : track.indices) samples.push_back(track.offset + index.offset);
     }
-  } catch (const std::bad_alloc&) {
+  })) {
     return std::nullopt;
   }
   if (samples.empty()) return 0;

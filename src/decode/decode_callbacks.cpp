@@ -4,6 +4,7 @@
 #include <new>
 
 #include "program/console.h"
+#include "format/allocation.h"
 #include "decode/decode_context.h"
 #include "decode/sample_packing.h"
 
@@ -119,9 +120,9 @@ bool DecodeContext::write_samples(const Frame& frame, std::span<const std::int32
                                   std::uint32_t samples) {
   const std::size_t bytes = static_cast<std::size_t>(samples * format_.bytes_per_interleaved_sample());
   if (buffer_.size() < bytes) {
-    try {
+    if (!allocating([&] {
       buffer_.resize(bytes);
-    } catch (const std::bad_alloc&) {
+    })) {
       level_print(stderr, 1, "%s: ERROR: out of memory for the output buffer\n", base_name_.c_str());
       stop_requested_ = true;
       return false;

@@ -2,6 +2,7 @@
 // processed, then finished (signature checked, output closed, sizes fixed up) or abandoned
 // (output removed).
 #include "decode/decode_context.h"
+#include "format/allocation.h"
 
 #include <new>
 #include <utility>
@@ -42,9 +43,9 @@ bool DecodeContext::open_output() {
 }
 
 bool DecodeContext::start_decoder() {
-  try {
+  if (!allocating([&] {
     decoder_ = std::make_unique<FileDecoder>();
-  } catch (const std::bad_alloc&) {
+  })) {
     level_print(stderr, 1, "%s: ERROR creating the decoder instance\n", base_name_.c_str());
     return false;
   }

@@ -5,6 +5,7 @@
 #endif
 
 #include "velk/file_decoder.h"
+#include "format/allocation.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -105,9 +106,9 @@ bool FileDecoder::set_filename(std::string_view name) {
   if (!settable()) return false;
   filename_.reset();
   if (name == "-") return true;
-  try {
+  if (!allocating([&] {
     filename_.emplace(name);
-  } catch (const std::bad_alloc&) {
+  })) {
     state_ = FileDecoderState::MEMORY_ALLOCATION_ERROR;
     return false;
   }

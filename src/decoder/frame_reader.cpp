@@ -4,6 +4,7 @@
 #include <new>
 
 #include "format/vector_clones.h"
+#include "format/allocation.h"
 #include "format/crc.h"
 #include "decoder/stream_decoder_core.h"
 
@@ -93,12 +94,12 @@ bool StreamDecoderCore::ensure_output_storage(std::uint32_t blocksize, std::uint
   // Grow to cover both this frame and what was held, so mixed frames do not reallocate again.
   const std::size_t capacity = std::max<std::size_t>(blocksize, output_capacity_);
   const unsigned channel_count = std::max<unsigned>(channels, output_channels_);
-  try {
+  if (!allocating([&] {
     for (unsigned channel = 0; channel < channel_count; ++channel) {
       output_[channel].resize(capacity);
       residual_[channel].resize(capacity);
     }
-  } catch (const std::bad_alloc&) {
+  })) {
     state_ = StreamDecoderState::MEMORY_ALLOCATION_ERROR;
     return false;
   }

@@ -1,4 +1,5 @@
 #include "decoder/metadata_contents_reader.h"
+#include "format/allocation.h"
 
 #include <algorithm>
 #include <cstring>
@@ -63,9 +64,9 @@ ContentsResult read_block_bytes(BitBuffer& input, std::uint32_t count, std::vect
   while (count > 0) {
     const std::uint32_t slice = std::min(count, kByteSlice);
     const std::size_t start = bytes.size();
-    try {
+    if (!allocating([&] {
       bytes.resize(start + slice);
-    } catch (const std::bad_alloc&) {
+    })) {
       return ContentsResult::NO_MEMORY;
     }
     VELK_READ(input.read_aligned_bytes(std::span<std::uint8_t>(bytes).subspan(start, slice)));
@@ -100,9 +101,9 @@ ContentsResult read_seek_table_contents(BitBuffer& input, std::uint32_t length, 
     VELK_READ(input.read_bits64(point.sample_number, kSeekPointSampleNumberBits));
     VELK_READ(input.read_bits64(point.stream_offset, kSeekPointStreamOffsetBits));
     VELK_READ(input.read_bits(point.frame_samples, kSeekPointFrameSamplesBits));
-    try {
+    if (!allocating([&] {
       table.points.push_back(point);
-    } catch (const std::bad_alloc&) {
+    })) {
       return ContentsResult::NO_MEMORY;
     }
   }
@@ -122,9 +123,9 @@ ContentsResult read_vorbis_comment_contents(BitBuffer& input, std::uint32_t leng
   // Every comment takes at least its 4-byte length.
   if (count > block.left() / 4) return ContentsResult::MALFORMED;
   for (std::uint32_t i = 0; i < count; ++i) {
-    try {
+    if (!allocating([&] {
       comment.comments.emplace_back();
-    } catch (const std::bad_alloc&) {
+    })) {
       return ContentsResult::NO_MEMORY;
     }
     if (const ContentsResult result = read_comment_entry(input, block, comment.comments.back());
@@ -152,9 +153,9 @@ ContentsResult read_cue_sheet_contents(BitBuffer& input, std::uint32_t length, C
   VELK_READ(input.read_bits(track_count, kCueSheetNumTracksBits));
   if (track_count > block.left() / kCueSheetTrackLength) return ContentsResult::MALFORMED;
 
-  try {
+  if (!allocating([&] {
     cue_sheet.tracks.resize(track_count);
-  } catch (const std::bad_alloc&) {
+  })) {
     return ContentsResult::NO_MEMORY;
   }
   for (CueSheetTrack& track : cue_sheet.tracks) {
@@ -172,9 +173,9 @@ ContentsResult read_cue_sheet_contents(BitBuffer& input, std::uint32_t length, C
     std::uint32_t index_count = 0;
     VELK_READ(input.read_bits(index_count, kCueSheetTrackNumIndicesBits));
     if (index_count > block.left() / kCueSheetIndexLength) return ContentsResult::MALFORMED;
-    try {
+    if (!allocating([&] {
       track.indices.resize(index_count);
-    } catch (const std::bad_alloc&) {
+    })) {
       return ContentsResult::NO_MEMORY;
     }
     for (CueSheetIndex& index : track.indices) {

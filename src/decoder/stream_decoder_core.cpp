@@ -1,5 +1,6 @@
 // The StreamDecoder's life cycle, settings, metadata filter and driver loops.
 #include "decoder/stream_decoder_core.h"
+#include "format/allocation.h"
 
 #include <algorithm>
 #include <new>
@@ -34,9 +35,9 @@ StreamDecoderState StreamDecoderCore::init() {
 
   input_.set_read_source(
       [this](std::span<std::uint8_t> room, std::size_t& stored) { return read_from_client(room, stored); });
-  try {
+  if (!allocating([&] {
     raw_header_.reserve(kRawHeaderCapacity);
-  } catch (const std::bad_alloc&) {
+  })) {
     return state_ = StreamDecoderState::MEMORY_ALLOCATION_ERROR;
   }
   if (!input_.init()) return state_ = StreamDecoderState::MEMORY_ALLOCATION_ERROR;
@@ -134,10 +135,10 @@ bool StreamDecoderCore::ignore_all() {
 namespace {
 // Appends an exception to the APPLICATION filter; false when memory runs out.
 bool append_application_id(std::vector<std::array<std::uint8_t, 4>>& ids, std::span<const std::uint8_t, 4> id) {
-  try {
+  if (!allocating([&] {
     if (ids.capacity() == 0) ids.reserve(kApplicationIdInitialCapacity);
     ids.push_back({id[0], id[1], id[2], id[3]});
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   return true;

@@ -1,4 +1,5 @@
 #include "encode/encode_context.h"
+#include "format/allocation.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,13 +42,13 @@ bool output_is_the_input(std::FILE* input, const std::string& output_path) {
 }
 
 bool allocate_buffers(EncodeContext& context) {
-  try {
+  if (!allocating([&] {
     context.bytes.resize(kChunkBytes);
     for (std::size_t channel = 0; channel < context.samples.size(); ++channel) {
       context.samples[channel].resize(kSamplesPerChunk);
       context.sample_pointers[channel] = context.samples[channel].data();
     }
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   return true;

@@ -1,4 +1,5 @@
 #include "encode/encode_metadata.h"
+#include "format/allocation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,9 +39,9 @@ bool fill_seek_template(EncodeContext& context, const program::EncodeOptions& op
                             real_points_wanted)) {
     return false;
   }
-  try {
+  if (!allocating([&] {
     reserve_spread_points(context, *spec, table);
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   // The parser keeps the count within what the 24-bit length can say.

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "program/output_file.h"
+#include "format/allocation.h"
 #include "encode/encode_target.h"
 #include "velk/file_encoder.h"
 
@@ -98,11 +99,7 @@ class FileTarget final : public EncodeTarget {
 }  // namespace
 
 std::unique_ptr<EncodeTarget> make_file_target(const std::string& path) {
-  try {
-    return std::make_unique<FileTarget>(path);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return make_unique_or_null<FileTarget>(path);
 }
 
 }  // namespace velk::encode

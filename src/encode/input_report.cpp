@@ -1,4 +1,5 @@
 #include "encode/input_report.h"
+#include "format/allocation.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -24,13 +25,13 @@ void InputReport::print(int level, const char* format, ...) {
   const int length = std::vsnprintf(nullptr, 0, format, measuring);
   va_end(measuring);
   std::string text;
-  try {
+  if (!allocating([&] {
     if (length > 0) {
       text.resize(static_cast<std::size_t>(length) + 1);
       std::vsnprintf(text.data(), text.size(), format, arguments);
       text.pop_back();
     }
-  } catch (const std::bad_alloc&) {
+  })) {
     text.clear();  // a message lost for want of memory must not end the program
   }
   va_end(arguments);

@@ -1,4 +1,5 @@
 #include "encode/seekpoint_spec.h"
+#include "format/allocation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,7 +99,7 @@ std::optional<double> closest_spacing_seconds(std::string_view text) {
 bool parse_seekpoint_spec(std::string_view text, bool only_placeholders, std::uint64_t total_samples,
                           std::uint32_t sample_rate, SeekTable& table, bool& real_points_wanted) {
   real_points_wanted = false;
-  try {
+  if (!allocating([&] {
     std::string item;
     while (!text.empty()) {
       // The command line ends every value with ";"; a last item without one counts as well.
@@ -108,7 +109,7 @@ bool parse_seekpoint_spec(std::string_view text, bool only_placeholders, std::ui
       if (!item.empty()) add_item(item, only_placeholders, total_samples, sample_rate, table, real_points_wanted);
     }
     table.points.resize(sort_seek_points(table));
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   return true;

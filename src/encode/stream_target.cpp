@@ -4,6 +4,7 @@
 #include <new>
 
 #include "encode/encode_target.h"
+#include "format/allocation.h"
 
 namespace velk::encode {
 
@@ -87,11 +88,7 @@ class StreamTarget final : public EncodeTarget {
 }  // namespace
 
 std::unique_ptr<EncodeTarget> make_stream_target(std::FILE* output) {
-  try {
-    return std::make_unique<StreamTarget>(output);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return make_unique_or_null<StreamTarget>(output);
 }
 
 }  // namespace velk::encode

@@ -1,6 +1,7 @@
 // The file encoder: the seekable encoder's seek, tell and write callbacks over a stdio file,
 // with 64-bit offsets, and the checks of every write, flush and close.
 #include "velk/file_encoder.h"
+#include "format/allocation.h"
 
 #include <sys/types.h>
 
@@ -35,9 +36,9 @@ FileEncoder::~FileEncoder() = default;
 
 bool FileEncoder::set_filename(std::string_view name) {
   if (!settable()) return false;
-  try {
+  if (!allocating([&] {
     filename_.emplace(name);
-  } catch (const std::bad_alloc&) {
+  })) {
     filename_.reset();
     state_ = State::MEMORY_ALLOCATION_ERROR;
     return false;
@@ -72,9 +73,9 @@ FileEncoderState FileEncoder::init() {
     file_.reset(std::fopen(filename_->c_str(), "w+b"));
     if (!file_) return state_ = State::ERROR_OPENING_FILE;
     // Without the buffer the file keeps stdio's own, smaller one.
-    try {
+    if (!allocating([&] {
       file_buffer_ = std::make_unique<char[]>(kFileBufferBytes);
-    } catch (const std::bad_alloc&) {
+    })) {
       file_buffer_.reset();
     }
     if (file_buffer_ && std::setvbuf(file_.get(), file_buffer_.get(), _IOFBF, kFileBufferBytes) != 0)

@@ -1,4 +1,5 @@
 #include "encoder/frame_coder.h"
+#include "format/allocation.h"
 
 #include <algorithm>
 #include <new>
@@ -27,12 +28,12 @@ bool FrameCoder::init(const FrameCoderSettings& settings) {
   const unsigned signal_count = settings_.channels + (has_mid_side() ? 2 : 0);
   const std::uint32_t max_partition_order =
       std::min(partition_order_limit_from_block_size(blocksize), settings_.max_partition_order);
-  try {
+  if (!allocating([&] {
     signals_.assign(signal_count, std::vector<std::int32_t>(blocksize));
     reals_.assign(has_reals() ? signal_count : 0, std::vector<double>(blocksize));
     workspaces_.clear();
     workspaces_.resize(signal_count);
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   for (ChannelWorkspace& ws : workspaces_)

@@ -1,4 +1,5 @@
 #include "encoder/rice_partition.h"
+#include "format/allocation.h"
 
 #include <algorithm>
 #include <array>
@@ -182,13 +183,13 @@ VELK_VECTOR_CLONES std::uint32_t fill_magnitudes(std::span<const std::int32_t> r
 }  // namespace
 
 bool PartitionScratch::reserve(std::uint32_t blocksize, std::uint32_t max_partition_order, bool precompute) {
-  try {
+  if (!allocating([&] {
     if (abs_residual.size() < blocksize) abs_residual.resize(blocksize);
     if (precompute && partition_sums.size() < 2 * std::size_t{blocksize}) {
       partition_sums.resize(2 * std::size_t{blocksize});
       partition_parameters.resize(2 * std::size_t{blocksize});
     }
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   const std::uint32_t order = std::max(kMinRiceContentsOrder, max_partition_order);

@@ -1,4 +1,5 @@
 #include "encoder/seek_point_spreader.h"
+#include "format/allocation.h"
 
 #include <new>
 
@@ -9,9 +10,9 @@ bool SeekPointSpreader::start(std::uint64_t spacing, std::size_t room) {
   room_ = room;
   noted_.clear();
   if (!active()) return true;
-  try {
+  if (!allocating([&] {
     noted_.reserve(room + 1);  // nothing is allocated while frames are written
-  } catch (const std::bad_alloc&) {
+  })) {
     spacing_ = 0;
     return false;
   }

@@ -1,6 +1,7 @@
 // The seekable stream encoder's life cycle and the write bridge that notes where each piece
 // lands and fills the seek table template as frames pass.
 #include "velk/seekable_stream_encoder.h"
+#include "format/allocation.h"
 
 #include <algorithm>
 #include <new>
@@ -98,9 +99,9 @@ SeekableStreamEncoderState SeekableStreamEncoder::init() {
   spreader_.reset();
   if (spread_spacing_ > 0 && spread_room_ > 0 && seek_table_ != nullptr && !forward_only_ &&
       inner().get_total_samples_estimate() == 0) {
-    try {
+    if (!allocating([&] {
       spreader_ = std::make_unique<SeekPointSpreader>();
-    } catch (const std::bad_alloc&) {
+    })) {
       return state_ = State::MEMORY_ALLOCATION_ERROR;
     }
     if (!spreader_->start(spread_spacing_, spread_room_)) return state_ = State::MEMORY_ALLOCATION_ERROR;

@@ -1,6 +1,7 @@
 // The stream encoder from init's allocations on: the stream header, the intake of samples into
 // blocks, the coding of each frame, the write path every piece takes, and finish.
 #include "velk/stream_encoder.h"
+#include "format/allocation.h"
 
 #include <algorithm>
 #include <array>
@@ -58,9 +59,9 @@ StreamEncoder::~StreamEncoder() {
 StreamEncoderState StreamEncoder::start() {
   using S = StreamEncoderState;
   const EncoderSettings& s = settings_;
-  try {
+  if (!allocating([&] {
     run_ = std::make_unique<StreamEncoderRun>();
-  } catch (const std::bad_alloc&) {
+  })) {
     return state_ = S::MEMORY_ALLOCATION_ERROR;
   }
   StreamEncoderRun& run = *run_;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "encoder/stream_encoder_run.h"
+#include "format/allocation.h"
 #include "metadata/block_contents.h"
 #include "velk/stream_encoder.h"
 
@@ -85,9 +86,9 @@ void StreamEncoder::restore_default_settings() {
 
 bool StreamEncoder::set_metadata(std::span<StreamMetadata* const> blocks) {
   if (!settable()) return false;
-  try {
+  if (!allocating([&] {
     metadata_.assign(blocks.begin(), blocks.end());
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   return true;

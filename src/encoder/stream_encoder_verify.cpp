@@ -1,4 +1,5 @@
 #include "encoder/stream_encoder_verify.h"
+#include "format/allocation.h"
 
 #include <algorithm>
 #include <new>
@@ -7,9 +8,9 @@ namespace velk {
 
 EncoderVerifier::Result EncoderVerifier::start(unsigned channels, std::uint32_t blocksize) {
   stop();
-  try {
+  if (!allocating([&] {
     fifo_.assign(channels, std::vector<std::int32_t>(blocksize));
-  } catch (const std::bad_alloc&) {
+  })) {
     fifo_.clear();
     return Result::MEMORY_ALLOCATION_ERROR;
   }
@@ -17,9 +18,9 @@ EncoderVerifier::Result EncoderVerifier::start(unsigned channels, std::uint32_t 
   tail_ = 0;
   mismatch_ = {};
 
-  try {
+  if (!allocating([&] {
     decoder_ = std::make_unique<StreamDecoder>();
-  } catch (const std::bad_alloc&) {
+  })) {
     return Result::DECODER_ERROR;
   }
   const bool configured =

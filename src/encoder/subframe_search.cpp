@@ -1,4 +1,5 @@
 #include "encoder/subframe_search.h"
+#include "format/allocation.h"
 
 #include <algorithm>
 #include <bit>
@@ -90,10 +91,10 @@ bool try_lpc(const SearchSettings& settings, const EncoderPredictionSlots& slots
 }  // namespace
 
 bool ChannelWorkspace::reserve(std::uint32_t blocksize, std::uint32_t max_partition_order) {
-  try {
+  if (!allocating([&] {
     for (auto& r : residual)
       if (r.size() < blocksize) r.resize(blocksize);
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   const std::uint32_t order = std::max(kMinRiceContentsOrder, max_partition_order);

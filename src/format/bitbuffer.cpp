@@ -1,4 +1,5 @@
 #include "format/bitbuffer.h"
+#include "format/allocation.h"
 
 #include <algorithm>
 #include <bit>
@@ -68,9 +69,9 @@ bool read_utf8_number(BitBuffer& in, bool wide, std::vector<std::uint8_t>* raw, 
   const auto next_byte = [&](std::uint32_t& byte) {
     if (!in.read_bits(byte, 8)) return false;
     if (raw == nullptr) return true;
-    try {
+    if (!allocating([&] {
       raw->push_back(static_cast<std::uint8_t>(byte));
-    } catch (const std::bad_alloc&) {
+    })) {
       return false;
     }
     return true;
@@ -140,9 +141,9 @@ bool BitBuffer::init() {
 bool BitBuffer::clear() {
   fold_consumed();
   if (!buffer_) {
-    try {
+    if (!allocating([&] {
       buffer_ = std::make_unique<std::uint8_t[]>(kDefaultCapacity + kSlack);
-    } catch (const std::bad_alloc&) {
+    })) {
       return false;
     }
     capacity_ = kDefaultCapacity;
@@ -168,9 +169,9 @@ bool BitBuffer::grow_to(std::size_t new_capacity) {
   if (new_capacity <= capacity_) return true;
   if (new_capacity > std::numeric_limits<std::size_t>::max() / 8 - kSlack) return false;
   std::unique_ptr<std::uint8_t[]> grown;
-  try {
+  if (!allocating([&] {
     grown = std::make_unique<std::uint8_t[]>(new_capacity + kSlack);
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   if (buffer_) std::memcpy(grown.get(), buffer_.get(), (total_bits_ + 7) / 8);

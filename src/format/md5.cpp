@@ -1,4 +1,5 @@
 #include "format/md5.h"
+#include "format/allocation.h"
 
 #include <bit>
 #include <cstring>
@@ -199,9 +200,9 @@ bool md5_accumulate(Md5Context& context, std::span<const std::int32_t* const> ch
   if (context.sample_bytes.size() < needed) {
     // The old contents are not needed: free them first, so the old and new never coexist.
     std::vector<std::uint8_t>().swap(context.sample_bytes);
-    try {
+    if (!allocating([&] {
       context.sample_bytes.resize(needed);
-    } catch (const std::bad_alloc&) {
+    })) {
       return false;
     }
   }

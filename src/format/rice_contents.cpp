@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "velk/format.h"
+#include "format/allocation.h"
 
 namespace velk {
 
@@ -19,10 +20,10 @@ bool rice_contents_reserve(RiceContents& contents, std::uint32_t partition_order
   const std::size_t entries = std::size_t{1} << partition_order;
   // Each array keeps whatever it reached when the other one cannot grow; capacity_order
   // moves only once both hold the new size.
-  try {
+  if (!allocating([&] {
     contents.parameters.resize(entries);
     contents.raw_bits.resize(entries);
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   contents.capacity_order = partition_order;

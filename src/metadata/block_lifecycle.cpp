@@ -4,6 +4,7 @@
 #include <new>
 
 #include "metadata/block_contents.h"
+#include "format/allocation.h"
 #include "velk/metadata.h"
 
 namespace velk {
@@ -103,11 +104,7 @@ bool contents_complete(const StreamMetadata& block) {
 
 std::unique_ptr<StreamMetadata> block_clone(const StreamMetadata& block) {
   if (!contents_complete(block)) return nullptr;
-  try {
-    return std::make_unique<StreamMetadata>(block);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return make_unique_or_null<StreamMetadata>(block);
 }
 
 void block_delete_contents(StreamMetadata& block) {
@@ -135,10 +132,10 @@ bool application_set_data(StreamMetadata& block, std::vector<std::uint8_t>& data
   if (application == nullptr) return false;
   const std::uint64_t length = std::uint64_t{kApplicationIdBits / 8} + data.size();
   if (length > UINT32_MAX) return false;
-  try {
+  if (!allocating([&] {
     std::vector<std::uint8_t> replacement = copy ? data : std::move(data);
     application->data.swap(replacement);
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   block.length = static_cast<std::uint32_t>(length);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "metadata/block_contents.h"
+#include "format/allocation.h"
 #include "velk/metadata.h"
 
 namespace velk {
@@ -31,31 +32,23 @@ CueSheetTrack take_track(CueSheetTrack& track, bool copy) { return copy ? track 
 }  // namespace
 
 std::unique_ptr<CueSheetTrack> cue_track_new() {
-  try {
-    return std::make_unique<CueSheetTrack>();
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return make_unique_or_null<CueSheetTrack>();
 }
 
 std::unique_ptr<CueSheetTrack> cue_track_clone(const CueSheetTrack& track) {
-  try {
-    return std::make_unique<CueSheetTrack>(track);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return make_unique_or_null<CueSheetTrack>(track);
 }
 
 bool cue_sheet_resize_indices(StreamMetadata& block, std::uint32_t track, std::uint32_t num_indices) {
   std::vector<CueSheetIndex>* indices = indices_of(block, track);
   if (indices == nullptr || num_indices > kMaxCueSheetIndices) return false;
-  try {
+  if (!allocating([&] {
     if (num_indices == 0) {
       release(*indices);
     } else {
       indices->resize(num_indices);
     }
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   update_length(block, *cue_sheet_of(block));
@@ -66,9 +59,9 @@ bool cue_sheet_insert_index(StreamMetadata& block, std::uint32_t track, std::uin
                             const CueSheetIndex& index) {
   std::vector<CueSheetIndex>* indices = indices_of(block, track);
   if (indices == nullptr || position > indices->size() || indices->size() >= kMaxCueSheetIndices) return false;
-  try {
+  if (!allocating([&] {
     indices->insert(indices->begin() + position, index);
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   update_length(block, *cue_sheet_of(block));
@@ -91,13 +84,13 @@ bool cue_sheet_delete_index(StreamMetadata& block, std::uint32_t track, std::uin
 bool cue_sheet_resize_tracks(StreamMetadata& block, std::uint32_t num_tracks) {
   CueSheet* cue_sheet = cue_sheet_of(block);
   if (cue_sheet == nullptr || num_tracks > kMaxCueSheetTracks) return false;
-  try {
+  if (!allocating([&] {
     if (num_tracks == 0) {
       release(cue_sheet->tracks);
     } else {
       cue_sheet->tracks.resize(num_tracks);
     }
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   update_length(block, *cue_sheet);
@@ -109,9 +102,9 @@ bool cue_sheet_set_track(StreamMetadata& block, std::uint32_t index, CueSheetTra
   if (cue_sheet == nullptr || index >= cue_sheet->tracks.size() || track.indices.size() > kMaxCueSheetIndices) {
     return false;
   }
-  try {
+  if (!allocating([&] {
     cue_sheet->tracks[index] = take_track(track, copy);
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   update_length(block, *cue_sheet);
@@ -124,10 +117,10 @@ bool cue_sheet_insert_track(StreamMetadata& block, std::uint32_t index, CueSheet
       track.indices.size() > kMaxCueSheetIndices) {
     return false;
   }
-  try {
+  if (!allocating([&] {
     CueSheetTrack stored = copy ? track : CueSheetTrack{};
     cue_sheet->tracks.insert(cue_sheet->tracks.begin() + index, std::move(stored));
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   // Taken over only once the insertion can no longer fail.

@@ -2,6 +2,7 @@
 #include <new>
 
 #include "metadata/block_contents.h"
+#include "format/allocation.h"
 #include "velk/metadata.h"
 
 namespace velk {
@@ -22,9 +23,9 @@ bool append_points(StreamMetadata& block, std::uint64_t count, PointAt point_at)
   SeekTable* table = seek_table_of(block);
   if (table == nullptr) return false;
   if (count > UINT32_MAX - table->points.size()) return false;
-  try {
+  if (!allocating([&] {
     table->points.reserve(table->points.size() + count);
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   for (std::uint64_t j = 0; j < count; ++j) table->points.push_back(point_at(j));
@@ -39,13 +40,13 @@ SeekPoint target_point(std::uint64_t sample_number) { return {sample_number, 0, 
 bool seek_table_resize(StreamMetadata& block, std::uint32_t num_points) {
   SeekTable* table = seek_table_of(block);
   if (table == nullptr) return false;
-  try {
+  if (!allocating([&] {
     if (num_points == 0) {
       release(table->points);
     } else {
       table->points.resize(num_points, kPlaceholderSeekPoint);
     }
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   update_length(block, *table);
@@ -62,9 +63,9 @@ bool seek_table_set_point(StreamMetadata& block, std::uint32_t index, const Seek
 bool seek_table_insert_point(StreamMetadata& block, std::uint32_t index, const SeekPoint& point) {
   SeekTable* table = seek_table_of(block);
   if (table == nullptr || index > table->points.size() || table->points.size() >= UINT32_MAX) return false;
-  try {
+  if (!allocating([&] {
     table->points.insert(table->points.begin() + index, point);
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   update_length(block, *table);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "metadata/block_contents.h"
+#include "format/allocation.h"
 #include "velk/metadata.h"
 
 namespace velk {
@@ -40,9 +41,9 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 bool comments_set_vendor(StreamMetadata& block, VorbisCommentEntry& entry, bool copy) {
   VorbisComment* comments = comments_of(block);
   if (comments == nullptr || !legal_comment_value(entry.entry)) return false;
-  try {
+  if (!allocating([&] {
     comments->vendor_string = take_entry(entry, copy);
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   update_length(block, *comments);
@@ -52,13 +53,13 @@ bool comments_set_vendor(StreamMetadata& block, VorbisCommentEntry& entry, bool 
 bool comments_resize(StreamMetadata& block, std::uint32_t num_comments) {
   VorbisComment* comments = comments_of(block);
   if (comments == nullptr) return false;
-  try {
+  if (!allocating([&] {
     if (num_comments == 0) {
       release(comments->comments);
     } else {
       comments->comments.resize(num_comments);
     }
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   update_length(block, *comments);
@@ -68,9 +69,9 @@ bool comments_resize(StreamMetadata& block, std::uint32_t num_comments) {
 bool comments_set(StreamMetadata& block, std::uint32_t index, VorbisCommentEntry& entry, bool copy) {
   VorbisComment* comments = comments_of(block);
   if (comments == nullptr || index >= comments->comments.size() || !legal_entry(entry)) return false;
-  try {
+  if (!allocating([&] {
     comments->comments[index] = take_entry(entry, copy);
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   update_length(block, *comments);
@@ -83,10 +84,10 @@ bool comments_insert(StreamMetadata& block, std::uint32_t index, VorbisCommentEn
       !legal_entry(entry)) {
     return false;
   }
-  try {
+  if (!allocating([&] {
     VorbisCommentEntry stored = copy ? entry : VorbisCommentEntry{};
     comments->comments.insert(comments->comments.begin() + index, std::move(stored));
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   // Taken over only once the insertion can no longer fail.
@@ -170,14 +171,14 @@ bool comment_from_name_value(VorbisCommentEntry& entry, std::string_view name, s
   if (name.find('\0') != std::string_view::npos || !legal_comment_name(name)) return false;
   const std::span<const std::uint8_t> value_bytes(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
   if (value.find('\0') != std::string_view::npos || !legal_comment_value(value_bytes)) return false;
-  try {
+  if (!allocating([&] {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(name.size() + 1 + value.size());
     bytes.insert(bytes.end(), name.begin(), name.end());
     bytes.push_back('=');
     bytes.insert(bytes.end(), value.begin(), value.end());
     entry.entry = std::move(bytes);
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   return true;
@@ -187,12 +188,12 @@ bool comment_to_name_value(const VorbisCommentEntry& entry, std::string& name, s
   if (!legal_entry(entry)) return false;
   const std::size_t equals = equals_position(entry);
   if (equals == std::string_view::npos) return false;
-  try {
+  if (!allocating([&] {
     std::string new_name(entry.view().substr(0, equals));
     std::string new_value(entry.view().substr(equals + 1));
     name = std::move(new_name);
     value = std::move(new_value);
-  } catch (const std::bad_alloc&) {
+  })) {
     return false;
   }
   return true;
