@@ -10,6 +10,9 @@
 
 namespace velk::cli {
 
+using program::file_message;
+using program::MessageKind;
+
 namespace {
 
 enum class OutputFormat : unsigned { WAVE, AIFF, RAW };
@@ -55,7 +58,7 @@ int decode_one_file(const program::ProgramOptions& options, const std::string& i
   }
   // Writing the output would destroy the input before it is read.
   if (!options.test_mode && input_name != "-" && *output_name != "-" && program::is_same_file(input_name, *output_name)) {
-    program::file_message(program::MessageKind::ERROR, program::base_name_of(input_name), ": the output file %s is the input file\n",
+    file_message(MessageKind::ERROR, program::base_name_of(input_name), ": the output file %s is the input file\n",
                  output_name->c_str());
     return 1;
   }

@@ -15,6 +15,9 @@
 
 namespace velk::cli {
 
+using program::file_message;
+using program::MessageKind;
+
 namespace {
 
 bool raw_format_complete(const program::ProgramOptions& options) {
@@ -65,14 +68,15 @@ void store_title_gain(const std::string& output_name) {
   float peak = 0.0f;
   replaygain_title_result(gain, peak);
   if (replaygain_store_title_in_file(output_name, gain, peak, true) != nullptr) {
-    program::level_print(stderr, 1, "%s: ERROR writing ReplayGain title tags\n", output_name.c_str());
+    file_message(MessageKind::ERROR, output_name.c_str(), " writing ReplayGain title tags\n");
   }
 }
 
 }  // namespace
 
 void note_input_kept(const std::string& input_name, const char* done) {
-  program::file_message(program::MessageKind::INFO, program::base_name_of(input_name), ": input file kept: only part of it was %s\n", done);
+  file_message(MessageKind::INFO, program::base_name_of(input_name), ": input file kept: only part of it was %s\n",
+               done);
 }
 
 bool parse_skip_and_until(const program::ProgramOptions& options, program::SkipUntilSpec& skip, program::SkipUntilSpec& until) {

@@ -9,6 +9,9 @@
 
 namespace velk::cli {
 
+using program::file_message;
+using program::MessageKind;
+
 bool is_handled_entry(const std::vector<std::string>& names, std::size_t index) {
   return index == 0 || names[index] != "-";
 }
@@ -41,7 +44,7 @@ int store_album_gain(const program::ProgramOptions& options) {
       return 2;
     }
     if (replaygain_store_album_in_file(*output_name, gain, peak, true) != nullptr) {
-      program::level_print(stderr, 1, "%s: ERROR writing ReplayGain album tags\n", output_name->c_str());
+      file_message(MessageKind::ERROR, output_name->c_str(), " writing ReplayGain album tags\n");
       status = 1;
     }
   }

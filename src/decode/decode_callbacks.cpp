@@ -10,6 +10,9 @@
 
 namespace velk::decode {
 
+using program::file_message;
+using program::MessageKind;
+
 using program::level_print;
 
 void DecodeContext::on_metadata_block(const StreamMetadata& block) {
@@ -26,12 +29,12 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
   const std::uint64_t skip = static_cast<std::uint64_t>(skip_.samples);
   const std::uint64_t total = info.total_samples;
   if (total > 0 && skip >= total) {
-    level_print(stderr, 1, "%s: ERROR trying to --skip more samples than in stream\n", base);
+    file_message(MessageKind::ERROR, base, " trying to --skip more samples than in stream\n");
     stop_requested_ = true;
     return;
   }
   if (total == 0 && skip > 0) {
-    level_print(stderr, 1, "%s: ERROR, can't --skip when VELK metadata has total sample count of 0\n", base);
+    file_message(MessageKind::ERROR, base, ", can't --skip when VELK metadata has total sample count of 0\n");
     stop_requested_ = true;
     return;
   }
@@ -44,7 +47,7 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
   if (until > 0) samples_expected_ = until - skip;  // resolve_until made sure that until > skip
   excerpt_ = skip > 0 || (until > 0 && until < total);
   if (info.bits_per_sample != 8 && info.bits_per_sample != 16 && info.bits_per_sample != 24) {
-    level_print(stderr, 1, "%s: ERROR: bits per sample is not 8/16/24\n", base);
+    file_message(MessageKind::ERROR, base, ": bits per sample is not 8/16/24\n");
     stop_requested_ = true;
   }
 }
@@ -63,19 +66,19 @@ StreamDecoderWriteStatus DecodeContext::on_decoded_frame(const Frame& frame,
   const FrameHeader& header = frame.header;
   const char* base = base_name_.c_str();
   if (header.bits_per_sample != format_.bits_per_sample) {
-    level_print(stderr, 1, "%s: ERROR, bits-per-sample is %u in frame but %u in STREAMINFO\n", base,
+    file_message(MessageKind::ERROR, base, ", bits-per-sample is %u in frame but %u in STREAMINFO\n",
                 header.bits_per_sample, format_.bits_per_sample);
     stop_requested_ = true;
     return kAbort;
   }
   if (header.channels != format_.channels || channels.size() < header.channels) {
-    level_print(stderr, 1, "%s: ERROR, channels is %u in frame but %u in STREAMINFO\n", base, header.channels,
+    file_message(MessageKind::ERROR, base, ", channels is %u in frame but %u in STREAMINFO\n", header.channels,
                 format_.channels);
     stop_requested_ = true;
     return kAbort;
   }
   if (header.sample_rate != format_.sample_rate) {
-    level_print(stderr, 1, "%s: ERROR, sample rate is %u in frame but %u in STREAMINFO\n", base, header.sample_rate,
+    file_message(MessageKind::ERROR, base, ", sample rate is %u in frame but %u in STREAMINFO\n", header.sample_rate,
                 format_.sample_rate);
     stop_requested_ = true;
     return kAbort;
@@ -98,7 +101,7 @@ StreamDecoderWriteStatus DecodeContext::on_decoded_frame(const Frame& frame,
   }
   // A stream longer than its header said must still fit the sizes the file gets at the end.
   if (writing_container_file() && !container_sizes_fit(format_, decoded_samples_ + samples)) {
-    level_print(stderr, 1, "%s: ERROR: stream is too big to fit in a single %s file chunk\n", base,
+    file_message(MessageKind::ERROR, base, ": stream is too big to fit in a single %s file chunk\n",
                 container_name(format_.container));
     stop_requested_ = true;
     return kAbort;
@@ -123,7 +126,7 @@ bool DecodeContext::write_samples(const Frame& frame, std::span<const std::int32
     if (!allocating([&] {
       buffer_.resize(bytes);
     })) {
-      level_print(stderr, 1, "%s: ERROR: out of memory for the output buffer\n", base_name_.c_str());
+      file_message(MessageKind::ERROR, base_name_.c_str(), ": out of memory for the output buffer\n");
       stop_requested_ = true;
       return false;
     }

@@ -11,6 +11,9 @@
 
 namespace velk::decode {
 
+using program::file_message;
+using program::MessageKind;
+
 using program::level_print;
 
 DecodeContext::DecodeContext(DecodeRequest request)
@@ -30,7 +33,7 @@ bool DecodeContext::open_output() {
   if (!test_mode_) {
     output_ = OutputStream::open(*request_.output_name);
     if (!output_) {
-      level_print(stderr, 1, "%s: ERROR: can't open output file %s\n", base_name_.c_str(),
+      file_message(MessageKind::ERROR, base_name_.c_str(), ": can't open output file %s\n",
                   request_.output_name->c_str());
       return false;
     }
@@ -46,7 +49,7 @@ bool DecodeContext::start_decoder() {
   if (!allocating([&] {
     decoder_ = std::make_unique<FileDecoder>();
   })) {
-    level_print(stderr, 1, "%s: ERROR creating the decoder instance\n", base_name_.c_str());
+    file_message(MessageKind::ERROR, base_name_.c_str(), " creating the decoder instance\n");
     return false;
   }
   FileDecoder& decoder = *decoder_;
@@ -85,7 +88,7 @@ bool DecodeContext::run_decoder() {
   if (stop_requested_) return false;  // the callbacks have said why
   // Without STREAMINFO there is no format to write, only whatever frames a search turns up.
   if (!stream_info_seen_) {
-    level_print(stderr, 1, "%s: ERROR: no STREAMINFO block found; this is not a VELK stream\n", base_name_.c_str());
+    file_message(MessageKind::ERROR, base_name_.c_str(), ": no STREAMINFO block found; this is not a VELK stream\n");
     return false;
   }
   // Only now, with the input known to be a stream, is anything created or replaced.
@@ -165,13 +168,13 @@ bool DecodeContext::write_container_header() {
   if (analysis_mode_ || test_mode_ || format_.container == Container::RAW) return true;
   const char* kind = container_name(format_.container);
   if (samples_expected_ == 0 && output_->is_stdout()) {
-    level_print(stderr, 1, "%s: WARNING, don't have accurate sample count available for %s header.\n",
-                base_name_.c_str(), kind);
+    file_message(MessageKind::WARNING, base_name_.c_str(),
+                 ", don't have accurate sample count available for %s header.\n", kind);
     level_print(stderr, 1, "             Generated %s file will have a data chunk size of 0.  Try\n", kind);
     level_print(stderr, 1, "             decoding directly to a file instead.\n");
   }
   if (!container_sizes_fit(format_, samples_expected_)) {
-    level_print(stderr, 1, "%s: ERROR: stream is too big to fit in a single %s file chunk\n", base_name_.c_str(),
+    file_message(MessageKind::ERROR, base_name_.c_str(), ": stream is too big to fit in a single %s file chunk\n",
                 kind);
     stop_requested_ = true;
     return false;

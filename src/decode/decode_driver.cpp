@@ -5,6 +5,9 @@
 
 namespace velk::decode {
 
+using program::file_message;
+using program::MessageKind;
+
 namespace {
 
 // Decoding features that come with later work fail the file with one line, before anything
@@ -15,7 +18,8 @@ bool refuse_pending_features(const std::string& input_name, const program::Decod
                      : options.ogg_input           ? "Ogg input"
                                                    : nullptr;
   if (what == nullptr) return false;
-  program::file_message(program::MessageKind::ERROR, program::base_name_of(input_name), ": decoding with %s is not yet built into this velk\n",
+  file_message(MessageKind::ERROR, program::base_name_of(input_name),
+               ": decoding with %s is not yet built into this velk\n",
                what);
   return true;
 }

@@ -9,6 +9,9 @@
 
 namespace velk::decode {
 
+using program::file_message;
+using program::MessageKind;
+
 void DecodeContext::show_progress() const {
   if (program::verbosity() < 2) return;
   const char* base = base_name_.c_str();
@@ -51,7 +54,7 @@ void DecodeContext::report_decoder_failure(const char* message) const {
 void DecodeContext::report_write_failure() const {
   const char* reason = std::strerror(errno);
   program::level_print(stderr, 2, "\n");  // off the progress line
-  program::level_print(stderr, 1, "%s: ERROR: can't write output file %s: %s\n", base_name_.c_str(),
+  file_message(MessageKind::ERROR, base_name_.c_str(), ": can't write output file %s: %s\n",
                    output_->name().c_str(), reason);
 }
 

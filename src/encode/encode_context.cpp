@@ -17,6 +17,9 @@
 
 namespace velk::encode {
 
+using program::file_message;
+using program::MessageKind;
+
 namespace {
 
 using program::level_print;
@@ -28,7 +31,7 @@ bool refuse_unbuilt_options(const std::string& base_name, const program::EncodeO
                        : options.ogg_transport             ? "--ogg"
                                                            : nullptr;
   if (option == nullptr) return false;
-  level_print(stderr, 1, "%s: ERROR: %s is not yet built into this velk\n", base_name.c_str(), option);
+  file_message(MessageKind::ERROR, base_name.c_str(), ": %s is not yet built into this velk\n", option);
   return true;
 }
 
@@ -100,21 +103,21 @@ bool open_encode_context(EncodeContext& context, program::OwnedFile input, const
   const char* name = context.base_name.c_str();
   if (refuse_unbuilt_options(context.base_name, options)) return false;
   if (!context.to_stdout && output_is_the_input(context.input_stream.get(), output_name)) {
-    level_print(stderr, 1, "%s: ERROR: the output file %s is the input file\n", name, output_name.c_str());
+    file_message(MessageKind::ERROR, name, ": the output file %s is the input file\n", output_name.c_str());
     return false;
   }
   if (!allocate_buffers(context)) {
-    level_print(stderr, 1, "%s: ERROR allocating memory\n", name);
+    file_message(MessageKind::ERROR, name, " allocating memory\n");
     return false;
   }
   context.seek_template = block_new(MetadataType::SEEKTABLE);
   if (!context.seek_template) {
-    level_print(stderr, 1, "%s: ERROR allocating memory for seek table\n", name);
+    file_message(MessageKind::ERROR, name, " allocating memory for seek table\n");
     return false;
   }
   context.encoder = context.to_stdout ? make_stream_target(stdout) : make_file_target(output_name);
   if (!context.encoder) {
-    level_print(stderr, 1, "%s: ERROR creating the encoder instance\n", name);
+    file_message(MessageKind::ERROR, name, " creating the encoder instance\n");
     return false;
   }
   return true;
@@ -187,7 +190,7 @@ void report_encoder_failure(EncodeContext& context, const char* message) {
 void report_verify_mismatch(const EncodeContext& context) {
   const VerifyMismatch& mismatch = context.encoder->verify_mismatch();
   const char* output = context.output_path.c_str();
-  level_print(stderr, 1, "%s: ERROR: mismatch in decoded data, verify FAILED!\n", context.base_name.c_str());
+  file_message(MessageKind::ERROR, context.base_name.c_str(), ": mismatch in decoded data, verify FAILED!\n");
   level_print(stderr, 1, "       Absolute sample=%llu, frame=%u, channel=%u, sample=%u, expected %d, got %d\n",
               static_cast<unsigned long long>(mismatch.absolute_sample), unsigned{mismatch.frame_number},
               mismatch.channel, mismatch.sample, int{mismatch.expected}, int{mismatch.got});
@@ -233,11 +236,11 @@ int close_encode_ok(EncodeContext& context) {
   }
   if (!keep_output_or_report(context)) return 1;
   if (context.carried_samples >= 0) {
-    level_print(stderr, 1, "%s: INFO: sector alignment causing %lld samples to be carried over\n", name,
+    file_message(MessageKind::INFO, name, ": sector alignment causing %lld samples to be carried over\n",
                 static_cast<long long>(context.carried_samples));
   }
   if (context.appended_zero_samples >= 0) {
-    level_print(stderr, 1, "%s: INFO: sector alignment causing %lld zero samples to be appended\n", name,
+    file_message(MessageKind::INFO, name, ": sector alignment causing %lld zero samples to be appended\n",
                 static_cast<long long>(context.appended_zero_samples));
   }
   return 0;
@@ -258,7 +261,7 @@ int close_encode_failed(EncodeContext& context) {
 
 bool keep_output_or_report(EncodeContext& context) {
   if (context.encoder->keep_output()) return true;
-  level_print(stderr, 1, "%s: ERROR: can't write output file %s: %s\n", context.base_name.c_str(),
+  file_message(MessageKind::ERROR, context.base_name.c_str(), ": can't write output file %s: %s\n",
               context.output_path.c_str(), std::strerror(errno));
   return false;
 }

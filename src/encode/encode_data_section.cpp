@@ -12,6 +12,9 @@
 
 namespace velk::encode {
 
+using program::file_message;
+using program::MessageKind;
+
 namespace {
 
 using program::level_print;
@@ -41,7 +44,7 @@ bool plan_for(EncodeContext& context, const PcmFormat& format, std::optional<std
   }
   input.until = static_cast<std::uint64_t>(until.samples);
   if (input.input_samples && input.skip > 0 && input.skip >= length) {
-    level_print(stderr, 1, "%s: ERROR, --skip value is at or beyond the end of the input (%llu samples)\n", name,
+    file_message(MessageKind::ERROR, name, ", --skip value is at or beyond the end of the input (%llu samples)\n",
                 static_cast<unsigned long long>(length));
     return false;
   }
@@ -55,7 +58,7 @@ bool plan_for(EncodeContext& context, const PcmFormat& format, std::optional<std
 bool skip_samples(EncodeContext& context, ByteSource& source, std::uint64_t samples, unsigned bytes_per_sample) {
   const bool representable = samples <= std::numeric_limits<std::uint64_t>::max() / bytes_per_sample;
   if (representable && source.skip(samples * bytes_per_sample)) return true;
-  level_print(stderr, 1, "%s: ERROR during read while skipping samples\n", context.base_name.c_str());
+  file_message(MessageKind::ERROR, context.base_name.c_str(), " during read while skipping samples\n");
   return false;
 }
 
@@ -79,26 +82,26 @@ bool encode_samples(EncodeContext& context, ByteSource& source, const PcmFormat&
     const std::span<std::uint8_t> room = std::span(context.bytes).first(std::size_t{chunk} * bytes_per_sample);
     const std::size_t got = source.read(room);
     if (source.read_error()) {
-      level_print(stderr, 1, "%s: ERROR during read\n", name);
+      file_message(MessageKind::ERROR, name, " during read\n");
       return false;
     }
     if (got == 0) {
       input_ended = true;
       if (wanted) {
         context.input_short = true;
-        level_print(stderr, 1, "%s: WARNING: unexpected EOF; expected %llu samples, got %llu samples\n", name,
+        file_message(MessageKind::WARNING, name, ": unexpected EOF; expected %llu samples, got %llu samples\n",
                     static_cast<unsigned long long>(context.samples_to_encode),
                     static_cast<unsigned long long>(context.samples_fed));
       }
       return true;
     }
     if (got % bytes_per_sample != 0) {
-      level_print(stderr, 1, "%s: ERROR: got partial sample\n", name);
+      file_message(MessageKind::ERROR, name, ": got partial sample\n");
       return false;
     }
     const auto samples = static_cast<std::uint32_t>(got / bytes_per_sample);
     if (!unpack_samples(room.first(got), samples, format, context.sample_pointers)) {
-      level_print(stderr, 1, "%s: ERROR: unsupported sample format\n", name);
+      file_message(MessageKind::ERROR, name, ": unsupported sample format\n");
       return false;
     }
     if (!feed_or_report(context, channels, samples)) return false;
@@ -118,22 +121,23 @@ bool fill_reservoir(EncodeContext& context, ByteSource& source, const PcmFormat&
   if (!input_ended && plan.carry > 0) {
     got = source.read(room);
     if (source.read_error()) {
-      level_print(stderr, 1, "%s: ERROR during read\n", context.base_name.c_str());
+      file_message(MessageKind::ERROR, context.base_name.c_str(), " during read\n");
       return false;
     }
     const std::size_t samples = got / bytes_per_sample;
     const std::array<std::int32_t*, 2> destination = {reservoir.channels[0].data() + reservoir.count,
                                                       reservoir.channels[1].data() + reservoir.count};
     if (samples > 0 && !unpack_samples(room.first(samples * bytes_per_sample), samples, format, destination)) {
-      level_print(stderr, 1, "%s: ERROR: unsupported sample format\n", context.base_name.c_str());
+      file_message(MessageKind::ERROR, context.base_name.c_str(), ": unsupported sample format\n");
       return false;
     }
     reservoir.count += static_cast<unsigned>(samples);
   }
   if (got < room.size() && !input_ended) {
     context.input_short = true;
-    level_print(stderr, 1, "%s: WARNING: unexpected EOF; read %llu bytes; expected %llu samples, got %llu samples\n",
-                context.base_name.c_str(), static_cast<unsigned long long>(got),
+    file_message(MessageKind::WARNING, context.base_name.c_str(),
+                 ": unexpected EOF; read %llu bytes; expected %llu samples, got %llu samples\n",
+                 static_cast<unsigned long long>(got),
                 static_cast<unsigned long long>(plan.carry),
                 static_cast<unsigned long long>(got / bytes_per_sample));
   }
@@ -165,7 +169,7 @@ bool encode_data_section(EncodeContext& context, ByteSource& source, const PcmFo
   const unsigned bytes_per_sample = format.bytes_per_interleaved_sample();
   // The reservoir holds two channels; the readers and the option checks allow nothing else.
   if (options.sector_align && (format.channels != 2 || options.sector_reservoir == nullptr)) {
-    level_print(stderr, 1, "%s: ERROR: --sector-align needs stereo input\n", name);
+    file_message(MessageKind::ERROR, name, ": --sector-align needs stereo input\n");
     return false;
   }
   SamplePlan plan;

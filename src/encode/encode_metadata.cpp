@@ -12,6 +12,9 @@
 
 namespace velk::encode {
 
+using program::file_message;
+using program::MessageKind;
+
 namespace {
 
 // Room kept for the points of a stream whose length is known only at the end: 2.3 KB, a point
@@ -47,8 +50,8 @@ bool fill_seek_template(EncodeContext& context, const program::EncodeOptions& op
   // The parser keeps the count within what the 24-bit length can say.
   context.seek_template->length = static_cast<std::uint32_t>(table.points.size() * kSeekPointLength);
   if (real_points_wanted && context.to_stdout) {
-    program::level_print(stderr, 1, "%s: WARNING, cannot write back seekpoints when encoding to stdout\n",
-                     context.base_name.c_str());
+    file_message(MessageKind::WARNING, context.base_name.c_str(),
+                 ", cannot write back seekpoints when encoding to stdout\n");
   }
   return true;
 }
@@ -58,7 +61,7 @@ bool fill_seek_template(EncodeContext& context, const program::EncodeOptions& op
 bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions& options) {
   const char* name = context.base_name.c_str();
   if (!fill_seek_template(context, options)) {
-    program::level_print(stderr, 1, "%s: ERROR allocating memory for seek table\n", name);
+    file_message(MessageKind::ERROR, name, " allocating memory for seek table\n");
     return false;
   }
   try {
@@ -75,7 +78,7 @@ bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions&
       context.metadata.push_back(context.padding_block.get());
     }
   } catch (const std::bad_alloc&) {
-    program::level_print(stderr, 1, "%s: ERROR allocating memory for metadata\n", name);
+    file_message(MessageKind::ERROR, name, " allocating memory for metadata\n");
     return false;
   }
   return true;
