@@ -21,6 +21,7 @@
 #include "program/options.h"
 #include "encode/encode_driver.h"
 #include "velk/metadata.h"
+#include "velk/memory_decoder.h"
 #include "velk/stream_decoder.h"
 
 namespace velk::encode::test {
@@ -164,35 +165,9 @@ struct Decoded {
 };
 
 inline Decoded decode_stream(const ByteVector& stream) {
-  Decoded result;
-  std::size_t position = 0;
-  StreamDecoder decoder;
-  EXPECT_TRUE(decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& bytes) {
-    if (position == stream.size()) {
-      bytes = 0;
-      return StreamDecoderReadStatus::END_OF_STREAM;
-    }
-    bytes = std::min(buffer.size(), stream.size() - position);
-    std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(position), bytes, buffer.begin());
-    position += bytes;
-    return StreamDecoderReadStatus::CONTINUE;
-  }));
-  EXPECT_TRUE(decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> channels) {
-    result.samples.resize(channels.size());
-    for (std::size_t c = 0; c < channels.size(); ++c) {
-      result.samples[c].insert(result.samples[c].end(), channels[c], channels[c] + frame.header.blocksize);
-    }
-    return StreamDecoderWriteStatus::CONTINUE;
-  }));
-  EXPECT_TRUE(decoder.set_metadata_callback([&](const StreamMetadata& block) {
-    if (block.type == MetadataType::STREAMINFO) result.info = std::get<StreamInfo>(block.data);
-    else result.blocks.push_back(block);
-  }));
-  EXPECT_TRUE(decoder.set_error_callback([&](StreamDecoderErrorStatus) { ++result.errors; }));
-  EXPECT_TRUE(decoder.respond_to_all());
-  if (decoder.init() != StreamDecoderState::SEARCH_FOR_METADATA) return result;
-  result.ok = decoder.decode_metadata() && decoder.decode_all() && result.errors == 0;
-  return result;
+  DecodedStream decoded = decode_from_memory(stream);
+  return {decoded.completed && decoded.errors.empty(), decoded.stream_info, std::move(decoded.blocks),
+          std::move(decoded.samples), decoded.errors.size()};
 }
 
 inline std::vector<MetadataType> block_types(const Decoded& decoded) {

@@ -9,7 +9,7 @@
 #include "encoder/serialise_metadata.h"
 #include "format/bitbuffer.h"
 #include "format/frame_header_codes.h"
-#include "velk/stream_decoder.h"
+#include "velk/memory_decoder.h"
 
 namespace velk {
 namespace {
@@ -61,26 +61,11 @@ std::vector<std::uint8_t> one_frame_stream(const Header& h) {
 }
 
 std::optional<FrameHeader> decoded_header(const std::vector<std::uint8_t>& stream) {
-  StreamDecoder decoder;
-  std::size_t position = 0;
-  std::optional<FrameHeader> decoded;
-  const bool configured =
-      decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& bytes) {
-        bytes = std::min(buffer.size(), stream.size() - position);
-        std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(position), bytes, buffer.begin());
-        position += bytes;
-        return bytes == 0 ? StreamDecoderReadStatus::END_OF_STREAM : StreamDecoderReadStatus::CONTINUE;
-      }) &&
-      decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const>) {
-        decoded = frame.header;
-        return StreamDecoderWriteStatus::CONTINUE;
-      }) &&
-      decoder.set_metadata_callback([](const StreamMetadata&) {}) &&
-      decoder.set_error_callback([](StreamDecoderErrorStatus) { ADD_FAILURE() << "stream error"; });
-  EXPECT_TRUE(configured);
-  EXPECT_EQ(decoder.init(), StreamDecoderState::SEARCH_FOR_METADATA);
-  EXPECT_TRUE(decoder.decode_all());
-  return decoded;
+  std::optional<FrameHeader> header;
+  const DecodedStream decoded = decode_from_memory(stream, [&](const Frame& frame) { header = frame.header; });
+  EXPECT_TRUE(decoded.completed);
+  EXPECT_TRUE(decoded.errors.empty());
+  return header;
 }
 
 TEST(FrameHeaderCodes, EveryCodeReadsBackAsWritten) {

@@ -15,6 +15,7 @@
 #include "support/test_signal.h"
 #include "format/bitbuffer.h"
 #include "format/md5.h"
+#include "velk/memory_decoder.h"
 #include "velk/stream_decoder.h"
 #include "velk/stream_encoder.h"
 
@@ -245,20 +246,7 @@ struct Decoding {
 
 inline Decoding decode(const Bytes& stream, unsigned channels) {
   Decoding result;
-  result.samples.resize(channels);
-  std::size_t position = 0;
-  StreamDecoder decoder;
-  EXPECT_TRUE(decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& bytes) {
-    if (position == stream.size()) {
-      bytes = 0;
-      return StreamDecoderReadStatus::END_OF_STREAM;
-    }
-    bytes = std::min(buffer.size(), stream.size() - position);
-    std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(position), bytes, buffer.begin());
-    position += bytes;
-    return StreamDecoderReadStatus::CONTINUE;
-  }));
-  EXPECT_TRUE(decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> decoded) {
+  DecodedStream decoded = decode_from_memory(stream, [&](const Frame& frame) {
     FrameSummary summary{frame.header.blocksize, frame.header.channel_assignment, {}, {}};
     for (unsigned c = 0; c < frame.header.channels; ++c) {
       const Subframe& subframe = frame.subframes[c];
@@ -269,19 +257,14 @@ inline Decoding decode(const Bytes& stream, unsigned channels) {
         summary.partition_orders.push_back(subframe.lpc.entropy_coding_method.partition_order);
     }
     result.frames.push_back(summary);
-    for (std::size_t c = 0; c < decoded.size() && c < channels; ++c)
-      result.samples[c].insert(result.samples[c].end(), decoded[c], decoded[c] + frame.header.blocksize);
-    return StreamDecoderWriteStatus::CONTINUE;
-  }));
-  EXPECT_TRUE(decoder.set_metadata_callback([&](const StreamMetadata& block) {
-    if (block.type == MetadataType::STREAMINFO) result.info = std::get<StreamInfo>(block.data);
-    else result.blocks.push_back(block);
-  }));
-  EXPECT_TRUE(decoder.set_error_callback([&](StreamDecoderErrorStatus status) { result.errors.push_back(status); }));
-  EXPECT_TRUE(decoder.respond_to_all());
-  if (decoder.init() != StreamDecoderState::SEARCH_FOR_METADATA) return result;
-  result.ok = decoder.decode_metadata() && decoder.decode_all();
-  result.state = decoder.get_state();
+  });
+  result.ok = decoded.completed;
+  result.state = decoded.state;
+  result.info = decoded.stream_info;
+  result.blocks = std::move(decoded.blocks);
+  result.errors = std::move(decoded.errors);
+  result.samples = std::move(decoded.samples);
+  result.samples.resize(channels);
   return result;
 }
 
