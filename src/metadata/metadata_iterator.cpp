@@ -1,5 +1,4 @@
 // Walking a chain and editing its list of blocks.
-#include "metadata/block_contents.h"
 #include "velk/metadata.h"
 #include "velk/metadata_chain.h"
 

@@ -75,7 +75,8 @@ bool MetadataSimpleIterator::init(std::string_view filename, bool read_only, boo
     return fail(status);
   }
   try {
-    if (stats) saved_stats_ = std::make_unique<SavedStats>(SavedStats{*stats});
+    // Only a file that can be edited needs its stats given back.
+    if (stats && writable_) saved_stats_ = std::make_unique<SavedStats>(SavedStats{*stats});
   } catch (const std::bad_alloc&) {
     release();
     return fail(IoStatus::MEMORY_ALLOCATION_ERROR);
