@@ -22,11 +22,12 @@ bool fits(T value, unsigned bits) {
 }
 
 bool stream_info_fits(const StreamInfo& info) {
-  return fits(info.min_blocksize, kStreamInfoMinBlockSizeBits) && fits(info.max_blocksize, kStreamInfoMaxBlockSizeBits) &&
-         fits(info.min_framesize, kStreamInfoMinFrameSizeBits) && fits(info.max_framesize, kStreamInfoMaxFrameSizeBits) &&
-         fits(info.sample_rate, kStreamInfoSampleRateBits) && info.channels >= 1 && info.channels <= kMaxChannels &&
-         info.bits_per_sample >= 1 && info.bits_per_sample <= kMaxStreamBitsPerSample &&
-         fits(info.total_samples, kStreamInfoTotalSamplesBits);
+  return fits(info.min_blocksize, kStreamInfoMinBlockSizeBits) &&
+         fits(info.max_blocksize, kStreamInfoMaxBlockSizeBits) &&
+         fits(info.min_framesize, kStreamInfoMinFrameSizeBits) &&
+         fits(info.max_framesize, kStreamInfoMaxFrameSizeBits) && fits(info.sample_rate, kStreamInfoSampleRateBits) &&
+         info.channels >= 1 && info.channels <= kMaxChannels && info.bits_per_sample >= 1 &&
+         info.bits_per_sample <= kMaxStreamBitsPerSample && fits(info.total_samples, kStreamInfoTotalSamplesBits);
 }
 
 bool cue_sheet_fits(const CueSheet& cue_sheet) {
@@ -169,8 +170,7 @@ bool block_writable(const StreamMetadata& block) {
   return length && *length == block.length && metadata_length_fits(block.length);
 }
 
-std::array<std::uint8_t, kBlockHeaderLength> block_header_bytes(bool is_last, MetadataType type,
-                                                                std::uint32_t length) {
+std::array<std::uint8_t, kBlockHeaderLength> block_header_bytes(bool is_last, MetadataType type, std::uint32_t length) {
   return {static_cast<std::uint8_t>((is_last ? 0x80u : 0u) | static_cast<std::uint32_t>(type)),
           static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 8),
           static_cast<std::uint8_t>(length)};

@@ -15,8 +15,7 @@ namespace velk::metadata_detail {
 // be written as a block that says something else than it holds.
 bool block_writable(const StreamMetadata& block);
 
-std::array<std::uint8_t, kBlockHeaderLength> block_header_bytes(bool is_last, MetadataType type,
-                                                                std::uint32_t length);
+std::array<std::uint8_t, kBlockHeaderLength> block_header_bytes(bool is_last, MetadataType type, std::uint32_t length);
 
 // Writes the block's header (with its is_last flag) and contents. A block that is not
 // writable is ILLEGAL_INPUT, and nothing is written.

@@ -10,7 +10,7 @@ namespace velk::metadata_detail {
 constexpr MetadataChainStatus chain_status_of(IoStatus status) {
   const auto value = static_cast<unsigned>(status);
   return value <= static_cast<unsigned>(IoStatus::MEMORY_ALLOCATION_ERROR) ? static_cast<MetadataChainStatus>(value)
-                                                                          : MetadataChainStatus::INTERNAL_ERROR;
+                                                                           : MetadataChainStatus::INTERNAL_ERROR;
 }
 
 }  // namespace velk::metadata_detail

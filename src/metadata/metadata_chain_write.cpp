@@ -64,7 +64,8 @@ bool MetadataChain::prepare(bool use_padding) {
   const PaddingPlan plan = plan_padding(current_length(), initial_length_, *nodes_.back());
   if (!plan.replace_last && plan.bytes == 0) return true;
   try {
-    const std::vector<std::uint32_t> lengths = plan.bytes > 0 ? padding_pieces(plan.bytes) : std::vector<std::uint32_t>{};
+    const std::vector<std::uint32_t> lengths =
+        plan.bytes > 0 ? padding_pieces(plan.bytes) : std::vector<std::uint32_t>{};
     // Every new block first, so that running out of memory changes nothing.
     Nodes added;
     for (std::size_t i = plan.replace_last ? 1 : 0; i < lengths.size(); ++i) {

@@ -7,8 +7,8 @@
 #include "metadata/block_reader.h"
 #include "metadata/block_writer.h"
 #include "metadata/file_stats.h"
-#include "metadata/saved_stats.h"
 #include "metadata/replacement_file.h"
+#include "metadata/saved_stats.h"
 #include "metadata/stream_io.h"
 #include "velk/metadata_simple_iterator.h"
 
@@ -134,7 +134,9 @@ bool MetadataSimpleIterator::write_in_place(const StreamMetadata& block, std::op
                                             bool filler_is_last) {
   IoStatus status = io_.seek(current_offset(), SEEK_SET) ? IoStatus::OK : IoStatus::SEEK_ERROR;
   if (status == IoStatus::OK) status = write_block(io_.write, block);
-  if (status == IoStatus::OK && filler_length) status = write_block(io_.write, padding_block(*filler_length, filler_is_last));
+  if (status == IoStatus::OK && filler_length) {
+    status = write_block(io_.write, padding_block(*filler_length, filler_is_last));
+  }
   if (status == IoStatus::OK && std::fflush(file_.get()) != 0) status = IoStatus::WRITE_ERROR;
   if (status != IoStatus::OK) {
     (void)stand_on(current_offset());
@@ -159,7 +161,8 @@ bool MetadataSimpleIterator::rewrite_file(const StreamMetadata* block, bool appe
   IoStatus status = temporary.create(filename_);
   const MetadataIoCallbacks& out = temporary.callbacks();
   if (status == IoStatus::OK) status = io_.seek(0, SEEK_SET) ? IoStatus::OK : IoStatus::SEEK_ERROR;
-  if (status == IoStatus::OK) status = copy_bytes(io_.read, out.write, static_cast<std::uint64_t>(append ? after : current));
+  const auto prefix = static_cast<std::uint64_t>(append ? after : current);
+  if (status == IoStatus::OK) status = copy_bytes(io_.read, out.write, prefix);
   if (status == IoStatus::OK && block != nullptr) status = write_block(out.write, *block);
   if (status == IoStatus::OK) status = io_.seek(after, SEEK_SET) ? IoStatus::OK : IoStatus::SEEK_ERROR;
   if (status == IoStatus::OK) status = copy_to_end(io_, out.write);

@@ -53,7 +53,8 @@ TEST(BlockWriter, StreamInfoLayout) {
 
 TEST(BlockWriter, VorbisCommentAndCueSheetLayouts) {
   auto comments = testing::comments_block({"A=b"});
-  EXPECT_EQ(written(*comments), testing::block_bytes(false, 4, testing::vorbis_comment_contents(kVendorString, {"A=b"})));
+  EXPECT_EQ(written(*comments),
+            testing::block_bytes(false, 4, testing::vorbis_comment_contents(kVendorString, {"A=b"})));
 
   auto cue = block_new(MetadataType::CUESHEET);
   auto& sheet = std::get<CueSheet>(cue->data);
@@ -69,13 +70,14 @@ TEST(BlockWriter, VorbisCommentAndCueSheetLayouts) {
   ASSERT_EQ(bytes.size(), 4u + 396 + 36 + 12);
   EXPECT_EQ(bytes[4], '7');
   EXPECT_EQ(testing::Bytes(bytes.begin() + 132, bytes.begin() + 140), testing::big_endian(88200, 8));
-  EXPECT_EQ(bytes[140], 0x80);        // is_cd and the reserved bits
-  EXPECT_EQ(bytes[140 + 259], 1);     // track count
+  EXPECT_EQ(bytes[140], 0x80);     // is_cd and the reserved bits
+  EXPECT_EQ(bytes[140 + 259], 1);  // track count
   const std::size_t track = 4 + 396;
-  EXPECT_EQ(bytes[track + 8], 1);       // number
-  EXPECT_EQ(bytes[track + 21], 0xC0);   // type and pre-emphasis
-  EXPECT_EQ(bytes[track + 35], 1);      // index count
-  EXPECT_EQ(testing::Bytes(bytes.begin() + track + 36, bytes.begin() + track + 45), testing::big_endian(588, 8) + Bytes{1});
+  EXPECT_EQ(bytes[track + 8], 1);      // number
+  EXPECT_EQ(bytes[track + 21], 0xC0);  // type and pre-emphasis
+  EXPECT_EQ(bytes[track + 35], 1);     // index count
+  EXPECT_EQ(testing::Bytes(bytes.begin() + track + 36, bytes.begin() + track + 45),
+            testing::big_endian(588, 8) + Bytes{1});
 }
 
 TEST(BlockReader, EveryTypeReadsBackEqual) {
@@ -145,17 +147,22 @@ TEST(BlockReader, DamagedLengthsAndCountsAreBadMetadata) {
       {"STREAMINFO longer than 34", block_bytes(true, 0, Bytes(35))},
       {"APPLICATION shorter than its id", block_bytes(true, 2, Bytes{'a', 'b', 'c'})},
       {"SEEKTABLE not a whole number of points", block_bytes(true, 3, Bytes(19))},
-      {"vendor length past the block", block_bytes(true, 4, little_endian_32(9) + text_bytes("vendor") + little_endian_32(0))},
+      {"vendor length past the block",
+       block_bytes(true, 4, little_endian_32(9) + text_bytes("vendor") + little_endian_32(0))},
       {"vendor length of 2^32 - 1", block_bytes(true, 4, little_endian_32(0xFFFFFFFF) + little_endian_32(0))},
       {"no comment count", block_bytes(true, 4, little_endian_32(0))},
       {"comment count past the block", block_bytes(true, 4, little_endian_32(0) + little_endian_32(2) + comment)},
       {"comment count of 2^32 - 1", block_bytes(true, 4, little_endian_32(0) + little_endian_32(0xFFFFFFFF) + comment)},
-      {"comment length past the block", block_bytes(true, 4, little_endian_32(0) + little_endian_32(1) + little_endian_32(4) + text_bytes("A=b"))},
-      {"comment length of 2^32 - 1", block_bytes(true, 4, little_endian_32(0) + little_endian_32(1) + little_endian_32(0xFFFFFFFF))},
-      {"bytes after the last comment", block_bytes(true, 4, little_endian_32(0) + little_endian_32(1) + comment + Bytes{0})},
+      {"comment length past the block",
+       block_bytes(true, 4, little_endian_32(0) + little_endian_32(1) + little_endian_32(4) + text_bytes("A=b"))},
+      {"comment length of 2^32 - 1",
+       block_bytes(true, 4, little_endian_32(0) + little_endian_32(1) + little_endian_32(0xFFFFFFFF))},
+      {"bytes after the last comment",
+       block_bytes(true, 4, little_endian_32(0) + little_endian_32(1) + comment + Bytes{0})},
       {"cue sheet cut in its header", block_bytes(true, 5, Bytes(395))},
       {"track count past the block", block_bytes(true, 5, sheet_head + Bytes{2} + track_head + Bytes{0})},
-      {"index count past the block", block_bytes(true, 5, sheet_head + Bytes{1} + track_head + Bytes{3} + Bytes(24, 0))},
+      {"index count past the block",
+       block_bytes(true, 5, sheet_head + Bytes{1} + track_head + Bytes{3} + Bytes(24, 0))},
       {"bytes after the last track", block_bytes(true, 5, sheet_head + Bytes{1} + track_head + Bytes{0} + Bytes(1))},
       {"type 127", block_bytes(true, 127, Bytes{})},
       {"contents past the end of the file", block_bytes(true, 6, Bytes(10), 11)},
@@ -223,7 +230,10 @@ TEST(BlockWriter, RefusesBlocksThatWouldSaySomethingElse) {
       {"PADDING past the 24-bit length", [](StreamMetadata& b) { b.length = kMaxMetadataLength + 1; },
        MetadataType::PADDING},
       {"frame samples past 16 bits",
-       [](StreamMetadata& b) { ASSERT_TRUE(seek_table_insert_point(b, 0, {0, 0, 65536})); }, MetadataType::SEEKTABLE},
+       [](StreamMetadata& b) {
+         ASSERT_TRUE(seek_table_insert_point(b, 0, {0, 0, 65536}));
+       },
+       MetadataType::SEEKTABLE},
       {"contents of another type", [](StreamMetadata& b) { b.data = Padding{}; }, MetadataType::APPLICATION},
       {"type 127", [](StreamMetadata& b) { b.type = static_cast<MetadataType>(127); }, MetadataType::PADDING},
       {"unknown data shorter than the length", [](StreamMetadata& b) { b.length = 2; }, static_cast<MetadataType>(9)},

@@ -1,8 +1,8 @@
 // The metadata chain on files made by the velk program: every edit leaves a file that `velk -t`
 // decodes with a matching MD5 signature, with its audio bytes untouched, and whose blocks read
 // back as they were written.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -66,11 +66,20 @@ const std::string kTagged = "-T ARTIST=someone -T TITLE=something -S 10x";
 TEST(MetadataChainFiles, EditRoundTrips) {
   const std::string many_tags(5000, 'x');
   const Edit edits[] = {
-      {"tags replaced by tags as long", kTagged, [](MetadataChain& c) { replace_tags(c, {"ARTIST=SOMEONE", "TITLE=SOMETHING"}); }, true, true},
-      {"tags grown into the padding", kTagged + " -P 300", [](MetadataChain& c) { replace_tags(c, {"ARTIST=" + std::string(200, 'a')}); }, true, true},
+      {"tags replaced by tags as long", kTagged,
+       [](MetadataChain& c) {
+         replace_tags(c, {"ARTIST=SOMEONE", "TITLE=SOMETHING"});
+       },
+       true, true},
+      {"tags grown into the padding", kTagged + " -P 300",
+       [](MetadataChain& c) { replace_tags(c, {"ARTIST=" + std::string(200, 'a')}); }, true, true},
       {"tags grown past the padding", kTagged + " -P 300",
-       [&](MetadataChain& c) { replace_tags(c, {"COMMENT=" + many_tags, "ARTIST=a"}); }, true, false},
-      {"tags grown with no padding", kTagged + " --no-padding", [](MetadataChain& c) { replace_tags(c, {"ARTIST=" + std::string(50, 'a')}); }, true, false},
+       [&](MetadataChain& c) {
+         replace_tags(c, {"COMMENT=" + many_tags, "ARTIST=a"});
+       },
+       true, false},
+      {"tags grown with no padding", kTagged + " --no-padding",
+       [](MetadataChain& c) { replace_tags(c, {"ARTIST=" + std::string(50, 'a')}); }, true, false},
       {"tags shrunk into the padding", kTagged, [](MetadataChain& c) { replace_tags(c, {"A=b"}); }, true, true},
       {"tags shrunk without padding rules", kTagged, [](MetadataChain& c) { replace_tags(c, {"A=b"}); }, false, false},
       {"seek table replaced by padding", kTagged,
@@ -127,7 +136,8 @@ TEST(MetadataChainFiles, EditRoundTrips) {
     ASSERT_TRUE(chain.read(file));
     edit.apply(chain);
     EXPECT_EQ(chain.needs_full_rewrite(edit.use_padding), !edit.in_place);
-    ASSERT_TRUE(chain.write(edit.use_padding, false)) << MetadataChainStatusString[static_cast<unsigned>(chain.status())];
+    ASSERT_TRUE(chain.write(edit.use_padding, false))
+        << MetadataChainStatusString[static_cast<unsigned>(chain.status())];
 
     const Bytes after = testing::read_file(file);
     EXPECT_EQ(after.size() == before.size(), edit.in_place);

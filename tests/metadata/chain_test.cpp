@@ -80,8 +80,8 @@ TEST(MetadataChain, ReadsEveryBlock) {
 TEST(MetadataChain, PaddingRules) {
   struct Case {
     const char* what;
-    std::uint32_t padding;       // the PADDING block last in the stream; 0: none
-    std::size_t comment_size;    // the one comment the tags are replaced by
+    std::uint32_t padding;     // the PADDING block last in the stream; 0: none
+    std::size_t comment_size;  // the one comment the tags are replaced by
     bool use_padding;
     bool in_place;
     std::vector<std::uint32_t> lengths;  // of the blocks after STREAMINFO and the tags
@@ -104,11 +104,13 @@ TEST(MetadataChain, PaddingRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bytes stream = c.padding > 0 ? testing::tagged_stream(c.padding, kAudio)
-                                 : testing::stream_of({testing::block_bytes(false, 0, testing::stream_info_contents()),
-                                                       testing::block_bytes(true, 4, testing::vorbis_comment_contents(
-                                                                                         "vendor", {"ARTIST=a", "TITLE=t"}))},
-                                                      kAudio);
+    Bytes stream =
+        c.padding > 0
+            ? testing::tagged_stream(c.padding, kAudio)
+            : testing::stream_of(
+                  {testing::block_bytes(false, 0, testing::stream_info_contents()),
+                   testing::block_bytes(true, 4, testing::vorbis_comment_contents("vendor", {"ARTIST=a", "TITLE=t"}))},
+                  kAudio);
     MemoryFile file(stream);
     MetadataChain chain;
     ASSERT_TRUE(read(chain, file));
@@ -120,9 +122,10 @@ TEST(MetadataChain, PaddingRules) {
       EXPECT_EQ(written.size(), stream.size());
     }
     EXPECT_EQ(testing::audio_part(written), kAudio);
-    std::vector<BlockShape> expected = {{kInfo, 34, false},
-                                        {kComment, static_cast<std::uint32_t>(8 + 6 + 4 + c.comment_size), c.lengths.empty()}};
-    for (std::size_t i = 0; i < c.lengths.size(); ++i) expected.push_back({kPadding, c.lengths[i], i + 1 == c.lengths.size()});
+    std::vector<BlockShape> expected = {
+        {kInfo, 34, false}, {kComment, static_cast<std::uint32_t>(8 + 6 + 4 + c.comment_size), c.lengths.empty()}};
+    for (std::size_t i = 0; i < c.lengths.size(); ++i)
+      expected.push_back({kPadding, c.lengths[i], i + 1 == c.lengths.size()});
     EXPECT_EQ(shapes_of(chain), expected);
     // What was written reads back as the chain holds it, and can be written again in place.
     MemoryFile again(written);
@@ -214,9 +217,9 @@ TEST(MetadataChain, MissingCallbacks) {
 TEST(MetadataChain, FailedReadIsNeverWritten) {
   // The second block runs past the end: the chain holds only STREAMINFO, and must not write it
   // over a stream that had more.
-  Bytes stream = testing::stream_of({testing::block_bytes(false, 0, testing::stream_info_contents()),
-                                     testing::block_bytes(true, 4, Bytes(10), 5000)},
-                                    {});
+  Bytes stream = testing::stream_of(
+      {testing::block_bytes(false, 0, testing::stream_info_contents()), testing::block_bytes(true, 4, Bytes(10), 5000)},
+      {});
   MemoryFile file(stream);
   MetadataChain chain;
   EXPECT_FALSE(read(chain, file));
@@ -352,17 +355,19 @@ TEST(MetadataIterator, WalksAndEditsTheList) {
   ASSERT_TRUE(it.next());
   ASSERT_TRUE(it.delete_block(false));
   EXPECT_EQ(it.get_block()->length, 9u);
-  EXPECT_EQ(shapes_of(chain), (std::vector<BlockShape>{{kInfo, 34, false},
-                                                       {kComment, kTaggedCommentLength, false},
-                                                       {kPadding, 300, false},
-                                                       {kPadding, 9, true}}));
+  EXPECT_EQ(
+      shapes_of(chain),
+      (std::vector<BlockShape>{
+          {kInfo, 34, false}, {kComment, kTaggedCommentLength, false}, {kPadding, 300, false}, {kPadding, 9, true}}));
   // Deleting with padding keeps the length.
   ASSERT_TRUE(it.prev());
   ASSERT_TRUE(it.prev());
   ASSERT_TRUE(it.delete_block(true));
   EXPECT_EQ(it.get_block_type(), kInfo);
-  EXPECT_EQ(shapes_of(chain), (std::vector<BlockShape>{
-                                  {kInfo, 34, false}, {kPadding, kTaggedCommentLength, false}, {kPadding, 300, false}, {kPadding, 9, true}}));
+  EXPECT_EQ(
+      shapes_of(chain),
+      (std::vector<BlockShape>{
+          {kInfo, 34, false}, {kPadding, kTaggedCommentLength, false}, {kPadding, 300, false}, {kPadding, 9, true}}));
 }
 
 TEST(MetadataIterator, RefusesWhatWouldBreakTheChain) {
@@ -396,9 +401,10 @@ TEST(MetadataIterator, RefusesWhatWouldBreakTheChain) {
 }
 
 TEST(MetadataIterator, GoesStaleWhenTheChainDropsBlocks) {
-  MemoryFile file(testing::stream_of({testing::block_bytes(false, 0, testing::stream_info_contents()),
-                                      testing::block_bytes(false, 1, Bytes(10)), testing::block_bytes(true, 1, Bytes(20))},
-                                     kAudio));
+  MemoryFile file(
+      testing::stream_of({testing::block_bytes(false, 0, testing::stream_info_contents()),
+                          testing::block_bytes(false, 1, Bytes(10)), testing::block_bytes(true, 1, Bytes(20))},
+                         kAudio));
   MetadataChain chain;
   ASSERT_TRUE(read(chain, file));
   MetadataIterator it, other;
@@ -429,14 +435,15 @@ TEST(MetadataIterator, GoesStaleWhenTheChainDropsBlocks) {
 
 TEST(MetadataChain, MovePaddingToEnd) {
   const Bytes comments = testing::vorbis_comment_contents("v", {});
-  MemoryFile file(testing::stream_of({testing::block_bytes(false, 0, testing::stream_info_contents()),
-                                      testing::block_bytes(false, 1, Bytes(10)), testing::block_bytes(false, 4, comments),
-                                      testing::block_bytes(true, 1, Bytes(20))},
-                                     kAudio));
+  MemoryFile file(testing::stream_of(
+      {testing::block_bytes(false, 0, testing::stream_info_contents()), testing::block_bytes(false, 1, Bytes(10)),
+       testing::block_bytes(false, 4, comments), testing::block_bytes(true, 1, Bytes(20))},
+      kAudio));
   MetadataChain chain;
   ASSERT_TRUE(read(chain, file));
   chain.move_padding_to_end();
-  EXPECT_EQ(shapes_of(chain), (std::vector<BlockShape>{{kInfo, 34, false}, {kComment, 9, false}, {kPadding, 34, true}}));
+  EXPECT_EQ(shapes_of(chain),
+            (std::vector<BlockShape>{{kInfo, 34, false}, {kComment, 9, false}, {kPadding, 34, true}}));
   // Same length as before: written in place.
   EXPECT_FALSE(chain.needs_full_rewrite(false));
   ASSERT_TRUE(chain.write_via_callbacks(false, file.callbacks()));
@@ -446,16 +453,18 @@ TEST(MetadataChain, MovePaddingToEnd) {
 }
 
 TEST(MetadataChain, MergeAdjacentPadding) {
-  MemoryFile file(testing::stream_of({testing::block_bytes(false, 0, testing::stream_info_contents()),
-                                      testing::block_bytes(false, 1, Bytes(1)), testing::block_bytes(false, 1, Bytes(2)),
-                                      testing::block_bytes(false, 4, testing::vorbis_comment_contents("v", {})),
-                                      testing::block_bytes(false, 1, Bytes(3)), testing::block_bytes(true, 1, Bytes(0))},
-                                     kAudio));
+  MemoryFile file(
+      testing::stream_of({testing::block_bytes(false, 0, testing::stream_info_contents()),
+                          testing::block_bytes(false, 1, Bytes(1)), testing::block_bytes(false, 1, Bytes(2)),
+                          testing::block_bytes(false, 4, testing::vorbis_comment_contents("v", {})),
+                          testing::block_bytes(false, 1, Bytes(3)), testing::block_bytes(true, 1, Bytes(0))},
+                         kAudio));
   MetadataChain chain;
   ASSERT_TRUE(read(chain, file));
   chain.merge_adjacent_padding();
-  EXPECT_EQ(shapes_of(chain), (std::vector<BlockShape>{
-                                  {kInfo, 34, false}, {kPadding, 7, false}, {kComment, 9, false}, {kPadding, 7, true}}));
+  EXPECT_EQ(
+      shapes_of(chain),
+      (std::vector<BlockShape>{{kInfo, 34, false}, {kPadding, 7, false}, {kComment, 9, false}, {kPadding, 7, true}}));
 }
 
 // ---- the 24-bit length field ----
@@ -486,10 +495,10 @@ TEST(MetadataChain, PaddingNeverOutgrowsItsLengthField) {
   // A large block before nearly full padding: deleting it would grow the padding past 2^24 - 1.
   constexpr std::uint32_t kLarge = 1000000;
   constexpr std::uint32_t kPaddingLength = kMaxMetadataLength - 100;
-  MemoryFile file(testing::stream_of({testing::block_bytes(false, 0, testing::stream_info_contents()),
-                                      testing::block_bytes(false, 9, Bytes(kLarge, 'u')),
-                                      testing::block_bytes(true, 1, Bytes(kPaddingLength))},
-                                     kAudio));
+  MemoryFile file(testing::stream_of(
+      {testing::block_bytes(false, 0, testing::stream_info_contents()),
+       testing::block_bytes(false, 9, Bytes(kLarge, 'u')), testing::block_bytes(true, 1, Bytes(kPaddingLength))},
+      kAudio));
   const std::size_t size = file.bytes().size();
   MetadataChain chain;
   ASSERT_TRUE(read(chain, file));
@@ -500,9 +509,10 @@ TEST(MetadataChain, PaddingNeverOutgrowsItsLengthField) {
   ASSERT_FALSE(chain.needs_full_rewrite(true));
   ASSERT_TRUE(chain.write_via_callbacks(true, file.callbacks()));
   EXPECT_EQ(file.bytes().size(), size);
-  EXPECT_EQ(shapes_of(chain), (std::vector<BlockShape>{{kInfo, 34, false},
-                                                       {kPadding, kMaxMetadataLength, false},
-                                                       {kPadding, kPaddingLength + 4 + kLarge - kMaxMetadataLength - 4, true}}));
+  EXPECT_EQ(shapes_of(chain),
+            (std::vector<BlockShape>{{kInfo, 34, false},
+                                     {kPadding, kMaxMetadataLength, false},
+                                     {kPadding, kPaddingLength + 4 + kLarge - kMaxMetadataLength - 4, true}}));
   MetadataChain reread;
   ASSERT_TRUE(read(reread, file));
   EXPECT_EQ(shapes_of(reread), shapes_of(chain));
@@ -517,7 +527,8 @@ TEST(MetadataChain, StatusNames) {
   for (std::size_t i = 0; i < MetadataChainStatusString.size(); ++i) {
     EXPECT_EQ(std::string(MetadataChainStatusString[i]).rfind("VELK__METADATA_CHAIN_STATUS_", 0), 0u);
   }
-  EXPECT_STREQ(name_of(MetadataChainStatusString, Status::WRONG_WRITE_CALL), "VELK__METADATA_CHAIN_STATUS_WRONG_WRITE_CALL");
+  EXPECT_STREQ(name_of(MetadataChainStatusString, Status::WRONG_WRITE_CALL),
+               "VELK__METADATA_CHAIN_STATUS_WRONG_WRITE_CALL");
   EXPECT_STREQ(name_of(MetadataChainStatusString, Status::UNLINK_ERROR), "VELK__METADATA_CHAIN_STATUS_UNLINK_ERROR");
   EXPECT_STREQ(name_of(MetadataChainStatusString, Status::OK), "VELK__METADATA_CHAIN_STATUS_OK");
 }

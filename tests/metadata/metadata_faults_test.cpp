@@ -6,15 +6,14 @@
 // Permission bits do not stop root, so the permission cases run in a child process that drops
 // to an unprivileged user first (and are skipped where it cannot); the full device is a file
 // size limit set in a child.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
-#include <grp.h>
 
 #include <functional>
 
@@ -102,7 +101,8 @@ TEST_F(MetadataFaults, ReadOnlyFile) {
   const int result = in_child([&] {
     if (!unprivileged()) return kSkipped;
     if (::access(file_.c_str(), R_OK) != 0) return kSkipped;  // the folder is out of reach
-    if (int step = chain_edits_fail(file_, ChainStatus::ERROR_OPENING_FILE, ChainStatus::ERROR_OPENING_FILE)) return step;
+    if (int step = chain_edits_fail(file_, ChainStatus::ERROR_OPENING_FILE, ChainStatus::ERROR_OPENING_FILE))
+      return step;
     // The simple iterator opens it for reading instead, and refuses every edit.
     MetadataSimpleIterator it;
     if (!it.init(file_, false, true) || it.is_writable()) return 20;

@@ -1,8 +1,8 @@
 // The simple iterator on files made by the velk program: walking, reading blocks, edits in
 // place and by rewrite, the same files as the chain gives for the same edits, and the edits it
 // must refuse.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -260,7 +260,8 @@ TEST(MetadataSimpleIterator, GivesTheFilesTheChainGives) {
     EXPECT_EQ(edited.size() == original.size(), edit.in_place);
     EXPECT_EQ(testing::audio_part(edited), audio);
     EXPECT_TRUE(testing::velk_test_passes(by_simple));
-    EXPECT_EQ(folder.names(), (std::vector<std::string>{"chain.velk", "original.velk", "original.velk.wav", "simple.velk"}));
+    EXPECT_EQ(folder.names(),
+              (std::vector<std::string>{"chain.velk", "original.velk", "original.velk.wav", "simple.velk"}));
   }
 }
 
@@ -355,10 +356,11 @@ TEST(MetadataSimpleIterator, DamagedBlocks) {
   const ScratchFolder folder("simple_damaged");
   const std::string file = folder / "damaged.velk";
   // A comment count that runs past its block, then a header of type 127.
-  testing::write_file(file, testing::stream_of({block_bytes(false, 0, testing::stream_info_contents()),
-                                                block_bytes(false, 4, testing::little_endian_32(0) + testing::little_endian_32(9)),
-                                                block_bytes(true, 127, Bytes(3))},
-                                               testing::audio_bytes(100)));
+  testing::write_file(
+      file, testing::stream_of({block_bytes(false, 0, testing::stream_info_contents()),
+                                block_bytes(false, 4, testing::little_endian_32(0) + testing::little_endian_32(9)),
+                                block_bytes(true, 127, Bytes(3))},
+                               testing::audio_bytes(100)));
   MetadataSimpleIterator it;
   ASSERT_TRUE(it.init(file, false, false));
   ASSERT_TRUE(it.next());
@@ -398,7 +400,8 @@ TEST(MetadataSimpleIterator, StatusNames) {
     // The same names as the chain's, with the iterator's prefix.
     const std::string chain_name = MetadataChainStatusString[i];
     EXPECT_EQ(std::string(MetadataSimpleIteratorStatusString[i]),
-              "VELK__METADATA_SIMPLE_ITERATOR_STATUS_" + chain_name.substr(std::string("VELK__METADATA_CHAIN_STATUS_").size()));
+              "VELK__METADATA_SIMPLE_ITERATOR_STATUS_" +
+                  chain_name.substr(std::string("VELK__METADATA_CHAIN_STATUS_").size()));
   }
 }
 
