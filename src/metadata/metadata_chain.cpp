@@ -1,0 +1,120 @@
+// Reading a chain: every block of a file, by name or through the client's callbacks.
+#include "velk/metadata_chain.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "metadata/block_reader.h"
+#include "metadata/chain_status.h"
+#include "metadata/stream_io.h"
+
+namespace velk {
+
+using namespace metadata_detail;
+
+MetadataChain::MetadataChain() = default;
+MetadataChain::~MetadataChain() = default;
+
+MetadataChainStatus MetadataChain::status() {
+  const MetadataChainStatus status = status_;
+  status_ = MetadataChainStatus::OK;
+  return status;
+}
+
+void MetadataChain::clear() {
+  if (!nodes_.empty()) nodes_removed();
+  nodes_.clear();
+  filename_.reset();
+  origin_ = Origin::none;
+  complete_ = false;
+  first_offset_ = last_offset_ = initial_length_ = 0;
+}
+
+bool MetadataChain::read(std::string_view filename) {
+  clear();
+  origin_ = Origin::file;
+  try {
+    filename_.emplace(filename);
+  } catch (const std::bad_alloc&) {
+    fail(MetadataChainStatus::MEMORY_ALLOCATION_ERROR);
+    return false;
+  }
+  struct Closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  const std::unique_ptr<std::FILE, Closer> file(std::fopen(filename_->c_str(), "rb"));
+  if (!file) {
+    fail(MetadataChainStatus::ERROR_OPENING_FILE);
+    return false;
+  }
+  return read_blocks(file_callbacks(file.get()));
+}
+
+bool MetadataChain::read_via_callbacks(const MetadataIoCallbacks& callbacks) {
+  clear();
+  origin_ = Origin::callbacks;
+  if (!callbacks.read || !callbacks.seek || !callbacks.tell) {
+    fail(MetadataChainStatus::INVALID_CALLBACKS);
+    return false;
+  }
+  if (!callbacks.seek(0, SEEK_SET)) {
+    fail(MetadataChainStatus::SEEK_ERROR);
+    return false;
+  }
+  return read_blocks(callbacks);
+}
+
+bool MetadataChain::read_blocks(const MetadataIoCallbacks& io) {
+  IoStatus status = find_first_block(io);
+  if (status != IoStatus::OK) {
+    fail(chain_status_of(status));
+    return false;
+  }
+  const std::int64_t first = io.tell();
+  if (first < 0) {
+    fail(MetadataChainStatus::READ_ERROR);
+    return false;
+  }
+  // Each block takes at least its header from the data, so the data bounds the loop.
+  for (bool last = false; !last;) {
+    BlockHeader header;
+    std::unique_ptr<StreamMetadata> block;
+    status = read_block_header(io, header);
+    if (status == IoStatus::OK) status = read_block_contents(io, header, block);
+    if (status != IoStatus::OK) {
+      fail(chain_status_of(status));
+      return false;
+    }
+    try {
+      nodes_.push_back(std::move(block));
+    } catch (const std::bad_alloc&) {
+      fail(MetadataChainStatus::MEMORY_ALLOCATION_ERROR);
+      return false;
+    }
+    last = header.is_last;
+  }
+  const std::int64_t end = io.tell();
+  if (end < 0) {
+    fail(MetadataChainStatus::READ_ERROR);
+    return false;
+  }
+  first_offset_ = static_cast<std::uint64_t>(first);
+  last_offset_ = static_cast<std::uint64_t>(end);
+  initial_length_ = current_length();
+  complete_ = true;
+  return true;
+}
+
+std::uint64_t MetadataChain::current_length() const {
+  std::uint64_t length = 0;
+  for (const auto& block : nodes_) length += std::uint64_t{kBlockHeaderLength} + block->length;
+  return length;
+}
+
+void MetadataChain::fix_last_flags() {
+  for (auto& block : nodes_) block->is_last = false;
+  if (!nodes_.empty()) nodes_.back()->is_last = true;
+}
+
+}  // namespace velk
