@@ -150,8 +150,8 @@ class MetadataIterator {
   MetadataIterator() = default;
 
   void init(MetadataChain& chain);
-  bool next();
-  bool prev();
+  [[nodiscard]] bool next();
+  [[nodiscard]] bool prev();
   MetadataType get_block_type() const;
   // The current block, owned by the chain and edited in place by the caller; null when the
   // iterator stands on no block.
@@ -171,7 +171,7 @@ class MetadataIterator {
   bool on_block() const;
   bool is_first() const;
   // Whether a block may join the chain: not null, not STREAMINFO, a type code that exists.
-  static bool insertable(const std::unique_ptr<StreamMetadata>& block);
+  [[nodiscard]] static bool insertable(const std::unique_ptr<StreamMetadata>& block);
 
   MetadataChain* chain_ = nullptr;
   MetadataChain::Nodes::iterator current_;

@@ -71,8 +71,8 @@ class MetadataSimpleIterator {
   [[nodiscard]] bool init(std::string_view filename, bool read_only, bool preserve_file_stats);
   bool is_writable() const { return writable_; }
 
-  bool next();
-  bool prev();
+  [[nodiscard]] bool next();
+  [[nodiscard]] bool prev();
   MetadataType get_block_type() const { return type_; }
   // The current block, read from the file; null on a failure.
   std::unique_ptr<StreamMetadata> get_block();
@@ -97,20 +97,20 @@ class MetadataSimpleIterator {
     return false;
   }
   void release();
-  bool usable();
-  bool writable_for_edit();
-  bool valid_block(const StreamMetadata& block);
+  [[nodiscard]] bool usable();
+  [[nodiscard]] bool writable_for_edit();
+  [[nodiscard]] bool valid_block(const StreamMetadata& block);
   std::int64_t current_offset() const { return offsets_[depth_]; }
   std::int64_t current_end() const { return offsets_[depth_] + 4 + std::int64_t{length_}; }
-  bool stand_on(std::int64_t offset);
+  [[nodiscard]] bool stand_on(std::int64_t offset);
   void restore_position();
   // The block that ends where the current one begins, found by walking from the first.
-  bool previous_block(std::int64_t& offset, bool& is_last, MetadataType& type, std::uint32_t& length);
-  bool push();
-  bool pop();
-  bool write_in_place(const StreamMetadata& block, std::optional<std::uint32_t> filler_length, bool filler_is_last);
-  bool rewrite_file(const StreamMetadata* block, bool append);
-  bool reopen();
+  [[nodiscard]] bool previous_block(std::int64_t& offset, bool& is_last, MetadataType& type, std::uint32_t& length);
+  [[nodiscard]] bool push();
+  [[nodiscard]] bool pop();
+  [[nodiscard]] bool write_in_place(const StreamMetadata& block, std::optional<std::uint32_t> filler_length, bool filler_is_last);
+  [[nodiscard]] bool rewrite_file(const StreamMetadata* block, bool append);
+  [[nodiscard]] bool reopen();
 
   std::unique_ptr<std::FILE, FileCloser> file_;
   MetadataIoCallbacks io_;  // over file_

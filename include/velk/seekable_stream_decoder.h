@@ -163,7 +163,7 @@ class SeekableStreamDecoder {
   void metadata_bridge(const StreamMetadata& block);
   void error_bridge(StreamDecoderErrorStatus status);
   // seekable_stream_decoder_seek.cpp
-  [[nodiscard]] bool fail_seek(SeekableStreamDecoderState state);
+  bool fail_seek(SeekableStreamDecoderState state);
   [[nodiscard]] bool search(std::uint64_t target, std::uint64_t stream_length);
   [[nodiscard]] bool probe(bool& found_frame);
   std::int64_t first_estimate(std::uint64_t target, std::int64_t first_frame_offset, std::int64_t stream_length,

@@ -152,7 +152,7 @@ class SeekableStreamEncoder : public EncoderSettingsAccess<SeekableStreamEncoder
   // seekable_stream_encoder_rewrite.cpp: the header rewrite at finish.
   [[nodiscard]] bool rewrite_header(const StreamInfo& info);
   [[nodiscard]] bool overwrite(std::uint64_t offset, std::span<const std::uint8_t> bytes);
-  [[nodiscard]] bool fail(SeekableStreamEncoderState state) {
+  bool fail(SeekableStreamEncoderState state) {
     state_ = state;
     return false;
   }

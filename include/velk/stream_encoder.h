@@ -174,7 +174,7 @@ class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
   [[nodiscard]] bool encode_frame(bool is_last_frame);
   template <typename TakeSamples>
   [[nodiscard]] bool encode_samples(std::uint32_t samples, TakeSamples take);
-  [[nodiscard]] bool fail(StreamEncoderState state) {
+  bool fail(StreamEncoderState state) {
     state_ = state;
     return false;
   }

@@ -13,7 +13,7 @@ namespace velk::metadata_detail {
 // True if the block's contents are of its type, serialise to exactly its length, and every
 // field fits its width in the stream (the length its 24 bits among them). Anything else would
 // be written as a block that says something else than it holds.
-bool block_writable(const StreamMetadata& block);
+[[nodiscard]] bool block_writable(const StreamMetadata& block);
 
 std::array<std::uint8_t, kBlockHeaderLength> block_header_bytes(bool is_last, MetadataType type, std::uint32_t length);
 
