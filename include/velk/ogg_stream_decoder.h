@@ -5,9 +5,10 @@
 // The logical stream is the one with the serial number given, or by default the first stream
 // in the input that begins with a first packet of this mapping; pages of other logical streams
 // are skipped, and the stream ends at its end-of-stream page (later links of a chained file are
-// not read). Damaged, missing or cut pages reach the stream decoder as a gap in its input, which
-// it reports through the error callback and skips. A first packet that is not of this mapping's
-// form, or of another major version, stops decoding with READ_ERROR.
+// not read). Damaged and missing pages are skipped, with the packets they held a part of; each
+// gap is told to the error callback as LOST_SYNC, and decoding goes on with the next frame. A
+// stream cut short ends with its last whole packet. A first packet that is not of this
+// mapping's form, or of another major version, stops decoding with READ_ERROR.
 //
 // Usage: as the StreamDecoder (four callbacks, the metadata filter, init(), decode operations,
 // finish()), plus set_serial_number(). Setters and filter operations succeed only while
@@ -137,6 +138,7 @@ class OggStreamDecoder {
   ErrorCallback error_callback_;
 
   std::unique_ptr<OggMappingReader> reader_;  // from init to finish
+  bool gap_reported_ = false;                 // a lost sync was told and no data came since
 };
 
 }  // namespace velk

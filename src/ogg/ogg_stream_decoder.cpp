@@ -51,6 +51,7 @@ OggStreamDecoderState OggStreamDecoder::init() {
     reader_->set_serial_number(serial_number_);
   }
   if (!reader_->init()) return state_ = State::OGG_ERROR;
+  gap_reported_ = false;
 
   state_ = State::OK;
   decoder_.set_read_callback(
@@ -137,7 +138,14 @@ StreamDecoderReadStatus OggStreamDecoder::read_bridge(std::span<std::uint8_t> bu
   };
   switch (reader_->read_bytes(buffer, bytes, raw)) {
     case MappingReadStatus::MAPPING_OK:
-    case MappingReadStatus::MAPPING_LOST_SYNC:  // the stream decoder finds its way past the gap
+      if (bytes > 0) gap_reported_ = false;
+      return StreamDecoderReadStatus::CONTINUE;
+    case MappingReadStatus::MAPPING_LOST_SYNC:
+      // Pages were damaged or are missing: whole packets may be gone, which the stream decoder
+      // cannot see, so the gap is told here, once until data flows again. The stream decoder
+      // finds its way to the next frame.
+      if (!gap_reported_) error_callback_(StreamDecoderErrorStatus::LOST_SYNC);
+      gap_reported_ = true;
       return StreamDecoderReadStatus::CONTINUE;
     case MappingReadStatus::MAPPING_END_OF_STREAM:
       return StreamDecoderReadStatus::END_OF_STREAM;

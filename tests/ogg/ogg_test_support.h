@@ -132,15 +132,14 @@ inline Bytes make_page(const std::vector<Bytes>& packets, std::uint8_t flags, st
     lacing.push_back(static_cast<std::uint8_t>(left));
     body.insert(body.end(), packet.begin(), packet.end());
   }
-  Bytes page(27, 0);
-  std::copy_n("OggS", 4, page.begin());
-  page[5] = flags;
+  Bytes page = {'O', 'g', 'g', 'S', 0, flags};
+  page.resize(27);
   put_little_endian(page, 6, static_cast<std::uint64_t>(granule_position), 8);
   put_little_endian(page, 14, serial_number, 4);
   put_little_endian(page, 18, sequence, 4);
   page[26] = static_cast<std::uint8_t>(lacing.size());
-  page.insert(page.end(), lacing.begin(), lacing.end());
-  page.insert(page.end(), body.begin(), body.end());
+  for (const std::uint8_t value : lacing) page.push_back(value);
+  for (const std::uint8_t byte : body) page.push_back(byte);
   put_little_endian(page, 22, page_checksum(page), 4);
   return page;
 }
@@ -273,13 +272,16 @@ struct OggDecoding {
   std::vector<StreamMetadata> blocks;  // every metadata block after STREAMINFO
   std::vector<StreamDecoderErrorStatus> errors;
   std::size_t frames = 0;
-  Channels samples;
+  std::vector<std::uint64_t> frame_starts;  // first sample number of every frame delivered
+  std::vector<std::uint32_t> frame_sizes;   // and its block size
+  Channels samples;                         // the frames' samples back to back
   std::int32_t serial_number = 0;  // as the decoder followed it
 };
 
 struct DecodeOptions {
   std::optional<std::int32_t> serial_number;
   std::size_t read_size = 0;  // bytes per read (0: as many as asked for)
+  bool abort_at_end = false;  // the client aborts instead of telling the end
 };
 
 inline OggDecoding ogg_decode(std::span<const std::uint8_t> stream, const DecodeOptions& options = {}) {
@@ -287,7 +289,8 @@ inline OggDecoding ogg_decode(std::span<const std::uint8_t> stream, const Decode
   std::size_t position = 0;
   OggStreamDecoder decoder;
   decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& bytes) {
-    if (position == stream.size()) return StreamDecoderReadStatus::END_OF_STREAM;
+    if (position == stream.size())
+      return options.abort_at_end ? StreamDecoderReadStatus::ABORT : StreamDecoderReadStatus::END_OF_STREAM;
     bytes = std::min({buffer.size(), stream.size() - position, options.read_size ? options.read_size : SIZE_MAX});
     std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(position), bytes, buffer.begin());
     position += bytes;
@@ -295,6 +298,8 @@ inline OggDecoding ogg_decode(std::span<const std::uint8_t> stream, const Decode
   });
   decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> channels) {
     ++result.frames;
+    result.frame_starts.push_back(frame.header.number);  // the decoder gives the first sample number
+    result.frame_sizes.push_back(frame.header.blocksize);
     result.samples.resize(std::max(result.samples.size(), channels.size()));
     for (std::size_t c = 0; c < channels.size(); ++c)
       result.samples[c].insert(result.samples[c].end(), channels[c], channels[c] + frame.header.blocksize);
