@@ -1,0 +1,225 @@
+// The Ogg stream decoder: its life cycle, settings and filter, the read bridge that takes the
+// native stream out of the Ogg pages, and the decode loops.
+#include "velk/ogg_stream_decoder.h"
+
+#include <algorithm>
+#include <new>
+
+#include "ogg/mapping_reader.h"
+
+namespace velk {
+
+namespace {
+
+using State = OggStreamDecoderState;
+
+template <typename T>
+bool store_setting(bool allowed, T& setting, T value) {
+  if (!allowed) return false;
+  setting = std::move(value);
+  return true;
+}
+
+}  // namespace
+
+OggStreamDecoder::OggStreamDecoder() = default;
+
+OggStreamDecoder::~OggStreamDecoder() { finish(); }
+
+void OggStreamDecoder::restore_default_settings() {
+  serial_number_ = 0;
+  use_first_serial_number_ = true;
+  read_callback_ = nullptr;
+  write_callback_ = nullptr;
+  metadata_callback_ = nullptr;
+  error_callback_ = nullptr;
+}
+
+OggStreamDecoderState OggStreamDecoder::init() {
+  if (state_ != State::UNINITIALIZED) return state_ = State::ALREADY_INITIALIZED;
+  if (!read_callback_ || !write_callback_ || !metadata_callback_ || !error_callback_)
+    return state_ = State::INVALID_CALLBACK;
+
+  try {
+    reader_ = std::make_unique<OggMappingReader>();
+  } catch (const std::bad_alloc&) {
+    return state_ = State::MEMORY_ALLOCATION_ERROR;
+  }
+  if (use_first_serial_number_) {
+    reader_->set_defaults();
+  } else {
+    reader_->set_serial_number(serial_number_);
+  }
+  if (!reader_->init()) return state_ = State::OGG_ERROR;
+  gap_reported_ = false;
+
+  state_ = State::OK;
+  const bool configured =
+      decoder_.set_read_callback(
+          [this](std::span<std::uint8_t> buffer, std::size_t& bytes) { return read_bridge(buffer, bytes); }) &&
+      decoder_.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
+        return write_callback_(frame, channels);
+      }) &&
+      decoder_.set_metadata_callback([this](const StreamMetadata& block) { metadata_callback_(block); }) &&
+      decoder_.set_error_callback([this](StreamDecoderErrorStatus status) { error_callback_(status); });
+  if (!configured || decoder_.init() != StreamDecoderState::SEARCH_FOR_METADATA)
+    return state_ = State::VELK_STREAM_DECODER_ERROR;
+  return state_;
+}
+
+bool OggStreamDecoder::finish() {
+  if (state_ == State::UNINITIALIZED) return true;
+  decoder_.finish();
+  reader_.reset();
+  restore_default_settings();
+  state_ = State::UNINITIALIZED;
+  return true;
+}
+
+// ---- settings ----
+
+bool OggStreamDecoder::set_serial_number(std::int32_t value) {
+  if (!settable()) return false;
+  serial_number_ = value;
+  use_first_serial_number_ = false;
+  return true;
+}
+
+bool OggStreamDecoder::set_read_callback(ReadCallback callback) {
+  return store_setting(settable(), read_callback_, std::move(callback));
+}
+bool OggStreamDecoder::set_write_callback(WriteCallback callback) {
+  return store_setting(settable(), write_callback_, std::move(callback));
+}
+bool OggStreamDecoder::set_metadata_callback(MetadataCallback callback) {
+  return store_setting(settable(), metadata_callback_, std::move(callback));
+}
+bool OggStreamDecoder::set_error_callback(ErrorCallback callback) {
+  return store_setting(settable(), error_callback_, std::move(callback));
+}
+
+bool OggStreamDecoder::respond_to_type(MetadataType type) { return settable() && decoder_.respond_to_type(type); }
+bool OggStreamDecoder::ignore_type(MetadataType type) { return settable() && decoder_.ignore_type(type); }
+bool OggStreamDecoder::respond_to_all() { return settable() && decoder_.respond_to_all(); }
+bool OggStreamDecoder::ignore_all() { return settable() && decoder_.ignore_all(); }
+bool OggStreamDecoder::respond_to_application(std::span<const std::uint8_t, 4> id) {
+  return settable() && decoder_.respond_to_application(id);
+}
+bool OggStreamDecoder::ignore_application(std::span<const std::uint8_t, 4> id) {
+  return settable() && decoder_.ignore_application(id);
+}
+
+// ---- queries ----
+
+const char* OggStreamDecoder::get_state_string() const {
+  if (state_ == State::VELK_STREAM_DECODER_ERROR) return decoder_.get_state_string();
+  return name_of(OggStreamDecoderStateString, state_);
+}
+
+std::int32_t OggStreamDecoder::get_serial_number() const {
+  return reader_ ? reader_->get_serial_number() : serial_number_;
+}
+
+// ---- the read bridge ----
+
+StreamDecoderReadStatus OggStreamDecoder::read_bridge(std::span<std::uint8_t> buffer, std::size_t& bytes) {
+  const OggMappingReader::RawRead raw = [this](std::span<std::uint8_t> room, std::size_t& stored) {
+    stored = room.size();
+    switch (read_callback_(room, stored)) {
+      case StreamDecoderReadStatus::CONTINUE:
+        stored = std::min(stored, room.size());  // never more than the room given
+        return MappingReadStatus::MAPPING_OK;
+      case StreamDecoderReadStatus::END_OF_STREAM:
+        stored = 0;  // as for the stream decoder: bytes told with the end are not used
+        return MappingReadStatus::MAPPING_END_OF_STREAM;
+      case StreamDecoderReadStatus::ABORT:
+      default:
+        stored = 0;
+        return MappingReadStatus::MAPPING_ABORT;
+    }
+  };
+  switch (reader_->read_bytes(buffer, bytes, raw)) {
+    case MappingReadStatus::MAPPING_OK:
+      if (bytes > 0) gap_reported_ = false;
+      return StreamDecoderReadStatus::CONTINUE;
+    case MappingReadStatus::MAPPING_LOST_SYNC:
+      // Pages were damaged or are missing: whole packets may be gone, which the stream decoder
+      // cannot see, so the gap is told here, once until data flows again. The stream decoder
+      // finds its way to the next frame.
+      if (!gap_reported_) error_callback_(StreamDecoderErrorStatus::LOST_SYNC);
+      gap_reported_ = true;
+      return StreamDecoderReadStatus::CONTINUE;
+    case MappingReadStatus::MAPPING_END_OF_STREAM:
+      return StreamDecoderReadStatus::END_OF_STREAM;
+    case MappingReadStatus::MAPPING_NO_MEMORY:
+      state_ = State::MEMORY_ALLOCATION_ERROR;
+      return StreamDecoderReadStatus::ABORT;
+    default:
+      state_ = State::READ_ERROR;
+      return StreamDecoderReadStatus::ABORT;
+  }
+}
+
+// ---- driving ----
+
+bool OggStreamDecoder::flush() {
+  if (state_ == State::UNINITIALIZED || !reader_) return false;
+  if (!reader_->flush() || !decoder_.flush()) {
+    state_ = State::VELK_STREAM_DECODER_ERROR;
+    return false;
+  }
+  state_ = State::OK;
+  return true;
+}
+
+bool OggStreamDecoder::flush_for_new_position() {
+  if (state_ == State::UNINITIALIZED || !reader_) return false;
+  if (!reader_->flush() || !decoder_.flush_for_new_position()) {
+    state_ = State::VELK_STREAM_DECODER_ERROR;
+    return false;
+  }
+  state_ = State::OK;
+  return true;
+}
+
+bool OggStreamDecoder::reset() {
+  if (state_ == State::UNINITIALIZED || !reader_) return false;
+  if (!reader_->reset() || !decoder_.reset()) {
+    state_ = State::VELK_STREAM_DECODER_ERROR;
+    return false;
+  }
+  state_ = State::OK;
+  return true;
+}
+
+// A read error leaves the stream decoder ABORTED, and its loops count that as a normal end;
+// here it is the failure it is, and the state the read bridge set stays the one named.
+template <typename Operation>
+bool OggStreamDecoder::run_decoder(Operation operation) {
+  if (decoder_.get_state() == StreamDecoderState::END_OF_STREAM && state_ == State::OK)
+    state_ = State::END_OF_STREAM;
+  if (state_ == State::END_OF_STREAM) return true;
+  if (state_ != State::OK && state_ != State::VELK_STREAM_DECODER_ERROR) return false;
+  const bool ok = operation();
+  if (state_ == State::READ_ERROR || state_ == State::MEMORY_ALLOCATION_ERROR) return false;
+  if (!ok) state_ = State::VELK_STREAM_DECODER_ERROR;
+  return ok;
+}
+
+bool OggStreamDecoder::decode_next() {
+  return run_decoder([this] { return decoder_.decode_next(); });
+}
+
+bool OggStreamDecoder::decode_metadata() {
+  return run_decoder([this] { return decoder_.decode_metadata(); });
+}
+
+bool OggStreamDecoder::decode_all() {
+  return run_decoder([this] { return decoder_.decode_all(); });
+}
+
+bool OggStreamDecoder::skip_next_frame() {
+  return run_decoder([this] { return decoder_.skip_next_frame(); });
+}
+
+}  // namespace velk
