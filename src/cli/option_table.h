@@ -21,6 +21,7 @@ enum class LongOnlyOption : int {
   APPLY_REPLAYGAIN,
   CUESHEET,
   NO_CUED_SEEKPOINTS,
+  COMPRESSION_LEVEL,
   SUPER_SECRET_COMPRESSION,
   FORCE_AIFF_FORMAT,
   FORCE_RAW_FORMAT,
@@ -61,7 +62,7 @@ enum class LongOnlyOption : int {
 
 inline constexpr const char* kApplyReplayGainOptionName = "apply-replaygain-which-is-not-lossless";
 
-// 80 options and the terminating entry.
-extern const std::array<option, 81> kLongOptions;
+// 81 options and the terminating entry.
+extern const std::array<option, 82> kLongOptions;
 
 }  // namespace velk::cli

@@ -1,6 +1,7 @@
 // The decoder's callbacks: STREAMINFO fixes the output format and the range to decode, each
 // frame is checked against it, cut at the until point and written, and stream errors are
 // reported.
+#include <algorithm>
 #include <new>
 
 #include "program/console.h"
@@ -21,6 +22,7 @@ void DecodeContext::on_metadata_block(const StreamMetadata& block) {
 
 void DecodeContext::on_stream_info(const StreamInfo& info) {
   stream_info_seen_ = true;
+  signature_absent_ = std::all_of(info.md5sum.begin(), info.md5sum.end(), [](std::uint8_t byte) { return byte == 0; });
   format_ = make_output_format(request_.container, info.bits_per_sample, info.channels, info.sample_rate,
                                request_.options.big_endian, request_.options.unsigned_samples);
   const char* base = base_name_.c_str();
@@ -54,6 +56,19 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
 
 void DecodeContext::on_decoder_error(StreamDecoderErrorStatus status) {
   stream_errors_ = true;
+  // Whatever the input is, it does not start as a stream: said once, not for every stray byte.
+  if (status == StreamDecoderErrorStatus::NO_STREAM_MARKER) {
+    if (marker_missing_) return;
+    marker_missing_ = true;
+    if (request_.options.decode_through_errors) {
+      file_message(MessageKind::WARNING, base_name_.c_str(),
+                   ": the input does not begin like a velk stream; searching on for one\n");
+    } else {
+      file_message(MessageKind::ERROR, base_name_.c_str(), ": the input is not a velk stream\n");
+      stop_requested_ = true;
+    }
+    return;
+  }
   level_print(stderr, 1, "%s: *** Got error code %d:%s\n", base_name_.c_str(), static_cast<int>(status),
               name_of(StreamDecoderErrorStatusString, status));
   if (!request_.options.decode_through_errors) stop_requested_ = true;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "program/console.h"
+#include "program/input_file.h"
 
 namespace velk::decode {
 
@@ -46,6 +47,14 @@ bool DecodeContext::open_output() {
 }
 
 bool DecodeContext::start_decoder() {
+  // The decoder opens the file itself; an input that cannot be opened is told by its reason.
+  if (request_.input_name != "-") {
+    int error = 0;
+    if (!program::open_input_file(request_.input_name, error)) {
+      program::report_input_open_failure(request_.input_name, error);
+      return false;
+    }
+  }
   if (!allocating([&] {
     decoder_ = std::make_unique<FileDecoder>();
   })) {
@@ -75,13 +84,20 @@ bool going_on(FileDecoderState state) { return state == FileDecoderState::OK || 
 
 bool DecodeContext::run_decoder() {
   FileDecoder& decoder = *decoder_;
-  if (!decoder.decode_metadata()) {
-    level_print(stderr, 2, "\n");
+  const bool metadata_read = decoder.decode_metadata();
+  // Input that never showed the stream marker has been reported once; with -F the search went
+  // on, and only a STREAMINFO found after all makes it a stream.
+  if (marker_missing_ && !stream_info_seen_) {
+    if (!stop_requested_) {
+      file_message(MessageKind::ERROR, base_name_.c_str(), ": no STREAMINFO block found; this is not a VELK stream\n");
+    }
+    return false;
+  }
+  if (!metadata_read) {
     report_decoder_failure("ERROR while decoding metadata");
     return false;
   }
   if (!going_on(decoder.get_state())) {
-    level_print(stderr, 2, "\n");
     report_decoder_failure("ERROR during metadata decoding");
     return false;
   }
@@ -117,7 +133,6 @@ bool DecodeContext::run_decoder() {
   // An error the callbacks stopped on, even when no frame came after it to abort on.
   if (failure == nullptr && stop_requested_) failure = "ERROR while decoding data";
   if (failure != nullptr && !stop_expected_) {
-    level_print(stderr, 2, "\n");
     report_decoder_failure(failure);
     return false;
   }
@@ -132,7 +147,6 @@ bool DecodeContext::report_cut_short(bool inside_frame) {
   stream_cut_short_ = true;
   const bool fatal = !request_.options.decode_through_errors;
   const char* kind = fatal ? "ERROR" : "WARNING";
-  level_print(stderr, 2, "\n");
   if (samples_expected_ > 0) {
     level_print(stderr, 1, "%s: %s: unexpected end of stream; expected %llu samples, got %llu samples\n",
                 base_name_.c_str(), kind, static_cast<unsigned long long>(samples_expected_),
@@ -191,7 +205,6 @@ bool DecodeContext::write_pad_byte() {
   static constexpr std::uint8_t kPad[1] = {0};
   if (write_output(kPad)) return true;
   if (broken_pipe_) return true;
-  level_print(stderr, 2, "\n");
   report_decoder_failure(format_.container == Container::AIFF ? "ERROR writing pad byte to AIFF SSND chunk"
                                                                : "ERROR writing pad byte to WAVE data chunk");
   return false;
@@ -227,7 +240,7 @@ DecodeResult DecodeContext::close_ok() {
   // Audio that does not match its signature is damaged: with -F the user asked to have it
   // all the same.
   if (!signature_matched && !request_.options.decode_through_errors) {
-    level_print(stderr, 1, "\r%s: ERROR, MD5 signature mismatch\n", base_name_.c_str());
+    level_print(stderr, 1, "%s: ERROR, MD5 signature mismatch\n", base_name_.c_str());
     if (output_) output_->discard();
     return failed();
   }
@@ -237,10 +250,14 @@ DecodeResult DecodeContext::close_ok() {
   }
 
   if (!signature_matched) {
-    level_print(stderr, 1, "\r%s: WARNING, MD5 signature mismatch\n", base_name_.c_str());
+    level_print(stderr, 1, "%s: WARNING, MD5 signature mismatch\n", base_name_.c_str());
   } else {
-    level_print(stderr, 2, "\r%s: %s         \n", base_name_.c_str(),
-                test_mode_ ? "ok           " : analysis_mode_ ? "done           " : "done");
+    // A test passes then on the frames' checksums alone.
+    if (test_mode_ && signature_absent_) {
+      level_print(stderr, 1, "%s: WARNING, the stream has no MD5 signature to check the audio against\n",
+                  base_name_.c_str());
+    }
+    program::show_closing_line("%s: %s", base_name_.c_str(), test_mode_ ? "ok" : "done");
   }
   return {0, signature_matched && !broken_pipe_ && !stream_errors_ && !stream_cut_short_, excerpt_};
 }

@@ -76,6 +76,7 @@ class DecodeContext {
   OutputFormat format_;
   SizeFieldPositions size_fields_;
   bool stream_info_seen_ = false;
+  bool signature_absent_ = false;  // STREAMINFO's MD5 signature is all zero: nothing to check
   std::uint64_t samples_expected_ = 0;  // after skip and until; 0 when unknown
   std::uint64_t decoded_samples_ = 0;
   unsigned frames_done_ = 0;
@@ -83,6 +84,7 @@ class DecodeContext {
   bool stop_expected_ = false;
   bool broken_pipe_ = false;
   bool stream_errors_ = false;
+  bool marker_missing_ = false;  // the input did not begin with the stream marker
   bool stream_cut_short_ = false;  // fewer samples than STREAMINFO announced
   bool excerpt_ = false;           // a skip or until point leaves part of the stream out
 };

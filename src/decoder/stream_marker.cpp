@@ -32,7 +32,7 @@ bool StreamDecoderCore::find_stream_marker() {
   bool report = true;
   const auto lost_sync = [&] {
     if (report) {
-      report_error(StreamDecoderErrorStatus::LOST_SYNC);
+      report_error(StreamDecoderErrorStatus::NO_STREAM_MARKER);
       report = false;
     }
   };
