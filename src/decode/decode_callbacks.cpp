@@ -48,8 +48,13 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
   const auto until = static_cast<std::uint64_t>(until_.samples);
   if (until > 0) samples_expected_ = until - skip;  // resolve_until made sure that until > skip
   excerpt_ = skip > 0 || (until > 0 && until < total);
-  if (info.bits_per_sample != 8 && info.bits_per_sample != 16 && info.bits_per_sample != 24) {
-    file_message(MessageKind::ERROR, base, ": bits per sample is not 8/16/24\n");
+  // Testing and analysis need no output form; the writers take 8, 16 and 24 bits.
+  const bool writing_pcm = !test_mode_ && !analysis_mode_;
+  if (writing_pcm && info.bits_per_sample != 8 && info.bits_per_sample != 16 && info.bits_per_sample != 24) {
+    file_message(MessageKind::ERROR, base,
+                 ": decoding %u-bit samples to a file is not yet built into this velk (8, 16 and 24 bits are); "
+                 "-t tests and -a analyses the stream\n",
+                 info.bits_per_sample);
     stop_requested_ = true;
   }
 }
@@ -99,7 +104,17 @@ StreamDecoderWriteStatus DecodeContext::on_decoded_frame(const Frame& frame,
     return kAbort;
   }
 
-  std::uint32_t samples = header.blocksize;
+  // Input that could not seek to the skip point is decoded up to it.
+  std::uint32_t first = 0;
+  if (samples_to_discard_ > 0) {
+    if (samples_to_discard_ >= header.blocksize) {
+      samples_to_discard_ -= header.blocksize;
+      return StreamDecoderWriteStatus::CONTINUE;
+    }
+    first = static_cast<std::uint32_t>(samples_to_discard_);
+    samples_to_discard_ = 0;
+  }
+  std::uint32_t samples = header.blocksize - first;
   const auto until = static_cast<std::uint64_t>(until_.samples);
   if (until > 0) {
     const std::uint64_t passed = static_cast<std::uint64_t>(skip_.samples) + decoded_samples_;
@@ -128,14 +143,14 @@ StreamDecoderWriteStatus DecodeContext::on_decoded_frame(const Frame& frame,
 
   if (analysis_) {
     analysis_->frame(frame, frames_done_ - 1, output_->file());
-  } else if (!test_mode_ && !write_samples(frame, channels, samples)) {
+  } else if (!test_mode_ && !write_samples(frame, channels, first, samples)) {
     return kAbort;
   }
   return StreamDecoderWriteStatus::CONTINUE;
 }
 
 bool DecodeContext::write_samples(const Frame& frame, std::span<const std::int32_t* const> channels,
-                                  std::uint32_t samples) {
+                                  std::uint32_t first, std::uint32_t samples) {
   const std::size_t bytes = static_cast<std::size_t>(samples * format_.bytes_per_interleaved_sample());
   if (buffer_.size() < bytes) {
     if (!allocating([&] {
@@ -147,7 +162,7 @@ bool DecodeContext::write_samples(const Frame& frame, std::span<const std::int32
     }
   }
   const std::span<std::uint8_t> out = std::span(buffer_).first(bytes);
-  if (!pack_samples(format_, channels.first(frame.header.channels), 0, samples, out)) {
+  if (!pack_samples(format_, channels.first(frame.header.channels), first, samples, out)) {
     stop_requested_ = true;
     return false;
   }

@@ -114,7 +114,14 @@ bool DecodeContext::run_decoder() {
   const auto skip = static_cast<std::uint64_t>(skip_.samples);
   const char* failure = nullptr;
   bool decoding_failed = false;
-  if (skip > 0) {
+  if (skip > 0 && !decoder.get_input_seekable()) {
+    // A pipe cannot be sought in: the frames before the skip point are decoded and dropped.
+    samples_to_discard_ = skip;
+    if (!decoder.decode_all()) {
+      failure = "ERROR while decoding frames";
+      decoding_failed = true;
+    }
+  } else if (skip > 0) {
     if (!decoder.seek_to_sample(skip)) {
       failure = "ERROR seeking while skipping bytes";
     } else if (!decoder.decode_all()) {

@@ -54,7 +54,9 @@ class DecodeContext {
   void on_metadata_block(const StreamMetadata& block);
   void on_stream_info(const StreamInfo& info);
   void on_decoder_error(StreamDecoderErrorStatus status);
-  [[nodiscard]] bool write_samples(const Frame& frame, std::span<const std::int32_t* const> channels, std::uint32_t samples);
+  // `samples` samples of the frame from sample `first` on.
+  [[nodiscard]] bool write_samples(const Frame& frame, std::span<const std::int32_t* const> channels,
+                                   std::uint32_t first, std::uint32_t samples);
 
   // decode_messages.cpp
   void show_progress() const;
@@ -79,6 +81,7 @@ class DecodeContext {
   bool signature_absent_ = false;  // STREAMINFO's MD5 signature is all zero: nothing to check
   std::uint64_t samples_expected_ = 0;  // after skip and until; 0 when unknown
   std::uint64_t decoded_samples_ = 0;
+  std::uint64_t samples_to_discard_ = 0;  // before the skip point, on input that cannot seek
   unsigned frames_done_ = 0;
   bool stop_requested_ = false;
   bool stop_expected_ = false;

@@ -154,9 +154,6 @@ std::optional<std::uint64_t> evaluate_lpc(std::span<const std::int32_t> signal, 
                                           const EncoderPredictionSlots& slots, Subframe& subframe,
                                           RiceContents& rice, PartitionScratch& scratch) {
   const auto order = static_cast<unsigned>(lp_coeff.size());
-  // Up to 16-bit subframes keep every sum within 32 bits.
-  if (sbps <= 16) precision = std::min(precision, 32 - sbps - ilog2(order));
-
   std::array<std::int32_t, kMaxLpcOrder> qlp_coeff{};
   int shift = 0;
   if (quantize_lpc(lp_coeff, precision, qlp_coeff, shift) != QuantizeResult::OK) return 0;
@@ -189,11 +186,16 @@ unsigned rice_parameter_from_estimate(double bits_per_sample) {
 }
 
 PrecisionRange lpc_precision_range(const SearchSettings& settings, unsigned sbps, unsigned order) {
-  if (!settings.qlp_coeff_precision_search) return {settings.qlp_coeff_precision, settings.qlp_coeff_precision};
-  // In unsigned arithmetic, as streams written so far were: orders above 32 - sbps wrap to a
-  // large value and try every precision, which evaluate_lpc then clamps.
-  const unsigned max = sbps <= 16 ? std::min(32u - sbps - order, kMaxQlpCoeffPrecision) : kMaxQlpCoeffPrecision;
-  return {kMinQlpCoeffPrecision, max};
+  if (!settings.qlp_coeff_precision_search) {
+    // Up to 16-bit subframes the configured precision is held to where every sum stays within
+    // 32 bits, as streams written so far were.
+    unsigned precision = settings.qlp_coeff_precision;
+    if (sbps <= 16) precision = std::min(precision, 32 - sbps - ilog2(order));
+    return {precision, precision};
+  }
+  // Every precision, the one above among them: the residual arithmetic widens to 64 bits
+  // wherever a sum could need it, so the search can only find something cheaper.
+  return {kMinQlpCoeffPrecision, kMaxQlpCoeffPrecision};
 }
 
 bool choose_subframe(const SearchSettings& settings, const EncoderPredictionSlots& slots,

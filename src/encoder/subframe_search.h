@@ -82,7 +82,9 @@ std::optional<std::uint64_t> evaluate_lpc(std::span<const std::int32_t> signal, 
 // The Rice parameter suggested by an estimate of bits per residual sample.
 unsigned rice_parameter_from_estimate(double bits_per_sample);
 
-// Coefficient precisions tried for an LPC order; empty when min > max.
+// Coefficient precisions tried for an LPC order: with the search every one from 5 to 15,
+// without it the configured one (held below 32 - sbps - ilog2(order) for subframes of up to
+// 16 bits).
 struct PrecisionRange {
   unsigned min = 0;
   unsigned max = 0;
