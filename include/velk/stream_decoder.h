@@ -126,6 +126,9 @@ class StreamDecoder {
   std::size_t get_unconsumed_byte_count() const;
   // First sample number of the last frame plus its block size; 0 after reset().
   std::uint64_t get_samples_decoded() const { return samples_decoded_; }
+  // Errors reported since the sync of the frame being read; inside the write callback, those
+  // of the frame delivered (non-zero padding, a CRC-16 mismatch).
+  unsigned get_frame_error_count() const { return frame_errors_; }
   // The stream's STREAMINFO and SEEKTABLE blocks as kept by the decoder, or null if none has
   // been read.
   const StreamMetadata* get_stream_info() const { return has_stream_info_ ? &stream_info_ : nullptr; }
@@ -144,6 +147,9 @@ class StreamDecoder {
   // After UNPARSEABLE_STREAM, search for the next frame sync over the bytes already buffered
   // (used when probing for a frame at an arbitrary position). False in any other state.
   bool resume_after_unparseable();
+  // Sets samples decoded back to 0 and nothing else, after a frame that the client took for a
+  // false one (a sync pattern inside audio data), so that its number cannot end the stream.
+  void forget_samples_decoded() { samples_decoded_ = 0; }
 
   bool decode_next();       // at most one metadata block or one frame
   bool decode_metadata();   // up to the first frame sync
@@ -217,6 +223,7 @@ class StreamDecoder {
   StreamMetadata seek_table_;
   std::uint32_t last_block_size_ = 0;
   std::uint64_t samples_decoded_ = 0;
+  unsigned frame_errors_ = 0;  // reported since the current frame's sync
 
   // The frame being read and its working arrays (capacity in samples per channel).
   Frame frame_;

@@ -188,7 +188,10 @@ bool StreamDecoder::read_from_client(std::span<std::uint8_t> room, std::size_t& 
   }
 }
 
-void StreamDecoder::report_error(StreamDecoderErrorStatus status) { error_callback_(status); }
+void StreamDecoder::report_error(StreamDecoderErrorStatus status) {
+  ++frame_errors_;
+  error_callback_(status);
+}
 
 // ---- driving ----
 
