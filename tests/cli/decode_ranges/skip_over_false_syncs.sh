@@ -3,23 +3,25 @@
 # them headers that pass their CRC-8 and name a reserved sample rate, half whole false frames
 # that claim to be the next frame (constant subframes, wrong CRC-16). A seek starts inside a
 # frame, where it meets them: it must pass over all of them, quietly.
+# crc8 BYTE...: sets crc to the header CRC-8 of the bytes.
 crc8() {
-  local crc=0 byte i
+  local byte i
+  crc=0
   for byte in "$@"; do
     crc=$((crc ^ byte))
     for i in 1 2 3 4 5 6 7 8; do crc=$(((crc & 0x80 ? crc << 1 ^ 0x07 : crc << 1) & 0xFF)); done
   done
-  echo $crc
 }
 # plant FILE BITS SAMPLE BYTE...: the bytes as a verbatim subframe holds them (big-endian,
 # signed), written into the WAVE file's samples from SAMPLE on (little-endian; unsigned at 8 bits).
 plant() {
-  local file=$1 bits=$2 sample=$3 width=$(($2 / 8)) escaped="" i j
+  local file=$1 bits=$2 sample=$3 width=$(($2 / 8)) escaped="" one i j
   shift 3
   local bytes=("$@")
   for ((i = 0; i < ${#bytes[@]}; i += width)); do
     for ((j = width - 1; j >= 0; j--)); do
-      escaped+=$(printf '\\x%02x' $(( bits == 8 ? bytes[i + j] ^ 0x80 : bytes[i + j] )))
+      printf -v one '\\x%02x' $((bits == 8 ? bytes[i + j] ^ 0x80 : bytes[i + j]))
+      escaped+=$one
     done
   done
   printf "$escaped" | dd of="$file" bs=1 seek=$((44 + sample * width)) conv=notrunc status=none
@@ -33,13 +35,15 @@ for bits in 8 16 24; do
       [ $at -lt 39980 ] || break
       if ((i % 2 == 0)); then  # rate code 1: reserved
         header=(0xFF 0xF8 0x51 $((size_code << 1)) $frame)
-        plant in.wav $bits $at "${header[@]}" "$(crc8 "${header[@]}")" 0 0 0 0 0 0
+        crc8 "${header[@]}"
+        plant in.wav $bits $at "${header[@]}" $crc 0 0 0 0 0 0
       else  # block size 4608, 44100 Hz, the next frame's number
         header=(0xFF 0xF8 0x59 $((size_code << 1)) $((frame + 1)))
         subframe=(0 0x12)
         [ $bits -gt 8 ] && subframe+=(0x34)
         [ $bits -gt 16 ] && subframe+=(0x56)
-        pattern=("${header[@]}" "$(crc8 "${header[@]}")" "${subframe[@]}" 0xAB 0xCD)
+        crc8 "${header[@]}"
+        pattern=("${header[@]}" $crc "${subframe[@]}" 0xAB 0xCD)
         while ((${#pattern[@]} % width)); do pattern+=(0); done
         plant in.wav $bits $at "${pattern[@]}"
       fi
