@@ -58,6 +58,7 @@ bool SeekableStreamDecoder::seek_to_sample(std::uint64_t sample) {
   state_ = SeekableStreamDecoderState::SEEKING;
   md5_running_ = false;  // a stream that was sought in is never checked
   target_delivered_ = false;
+  seek_errors_lost_ = false;
 
   if (!decoder_.flush_for_new_position() || !decoder_.reset())
     return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);

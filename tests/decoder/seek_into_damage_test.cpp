@@ -85,7 +85,8 @@ Expected expected_after_seek(const Reference& plain, std::uint64_t target, bool 
   expected.sought = true;
   if (!holds || landing.first_sample == previous_end) expected.events = errors_before;
   const std::uint64_t cut = holds ? target - landing.first_sample : 0;
-  expected.events.push_back({false, {}, landing.first_sample + cut, static_cast<std::uint32_t>(landing.blocksize - cut)});
+  expected.events.push_back(
+      {false, {}, landing.first_sample + cut, static_cast<std::uint32_t>(landing.blocksize - cut)});
   expected.events.insert(expected.events.end(), plain.events.begin() + static_cast<std::ptrdiff_t>(event) + 1,
                          plain.events.end());
   expected.samples = slice(landing.samples, cut);

@@ -87,8 +87,8 @@ inline void plant_false_syncs(Channels& signal, unsigned blocksize) {
   const std::size_t samples = signal.empty() ? 0 : signal[0].size();
   const auto channels = static_cast<unsigned>(signal.size());
   for (std::size_t block = 0; block * blocksize < samples; ++block) {
-    for (std::size_t at = 30, kind = 0; at + 16 < blocksize && block * blocksize + at + 16 < samples; at += 50, ++kind) {
-      const bool reserved = kind % 2 == 0;
+    for (std::size_t at = 30; at + 16 < blocksize && block * blocksize + at + 16 < samples; at += 50) {
+      const bool reserved = at % 100 == 30;
       Bytes pattern = false_header(blocksize, channels, reserved, static_cast<unsigned>(block + (reserved ? 0 : 1)));
       if (!reserved) {
         for (unsigned c = 0; c < channels; ++c) pattern.insert(pattern.end(), {0x00, 0x12, 0x34});
