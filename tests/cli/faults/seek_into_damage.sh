@@ -3,8 +3,8 @@
 # frame (--skip at its first sample, inside it, at its last sample, --until its end) reports
 # exactly what a plain decode of the whole stream reports: the same messages and status, no
 # output left and the input kept, with --delete-input-file too. With -F it prints the same error
-# lines and goes on as the plain decode goes on, writing what that decode writes there. A seek
-# into the frames around it is clean.
+# lines and goes on as the plain decode goes on, writing what that decode writes there, and
+# the input stays. A seek into the frames around it is clean.
 source "$CASE_DIR/faults.inc"
 inputs
 offsets=$(frame_offsets a.velk)
@@ -25,9 +25,9 @@ for damage in "sync:0:0" "header:2:7" "CRC-8:5:3" "subframe:6:7" "audio:$((size 
     velk -s -d --skip=$skip --until=6912 --delete-input-file -o seek.wav d.velk 2> seek.err; status=$?
     [ $status -eq $plain ] && cmp -s seek.err plain.err && [ ! -e seek.wav ] && [ "$(sha256sum < d.velk)" = "$sum" ] ||
       { echo "  skip $skip: status $status, output $(ls seek.wav 2>&1), messages:"; cat seek.err; }
-    velk -s -F -d --skip=$skip --until=6912 -o seekF.wav d.velk 2> seekF.err; status=$?
+    velk -s -F -d --skip=$skip --until=6912 --delete-input-file -o seekF.wav d.velk 2> seekF.err; status=$?
     from=$((lost > 0 ? 4608 : skip))
-    [ $status -eq $plainF ] && [ "$(errors seekF.err)" = "$(errors plainF.err)" ] &&
+    [ $status -eq $plainF ] && [ "$(errors seekF.err)" = "$(errors plainF.err)" ] && [ -e d.velk ] &&
       cmp -s <(audio seekF.wav) <(audio plainF.wav | tail -c +$((from * 4 + 1)) | head -c $(((6912 - skip) * 4))) ||
       { echo "  -F skip $skip: status $status, messages:"; cat seekF.err; }
     rm -f seek.wav seekF.wav
