@@ -93,6 +93,9 @@ struct VerifyMismatch {
   bool operator==(const VerifyMismatch&) const = default;
 };
 
+// The highest extra effort level (set_extra_effort); a higher value is taken as this one.
+inline constexpr unsigned kMaxExtraEffort = 6;
+
 struct StreamEncoderRun;  // the run-time record, alive from init to finish
 
 class StreamEncoder {
@@ -136,6 +139,11 @@ class StreamEncoder {
   bool set_max_partition_order(unsigned value);
   bool set_rice_search_distance(unsigned value);  // accepted and ignored
   bool set_expected_total_samples(std::uint64_t value);  // written into the first STREAMINFO
+  // More search on top of the other settings, 0 (none, the default) to kMaxExtraEffort: better
+  // LPC analysis, exact sizes with escape partitions, and from level 2 variable block sizes
+  // (the configured block size and its halves down to an eighth), which make the stream a
+  // variable-blocksize one. Streams stay in the streamable subset when that is asked for.
+  bool set_extra_effort(unsigned value);
   // Blocks written after STREAMINFO, in order. The encoder borrows them until finish and sets
   // their is_last flags; the pointer list itself is copied. False also when memory runs out.
   bool set_metadata(std::span<StreamMetadata* const> blocks);
@@ -163,6 +171,7 @@ class StreamEncoder {
   unsigned get_max_partition_order() const { return settings_.max_partition_order; }
   unsigned get_rice_search_distance() const { return 0; }
   std::uint64_t get_total_samples_estimate() const { return settings_.total_samples_estimate; }
+  unsigned get_extra_effort() const { return settings_.extra_effort; }
   std::span<StreamMetadata* const> get_metadata() const { return metadata_; }
   bool get_disable_constant_subframes() const { return settings_.disable_constant_subframes; }
   bool get_disable_fixed_subframes() const { return settings_.disable_fixed_subframes; }
@@ -207,6 +216,7 @@ class StreamEncoder {
     unsigned min_partition_order = 0;
     unsigned max_partition_order = 0;
     std::uint64_t total_samples_estimate = 0;
+    unsigned extra_effort = 0;
     bool disable_constant_subframes = false;
     bool disable_fixed_subframes = false;
     bool disable_verbatim_subframes = false;
@@ -233,6 +243,8 @@ class StreamEncoder {
   bool emit_verified(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> verify_bytes,
                      std::uint32_t samples);
   bool encode_frame(bool is_last_frame);
+  bool encode_parts(bool is_last_frame);
+  bool emit_frame(std::span<const std::uint8_t> bytes, std::uint32_t blocksize);
   template <typename TakeSamples>
   bool encode_samples(std::uint32_t samples, TakeSamples take);
   bool fail(StreamEncoderState state) {

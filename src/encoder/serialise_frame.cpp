@@ -15,8 +15,10 @@ struct HeaderCode {
   std::uint32_t tail = 0;
 };
 
-std::optional<HeaderCode> blocksize_code(std::uint32_t blocksize) {
-  switch (blocksize) {
+// A variable-blocksize stream's reader takes the size from a tail only, so a frame numbered by
+// its first sample always carries one.
+std::optional<HeaderCode> blocksize_code(std::uint32_t blocksize, bool tail_only) {
+  switch (tail_only ? 0 : blocksize) {
     case 192: return HeaderCode{1};
     case 576: return HeaderCode{2};
     case 1152: return HeaderCode{3};
@@ -119,7 +121,7 @@ bool write_residual(BitBuffer& bb, const EntropyCodingMethod& method, std::span<
 }  // namespace
 
 bool write_frame_header(const FrameHeader& header, bool streamable_subset, BitBuffer& bb) {
-  const auto block = blocksize_code(header.blocksize);
+  const auto block = blocksize_code(header.blocksize, header.number_type == FrameNumberType::SAMPLE_NUMBER);
   const auto rate = sample_rate_code(header.sample_rate, streamable_subset);
   const auto channels = channel_assignment_code(header);
   if (!block || !rate || !channels || !frame_number_fits(header)) return false;

@@ -100,6 +100,7 @@ bool StreamEncoder::set_exhaustive_model_search(bool value) { return store(&Sett
 bool StreamEncoder::set_min_partition_order(unsigned value) { return store(&Settings::min_partition_order, value); }
 bool StreamEncoder::set_max_partition_order(unsigned value) { return store(&Settings::max_partition_order, value); }
 bool StreamEncoder::set_expected_total_samples(std::uint64_t value) { return store(&Settings::total_samples_estimate, value); }
+bool StreamEncoder::set_extra_effort(unsigned value) { return store(&Settings::extra_effort, value); }
 bool StreamEncoder::disable_constant_subframes(bool value) { return store(&Settings::disable_constant_subframes, value); }
 bool StreamEncoder::disable_fixed_subframes(bool value) { return store(&Settings::disable_fixed_subframes, value); }
 bool StreamEncoder::disable_verbatim_subframes(bool value) { return store(&Settings::disable_verbatim_subframes, value); }
@@ -178,6 +179,7 @@ StreamEncoderState StreamEncoder::check_settings() {
     return S::NOT_STREAMABLE;
   s.max_partition_order = std::min(s.max_partition_order, kMaxRicePartitionOrder);
   s.min_partition_order = std::min(s.min_partition_order, s.max_partition_order);
+  s.extra_effort = std::min(s.extra_effort, kMaxExtraEffort);
   if (!metadata_acceptable()) return S::INVALID_METADATA;
   return S::OK;
 }
