@@ -10,7 +10,8 @@ namespace {
 bool can_halve(std::uint32_t blocksize, bool streamable_subset) {
   const std::uint32_t half = blocksize / 2;
   if (blocksize % 2 != 0 || half < kMinBlockSize) return false;
-  return !streamable_subset || std::find(kSubsetBlockSizes.begin(), kSubsetBlockSizes.end(), half) != kSubsetBlockSizes.end();
+  return !streamable_subset ||
+         std::find(kSubsetBlockSizes.begin(), kSubsetBlockSizes.end(), half) != kSubsetBlockSizes.end();
 }
 
 }  // namespace

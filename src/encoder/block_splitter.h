@@ -36,7 +36,8 @@ class BlockSplitter {
   static std::uint32_t smallest_part(std::uint32_t blocksize, unsigned depth) { return blocksize >> depth; }
 
   // `depth` as usable_depth gives it.
-  explicit BlockSplitter(unsigned depth = 0, SplitSearch search = SplitSearch::CODED) : depth_(depth), search_(search) {}
+  explicit BlockSplitter(unsigned depth = 0, SplitSearch search = SplitSearch::CODED)
+      : depth_(depth), search_(search) {}
   unsigned depth() const { return depth_; }
 
   // Codes the block `coder` keeps (keep_block), `blocksize` samples whose first is sample

@@ -241,7 +241,8 @@ __attribute__((target("avx2"))) std::size_t precise_quads(const double* x, std::
   std::size_t sample = 0;
   for (; sample + kPreciseLanes + Lags - 1 <= n; sample += kPreciseLanes) {
     const __m256d d = _mm256_loadu_pd(x + sample);
-    for (unsigned c = 0; c < Lags; ++c) acc[c] = _mm256_add_pd(acc[c], _mm256_mul_pd(d, _mm256_loadu_pd(x + sample + c)));
+    for (unsigned c = 0; c < Lags; ++c)
+      acc[c] = _mm256_add_pd(acc[c], _mm256_mul_pd(d, _mm256_loadu_pd(x + sample + c)));
   }
   for (unsigned c = 0; c < Lags; ++c) _mm256_storeu_pd(lanes[c].data(), acc[c]);
   return sample;

@@ -129,9 +129,9 @@ bool refine_lpc(const SearchSettings& settings, const EncoderPredictionSlots& sl
     const unsigned parameter = std::min(best.lpc.entropy_coding_method.contents->parameters[0], kMaxRiceParameter);
     const unsigned trial = 1 - ws.best;
     const std::uint64_t before = ws.best_bits;
-    const auto bits = evaluate_lpc(signal, ws.residual[trial], std::span<const Real>(coefficients.data(), order), ws.sbps,
-                                   best.lpc.qlp_coeff_precision, parameter, partitions,
-                                   slots, ws.subframe[trial], ws.rice[trial], scratch.partition,
+    const auto bits = evaluate_lpc(signal, ws.residual[trial], std::span<const Real>(coefficients.data(), order),
+                                   ws.sbps, best.lpc.qlp_coeff_precision, parameter, partitions, slots,
+                                   ws.subframe[trial], ws.rice[trial], scratch.partition,
                                    settings.rounded_quantization);
     if (!bits) return false;
     if (*bits == 0 || *bits >= before) return true;

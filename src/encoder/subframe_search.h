@@ -116,7 +116,8 @@ unsigned lpc_lags(const SearchSettings& settings, std::uint32_t blocksize);
 
 // Searches the cheapest subframe for the block `signal` (and its reals, needed when LPC is
 // on without analysis windows and ws.has_autoc is not set; the windows' weights must be
-// prepared in scratch.windows) of width ws.sbps; afterwards ws.best and ws.best_bits name it. False when memory runs out.
+// prepared in scratch.windows) of width ws.sbps; afterwards ws.best and ws.best_bits name it.
+// False when memory runs out.
 bool choose_subframe(const SearchSettings& settings, const EncoderPredictionSlots& slots,
                      const PartitionSettings& partitions, std::span<const std::int32_t> signal,
                      std::span<const Real> real_signal, ChannelWorkspace& ws, SearchScratch& scratch);
