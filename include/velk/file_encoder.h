@@ -97,6 +97,7 @@ class FileEncoder {
   bool set_expected_total_samples(std::uint64_t value) {
     return settable() && below().set_expected_total_samples(value);
   }
+  bool set_extra_effort(unsigned value) { return settable() && below().set_extra_effort(value); }
   bool disable_constant_subframes(bool value) { return settable() && below().disable_constant_subframes(value); }
   bool disable_fixed_subframes(bool value) { return settable() && below().disable_fixed_subframes(value); }
   bool disable_verbatim_subframes(bool value) { return settable() && below().disable_verbatim_subframes(value); }
@@ -121,6 +122,7 @@ class FileEncoder {
   unsigned get_max_partition_order() const { return below().get_max_partition_order(); }
   unsigned get_rice_search_distance() const { return below().get_rice_search_distance(); }
   std::uint64_t get_total_samples_estimate() const { return below().get_total_samples_estimate(); }
+  unsigned get_extra_effort() const { return below().get_extra_effort(); }
   std::span<StreamMetadata* const> get_metadata() const { return below().get_metadata(); }
   bool get_disable_constant_subframes() const { return below().get_disable_constant_subframes(); }
   bool get_disable_fixed_subframes() const { return below().get_disable_fixed_subframes(); }

@@ -117,6 +117,7 @@ class SeekableStreamEncoder {
   bool set_expected_total_samples(std::uint64_t value) {
     return settable() && inner().set_expected_total_samples(value);
   }
+  bool set_extra_effort(unsigned value) { return settable() && inner().set_extra_effort(value); }
   bool disable_constant_subframes(bool value) { return settable() && inner().disable_constant_subframes(value); }
   bool disable_fixed_subframes(bool value) { return settable() && inner().disable_fixed_subframes(value); }
   bool disable_verbatim_subframes(bool value) { return settable() && inner().disable_verbatim_subframes(value); }
@@ -140,6 +141,7 @@ class SeekableStreamEncoder {
   unsigned get_max_partition_order() const { return inner().get_max_partition_order(); }
   unsigned get_rice_search_distance() const { return inner().get_rice_search_distance(); }
   std::uint64_t get_total_samples_estimate() const { return inner().get_total_samples_estimate(); }
+  unsigned get_extra_effort() const { return inner().get_extra_effort(); }
   std::span<StreamMetadata* const> get_metadata() const { return inner().get_metadata(); }
   bool get_disable_constant_subframes() const { return inner().get_disable_constant_subframes(); }
   bool get_disable_fixed_subframes() const { return inner().get_disable_fixed_subframes(); }

@@ -53,6 +53,7 @@ EncodeOptions make_encode_options(ProgramOptions& options, SectorReservoir& rese
   encode.max_lpc_order = static_cast<unsigned>(options.max_lpc_order);
   encode.blocksize = static_cast<unsigned>(options.blocksize);
   encode.qlp_coeff_precision = static_cast<unsigned>(options.qlp_coeff_precision);
+  encode.extra_effort = static_cast<unsigned>(options.extra_effort);
   encode.padding = options.padding;
   encode.seekpoint_specs = options.seekpoint_specs;
   encode.seekpoint_spec_count = options.seekpoint_spec_count;

@@ -11,6 +11,7 @@
 #include "cli/option_table.h"
 #include "cli/presets.h"
 #include "cli/tag_option.h"
+#include "velk/stream_encoder.h"
 
 namespace velk::cli {
 
@@ -72,6 +73,17 @@ void set_partition_orders(ProgramOptions& options, const char* argument) {
     options.min_partition_order = 0;
     options.max_partition_order = c_atoi(argument);
   }
+}
+
+// -x N: a whole number from 0 to the highest level, nothing else.
+HandlerResult set_extra_effort(ProgramOptions& options, const char* argument) {
+  const bool digits = argument[0] != '\0' && std::strspn(argument, "0123456789") == std::strlen(argument);
+  if (!digits || std::strlen(argument) > 2 || c_atoi(argument) > static_cast<int>(kMaxExtraEffort)) {
+    report_usage_error("ERROR: argument to -x/--extra must be a number from 0 to %u\n", kMaxExtraEffort);
+    return HandlerResult::ERROR;
+  }
+  options.extra_effort = c_atoi(argument);
+  return HandlerResult::OK;
 }
 
 HandlerResult set_endian(ProgramOptions& options, std::string_view argument) {
@@ -152,6 +164,7 @@ HandlerResult handle_letter(ProgramOptions& options, int letter, const char* arg
     case 'p': options.qlp_coeff_precision_search = true; break;
     case 'q': options.qlp_coeff_precision = c_atoi(argument); break;
     case 'r': set_partition_orders(options, argument); break;
+    case 'x': return set_extra_effort(options, argument);
     default:
       if (letter >= '0' && letter <= '8') apply_compression_preset(options, static_cast<unsigned>(letter - '0'));
       break;

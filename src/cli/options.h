@@ -72,6 +72,7 @@ struct ProgramOptions {
   int padding = 4096;  // -1: no PADDING block
   int max_lpc_order = 8;
   int qlp_coeff_precision = 0;  // 0: the encoder decides
+  int extra_effort = 0;         // -x: 0 to kMaxExtraEffort
   std::optional<std::string> skip_spec;
   std::optional<std::string> until_spec;
   std::optional<std::string> cue_spec;
@@ -122,6 +123,7 @@ struct EncodeOptions {
   unsigned max_lpc_order = 0;
   unsigned blocksize = 0;
   unsigned qlp_coeff_precision = 0;
+  unsigned extra_effort = 0;
   int padding = -1;  // -1: no PADDING block
   std::string seekpoint_specs;
   int seekpoint_spec_count = -1;

@@ -163,13 +163,15 @@ void print_startup_report(const ProgramOptions& options) {
   char padding[16] = "-";
   if (options.padding >= 0) std::snprintf(padding, sizeof padding, " %d", options.padding);
   const char* stereo = options.adaptive_mid_side ? " -M" : options.mid_side ? " -m" : "";
-  level_print(stderr, 2, "options:%s%s%s%s -P%s -b %u%s -l %u%s%s%s -q %u -r %u,%u%s\n",
+  char extra[16] = "";
+  if (options.extra_effort > 0) std::snprintf(extra, sizeof extra, " -x %d", options.extra_effort);
+  level_print(stderr, 2, "options:%s%s%s%s -P%s -b %u%s -l %u%s%s%s -q %u -r %u,%u%s%s\n",
               options.delete_input_file ? " --delete-input-file" : "", options.sector_align ? " --sector-align" : "",
               options.ogg_transport ? " --ogg" : "", options.lax ? " --lax" : "", padding,
               as_unsigned(options.blocksize), stereo, as_unsigned(options.max_lpc_order),
               options.exhaustive_model_search ? " -e" : "", options.escape_coding ? " -E" : "",
               options.qlp_coeff_precision_search ? " -p" : "", as_unsigned(options.qlp_coeff_precision),
-              as_unsigned(options.min_partition_order), as_unsigned(options.max_partition_order),
+              as_unsigned(options.min_partition_order), as_unsigned(options.max_partition_order), extra,
               options.verify ? " -V" : "");
 }
 

@@ -146,6 +146,7 @@ bool start_encoder(EncodeContext& context, const cli::EncodeOptions& options, co
   settings.max_partition_order = options.max_partition_order;
   settings.rice_search_distance = options.rice_search_distance;
   settings.total_samples_estimate = context.samples_to_encode;
+  settings.extra_effort = options.extra_effort;
   settings.disable_constant_subframes = options.debug_switches.disable_constant_subframes;
   settings.disable_fixed_subframes = options.debug_switches.disable_fixed_subframes;
   settings.disable_verbatim_subframes = options.debug_switches.disable_verbatim_subframes;

@@ -24,6 +24,7 @@ struct EncoderSettings {
   unsigned max_partition_order = 0;
   unsigned rice_search_distance = 0;
   std::uint64_t total_samples_estimate = 0;
+  unsigned extra_effort = 0;
   bool disable_constant_subframes = false;
   bool disable_fixed_subframes = false;
   bool disable_verbatim_subframes = false;
@@ -44,7 +45,8 @@ bool apply_encoder_settings(Encoder& encoder, const EncoderSettings& settings) {
          encoder.set_min_partition_order(settings.min_partition_order) &&
          encoder.set_max_partition_order(settings.max_partition_order) &&
          encoder.set_rice_search_distance(settings.rice_search_distance) &&
-         encoder.set_expected_total_samples(settings.total_samples_estimate);
+         encoder.set_expected_total_samples(settings.total_samples_estimate) &&
+         encoder.set_extra_effort(settings.extra_effort);
 }
 
 template <typename Encoder>
