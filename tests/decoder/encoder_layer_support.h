@@ -36,6 +36,7 @@ void configure(Encoder& encoder, const EncoderConfig& c) {
   encoder.set_min_partition_order(c.min_partition_order);
   encoder.set_max_partition_order(c.max_partition_order);
   encoder.set_expected_total_samples(c.total_samples_estimate);
+  encoder.set_extra_effort(c.extra_effort);
 }
 
 // Hands the signal over in chunks of `chunk` samples (0: all at once); true if every call did.
