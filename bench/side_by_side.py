@@ -274,11 +274,19 @@ def main():
         f.write(text)
         f.write("\n![size against encode speed](results.png)\n")
     with open(args.plot_data, "w") as f:
-        for codec in ("velk", "wavpack"):
-            f.write("# %s\n" % codec)
-            for s in all_settings:
-                if s.codec == codec:
-                    f.write('%.3f %.3f "%s"\n' % (rows[s.name]["enc"], rows[s.name]["size"], s.name))
+        # The presets, the peer, then velk -8 and its extra effort levels with short labels,
+        # each set above or below its point by the last column (in size units).
+        groups = [("velk", [s for s in all_settings if s.codec == "velk" and s.name not in level_names[1:]]),
+                  ("wavpack", [s for s in all_settings if s.codec == "wavpack"]),
+                  ("velk -8 -x", [s for s in all_settings if s.name in level_names])]
+        for title, members in groups:
+            f.write("# %s\n" % title)
+            for i, s in enumerate(members):
+                label = s.name.replace("velk -8 ", "") if title == "velk -8 -x" else s.name
+                if s.name == BASE and title == "velk -8 -x":
+                    label = ""  # named with the presets
+                shift = (0.45 if i % 2 else -0.45) if title == "velk -8 -x" else 0.0
+                f.write('%.3f %.3f "%s" %.2f\n' % (rows[s.name]["enc"], rows[s.name]["size"], label, shift))
             f.write("\n\n")
     return 0
 
