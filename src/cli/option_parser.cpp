@@ -14,6 +14,7 @@
 #include "cli/option_table.h"
 #include "cli/presets.h"
 #include "cli/tag_option.h"
+#include "velk/stream_encoder.h"
 
 namespace velk::cli {
 
@@ -134,6 +135,17 @@ HandlerResult set_compression_level(program::ProgramOptions& options, const char
   return HandlerResult::OK;
 }
 
+// -x N: a whole number from 0 to the highest level.
+HandlerResult set_extra_effort(program::ProgramOptions& options, const char* argument) {
+  const std::optional<std::uint64_t> level = program::whole_number(argument, kMaxExtraEffort);
+  if (!level) {
+    program::report_usage_error("ERROR: argument to -x/--extra must be a number from 0 to %u\n", kMaxExtraEffort);
+    return HandlerResult::ERROR;
+  }
+  options.encoder.extra_effort = static_cast<unsigned>(*level);
+  return HandlerResult::OK;
+}
+
 HandlerResult set_endian(program::ProgramOptions& options, std::string_view argument) {
   if (is_prefix_of(argument, "big")) {
     options.raw_big_endian = 1;
@@ -212,6 +224,7 @@ HandlerResult handle_letter(program::ProgramOptions& options, int letter, const 
     case 'p': options.encoder.qlp_coeff_precision_search = true; break;
     case 'q': return set_number(options.encoder.qlp_coeff_precision, argument, UINT_MAX, "-q");
     case 'r': return set_partition_orders(options, argument);
+    case 'x': return set_extra_effort(options, argument);
     default:
       if (letter >= '0' && letter <= '8') apply_compression_preset(options, static_cast<unsigned>(letter - '0'));
       break;

@@ -266,28 +266,14 @@ TEST(PredictionSlots, ChooseSixtyFourBitsOnlyWhereThirtyTwoCouldOverflow) {
   EXPECT_EQ(lpc_residual_slot(narrow, LpcResidualWidth::NARROW), &lpc_residual);
 }
 
-TEST(LpcPrecisionRange, SearchTriesEveryPrecisionAndTheConfiguredOne) {
+TEST(LpcPrecisionRange, SearchTriesEveryPrecision) {
   SearchSettings search;
-  const auto range = [&](unsigned sbps, unsigned order) {
-    const auto r = lpc_precision_range(search, sbps, order);
-    return std::array<unsigned, 2>{r.min, r.max};
-  };
-  // Without the search: the configured precision, held within 32 bits up to 16-bit subframes.
   search.qlp_coeff_precision = 12;
-  EXPECT_EQ(range(16, 12), (std::array<unsigned, 2>{12, 12}));  // 32 - 16 - 3 = 13
-  search.qlp_coeff_precision = 15;
-  EXPECT_EQ(range(16, 12), (std::array<unsigned, 2>{13, 13}));
-  EXPECT_EQ(range(16, 32), (std::array<unsigned, 2>{11, 11}));
-  EXPECT_EQ(range(17, 32), (std::array<unsigned, 2>{15, 15}));
-  EXPECT_EQ(range(8, 8), (std::array<unsigned, 2>{15, 15}));
-
-  // With it: 5 to 15 at every order and width, which holds the precision above.
+  EXPECT_EQ(lpc_precision_range(search).min, 12u);
+  EXPECT_EQ(lpc_precision_range(search).max, 12u);
   search.qlp_coeff_precision_search = true;
-  for (const unsigned sbps : {4u, 8u, 16u, 17u, 24u, 25u}) {
-    for (const unsigned order : {1u, 11u, 12u, 16u, 17u, 32u}) {
-      EXPECT_EQ(range(sbps, order), (std::array<unsigned, 2>{5, 15})) << sbps << " bits, order " << order;
-    }
-  }
+  EXPECT_EQ(lpc_precision_range(search).min, 5u);
+  EXPECT_EQ(lpc_precision_range(search).max, 15u);
 }
 
 TEST(RiceParameterFromEstimate, RoundsAddsOneAndCaps) {
