@@ -64,8 +64,8 @@ inline constexpr std::array<const char*, 2> StreamDecoderWriteStatusString = {
 };
 
 // LOST_SYNC: bytes skipped in search of a frame. NO_STREAM_MARKER: bytes skipped where the
-// stream marker belongs (at the start of the input, or after reset()); input that has only
-// these is not a stream at all.
+// stream marker belongs (at the start of the input, or after reset()), or the input ending
+// there; input that has only these is not a stream at all.
 enum class StreamDecoderErrorStatus : unsigned { LOST_SYNC = 0, BAD_HEADER = 1, FRAME_CRC_MISMATCH = 2, NO_STREAM_MARKER = 3 };
 inline constexpr std::array<const char*, 4> StreamDecoderErrorStatusString = {
     "VELK__STREAM_DECODER_ERROR_STATUS_LOST_SYNC",

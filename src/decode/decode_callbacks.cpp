@@ -52,8 +52,8 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
   const bool writing_pcm = !test_mode_ && !analysis_mode_;
   if (writing_pcm && info.bits_per_sample != 8 && info.bits_per_sample != 16 && info.bits_per_sample != 24) {
     file_message(MessageKind::ERROR, base,
-                 ": decoding %u-bit samples to a file is not yet built into this velk (8, 16 and 24 bits are); "
-                 "-t tests and -a analyses the stream\n",
+                 ": decoding %u-bit samples to WAVE, AIFF or raw output is not yet built into this velk (8, "
+                 "16 and 24 bits are); -t tests and -a analyses the stream\n",
                  info.bits_per_sample);
     stop_requested_ = true;
   }

@@ -160,6 +160,15 @@ TEST(DamagedStreams, GarbageBeforeTheMarkerIsOneMissingMarker) {
   twice.insert(twice.end(), reference().bytes.begin(), reference().bytes.end());
   EXPECT_EQ(decode(twice).count(StreamDecoderErrorStatus::NO_STREAM_MARKER), 2u);
   EXPECT_EQ(decode(twice).count(StreamDecoderErrorStatus::LOST_SYNC), 0u);
+
+  // Input that ends where the marker belongs lacks it too, once however it ended.
+  for (const char* text : {"", "vEl", "no stream here", "ID"}) {
+    const std::string input(text);
+    const auto lacking = decode(Bytes(input.begin(), input.end()));
+    EXPECT_FALSE(lacking.result) << input;
+    EXPECT_EQ(lacking.errors, std::vector<StreamDecoderErrorStatus>{StreamDecoderErrorStatus::NO_STREAM_MARKER})
+        << input;
+  }
 }
 
 TEST(DamagedStreams, GarbageThatBeginsAMarkerOrTagDoesNotHideTheStream) {
