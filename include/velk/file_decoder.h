@@ -84,6 +84,8 @@ class FileDecoder {
   StreamDecoderState get_stream_decoder_state() const { return seekable().get_inner_decoder_state(); }
   // The resolved name of the lower layers' state when they failed, otherwise this layer's.
   const char* get_state_string() const;
+  // After an init that gave INVALID_CALLBACK: which callback was missing ("write callback", ...).
+  const char* get_missing_callback() const { return missing_callback_; }
   bool get_md5_check() const { return seekable().get_md5_check(); }
   unsigned get_channels() const { return seekable().get_channels(); }
   ChannelAssignment get_channel_assignment() const { return seekable().get_channel_assignment(); }
@@ -127,6 +129,7 @@ class FileDecoder {
   std::unique_ptr<std::FILE, FileCloser> owned_file_;  // a named input
   std::FILE* file_ = nullptr;                          // the input: the named file or stdin
   bool close_failed_ = false;
+  const char* missing_callback_ = nullptr;
 };
 
 }  // namespace velk

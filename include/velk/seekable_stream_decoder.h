@@ -129,6 +129,8 @@ class SeekableStreamDecoder {
   StreamDecoderState get_inner_decoder_state() const { return decoder_.get_state(); }
   // The stream decoder's state name when it failed, otherwise this layer's.
   const char* get_state_string() const;
+  // After an init that gave INVALID_CALLBACK: which callback was missing ("seek callback", ...).
+  const char* get_missing_callback() const { return missing_callback_; }
   bool get_md5_check() const { return md5_check_; }
   // Values of the last frame decoded (0 before any).
   unsigned get_channels() const { return decoder_.get_channels(); }
@@ -175,6 +177,7 @@ class SeekableStreamDecoder {
 
   // Settings.
   bool md5_check_ = false;
+  const char* missing_callback_ = nullptr;
   ReadCallback read_callback_;
   SeekCallback seek_callback_;
   TellCallback tell_callback_;

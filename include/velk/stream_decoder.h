@@ -115,6 +115,8 @@ class StreamDecoder {
   // ---- queries ----
   StreamDecoderState get_state() const;
   const char* get_state_string() const;
+  // After an init that gave INVALID_CALLBACK: which callback was missing ("read callback", ...).
+  const char* get_missing_callback() const;
   // Values of the last frame decoded (0 before any).
   unsigned get_channels() const;
   ChannelAssignment get_channel_assignment() const;

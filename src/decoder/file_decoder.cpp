@@ -35,7 +35,10 @@ FileDecoder::~FileDecoder() { (void)finish(); }  // a destructor has no one to t
 
 FileDecoderState FileDecoder::init() {
   if (state_ != FileDecoderState::UNINITIALIZED) return state_ = FileDecoderState::ALREADY_INITIALIZED;
-  if (!write_callback_ || !metadata_callback_ || !error_callback_) return state_ = FileDecoderState::INVALID_CALLBACK;
+  missing_callback_ = first_missing_callback({{"write callback", bool(write_callback_)},
+                                               {"metadata callback", bool(metadata_callback_)},
+                                               {"error callback", bool(error_callback_)}});
+  if (missing_callback_ != nullptr) return state_ = FileDecoderState::INVALID_CALLBACK;
   close_failed_ = false;
 
   if (filename_) {

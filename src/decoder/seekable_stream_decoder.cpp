@@ -44,9 +44,12 @@ void SeekableStreamDecoder::restore_default_settings() {
 SeekableStreamDecoderState SeekableStreamDecoder::init() {
   if (state_ != SeekableStreamDecoderState::UNINITIALIZED)
     return state_ = SeekableStreamDecoderState::ALREADY_INITIALIZED;
-  if (!read_callback_ || !seek_callback_ || !tell_callback_ || !length_callback_ || !eof_callback_ ||
-      !write_callback_ || !metadata_callback_ || !error_callback_)
-    return state_ = SeekableStreamDecoderState::INVALID_CALLBACK;
+  missing_callback_ = first_missing_callback(
+      {{"read callback", bool(read_callback_)},         {"seek callback", bool(seek_callback_)},
+       {"tell callback", bool(tell_callback_)},         {"length callback", bool(length_callback_)},
+       {"eof callback", bool(eof_callback_)},           {"write callback", bool(write_callback_)},
+       {"metadata callback", bool(metadata_callback_)}, {"error callback", bool(error_callback_)}});
+  if (missing_callback_ != nullptr) return state_ = SeekableStreamDecoderState::INVALID_CALLBACK;
 
   seek_table_ = nullptr;
   md5_running_ = md5_check_;

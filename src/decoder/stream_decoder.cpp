@@ -34,6 +34,7 @@ bool StreamDecoder::ignore_application(std::span<const std::uint8_t, 4> id) { re
 
 StreamDecoderState StreamDecoder::get_state() const { return core_->get_state(); }
 const char* StreamDecoder::get_state_string() const { return core_->get_state_string(); }
+const char* StreamDecoder::get_missing_callback() const { return core_->get_missing_callback(); }
 unsigned StreamDecoder::get_channels() const { return core_->get_channels(); }
 ChannelAssignment StreamDecoder::get_channel_assignment() const { return core_->get_channel_assignment(); }
 unsigned StreamDecoder::get_bits_per_sample() const { return core_->get_bits_per_sample(); }

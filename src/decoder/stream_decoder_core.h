@@ -58,6 +58,7 @@ class StreamDecoderCore {
   // ---- queries ----
   StreamDecoderState get_state() const { return state_; }
   const char* get_state_string() const { return name_of(StreamDecoderStateString, state_); }
+  const char* get_missing_callback() const { return missing_callback_; }
   // Values of the last frame decoded (0 before any).
   unsigned get_channels() const { return channels_; }
   ChannelAssignment get_channel_assignment() const { return channel_assignment_; }
@@ -132,6 +133,7 @@ class StreamDecoderCore {
 
   // The state and the public values of the last frame.
   StreamDecoderState state_ = StreamDecoderState::UNINITIALIZED;
+  const char* missing_callback_ = nullptr;  // what the last init found unset
   unsigned channels_ = 0;
   ChannelAssignment channel_assignment_ = ChannelAssignment::INDEPENDENT;
   unsigned bits_per_sample_ = 0;
