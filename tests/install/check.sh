@@ -3,7 +3,7 @@
 # library's example against what was installed, once through find_package(velk) and once
 # through pkg-config; then decodes a stream with each and compares with velk itself. Only the
 # public headers are installed, so a client that needed a private one would not compile.
-# FLAGS go to the client's compiler and linker (the sanitizers of a sanitized build).
+# FLAGS are the client's compile and link flags (the sanitizers of a sanitizer build).
 set -euo pipefail
 build=$1 source=$2 flags=${3:-}
 scratch=$(mktemp -d)
@@ -11,8 +11,9 @@ trap 'rm -rf "$scratch"' EXIT
 cmake --install "$build" --prefix "$scratch/prefix" > /dev/null
 ls "$scratch/prefix/include/velk" | grep -E -x 'bitbuffer.h|crc.h|md5.h' && { echo "private headers installed"; exit 1; }
 cmake -S "$source/tests/install" -B "$scratch/client" -G Ninja -DCMAKE_PREFIX_PATH="$scratch/prefix" \
-  -DEXAMPLE="$source/examples/decode_file.cpp" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" > /dev/null
+  -DEXAMPLE="$source/examples/decode_file.cpp" -DCMAKE_CXX_FLAGS="$flags" > /dev/null
 cmake --build "$scratch/client" > /dev/null
+# shellcheck disable=SC2086
 PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig" c++ -std=c++20 $flags -o "$scratch/pc_decode_file" \
   "$source/examples/decode_file.cpp" $(PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig" pkg-config --cflags --libs velk-decoder)
 "$build/make_test_wav" --samples 20000 "$scratch/a.wav"
