@@ -2,6 +2,7 @@
 // frame is checked against it, cut at the until point and written, and stream errors are
 // reported.
 #include <algorithm>
+#include <array>
 #include <new>
 
 #include "program/console.h"
@@ -17,7 +18,13 @@ using program::MessageKind;
 using program::level_print;
 
 void DecodeContext::on_metadata_block(const StreamMetadata& block) {
-  if (block.type == MetadataType::STREAMINFO) on_stream_info(std::get<StreamInfo>(block.data));
+  if (block.type == MetadataType::STREAMINFO) {
+    on_stream_info(std::get<StreamInfo>(block.data));
+  } else if (block.type == MetadataType::CUESHEET) {
+    on_cue_sheet(std::get<CueSheet>(block.data));
+  } else if (block.type == MetadataType::VORBIS_COMMENT && stream_info_seen_) {
+    gain_.take_tags(block, base_name_, format_.bits_per_sample);
+  }
 }
 
 void DecodeContext::on_stream_info(const StreamInfo& info) {
@@ -30,6 +37,7 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
   // A skip is never relative, but a huge time can still come out negative.
   const std::uint64_t skip = static_cast<std::uint64_t>(skip_.samples);
   const std::uint64_t total = info.total_samples;
+  stream_total_ = total;
   if (total > 0 && skip >= total) {
     file_message(MessageKind::ERROR, base, " trying to --skip more samples than in stream\n");
     stop_requested_ = true;
@@ -162,7 +170,12 @@ bool DecodeContext::write_samples(const Frame& frame, std::span<const std::int32
     }
   }
   const std::span<std::uint8_t> out = std::span(buffer_).first(bytes);
-  if (!pack_samples(format_, channels.first(frame.header.channels), first, samples, out)) {
+  // Each channel from sample `first` on, for the gain stage as for the plain packing.
+  std::array<const std::int32_t*, kMaxChannels> from{};
+  const unsigned count = frame.header.channels;
+  for (unsigned c = 0; c < count; ++c) from[c] = channels[c] + first;
+  const auto used = std::span<const std::int32_t* const>(from).first(count);
+  if (gain_.active() ? !gain_.convert(format_, used, samples, out) : !pack_samples(format_, used, 0, samples, out)) {
     stop_requested_ = true;
     return false;
   }

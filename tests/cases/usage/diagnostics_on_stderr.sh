@@ -18,7 +18,7 @@ row junk.wav -s -d -
 row x.wav -s -9 -
 row x.wav -s -d --skip=xyz -
 row x.wav -s -r abc -
-row x.velk -s -d --cue=1.1 -
+row x.velk -s -d --cue=x -
 # A stream written with warnings: the warnings beside it, the stream clean.
 row x.wav -s -
 velk -s -t - < out.bin 2> /dev/null && echo "out.bin: a stream that tests ok"
