@@ -23,6 +23,7 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
   stream_info_seen_ = true;
   format_ = make_output_format(request_.container, info.bits_per_sample, info.channels, info.sample_rate,
                                request_.options.big_endian, request_.options.unsigned_samples);
+  format_.wave_extensible = request_.options.wave_extensible;
   const char* base = base_name_.c_str();
   program::position_to_samples(skip_, info.sample_rate);
   // A skip is never relative, but a huge time can still come out negative.
@@ -46,8 +47,10 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
   const auto until = static_cast<std::uint64_t>(until_.samples);
   if (until > 0) samples_expected_ = until - skip;  // resolve_until made sure that until > skip
   excerpt_ = skip > 0 || (until > 0 && until < total);
-  if (info.bits_per_sample != 8 && info.bits_per_sample != 16 && info.bits_per_sample != 24) {
-    file_message(MessageKind::ERROR, base, ": bits per sample is not 8/16/24\n");
+  // Widths between whole bytes are written left-justified in the next whole byte.
+  if (info.bits_per_sample < kMinPackedBits || info.bits_per_sample > 24) {
+    file_message(MessageKind::ERROR, base, ": bits per sample is %u; only 4 to 24 can be decoded\n",
+                 info.bits_per_sample);
     stop_requested_ = true;
   }
 }
@@ -99,7 +102,8 @@ StreamDecoderWriteStatus DecodeContext::on_decoded_frame(const Frame& frame,
       return kAbort;
     }
   }
-  // A stream longer than its header said must still fit the sizes the file gets at the end.
+  // A stream longer than its header said must still fit the sizes the file gets at the end
+  // (AIFF only: WAVE becomes RF64).
   if (writing_container_file() && !container_sizes_fit(format_, decoded_samples_ + samples)) {
     file_message(MessageKind::ERROR, base, ": stream is too big to fit in a single %s file chunk\n",
                 container_name(format_.container));

@@ -56,6 +56,18 @@ bool fill_seek_template(EncodeContext& context, const program::EncodeOptions& op
   return true;
 }
 
+// The -T tags of the run after the input's own.
+bool add_run_tags(StreamMetadata& tags, const StreamMetadata* run_tags) {
+  if (run_tags == nullptr) return true;
+  const auto* comments = std::get_if<VorbisComment>(&run_tags->data);
+  if (comments == nullptr) return true;
+  for (const VorbisCommentEntry& entry : comments->comments) {
+    VorbisCommentEntry copy = entry;
+    if (!comments_append(tags, copy, false)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions& options) {
@@ -70,7 +82,16 @@ bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions&
       context.seek_template->is_last = false;
       context.metadata.push_back(context.seek_template.get());
     }
-    if (options.tag_block != nullptr) context.metadata.push_back(options.tag_block);
+    KeptBlocks& kept = context.kept;
+    // An imported cue sheet takes the place of the input's.
+    if (kept.cue_sheet && !options.cuesheet_file) context.metadata.push_back(kept.cue_sheet.get());
+    if (kept.tags) {
+      if (!add_run_tags(*kept.tags, options.tag_block)) throw std::bad_alloc();
+      context.metadata.push_back(kept.tags.get());
+    } else if (options.tag_block != nullptr) {
+      context.metadata.push_back(options.tag_block);
+    }
+    for (const auto& application : kept.applications) context.metadata.push_back(application.get());
     if (options.padding > 0) {
       context.padding_block = block_new(MetadataType::PADDING);
       if (!context.padding_block) throw std::bad_alloc();
