@@ -203,7 +203,9 @@ bool read_aiff(ByteSource& source, const PcmInputOptions& options, InputReport& 
       continue;
     }
 
-    if (is_id(id, "COMM")) {
+    if (options.aifc && is_id(id, "FVER")) {
+      // The version every AIFF-C file carries: nothing to read in it, nothing to warn about.
+    } else if (is_id(id, "COMM")) {
       report.print(1, "%s: WARNING: skipping extra 'COMM' chunk\n", name);
     } else if (is_id(id, "SSND")) {
       report.print(1, "%s: WARNING: skipping extra 'SSND' chunk\n", name);

@@ -23,39 +23,45 @@ using Guid = std::array<std::uint8_t, 16>;
 constexpr std::array<std::uint8_t, 12> kSubFormatTail = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
                                                          0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-// The extension of an extensible sub-chunk: what the sub-format, the valid bits and the
-// channel mask allow. False after printing why not.
-bool read_extension(ByteSource& source, const PcmInputOptions& options, InputReport& report, unsigned channels,
-                    unsigned bits, unsigned& padding_bits) {
-  const char* name = report.base_name().c_str();
-  std::uint16_t extension_size = 0;
+// The extension of an extensible sub-chunk, after the fields of the plain one.
+struct Extension {
+  std::uint16_t size = 0;
   std::uint16_t valid_bits = 0;
-  std::uint32_t mask = 0;
+  std::uint32_t channel_mask = 0;
   Guid sub_format{};
-  if (!read_le_uint16(source, extension_size, false, report) || !read_le_uint16(source, valid_bits, false, report) ||
-      !read_le_uint32(source, mask, false, report)) {
-    return false;
-  }
-  if (source.read(sub_format) != sub_format.size()) {
-    report.print(1, "%s: ERROR: unexpected EOF\n", name);
-    return false;
-  }
-  if (extension_size < kExtensionSize) {
-    report.print(1, "%s: ERROR: extensible 'fmt ' sub-chunk has an extension of %u bytes; it needs %u\n", name,
-                 unsigned{extension_size}, unsigned{kExtensionSize});
-    return false;
-  }
+};
 
-  const std::uint32_t code = sub_format[0] | (std::uint32_t{sub_format[1]} << 8) |
-                             (std::uint32_t{sub_format[2]} << 16) | (std::uint32_t{sub_format[3]} << 24);
-  const bool coded = std::memcmp(sub_format.data() + 4, kSubFormatTail.data(), kSubFormatTail.size()) == 0;
-  if (!coded) {
+bool read_extension(ByteSource& source, InputReport& report, Extension& extension) {
+  if (!read_le_uint16(source, extension.size, false, report) ||
+      !read_le_uint16(source, extension.valid_bits, false, report) ||
+      !read_le_uint32(source, extension.channel_mask, false, report)) {
+    return false;
+  }
+  if (source.read(extension.sub_format) != extension.sub_format.size()) {
+    report.print(1, "%s: ERROR: unexpected EOF\n", report.base_name().c_str());
+    return false;
+  }
+  return true;
+}
+
+// Integer PCM only; said before anything about the sample width, which for floating point
+// is usually 32 bits.
+bool check_sub_format(const Extension& extension, InputReport& report) {
+  const char* name = report.base_name().c_str();
+  if (extension.size < kExtensionSize) {
+    report.print(1, "%s: ERROR: extensible 'fmt ' sub-chunk has an extension of %u bytes; it needs %u\n", name,
+                 unsigned{extension.size}, unsigned{kExtensionSize});
+    return false;
+  }
+  const Guid& guid = extension.sub_format;
+  const std::uint32_t code = guid[0] | (std::uint32_t{guid[1]} << 8) | (std::uint32_t{guid[2]} << 16) |
+                             (std::uint32_t{guid[3]} << 24);
+  if (std::memcmp(guid.data() + 4, kSubFormatTail.data(), kSubFormatTail.size()) != 0) {
     report.print(1,
                  "%s: ERROR: unsupported extensible sub-format "
                  "{%08X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}\n",
-                 name, code, sub_format[5], sub_format[4], sub_format[7], sub_format[6], sub_format[8],
-                 sub_format[9], sub_format[10], sub_format[11], sub_format[12], sub_format[13], sub_format[14],
-                 sub_format[15]);
+                 name, code, guid[5], guid[4], guid[7], guid[6], guid[8], guid[9], guid[10], guid[11], guid[12],
+                 guid[13], guid[14], guid[15]);
     return false;
   }
   if (code == kSubFormatFloat) {
@@ -66,9 +72,16 @@ bool read_extension(ByteSource& source, const PcmInputOptions& options, InputRep
     report.print(1, "%s: ERROR: unsupported extensible sub-format %u\n", name, code);
     return false;
   }
+  return true;
+}
 
+// The valid bits and the channel mask against what a stream can keep: the padding bits to
+// drop, or false after printing why not.
+bool check_valid_bits_and_mask(const Extension& extension, const PcmInputOptions& options, InputReport& report,
+                               unsigned channels, unsigned bits, unsigned& padding_bits) {
+  const char* name = report.base_name().c_str();
   // Some writers leave the valid bits at 0: all of them are.
-  const unsigned valid = valid_bits == 0 ? bits : valid_bits;
+  const unsigned valid = extension.valid_bits == 0 ? bits : extension.valid_bits;
   if (valid > bits) {
     report.print(1, "%s: ERROR: %u valid bits do not fit in %u-bit samples\n", name, valid, bits);
     return false;
@@ -84,7 +97,8 @@ bool read_extension(ByteSource& source, const PcmInputOptions& options, InputRep
   padding_bits = bits - valid;
 
   // A stream keeps its channels in one order per count; a mask that names other speakers, or
-  // the same in another order, cannot be kept.
+  // fewer or more of them, cannot be kept.
+  const std::uint32_t mask = extension.channel_mask;
   const std::uint32_t expected = program::default_channel_mask(channels);
   if (mask != 0 && mask != expected) {
     if (!options.channel_map_none) {
@@ -157,6 +171,10 @@ bool read_wave_format_chunk(ByteSource& source, const PcmInputOptions& options, 
       !read_le_uint16(source, block_align, false, report) || !read_le_uint16(source, bits, false, report)) {
     return false;
   }
+  Extension extension;
+  if (extensible && (!read_extension(source, report, extension) || !check_sub_format(extension, report))) {
+    return false;
+  }
   if (!supported_input_bits(bits)) {
     report.print(1, "%s: ERROR: unsupported bits-per-sample %u\n", name, unsigned{bits});
     return false;
@@ -172,11 +190,10 @@ bool read_wave_format_chunk(ByteSource& source, const PcmInputOptions& options, 
   }
 
   unsigned padding_bits = 0;
-  std::uint32_t read_so_far = kPlainLength;
-  if (extensible) {
-    if (!read_extension(source, options, report, channels, bits, padding_bits)) return false;
-    read_so_far = kExtensibleLength;
+  if (extensible && !check_valid_bits_and_mask(extension, options, report, channels, bits, padding_bits)) {
+    return false;
   }
+  const std::uint32_t read_so_far = extensible ? kExtensibleLength : kPlainLength;
 
   // What else a longer sub-chunk holds carries nothing integer PCM needs; an odd length is
   // followed by a pad byte, as after every chunk.
