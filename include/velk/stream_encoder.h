@@ -132,6 +132,8 @@ class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
   StreamEncoderState get_state() const { return state_; }
   // The verify decoder's state name when the state is VERIFY_DECODER_ERROR, else the state's.
   const char* get_state_string() const;
+  // After an init that gave INVALID_CALLBACK: which callback was missing ("write callback", ...).
+  const char* get_missing_callback() const { return missing_callback_; }
   // The verify decoder's state in verify mode, else UNINITIALIZED.
   StreamDecoderState get_verify_state() const;
   // Zero until a mismatch is found; cleared by init, kept by finish.
@@ -184,6 +186,7 @@ class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
   std::vector<StreamMetadata*> metadata_;
   WriteCallback write_callback_;
   MetadataCallback metadata_callback_;
+  const char* missing_callback_ = nullptr;
 
   StreamInfo stream_info_;  // as written at init, completed while encoding
   VerifyMismatch mismatch_;

@@ -100,7 +100,8 @@ bool DecodeContext::run_decoder() {
   bool decoding_failed = false;
   if (skip > 0) {
     if (!decoder.seek_to_sample(skip)) {
-      failure = "ERROR seeking while skipping bytes";
+      // A stream error the callbacks stopped on fails the seek's frame as it fails a decode.
+      failure = stop_requested_ ? "ERROR while decoding data" : "ERROR seeking while skipping bytes";
     } else if (!decoder.decode_all()) {
       failure = "ERROR while decoding frames";
       decoding_failed = true;

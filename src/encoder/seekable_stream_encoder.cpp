@@ -85,8 +85,10 @@ SeekableStreamEncoderState SeekableStreamEncoder::init() {
   if (state_ != State::UNINITIALIZED) return state_ = State::ALREADY_INITIALIZED;
   finish_state_ = State::UNINITIALIZED;
   finish_state_string_ = name_of(SeekableStreamEncoderStateString, finish_state_);
-  if (!write_callback_ || (!forward_only_ && (!seek_callback_ || !tell_callback_)))
-    return state_ = State::INVALID_CALLBACK;
+  missing_callback_ = first_missing_callback({{"write callback", bool(write_callback_)},
+                                               {"seek callback", forward_only_ || bool(seek_callback_)},
+                                               {"tell callback", forward_only_ || bool(tell_callback_)}});
+  if (missing_callback_ != nullptr) return state_ = State::INVALID_CALLBACK;
   if (seek_table_ != nullptr && !legal_seek_points(*seek_table_)) return state_ = State::INVALID_SEEKTABLE;
 
   phase_ = Phase::MARKER;

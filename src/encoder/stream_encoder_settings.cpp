@@ -133,7 +133,9 @@ StreamEncoderState StreamEncoder::init() {
 StreamEncoderState StreamEncoder::check_settings() {
   using S = StreamEncoderState;
   EncoderSettings& s = settings_;
-  if (!write_callback_ || !metadata_callback_) return S::INVALID_CALLBACK;
+  missing_callback_ = first_missing_callback(
+      {{"write callback", bool(write_callback_)}, {"metadata callback", bool(metadata_callback_)}});
+  if (missing_callback_ != nullptr) return S::INVALID_CALLBACK;
   if (s.channels == 0 || s.channels > kMaxChannels) return S::INVALID_NUMBER_OF_CHANNELS;
   if (s.mid_side && s.channels != 2) return S::MID_SIDE_CHANNELS_MISMATCH;
   if (s.adaptive_mid_side && !s.mid_side) return S::ILLEGAL_MID_SIDE_FORCE;

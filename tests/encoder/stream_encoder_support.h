@@ -92,27 +92,32 @@ inline EncoderConfig for_format(EncoderConfig config, unsigned channels, unsigne
   return config;
 }
 
-inline void configure(StreamEncoder& encoder, const EncoderConfig& c) {
-  EXPECT_TRUE(encoder.set_verify(c.verify));
-  EXPECT_TRUE(encoder.set_streamable_subset(c.streamable_subset));
-  EXPECT_TRUE(encoder.set_mid_side(c.mid_side));
-  EXPECT_TRUE(encoder.set_adaptive_mid_side(c.adaptive_mid_side));
-  EXPECT_TRUE(encoder.set_channels(c.channels));
-  EXPECT_TRUE(encoder.set_bits_per_sample(c.bits_per_sample));
-  EXPECT_TRUE(encoder.set_sample_rate(c.sample_rate));
-  EXPECT_TRUE(encoder.set_blocksize(c.blocksize));
-  EXPECT_TRUE(encoder.set_max_lpc_order(c.max_lpc_order));
-  EXPECT_TRUE(encoder.set_qlp_coeff_precision(c.qlp_coeff_precision));
-  EXPECT_TRUE(encoder.set_qlp_coeff_precision_search(c.qlp_coeff_precision_search));
-  EXPECT_TRUE(encoder.set_escape_coding(c.escape_coding));
-  EXPECT_TRUE(encoder.set_exhaustive_model_search(c.exhaustive_model_search));
-  EXPECT_TRUE(encoder.set_min_partition_order(c.min_partition_order));
-  EXPECT_TRUE(encoder.set_max_partition_order(c.max_partition_order));
-  EXPECT_TRUE(encoder.set_rice_search_distance(0));
-  EXPECT_TRUE(encoder.set_expected_total_samples(c.total_samples_estimate));
-  EXPECT_TRUE(encoder.disable_constant_subframes(c.disable_constant));
-  EXPECT_TRUE(encoder.disable_fixed_subframes(c.disable_fixed));
-  EXPECT_TRUE(encoder.disable_verbatim_subframes(c.disable_verbatim));
+inline EncoderSettings settings_of(const EncoderConfig& c) {
+  return {.verify = c.verify,
+          .streamable_subset = c.streamable_subset,
+          .mid_side = c.mid_side,
+          .adaptive_mid_side = c.adaptive_mid_side,
+          .channels = c.channels,
+          .bits_per_sample = c.bits_per_sample,
+          .sample_rate = c.sample_rate,
+          .blocksize = c.blocksize,
+          .max_lpc_order = c.max_lpc_order,
+          .qlp_coeff_precision = c.qlp_coeff_precision,
+          .qlp_coeff_precision_search = c.qlp_coeff_precision_search,
+          .escape_coding = c.escape_coding,
+          .exhaustive_model_search = c.exhaustive_model_search,
+          .min_partition_order = c.min_partition_order,
+          .max_partition_order = c.max_partition_order,
+          .total_samples_estimate = c.total_samples_estimate,
+          .disable_constant_subframes = c.disable_constant,
+          .disable_fixed_subframes = c.disable_fixed,
+          .disable_verbatim_subframes = c.disable_verbatim};
+}
+
+// The settings of EncoderConfig on an encoder of any layer.
+template <typename Encoder>
+void configure(Encoder& encoder, const EncoderConfig& c) {
+  EXPECT_TRUE(encoder.set_settings(settings_of(c)));
 }
 
 // One write callback call.
