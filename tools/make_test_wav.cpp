@@ -169,7 +169,7 @@ std::uint64_t length_in_samples(const Options& options) {
 }
 
 bool write_all(std::FILE* file, const std::vector<std::uint8_t>& bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
 bool plain_wave(const velk::test::ContainerLayout& layout) {
