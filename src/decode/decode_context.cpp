@@ -55,6 +55,7 @@ bool DecodeContext::start_decoder() {
   FileDecoder& decoder = *decoder_;
   const bool configured =
       decoder.set_md5_check(true) && decoder.set_filename(request_.input_name) &&
+      (!request_.options.has_cue_spec || decoder.respond_to_type(MetadataType::CUESHEET)) &&
       decoder.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
         return on_decoded_frame(frame, channels);
       }) &&

@@ -87,8 +87,9 @@ TEST(Reencode, KeepsTheAudioAndTheBlocksUnderNewSettings) {
 
   DriverSetup setup;
   setup.options.encoder.blocksize = 4096;
-  setup.options.seekpoint_specs = "2x;";  // the old seek table is not kept: a new one is made
-  setup.options.seekpoint_spec_count = 1;
+  // No -S: the seek table is made of the kept cue sheet's index points alone.
+  setup.options.seekpoint_specs.clear();
+  setup.options.seekpoint_spec_count = 0;
   auto run_tags = comment_block({"COMMENT=recompressed"});
   setup.options.tag_block = run_tags.get();
   const std::string output = folder.file("new.velk");
@@ -106,6 +107,10 @@ TEST(Reencode, KeepsTheAudioAndTheBlocksUnderNewSettings) {
   ASSERT_EQ(block_types(after), (std::vector{MetadataType::SEEKTABLE, MetadataType::CUESHEET, MetadataType::VORBIS_COMMENT,
                                              MetadataType::APPLICATION, MetadataType::APPLICATION,
                                              MetadataType::PADDING}));
+  const auto& points = std::get<SeekTable>(after.blocks[0].data).points;
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[0].sample_number, 0u);
+  EXPECT_EQ(points[1].sample_number, 12288u);  // the frame holding track 2's index at 15000
   EXPECT_EQ(after.blocks[1].data, cue->data);
   const auto& comments = std::get<VorbisComment>(after.blocks[2].data).comments;
   ASSERT_EQ(comments.size(), 3u);  // the stream's own, then the run's
@@ -121,7 +126,8 @@ TEST(Reencode, KeepsTheAudioAndTheBlocksUnderNewSettings) {
 TEST(Reencode, TwentyBitsAndAnExcerpt) {
   ScratchFolder folder;
   const Channels signal = music(1, 20, 9000);
-  const std::string input = folder.write("old.velk", old_stream(folder, signal, 20, {}));
+  auto cue = cue_sheet_block(9000);
+  const std::string input = folder.write("old.velk", old_stream(folder, signal, 20, {cue.get()}));
   DriverSetup setup;
   setup.options.skip_spec.samples = 1000;
   setup.options.until_spec = {};
@@ -129,10 +135,13 @@ TEST(Reencode, TwentyBitsAndAnExcerpt) {
   const std::string output = folder.file("new.velk");
   const DriverRun run = run_driver(Entry::velk, input, output, setup.options);
   ASSERT_EQ(run.result, 0) << run.messages;
+  // The cue sheet describes the whole stream: it would be wrong for a part of it.
+  EXPECT_EQ(run.messages, "old.velk: WARNING: the input's cue sheet is not kept: it does not fit an excerpt\n");
   const Decoded after = decode_stream(read_file(output));
   ASSERT_TRUE(after.ok);
   EXPECT_EQ(after.info->bits_per_sample, 20u);
   EXPECT_EQ(after.samples, slice(signal, 1000, 5000));
+  EXPECT_EQ(block_types(after), (std::vector{MetadataType::VORBIS_COMMENT, MetadataType::PADDING}));
 }
 
 TEST(Reencode, ADamagedStreamIsNotEncodedAgain) {

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# check.sh BUILD_DIR SOURCE_DIR: installs the build into a scratch prefix and builds the
+# check.sh BUILD_DIR SOURCE_DIR [FLAGS]: installs the build into a scratch prefix and builds the
 # library's example against what was installed, once through find_package(velk) and once
 # through pkg-config; then decodes a stream with each and compares with velk itself. Only the
 # public headers are installed, so a client that needed a private one would not compile.
+# FLAGS are the client's compile and link flags (the sanitizers of a sanitizer build).
 set -euo pipefail
-build=$1 source=$2
-flags=${VELK_CLIENT_FLAGS:-}  # what the libraries were built with that a client must link with too
+build=$1 source=$2 flags=${3:-}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cmake --install "$build" --prefix "$scratch/prefix" > /dev/null
