@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "program/console.h"
-#include "cli/replaygain_calls.h"
 #include "velk/format.h"
+#include "velk/replaygain.h"
 
 namespace velk::cli {
 

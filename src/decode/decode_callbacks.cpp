@@ -16,8 +16,13 @@ using program::MessageKind;
 using program::level_print;
 
 void DecodeContext::on_metadata_block(const StreamMetadata& block) {
-  if (block.type == MetadataType::STREAMINFO) on_stream_info(std::get<StreamInfo>(block.data));
-  if (block.type == MetadataType::CUESHEET) on_cue_sheet(std::get<CueSheet>(block.data));
+  if (block.type == MetadataType::STREAMINFO) {
+    on_stream_info(std::get<StreamInfo>(block.data));
+  } else if (block.type == MetadataType::CUESHEET) {
+    on_cue_sheet(std::get<CueSheet>(block.data));
+  } else if (block.type == MetadataType::VORBIS_COMMENT && stream_info_seen_) {
+    gain_.take_tags(block, base_name_, format_.bits_per_sample);
+  }
 }
 
 void DecodeContext::on_stream_info(const StreamInfo& info) {
@@ -138,7 +143,8 @@ bool DecodeContext::write_samples(const Frame& frame, std::span<const std::int32
     }
   }
   const std::span<std::uint8_t> out = std::span(buffer_).first(bytes);
-  if (!pack_samples(format_, channels.first(frame.header.channels), 0, samples, out)) {
+  const auto used = channels.first(frame.header.channels);
+  if (gain_.active() ? !gain_.convert(format_, used, samples, out) : !pack_samples(format_, used, 0, samples, out)) {
     stop_requested_ = true;
     return false;
   }

@@ -12,6 +12,7 @@
 #include "program/options.h"
 #include "decode/decode_driver.h"
 #include "decode/analysis.h"
+#include "decode/gain_stage.h"
 #include "decode/output_stream.h"
 #include "decode/pcm_output.h"
 #include "velk/file_decoder.h"
@@ -75,6 +76,7 @@ class DecodeContext {
   std::optional<OutputStream> output_;
   std::optional<AnalysisOutput> analysis_;
   std::vector<std::uint8_t> buffer_;  // one frame of output bytes, grown as frames need
+  GainStage gain_;                    // stored ReplayGain, when asked for and found
 
   OutputFormat format_;
   SizeFieldPositions size_fields_;

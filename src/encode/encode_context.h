@@ -32,6 +32,8 @@ struct EncodeContext {
   std::uint64_t skip = 0;
   std::uint64_t until = 0;  // 0: to the end
   bool replay_gain = false;
+  ReplayGain* replaygain = nullptr;  // the album the file is measured for, once its title began
+  bool replaygain_warned = false;    // an analysis failure was reported
   unsigned channels = 0;
   unsigned bits_per_sample = 0;
   unsigned sample_rate = 0;

@@ -311,10 +311,9 @@ TEST(DriverOutput, NotStreamableSettingsFailAtInitWithTheAdvice) {
 TEST(DriverOutput, OptionsOfLaterWorkFailTheFileAtOnce) {
   ScratchFolder folder;
   const std::string input = folder.write("a.wav", wave_bytes(music(2, 16, 100), 16));
-  for (const char* option : {"--replay-gain", "--ogg"}) {
+  for (const char* option : {"--ogg"}) {
     DriverSetup setup;
     const std::string name = option;
-    setup.options.replay_gain = name == "--replay-gain";
     setup.options.ogg_transport = name == "--ogg";
     const DriverRun run = run_driver(Entry::wave, input, "-", setup.options);
     EXPECT_EQ(run.result, 1);
