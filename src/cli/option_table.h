@@ -25,6 +25,7 @@ enum class LongOnlyOption : int {
   SUPER_SECRET_COMPRESSION,
   FORCE_AIFF_FORMAT,
   FORCE_RAW_FORMAT,
+  WAVE_EXTENSIBLE,
   LAX,
   REPLAY_GAIN,
   SECTOR_ALIGN,
@@ -36,6 +37,7 @@ enum class LongOnlyOption : int {
   SAMPLE_RATE,
   SIGN,
   INPUT_SIZE,
+  CHANNEL_MAP,
   RESIDUAL_GNUPLOT,
   RESIDUAL_TEXT,
   NO_DECODE_THROUGH_ERRORS,
@@ -62,7 +64,7 @@ enum class LongOnlyOption : int {
 
 inline constexpr const char* kApplyReplayGainOptionName = "apply-replaygain-which-is-not-lossless";
 
-// 82 options and the terminating entry.
-extern const std::array<option, 83> kLongOptions;
+// 84 options and the terminating entry.
+extern const std::array<option, 85> kLongOptions;
 
 }  // namespace velk::cli

@@ -32,6 +32,7 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
   signature_absent_ = std::all_of(info.md5sum.begin(), info.md5sum.end(), [](std::uint8_t byte) { return byte == 0; });
   format_ = make_output_format(request_.container, info.bits_per_sample, info.channels, info.sample_rate,
                                request_.options.big_endian, request_.options.unsigned_samples);
+  format_.wave_extensible = request_.options.wave_extensible;
   const char* base = base_name_.c_str();
   program::position_to_samples(skip_, info.sample_rate);
   // A skip is never relative, but a huge time can still come out negative.
@@ -56,12 +57,11 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
   const auto until = static_cast<std::uint64_t>(until_.samples);
   if (until > 0) samples_expected_ = until - skip;  // resolve_until made sure that until > skip
   excerpt_ = skip > 0 || (until > 0 && until < total);
-  // Testing and analysis need no output form; the writers take 8, 16 and 24 bits.
+  // Widths between whole bytes are written left-justified in the next whole byte; testing and
+  // analysis need no output form and take every width.
   const bool writing_pcm = !test_mode_ && !analysis_mode_;
-  if (writing_pcm && info.bits_per_sample != 8 && info.bits_per_sample != 16 && info.bits_per_sample != 24) {
-    file_message(MessageKind::ERROR, base,
-                 ": decoding %u-bit samples to WAVE, AIFF or raw output is not yet built into this velk (8, "
-                 "16 and 24 bits are); -t tests and -a analyses the stream\n",
+  if (writing_pcm && (info.bits_per_sample < kMinPackedBits || info.bits_per_sample > 24)) {
+    file_message(MessageKind::ERROR, base, ": bits per sample is %u; only 4 to 24 can be decoded\n",
                  info.bits_per_sample);
     stop_requested_ = true;
   }
@@ -137,7 +137,8 @@ StreamDecoderWriteStatus DecodeContext::on_decoded_frame(const Frame& frame,
       return kAbort;
     }
   }
-  // A stream longer than its header said must still fit the sizes the file gets at the end.
+  // A stream longer than its header said must still fit the sizes the file gets at the end
+  // (AIFF only: WAVE becomes RF64).
   if (writing_container_file() && !container_sizes_fit(format_, decoded_samples_ + samples)) {
     file_message(MessageKind::ERROR, base, ": stream is too big to fit in a single %s file chunk\n",
                 container_name(format_.container));
