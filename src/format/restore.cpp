@@ -1,9 +1,16 @@
 #include "format/restore.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <type_traits>
 #include <utility>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VELK_VECTOR_LPC_PAIRS 1
+#endif
 
 namespace velk {
 
@@ -105,6 +112,111 @@ void lpc_restore_any_order(std::span<const std::int32_t> residual, std::span<con
   }
 }
 
+#if defined(VELK_VECTOR_LPC_PAIRS)
+// Two channels in lanes 0 and 1 of a 128-bit register, one routine per order as above. The
+// sum for the next sample without its newest term is made while the newest sample is being
+// computed, so that only one multiply and one add lie between a sample and the next; written
+// as one sum, the compiler would spread the newest term over a tree of adds. 32-bit lanes
+// multiply to the low 32 bits of the product, as the narrow routine does.
+template <std::size_t Order>
+__attribute__((target("avx2"))) void lpc_restore_two_order(const LpcChannel& a, const LpcChannel& b,
+                                                          std::ptrdiff_t start) {
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(a.signal.size());
+  std::int32_t* const x0 = a.signal.data();
+  std::int32_t* const x1 = b.signal.data();
+  // residual[i] belongs to signal[i + order], for each channel's own order.
+  const std::int32_t* const r0 = a.residual.data();
+  const std::int32_t* const r1 = b.residual.data();
+  const auto skip0 = static_cast<std::ptrdiff_t>(a.qlp_coeff.size());
+  const auto skip1 = static_cast<std::ptrdiff_t>(b.qlp_coeff.size());
+  const auto coefficient = [](const LpcChannel& channel, std::size_t j) {
+    return j < channel.qlp_coeff.size() ? channel.qlp_coeff[j] : 0;  // a lower order: zero taps
+  };
+  __m128i coeff[Order];
+  __m128i history[Order];  // history[0] is the newest sample
+  for (std::size_t j = 0; j < Order; ++j) {
+    coeff[j] = _mm_setr_epi32(coefficient(a, j), coefficient(b, j), 0, 0);
+    const std::ptrdiff_t back = start - 1 - static_cast<std::ptrdiff_t>(j);
+    history[j] = _mm_setr_epi32(x0[back], x1[back], 0, 0);
+  }
+  const __m128i shift = _mm_setr_epi32(a.shift, b.shift, 0, 0);
+  __m128i rest = _mm_setzero_si128();
+  for (std::size_t j = 1; j < Order; ++j) rest = _mm_add_epi32(rest, _mm_mullo_epi32(coeff[j], history[j]));
+  for (std::ptrdiff_t i = start; i < n; ++i) {
+    const __m128i sum = _mm_add_epi32(rest, _mm_mullo_epi32(coeff[0], history[0]));
+    rest = _mm_setzero_si128();
+    for (std::size_t j = 1; j < Order; ++j) rest = _mm_add_epi32(rest, _mm_mullo_epi32(coeff[j], history[j - 1]));
+    const __m128i residual = _mm_insert_epi32(_mm_cvtsi32_si128(r0[i - skip0]), r1[i - skip1], 1);
+    const __m128i sample = _mm_add_epi32(residual, _mm_srav_epi32(sum, shift));
+    x0[i] = _mm_cvtsi128_si32(sample);
+    x1[i] = _mm_extract_epi32(sample, 1);
+    for (std::size_t j = Order - 1; j > 0; --j) history[j] = history[j - 1];
+    history[0] = sample;
+  }
+}
+
+// The same with two 64-bit lanes: signed 32-bit samples and coefficients multiply to 64 bits
+// (the low half of each lane is the sample), the sums wrap in 64 bits, and the arithmetic
+// shift, which AVX2 has only for 32-bit lanes, is a logical one of the sum offset by 2^63.
+template <std::size_t Order>
+__attribute__((target("avx2"))) void lpc_restore_two_wide_order(const LpcChannel& a, const LpcChannel& b,
+                                                               std::ptrdiff_t start) {
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(a.signal.size());
+  std::int32_t* const x0 = a.signal.data();
+  std::int32_t* const x1 = b.signal.data();
+  const std::int32_t* const r0 = a.residual.data();
+  const std::int32_t* const r1 = b.residual.data();
+  const auto skip0 = static_cast<std::ptrdiff_t>(a.qlp_coeff.size());
+  const auto skip1 = static_cast<std::ptrdiff_t>(b.qlp_coeff.size());
+  const auto coefficient = [](const LpcChannel& channel, std::size_t j) {
+    return j < channel.qlp_coeff.size() ? channel.qlp_coeff[j] : 0;
+  };
+  __m128i coeff[Order];
+  __m128i history[Order];
+  for (std::size_t j = 0; j < Order; ++j) {
+    coeff[j] = _mm_setr_epi32(coefficient(a, j), 0, coefficient(b, j), 0);
+    const std::ptrdiff_t back = start - 1 - static_cast<std::ptrdiff_t>(j);
+    history[j] = _mm_setr_epi32(x0[back], 0, x1[back], 0);
+  }
+  const __m128i shift = _mm_set_epi64x(b.shift, a.shift);
+  const __m128i offset = _mm_set1_epi64x(std::numeric_limits<std::int64_t>::min());
+  const __m128i offset_shifted = _mm_srlv_epi64(offset, shift);
+  __m128i rest = _mm_setzero_si128();
+  for (std::size_t j = 1; j < Order; ++j) rest = _mm_add_epi64(rest, _mm_mul_epi32(coeff[j], history[j]));
+  for (std::ptrdiff_t i = start; i < n; ++i) {
+    const __m128i sum = _mm_add_epi64(rest, _mm_mul_epi32(coeff[0], history[0]));
+    rest = _mm_setzero_si128();
+    for (std::size_t j = 1; j < Order; ++j) rest = _mm_add_epi64(rest, _mm_mul_epi32(coeff[j], history[j - 1]));
+    const __m128i prediction = _mm_sub_epi64(_mm_srlv_epi64(_mm_xor_si128(sum, offset), shift), offset_shifted);
+    const __m128i residual = _mm_insert_epi32(_mm_cvtsi32_si128(r0[i - skip0]), r1[i - skip1], 2);
+    const __m128i sample = _mm_add_epi32(residual, prediction);  // only the low halves count
+    x0[i] = _mm_cvtsi128_si32(sample);
+    x1[i] = _mm_extract_epi32(sample, 2);
+    for (std::size_t j = Order - 1; j > 0; --j) history[j] = history[j - 1];
+    history[0] = sample;
+  }
+}
+
+using LpcPairRoutine = void (*)(const LpcChannel&, const LpcChannel&, std::ptrdiff_t);
+
+// Beyond these the coefficients and the history no longer fit the registers and the pair is
+// slower than one channel after the other.
+constexpr std::size_t kMaxPairOrder = 16;
+constexpr std::size_t kMaxWidePairOrder = 12;
+
+template <std::size_t... Orders>
+constexpr std::array<LpcPairRoutine, kMaxPairOrder> narrow_pair_routines(std::index_sequence<Orders...>) {
+  return {&lpc_restore_two_order<Orders + 1>...};
+}
+template <std::size_t... Orders>
+constexpr std::array<LpcPairRoutine, kMaxWidePairOrder> wide_pair_routines(std::index_sequence<Orders...>) {
+  return {&lpc_restore_two_wide_order<Orders + 1>...};
+}
+
+constexpr auto kNarrowPairRoutines = narrow_pair_routines(std::make_index_sequence<kMaxPairOrder>());
+constexpr auto kWidePairRoutines = wide_pair_routines(std::make_index_sequence<kMaxWidePairOrder>());
+#endif
+
 template <typename Sum>
 void restore_with(const std::array<LpcRoutine, kMaxOrder>& routines, std::span<const std::int32_t> residual,
                   std::span<const std::int32_t> qlp_coeff, int shift, std::span<std::int32_t> signal) {
@@ -150,6 +262,38 @@ void lpc_restore(std::span<const std::int32_t> residual, std::span<const std::in
 void lpc_restore_wide(std::span<const std::int32_t> residual, std::span<const std::int32_t> qlp_coeff, int shift,
                       std::span<std::int32_t> signal) {
   restore_with<std::uint64_t>(kWideRoutines, residual, qlp_coeff, shift, signal);
+}
+
+bool lpc_restore_two(const LpcChannel& first, const LpcChannel& second, bool wide) {
+#if defined(VELK_VECTOR_LPC_PAIRS)
+  const std::size_t order0 = first.qlp_coeff.size();
+  const std::size_t order1 = second.qlp_coeff.size();
+  const std::size_t order = std::max(order0, order1);
+  const std::size_t n = first.signal.size();
+  if (order0 == 0 || order1 == 0 || order > (wide ? kMaxWidePairOrder : kMaxPairOrder)) return false;
+  if (second.signal.size() != n || n < order) return false;
+  if (first.residual.size() != n - order0 || second.residual.size() != n - order1) return false;
+  if (!__builtin_cpu_supports("avx2")) return false;
+  // The channel of the lower order first restores alone up to where the other one starts.
+  for (const LpcChannel* channel : {&first, &second}) {
+    const std::size_t own = channel->qlp_coeff.size();
+    if (own == order) continue;
+    const auto head = channel->residual.first(order - own);
+    const auto signal = channel->signal.first(order);
+    if (wide)
+      lpc_restore_wide(head, channel->qlp_coeff, channel->shift, signal);
+    else
+      lpc_restore(head, channel->qlp_coeff, channel->shift, signal);
+  }
+  const LpcPairRoutine routine = wide ? kWidePairRoutines[order - 1] : kNarrowPairRoutines[order - 1];
+  routine(first, second, static_cast<std::ptrdiff_t>(order));
+  return true;
+#else
+  (void)first;
+  (void)second;
+  (void)wide;
+  return false;
+#endif
 }
 
 }  // namespace velk
