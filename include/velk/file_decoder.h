@@ -96,6 +96,10 @@ class FileDecoder {
   // True when the last finish() could not close the input file (kept until the next init).
   bool get_close_failed() const { return close_failed_; }
 
+  // Inside the write callback: the frame's samples as the signature hashes them, which the
+  // decoder then takes instead of packing them itself (SeekableStreamDecoder::hash_frame_bytes).
+  [[nodiscard]] bool hash_frame_bytes(std::span<const std::uint8_t> bytes) { return seekable().hash_frame_bytes(bytes); }
+
   // ---- driving ----
   [[nodiscard]] bool decode_next();
   [[nodiscard]] bool decode_metadata();

@@ -136,7 +136,16 @@ bool DecodeContext::write_samples(const Frame& frame, std::span<const std::int32
     stop_requested_ = true;
     return false;
   }
+  // Bytes in the signature's own layout spare the decoder packing the frame again; it hashes
+  // them only when they are the whole frame (not a frame cut at the until point).
+  if (output_is_signature_layout()) (void)decoder_->hash_frame_bytes(out);  // else it packs them itself
   return write_output(out);
+}
+
+bool DecodeContext::output_is_signature_layout() const {
+  // The output always has the stream's width; the signature's bytes are also little-endian and
+  // signed. The gain stage, once applied, writes other samples than the decoded ones.
+  return !format_.big_endian && !format_.unsigned_samples && !request_.options.decode_gain.enabled;
 }
 
 }  // namespace velk::decode

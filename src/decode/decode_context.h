@@ -55,6 +55,7 @@ class DecodeContext {
   void on_stream_info(const StreamInfo& info);
   void on_decoder_error(StreamDecoderErrorStatus status);
   [[nodiscard]] bool write_samples(const Frame& frame, std::span<const std::int32_t* const> channels, std::uint32_t samples);
+  bool output_is_signature_layout() const;
 
   // decode_messages.cpp
   void show_progress() const;
