@@ -1,5 +1,7 @@
 #include "decode/sample_packing.h"
 
+#include "format/vector_clones.h"
+
 namespace velk::decode {
 
 namespace {
@@ -17,7 +19,7 @@ inline std::uint8_t* put_sample(std::int32_t sample, std::uint32_t offset, std::
 }
 
 template <unsigned Bytes, bool BigEndian>
-void pack_interleaved(std::span<const std::int32_t* const> channels, std::size_t first, std::size_t samples,
+VELK_VECTOR_CLONES void pack_interleaved(std::span<const std::int32_t* const> channels, std::size_t first, std::size_t samples,
                       std::uint32_t offset, std::uint8_t* out) {
   // Mono and stereo, nearly every stream, get loops the compiler can unroll and vectorise.
   if (channels.size() == 1) {
