@@ -1,10 +1,7 @@
 // The decoder's callbacks: STREAMINFO fixes the output format and the range to decode, each
 // frame is checked against it, cut at the until point and written, and stream errors are
 // reported.
-#include <new>
-
 #include "program/console.h"
-#include "format/allocation.h"
 #include "decode/decode_context.h"
 #include "decode/sample_packing.h"
 
@@ -122,16 +119,9 @@ StreamDecoderWriteStatus DecodeContext::on_decoded_frame(const Frame& frame,
 bool DecodeContext::write_samples(const Frame& frame, std::span<const std::int32_t* const> channels,
                                   std::uint32_t samples) {
   const std::size_t bytes = static_cast<std::size_t>(samples * format_.bytes_per_interleaved_sample());
-  if (buffer_.size() < bytes) {
-    if (!allocating([&] {
-      buffer_.resize(bytes);
-    })) {
-      file_message(MessageKind::ERROR, base_name_.c_str(), ": out of memory for the output buffer\n");
-      stop_requested_ = true;
-      return false;
-    }
-  }
-  const std::span<std::uint8_t> out = std::span(buffer_).first(bytes);
+  // Packed straight into the output's piece.
+  std::span<std::uint8_t> out;
+  if (!written(output_->make_room(bytes, out))) return false;
   if (!pack_samples(format_, channels.first(frame.header.channels), 0, samples, out)) {
     stop_requested_ = true;
     return false;
@@ -139,7 +129,8 @@ bool DecodeContext::write_samples(const Frame& frame, std::span<const std::int32
   // Bytes in the signature's own layout spare the decoder packing the frame again; it hashes
   // them only when they are the whole frame (not a frame cut at the until point).
   if (output_is_signature_layout()) (void)decoder_->hash_frame_bytes(out);  // else it packs them itself
-  return write_output(out);
+  output_->added(bytes);
+  return true;
 }
 
 bool DecodeContext::output_is_signature_layout() const {

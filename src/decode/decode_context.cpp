@@ -148,8 +148,10 @@ bool DecodeContext::writing_container_file() const {
   return !test_mode_ && !analysis_mode_ && format_.container != Container::RAW && output_ && !output_->is_stdout();
 }
 
-bool DecodeContext::write_output(std::span<const std::uint8_t> bytes) {
-  switch (output_->write(bytes)) {
+bool DecodeContext::write_output(std::span<const std::uint8_t> bytes) { return written(output_->write(bytes)); }
+
+bool DecodeContext::written(WriteResult result) {
+  switch (result) {
     case WriteResult::OK:
       return true;
     case WriteResult::BROKEN_PIPE:

@@ -47,6 +47,7 @@ class DecodeContext {
   [[nodiscard]] bool write_container_header();
   [[nodiscard]] bool write_pad_byte();
   [[nodiscard]] bool write_output(std::span<const std::uint8_t> bytes);
+  [[nodiscard]] bool written(WriteResult result);  // false, with the message, for a failure
   bool writing_container_file() const;
 
   // decode_callbacks.cpp
@@ -72,7 +73,6 @@ class DecodeContext {
   std::unique_ptr<FileDecoder> decoder_;
   std::optional<OutputStream> output_;
   std::optional<AnalysisOutput> analysis_;
-  std::vector<std::uint8_t> buffer_;  // one frame of output bytes, grown as frames need
 
   OutputFormat format_;
   SizeFieldPositions size_fields_;
