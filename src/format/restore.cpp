@@ -25,6 +25,17 @@ inline std::int32_t s(std::uint32_t v) { return static_cast<std::int32_t>(v); }
 // into the next prediction instead of through memory. What is left is one product per
 // coefficient and sample, and the processor has one multiplier for them.
 constexpr std::size_t kRegisterHistory = 16;
+constexpr std::size_t kNewestLastOrders = 11;
+
+// A value the compiler must not reassociate with what it is added to.
+inline std::uint32_t assoc_barrier(std::uint32_t v) {
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_assoc_barrier)
+  return __builtin_assoc_barrier(v);
+#endif
+#endif
+  return v;
+}
 
 template <std::size_t Order>
 void lpc_restore_order(const std::int32_t* residual, std::ptrdiff_t n, const std::int32_t* qlp_coeff, int shift,
@@ -35,8 +46,13 @@ void lpc_restore_order(const std::int32_t* residual, std::ptrdiff_t n, const std
     std::array<std::uint32_t, Order> history;  // history[0] is the newest sample
     for (std::size_t j = 0; j < Order; ++j) history[j] = u(data[-static_cast<std::ptrdiff_t>(j) - 1]);
     for (std::ptrdiff_t i = 0; i < n; ++i) {
-      std::uint32_t sum = 0;
-      for (std::size_t j = Order; j-- > 0;) sum += coeff[j] * history[j];
+      std::uint32_t rest = 0;
+      for (std::size_t j = Order; j-- > 1;) rest += coeff[j] * history[j];
+      // The newest term last, so that only one multiply and one add lie between a sample and
+      // the next: left alone, the compiler spreads it over a tree of adds. Past 11 taps the
+      // tree is faster.
+      const std::uint32_t sum = Order <= kNewestLastOrders ? assoc_barrier(rest) + coeff[0] * history[0]
+                                                            : rest + coeff[0] * history[0];
       const std::uint32_t sample = u(residual[i]) + u(s(sum) >> shift);
       data[i] = s(sample);
       for (std::size_t j = Order - 1; j > 0; --j) history[j] = history[j - 1];
