@@ -19,8 +19,8 @@ inline std::uint8_t* put_sample(std::int32_t sample, std::uint32_t offset, std::
 }
 
 template <unsigned Bytes, bool BigEndian>
-VELK_VECTOR_CLONES void pack_interleaved(std::span<const std::int32_t* const> channels, std::size_t first, std::size_t samples,
-                      std::uint32_t offset, std::uint8_t* out) {
+VELK_VECTOR_CLONES void pack_interleaved(std::span<const std::int32_t* const> channels, std::size_t first,
+                                         std::size_t samples, std::uint32_t offset, std::uint8_t* out) {
   // Mono and stereo, nearly every stream, get loops the compiler can unroll and vectorise.
   if (channels.size() == 1) {
     const std::int32_t* mono = channels[0];
