@@ -105,7 +105,10 @@ class FileDecoder {
   [[nodiscard]] bool decode_metadata();
   [[nodiscard]] bool decode_all();
   [[nodiscard]] bool skip_next_frame();
-  [[nodiscard]] bool seek_to_sample(std::uint64_t sample);  // SEEK_ERROR on standard input
+  // SEEK_ERROR on standard input and when the sample cannot be found; a seek that failed
+  // below for another reason (a read error, a client that refused the frame) sets
+  // SEEKABLE_STREAM_DECODER_ERROR, so that get_state_string() names that reason.
+  [[nodiscard]] bool seek_to_sample(std::uint64_t sample);
 
  private:
   struct FileCloser {

@@ -177,6 +177,7 @@ class SeekableStreamEncoder : public EncoderSettingsAccess<SeekableStreamEncoder
   std::size_t seek_points_written_ = 0;  // the template's size when init wrote it
   std::size_t first_point_to_check_ = 0;
   std::uint64_t samples_written_ = 0;
+  bool finishing_ = false;  // frames written now are the last
   bool header_rewritten_ = false;
 
   SeekableStreamEncoderState finish_state_ = SeekableStreamEncoderState::UNINITIALIZED;

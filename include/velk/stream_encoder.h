@@ -94,6 +94,9 @@ struct VerifyMismatch {
   bool operator==(const VerifyMismatch&) const = default;
 };
 
+// The highest extra effort level (set_extra_effort); a higher value is taken as this one.
+inline constexpr unsigned kMaxExtraEffort = 6;
+
 struct StreamEncoderRun;  // the run-time record, alive from init to finish
 
 class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
@@ -174,6 +177,8 @@ class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
   [[nodiscard]] bool emit_verified(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> verify_bytes,
                      std::uint32_t samples);
   [[nodiscard]] bool encode_frame(bool is_last_frame);
+  [[nodiscard]] bool encode_parts(bool is_last_frame);
+  [[nodiscard]] bool emit_frame(std::span<const std::uint8_t> bytes, std::uint32_t blocksize);
   template <typename TakeSamples>
   [[nodiscard]] bool encode_samples(std::uint32_t samples, TakeSamples take);
   bool fail(StreamEncoderState state) {

@@ -13,7 +13,13 @@ using program::MessageKind;
 using program::level_print;
 
 void DecodeContext::on_metadata_block(const StreamMetadata& block) {
-  if (block.type == MetadataType::STREAMINFO) on_stream_info(std::get<StreamInfo>(block.data));
+  if (block.type == MetadataType::STREAMINFO) {
+    on_stream_info(std::get<StreamInfo>(block.data));
+  } else if (block.type == MetadataType::CUESHEET) {
+    on_cue_sheet(std::get<CueSheet>(block.data));
+  } else if (block.type == MetadataType::VORBIS_COMMENT && stream_info_seen_) {
+    gain_.take_tags(block, base_name_, format_.bits_per_sample);
+  }
 }
 
 void DecodeContext::on_stream_info(const StreamInfo& info) {
@@ -25,6 +31,7 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
   // A skip is never relative, but a huge time can still come out negative.
   const std::uint64_t skip = static_cast<std::uint64_t>(skip_.samples);
   const std::uint64_t total = info.total_samples;
+  stream_total_ = total;
   if (total > 0 && skip >= total) {
     file_message(MessageKind::ERROR, base, " trying to --skip more samples than in stream\n");
     stop_requested_ = true;
@@ -122,7 +129,8 @@ bool DecodeContext::write_samples(const Frame& frame, std::span<const std::int32
   // Packed straight into the output's piece.
   std::span<std::uint8_t> out;
   if (!written(output_->make_room(bytes, out))) return false;
-  if (!pack_samples(format_, channels.first(frame.header.channels), 0, samples, out)) {
+  const auto used = channels.first(frame.header.channels);
+  if (gain_.active() ? !gain_.convert(format_, used, samples, out) : !pack_samples(format_, used, 0, samples, out)) {
     stop_requested_ = true;
     return false;
   }
@@ -135,8 +143,8 @@ bool DecodeContext::write_samples(const Frame& frame, std::span<const std::int32
 
 bool DecodeContext::output_is_signature_layout() const {
   // The output always has the stream's width; the signature's bytes are also little-endian and
-  // signed. The gain stage, once applied, writes other samples than the decoded ones.
-  return !format_.big_endian && !format_.unsigned_samples && !request_.options.decode_gain.enabled;
+  // signed. The gain stage, when on, writes other samples than the decoded ones.
+  return !format_.big_endian && !format_.unsigned_samples && !gain_.active();
 }
 
 }  // namespace velk::decode

@@ -22,7 +22,8 @@ DecodeContext::DecodeContext(DecodeRequest request)
       test_mode_(!request_.output_name),
       analysis_mode_(request_.analysis && !test_mode_),
       skip_(request_.options.skip_spec),
-      until_(request_.options.until_spec) {}
+      until_(request_.options.until_spec),
+      gain_(request_.options.decode_gain) {}
 
 DecodeResult DecodeContext::run() {
   if (!start_decoder() || !run_decoder()) return close_failed();
@@ -55,11 +56,13 @@ bool DecodeContext::start_decoder() {
   FileDecoder& decoder = *decoder_;
   const bool configured =
       decoder.set_md5_check(true) && decoder.set_filename(request_.input_name) &&
+      (!request_.options.has_cue_spec || decoder.respond_to_type(MetadataType::CUESHEET)) &&
       decoder.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
         return on_decoded_frame(frame, channels);
       }) &&
       decoder.set_metadata_callback([this](const StreamMetadata& block) { on_metadata_block(block); }) &&
-      decoder.set_error_callback([this](StreamDecoderErrorStatus status) { on_decoder_error(status); });
+      decoder.set_error_callback([this](StreamDecoderErrorStatus status) { on_decoder_error(status); }) &&
+      (!gain_.requested() || decoder.respond_to_type(MetadataType::VORBIS_COMMENT));
   if (!configured || decoder.init() != FileDecoderState::OK) {
     report_decoder_failure("ERROR initializing decoder");
     return false;
@@ -91,6 +94,7 @@ bool DecodeContext::run_decoder() {
     file_message(MessageKind::ERROR, base_name_.c_str(), ": no STREAMINFO block found; this is not a VELK stream\n");
     return false;
   }
+  gain_.metadata_done(base_name_);
   // Only now, with the input known to be a stream, is anything created or replaced.
   if (!open_output()) return false;
   if (!write_container_header()) return broken_pipe_;
@@ -100,7 +104,8 @@ bool DecodeContext::run_decoder() {
   bool decoding_failed = false;
   if (skip > 0) {
     if (!decoder.seek_to_sample(skip)) {
-      failure = "ERROR seeking while skipping bytes";
+      // A stream error the callbacks stopped on fails the seek's frame as it fails a decode.
+      failure = stop_requested_ ? "ERROR while decoding data" : "ERROR seeking while skipping bytes";
     } else if (!decoder.decode_all()) {
       failure = "ERROR while decoding frames";
       decoding_failed = true;

@@ -12,6 +12,7 @@
 #include "program/options.h"
 #include "decode/decode_driver.h"
 #include "decode/analysis.h"
+#include "decode/gain_stage.h"
 #include "decode/output_stream.h"
 #include "decode/pcm_output.h"
 #include "velk/file_decoder.h"
@@ -54,6 +55,8 @@ class DecodeContext {
   StreamDecoderWriteStatus on_decoded_frame(const Frame& frame, std::span<const std::int32_t* const> channels);
   void on_metadata_block(const StreamMetadata& block);
   void on_stream_info(const StreamInfo& info);
+  // decode_cue.cpp
+  void on_cue_sheet(const CueSheet& cue_sheet);
   void on_decoder_error(StreamDecoderErrorStatus status);
   [[nodiscard]] bool write_samples(const Frame& frame, std::span<const std::int32_t* const> channels, std::uint32_t samples);
   bool output_is_signature_layout() const;
@@ -73,10 +76,12 @@ class DecodeContext {
   std::unique_ptr<FileDecoder> decoder_;
   std::optional<OutputStream> output_;
   std::optional<AnalysisOutput> analysis_;
+  GainStage gain_;  // stored ReplayGain, when asked for and found
 
   OutputFormat format_;
   SizeFieldPositions size_fields_;
   bool stream_info_seen_ = false;
+  std::uint64_t stream_total_ = 0;      // STREAMINFO's total; 0 when unknown
   std::uint64_t samples_expected_ = 0;  // after skip and until; 0 when unknown
   std::uint64_t decoded_samples_ = 0;
   unsigned frames_done_ = 0;

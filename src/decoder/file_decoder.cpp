@@ -187,9 +187,16 @@ bool FileDecoder::seek_to_sample(std::uint64_t sample) {
     state_ = FileDecoderState::SEEK_ERROR;
     return false;
   }
-  const bool sought = seekable().seek_to_sample(sample);
-  state_ = sought ? FileDecoderState::OK : FileDecoderState::SEEK_ERROR;
-  return sought;
+  if (seekable().seek_to_sample(sample)) {
+    state_ = FileDecoderState::OK;
+    return true;
+  }
+  // A seek that failed for want of the sample is this layer's SEEK_ERROR; one that failed on a
+  // read error, the stream decoder or the client is named by the layer where it failed.
+  state_ = seekable().get_state() == SeekableStreamDecoderState::SEEK_ERROR
+               ? FileDecoderState::SEEK_ERROR
+               : FileDecoderState::SEEKABLE_STREAM_DECODER_ERROR;
+  return false;
 }
 
 }  // namespace velk

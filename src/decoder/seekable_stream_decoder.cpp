@@ -5,6 +5,7 @@
 #include "format/md5.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 #include <variant>
 
@@ -60,6 +61,9 @@ SeekableStreamDecoderState SeekableStreamDecoder::init() {
   target_delivered_ = false;
   frame_in_probe_ = false;
   last_frame_ = FrameHeader{};
+  probe_from_boundary_ = false;
+  seek_errors_.clear();
+  seek_errors_lost_ = false;
 
   // This layer needs both blocks whatever the client asked for; its own flags filter them.
   const bool configured =
@@ -215,14 +219,27 @@ StreamDecoderWriteStatus SeekableStreamDecoder::write_bridge(const Frame& frame,
     return status;
   }
 
+  // A frame that fails its checks where a probe landed at a guess may be a sync pattern in
+  // the audio data: it is passed over.
+  const unsigned own_errors = decoder_.get_frame_error_count();
+  if (!probe_from_boundary_ && own_errors > 0) return StreamDecoderWriteStatus::CONTINUE;
   last_frame_ = frame.header;
   frame_in_probe_ = true;
   const std::uint64_t first = frame.header.number;
   const std::uint64_t target = target_sample_;
-  if (target < first || target - first >= frame.header.blocksize) return StreamDecoderWriteStatus::CONTINUE;
+  const bool holds_target = target >= first && target - first < frame.header.blocksize;
+  // Damage met on the way from the last frame before the target to a frame past it has cost
+  // the target's frame: as a plain decode, the seek goes on with this one.
+  const std::size_t errors_before = seek_errors_.size() - std::min<std::size_t>(own_errors, seek_errors_.size());
+  const bool after_lost_target = !holds_target && first > target && probe_from_boundary_ && errors_before > 0;
+  if (!holds_target && !after_lost_target) return StreamDecoderWriteStatus::CONTINUE;
 
   state_ = SeekableStreamDecoderState::OK;
   target_delivered_ = true;
+  // What a plain decode reports before these samples: the frame's own errors, and before a
+  // frame that follows a lost target, everything met since the last frame.
+  report_seek_errors(holds_target ? errors_before : 0);
+  if (after_lost_target) return write_callback_(frame, channels);
   const auto skip = static_cast<std::uint32_t>(target - first);
   if (skip == 0) return write_callback_(frame, channels);
   Frame cut = frame;
@@ -250,7 +267,21 @@ void SeekableStreamDecoder::metadata_bridge(const StreamMetadata& block) {
 }
 
 void SeekableStreamDecoder::error_bridge(StreamDecoderErrorStatus status) {
-  if (state_ != SeekableStreamDecoderState::SEEKING) error_callback_(status);
+  if (state_ != SeekableStreamDecoderState::SEEKING) {
+    error_callback_(status);
+    return;
+  }
+  // Kept until it is known whether they belong to the samples the seek delivers.
+  try {
+    seek_errors_.push_back(status);
+  } catch (const std::bad_alloc&) {
+    seek_errors_lost_ = true;
+  }
+}
+
+void SeekableStreamDecoder::report_seek_errors(std::size_t from) {
+  for (std::size_t i = from; i < seek_errors_.size(); ++i) error_callback_(seek_errors_[i]);
+  seek_errors_.clear();
 }
 
 // ---- the signature ----

@@ -191,7 +191,10 @@ bool StreamDecoderCore::read_from_client(std::span<std::uint8_t> room, std::size
   }
 }
 
-void StreamDecoderCore::report_error(StreamDecoderErrorStatus status) { error_callback_(status); }
+void StreamDecoderCore::report_error(StreamDecoderErrorStatus status) {
+  ++frame_errors_;
+  error_callback_(status);
+}
 
 // ---- driving ----
 

@@ -70,6 +70,8 @@ class StreamDecoderCore {
   std::size_t get_unconsumed_byte_count() const;
   // First sample number of the last frame plus its block size; 0 after reset().
   std::uint64_t get_samples_decoded() const { return samples_decoded_; }
+  unsigned get_frame_error_count() const { return frame_errors_; }
+  void forget_samples_decoded() { samples_decoded_ = 0; }
   // The stream's STREAMINFO and SEEKTABLE blocks as kept by the decoder, or null if none has
   // been read.
   const StreamMetadata* get_stream_info() const { return has_stream_info_ ? &stream_info_ : nullptr; }
@@ -165,6 +167,7 @@ class StreamDecoderCore {
   StreamMetadata seek_table_;
   std::uint32_t last_block_size_ = 0;
   std::uint64_t samples_decoded_ = 0;
+  unsigned frame_errors_ = 0;  // reported since the current frame's sync
 
   // The frame being read and its working arrays (capacity in samples per channel).
   Frame frame_;

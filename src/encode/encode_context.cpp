@@ -13,6 +13,7 @@
 
 #include "program/console.h"
 #include "encode/encode_metadata.h"
+#include "encode/replaygain_feed.h"
 #include "velk/metadata.h"
 
 namespace velk::encode {
@@ -26,10 +27,7 @@ using program::level_print;
 
 // Options whose parts of the program arrive later: the file fails before anything is read.
 bool refuse_unbuilt_options(const std::string& base_name, const program::EncodeOptions& options) {
-  const char* option = options.replay_gain                ? "--replay-gain"
-                       : options.cuesheet_file.has_value() ? "--cuesheet"
-                       : options.ogg_transport             ? "--ogg"
-                                                           : nullptr;
+  const char* option = options.ogg_transport ? "--ogg" : nullptr;
   if (option == nullptr) return false;
   file_message(MessageKind::ERROR, base_name.c_str(), ": %s is not yet built into this velk\n", option);
   return true;
@@ -128,6 +126,7 @@ bool start_encoder(EncodeContext& context, const program::EncodeOptions& options
   context.channels = format.channels;
   context.bits_per_sample = format.bits_per_sample;
   context.sample_rate = format.sample_rate;
+  if (options.replay_gain && !begin_replaygain_title(context, options.replaygain, format)) return false;
   if (!build_encode_metadata(context, options)) return false;
   context.blocksize = options.encoder.blocksize;
   context.progress_mask = options.encoder.exhaustive_model_search || options.encoder.qlp_coeff_precision_search ? 15 : 63;
@@ -153,6 +152,7 @@ bool start_encoder(EncodeContext& context, const program::EncodeOptions& options
 }
 
 bool feed_encoder(EncodeContext& context, std::span<const std::int32_t* const> channels, std::uint32_t samples) {
+  measure_replaygain(context, channels, samples);
   if (!context.encoder->encode(channels, samples)) return false;
   context.samples_fed += samples;
   return true;

@@ -31,6 +31,8 @@ struct EncodeContext {
   std::uint64_t skip = 0;
   std::uint64_t until = 0;  // 0: to the end
   bool replay_gain = false;
+  ReplayGain* replaygain = nullptr;  // the album the file is measured for, once its title began
+  bool replaygain_warned = false;    // an analysis failure was reported
   unsigned channels = 0;
   unsigned bits_per_sample = 0;
   unsigned sample_rate = 0;
@@ -53,6 +55,7 @@ struct EncodeContext {
   program::OwnedFile input_stream;
   // Blocks the encoder borrows; declared before it so that they outlive it.
   std::unique_ptr<StreamMetadata> seek_template;
+  std::unique_ptr<StreamMetadata> cue_sheet;  // with --cuesheet
   std::unique_ptr<StreamMetadata> padding_block;
   std::vector<StreamMetadata*> metadata;
   std::unique_ptr<EncodeTarget> encoder;

@@ -156,6 +156,7 @@ StreamEncoderState StreamEncoder::check_settings() {
     return S::NOT_STREAMABLE;
   s.max_partition_order = std::min(s.max_partition_order, kMaxRicePartitionOrder);
   s.min_partition_order = std::min(s.min_partition_order, s.max_partition_order);
+  s.extra_effort = std::min(s.extra_effort, kMaxExtraEffort);
   if (!metadata_acceptable()) return S::INVALID_METADATA;
   return S::OK;
 }

@@ -13,6 +13,10 @@
 #include "velk/encoder_settings.h"
 #include "velk/format.h"
 
+namespace velk {
+class ReplayGain;
+}  // namespace velk
+
 namespace velk::program {
 
 // How stored ReplayGain is applied when decoding.
@@ -106,6 +110,7 @@ struct EncodeOptions {
   bool last_file = false;
   SectorReservoir* sector_reservoir = nullptr;  // shared by every file of the run
   bool replay_gain = false;
+  ReplayGain* replaygain = nullptr;  // with replay_gain: the run's album, which every file joins
   bool sector_align = false;
   StreamMetadata* tag_block = nullptr;  // shared by every file of the run
   // Raw input only.

@@ -43,6 +43,7 @@ struct EncoderConfig {
   unsigned min_partition_order = 0;
   unsigned max_partition_order = 0;
   std::uint64_t total_samples_estimate = 0;
+  unsigned extra_effort = 0;
   bool disable_constant = false, disable_fixed = false, disable_verbatim = false;
 };
 
@@ -109,6 +110,7 @@ inline EncoderSettings settings_of(const EncoderConfig& c) {
           .min_partition_order = c.min_partition_order,
           .max_partition_order = c.max_partition_order,
           .total_samples_estimate = c.total_samples_estimate,
+          .extra_effort = c.extra_effort,
           .disable_constant_subframes = c.disable_constant,
           .disable_fixed_subframes = c.disable_fixed,
           .disable_verbatim_subframes = c.disable_verbatim};
@@ -237,6 +239,8 @@ struct FrameSummary {
   ChannelAssignment assignment = ChannelAssignment::INDEPENDENT;
   std::vector<SubframeType> types;
   std::vector<std::uint32_t> partition_orders;  // of the FIXED and LPC subframes
+  std::uint64_t first_sample = 0;
+  unsigned escapes = 0;  // escape partitions of the FIXED and LPC subframes
 };
 
 struct Decoding {
@@ -252,14 +256,17 @@ struct Decoding {
 inline Decoding decode(const Bytes& stream, unsigned channels) {
   Decoding result;
   DecodedStream decoded = decode_from_memory(stream, [&](const Frame& frame) {
-    FrameSummary summary{frame.header.blocksize, frame.header.channel_assignment, {}, {}};
+    FrameSummary summary{frame.header.blocksize, frame.header.channel_assignment, {}, {}, frame.header.number, 0};
     for (unsigned c = 0; c < frame.header.channels; ++c) {
       const Subframe& subframe = frame.subframes[c];
       summary.types.push_back(subframe.type);
-      if (subframe.type == SubframeType::FIXED)
-        summary.partition_orders.push_back(subframe.fixed.entropy_coding_method.partition_order);
-      if (subframe.type == SubframeType::LPC)
-        summary.partition_orders.push_back(subframe.lpc.entropy_coding_method.partition_order);
+      const EntropyCodingMethod* method = subframe.type == SubframeType::FIXED ? &subframe.fixed.entropy_coding_method
+                                          : subframe.type == SubframeType::LPC ? &subframe.lpc.entropy_coding_method
+                                                                               : nullptr;
+      if (method == nullptr) continue;
+      summary.partition_orders.push_back(method->partition_order);
+      for (std::size_t p = 0; p < (std::size_t{1} << method->partition_order); ++p)
+        summary.escapes += method->contents->parameters[p] == kRiceEscapeParameter;
     }
     result.frames.push_back(summary);
   });
