@@ -57,6 +57,7 @@ program::EncodeOptions make_encode_options(program::ProgramOptions& options, pro
   encode.replay_gain = options.replay_gain;
   encode.replaygain = album;
   encode.sector_align = options.sector_align;
+  encode.channel_map_none = options.channel_map_none;
   encode.tag_block = options.tag_block.get();
   encode.big_endian = options.raw_big_endian == 1;
   encode.unsigned_samples = options.raw_unsigned == 1;
@@ -146,6 +147,10 @@ int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& 
       break;
     case InputFormat::AIFF:
       result = encode::encode_from_aiff(std::move(input), input_size, input_name, *output_name, detected.lookahead_bytes(),
+                                std::move(encode));
+      break;
+    case InputFormat::VELK:
+      result = encode::encode_from_velk(std::move(input), input_size, input_name, *output_name, detected.lookahead_bytes(),
                                 std::move(encode));
       break;
     case InputFormat::RAW:

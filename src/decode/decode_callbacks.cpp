@@ -26,6 +26,7 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
   stream_info_seen_ = true;
   format_ = make_output_format(request_.container, info.bits_per_sample, info.channels, info.sample_rate,
                                request_.options.big_endian, request_.options.unsigned_samples);
+  format_.wave_extensible = request_.options.wave_extensible;
   const char* base = base_name_.c_str();
   program::position_to_samples(skip_, info.sample_rate);
   // A skip is never relative, but a huge time can still come out negative.
@@ -50,8 +51,10 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
   const auto until = static_cast<std::uint64_t>(until_.samples);
   if (until > 0) samples_expected_ = until - skip;  // resolve_until made sure that until > skip
   excerpt_ = skip > 0 || (until > 0 && until < total);
-  if (info.bits_per_sample != 8 && info.bits_per_sample != 16 && info.bits_per_sample != 24) {
-    file_message(MessageKind::ERROR, base, ": bits per sample is not 8/16/24\n");
+  // Widths between whole bytes are written left-justified in the next whole byte.
+  if (info.bits_per_sample < kMinPackedBits || info.bits_per_sample > 24) {
+    file_message(MessageKind::ERROR, base, ": bits per sample is %u; only 4 to 24 can be decoded\n",
+                 info.bits_per_sample);
     stop_requested_ = true;
   }
 }
@@ -103,7 +106,8 @@ StreamDecoderWriteStatus DecodeContext::on_decoded_frame(const Frame& frame,
       return kAbort;
     }
   }
-  // A stream longer than its header said must still fit the sizes the file gets at the end.
+  // A stream longer than its header said must still fit the sizes the file gets at the end
+  // (AIFF only: WAVE becomes RF64).
   if (writing_container_file() && !container_sizes_fit(format_, decoded_samples_ + samples)) {
     file_message(MessageKind::ERROR, base, ": stream is too big to fit in a single %s file chunk\n",
                 container_name(format_.container));
@@ -142,9 +146,10 @@ bool DecodeContext::write_samples(const Frame& frame, std::span<const std::int32
 }
 
 bool DecodeContext::output_is_signature_layout() const {
-  // The output always has the stream's width; the signature's bytes are also little-endian and
-  // signed. The gain stage, when on, writes other samples than the decoded ones.
-  return !format_.big_endian && !format_.unsigned_samples && !gain_.active();
+  // The signature takes each sample's low bytes, little-endian and signed: the output's own
+  // when its width is whole bytes (a width between them is shifted up into the next whole
+  // byte). The gain stage, when on, writes other samples than the decoded ones.
+  return !format_.big_endian && !format_.unsigned_samples && format_.padding_bits() == 0 && !gain_.active();
 }
 
 }  // namespace velk::decode

@@ -188,7 +188,14 @@ bool DecodeContext::write_container_header() {
   }
   const ContainerHeader header = container_header(format_, samples_expected_);
   size_fields_ = header.positions;
+  if (header.positions.ds64) note_rf64(samples_expected_);
   return write_output(header.bytes);
+}
+
+void DecodeContext::note_rf64(std::uint64_t samples) const {
+  file_message(MessageKind::INFO, base_name_.c_str(),
+               ": the audio (%llu bytes) is too large for a WAVE file's 32-bit sizes; writing RF64\n",
+               static_cast<unsigned long long>(container_data_size(format_, samples)));
 }
 
 bool DecodeContext::write_pad_byte() {
@@ -226,6 +233,14 @@ DecodeResult DecodeContext::close_ok() {
   // The header was written for the samples expected; it is corrected when they were unknown
   // or when the stream gave a different number.
   if (writing_container_file() && !broken_pipe_ && (samples_expected_ == 0 || decoded_samples_ != samples_expected_)) {
+    // A stream that did not say its length, and turned out too long for a WAVE file.
+    if (needs_widening(format_, size_fields_, decoded_samples_)) {
+      note_rf64(decoded_samples_);
+      if (!widen_to_rf64(output_->path(), output_->name(), size_fields_)) {
+        output_->discard();
+        return failed();
+      }
+    }
     if (!patch_container_sizes(output_->path(), output_->name(), format_, size_fields_, decoded_samples_)) {
       output_->discard();
       return failed();

@@ -47,6 +47,7 @@ class DecodeContext {
   DecodeResult failed() const;
   [[nodiscard]] bool write_container_header();
   [[nodiscard]] bool write_pad_byte();
+  void note_rf64(std::uint64_t samples) const;  // the INFO line of WAVE output written as RF64
   [[nodiscard]] bool write_output(std::span<const std::uint8_t> bytes);
   [[nodiscard]] bool written(WriteResult result);  // false, with the message, for a failure
   bool writing_container_file() const;

@@ -33,8 +33,12 @@ void GainStage::take_tags(const StreamMetadata& block, std::string_view base_nam
     warn_missing(base_name);
     return;
   }
-  // A width the output cannot have: STREAMINFO has already stopped the decode.
-  if (!dither_.init(bits_per_sample, spec_.shaping_level)) return;
+  // The gain stage writes 8, 16 or 24 bits; a width between them is written as it is.
+  if (!dither_.init(bits_per_sample, spec_.shaping_level)) {
+    file_message(MessageKind::WARNING, base_name, ": can't apply ReplayGain to %u-bit samples; writing them unchanged\n",
+                 bits_per_sample);
+    return;
+  }
   scale_ = replaygain_scale_factor(peak, gain, spec_.preamp_db, spec_.limit_mode == kPeakLimit);
   active_ = true;
   const unsigned limiting = spec_.limit_mode < kLimitingNames.size() ? spec_.limit_mode : kHardLimit;

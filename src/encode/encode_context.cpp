@@ -124,7 +124,7 @@ bool open_encode_context(EncodeContext& context, program::OwnedFile input, const
 bool start_encoder(EncodeContext& context, const program::EncodeOptions& options, const PcmFormat& format) {
   context.replay_gain = options.replay_gain;
   context.channels = format.channels;
-  context.bits_per_sample = format.bits_per_sample;
+  context.bits_per_sample = format.stored_bits();
   context.sample_rate = format.sample_rate;
   if (options.replay_gain && !begin_replaygain_title(context, options.replaygain, format)) return false;
   if (!build_encode_metadata(context, options)) return false;
@@ -136,7 +136,7 @@ bool start_encoder(EncodeContext& context, const program::EncodeOptions& options
   settings.mid_side = settings.mid_side && stereo;
   settings.adaptive_mid_side = settings.adaptive_mid_side && stereo;
   settings.channels = format.channels;
-  settings.bits_per_sample = format.bits_per_sample;
+  settings.bits_per_sample = format.stored_bits();
   settings.sample_rate = format.sample_rate;
   settings.total_samples_estimate = context.samples_to_encode;
 

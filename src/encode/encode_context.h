@@ -12,6 +12,7 @@
 #include "program/options.h"
 #include "program/owned_file.h"
 #include "encode/encode_target.h"
+#include "encode/kept_blocks.h"
 #include "encode/pcm_format.h"
 #include "velk/format.h"
 
@@ -57,6 +58,7 @@ struct EncodeContext {
   std::unique_ptr<StreamMetadata> seek_template;
   std::unique_ptr<StreamMetadata> cue_sheet;  // with --cuesheet
   std::unique_ptr<StreamMetadata> padding_block;
+  KeptBlocks kept;  // from a VELK stream given as input
   std::vector<StreamMetadata*> metadata;
   std::unique_ptr<EncodeTarget> encoder;
   bool encoder_started = false;     // start was attempted: the output may exist from here on

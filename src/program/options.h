@@ -64,6 +64,8 @@ struct ProgramOptions {
   bool delete_input_file = false;
   bool replay_gain = false;
   bool sector_align = false;
+  bool channel_map_none = false;  // --channel-map=none
+  bool wave_extensible = false;   // --wave-extensible
   std::optional<std::string> output_name;
   std::optional<std::string> output_prefix;
   AnalysisOptions analysis;
@@ -113,6 +115,7 @@ struct EncodeOptions {
   ReplayGain* replaygain = nullptr;  // with replay_gain: the run's album, which every file joins
   bool sector_align = false;
   StreamMetadata* tag_block = nullptr;  // shared by every file of the run
+  bool channel_map_none = false;  // extensible WAVE channels in file order, whatever their mask
   // Raw input only.
   bool big_endian = false;
   bool unsigned_samples = false;
@@ -132,6 +135,7 @@ struct DecodeOptions {
   SkipUntilSpec until_spec;  // without --until: relative, 0 samples
   bool has_cue_spec = false;
   CueRange cue_spec;
+  bool wave_extensible = false;  // WAVE output with the extensible header
   // Raw output only.
   bool big_endian = false;
   bool unsigned_samples = false;

@@ -131,7 +131,10 @@ TEST(GainStage, OnlyTagsItCanBelieveInTheFirstCommentBlockSwitchItOn) {
   stage.take_tags(*good, "a.velk", 16);
   EXPECT_FALSE(stage.active());
   GainStage odd_width(spec(true, 2, 1));
+  ::testing::internal::CaptureStderr();
   odd_width.take_tags(*good, "a.velk", 12);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "a.velk: WARNING: can't apply ReplayGain to 12-bit samples; writing them unchanged\n");
   EXPECT_FALSE(odd_width.active());
   GainStage not_asked({});
   not_asked.take_tags(*good, "a.velk", 16);

@@ -124,6 +124,7 @@ TEST_P(DriverRoundTrip, StandardOutputDecodesToTheInput) {
       input = pack_samples(signal, c.bits, c.big_endian, c.unsigned_samples);
       setup.raw_format(c.channels, c.bits, 44100, c.big_endian, c.unsigned_samples);
       break;
+    case Entry::velk: break;  // reencode_test.cpp has the cases of these
   }
   const DriverRun run = run_driver(c.entry, folder.write("in", input), "-", setup.options);
   ASSERT_EQ(run.result, 0) << run.messages;
