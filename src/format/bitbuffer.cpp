@@ -573,11 +573,13 @@ constexpr std::size_t kRiceRegisterBits = 56;
 
 // How many codes to decode from one register load before looking at whether they fit: as
 // many as nearly always do for the parameter (a code is usually the parameter plus one or two
-// bits long), at most 8. The count only decides how often the register is reloaded and how
-// often a group has to be decoded again one code at a time, never what is decoded.
+// bits long), at most 8. At 14, the largest parameter a frame can give, the residual is often
+// wider than the parameter and its codes longer: two. The count only decides how often the
+// register is reloaded and how often a group has to be decoded again one code at a time,
+// never what is decoded.
 constexpr unsigned rice_group_size(unsigned parameter) {
-  const unsigned usual = static_cast<unsigned>((kRiceRegisterBits - 8) / (parameter + 2));
   if (parameter >= 14) return 2;
+  const unsigned usual = static_cast<unsigned>((kRiceRegisterBits - 8) / (parameter + 2));
   return usual > 8 ? 8 : usual;
 }
 
