@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -172,8 +171,9 @@ __attribute__((target("avx2"))) void lpc_restore_two_order(const LpcChannel& a, 
 }
 
 // The same with two 64-bit lanes: signed 32-bit samples and coefficients multiply to 64 bits
-// (the low half of each lane is the sample), the sums wrap in 64 bits, and the arithmetic
-// shift, which AVX2 has only for 32-bit lanes, is a logical one of the sum offset by 2^63.
+// (the low half of each lane is the sample) and the sums wrap in 64 bits. AVX2 shifts 64-bit
+// lanes only logically, but of a shift by at most 32 only the low 32 bits are kept, and those
+// are the same as the arithmetic shift's.
 template <std::size_t Order>
 __attribute__((target("avx2"))) void lpc_restore_two_wide_order(const LpcChannel& a, const LpcChannel& b,
                                                                std::ptrdiff_t start) {
@@ -195,15 +195,13 @@ __attribute__((target("avx2"))) void lpc_restore_two_wide_order(const LpcChannel
     history[j] = _mm_setr_epi32(x0[back], 0, x1[back], 0);
   }
   const __m128i shift = _mm_set_epi64x(b.shift, a.shift);
-  const __m128i offset = _mm_set1_epi64x(std::numeric_limits<std::int64_t>::min());
-  const __m128i offset_shifted = _mm_srlv_epi64(offset, shift);
   __m128i rest = _mm_setzero_si128();
   for (std::size_t j = 1; j < Order; ++j) rest = _mm_add_epi64(rest, _mm_mul_epi32(coeff[j], history[j]));
   for (std::ptrdiff_t i = start; i < n; ++i) {
     const __m128i sum = _mm_add_epi64(rest, _mm_mul_epi32(coeff[0], history[0]));
     rest = _mm_setzero_si128();
     for (std::size_t j = 1; j < Order; ++j) rest = _mm_add_epi64(rest, _mm_mul_epi32(coeff[j], history[j - 1]));
-    const __m128i prediction = _mm_sub_epi64(_mm_srlv_epi64(_mm_xor_si128(sum, offset), shift), offset_shifted);
+    const __m128i prediction = _mm_srlv_epi64(sum, shift);
     const __m128i residual = _mm_insert_epi32(_mm_cvtsi32_si128(r0[i - skip0]), r1[i - skip1], 2);
     const __m128i sample = _mm_add_epi32(residual, prediction);  // only the low halves count
     x0[i] = _mm_cvtsi128_si32(sample);
@@ -287,6 +285,8 @@ bool lpc_restore_two(const LpcChannel& first, const LpcChannel& second, bool wid
   const std::size_t order = std::max(order0, order1);
   const std::size_t n = first.signal.size();
   if (order0 == 0 || order1 == 0 || order > (wide ? kMaxWidePairOrder : kMaxPairOrder)) return false;
+  for (const int shift : {first.shift, second.shift})
+    if (shift < 0 || shift > 31) return false;  // outside the format's, and outside what the lanes shift
   if (second.signal.size() != n || n < order) return false;
   if (first.residual.size() != n - order0 || second.residual.size() != n - order1) return false;
   if (!__builtin_cpu_supports("avx2")) return false;
