@@ -117,10 +117,12 @@ TEST(Restore, LpcTwoChannelsMatchTheDefinition) {
   if (pairs_available()) {
     EXPECT_EQ(paired, 16u * 16u * 2u + 12u * 12u * 2u);
   }
-  // Blocks of different lengths are never taken together.
+  // Blocks of different lengths are never taken together, nor shifts beyond the lanes' reach.
   Channel a = make(4, 100, 3, false);
   Channel b = make(4, 101, 3, false);
   EXPECT_FALSE(lpc_restore_two(view(a), view(b), false));
+  Channel c = make(4, 100, 33, false);
+  EXPECT_FALSE(lpc_restore_two(view(a), view(c), true));
 }
 
 TEST(Restore, LpcWorkedExample) {
