@@ -114,6 +114,9 @@ class OggStreamDecoder {
   [[nodiscard]] bool flush_for_new_position();
   // Start over from the beginning of the stream; with no serial number given it is taken afresh.
   [[nodiscard]] bool reset();
+  // As the StreamDecoder's: after its UNPARSEABLE_STREAM, search on for the next frame sync
+  // over the bytes already buffered (when probing at an arbitrary position). False otherwise.
+  [[nodiscard]] bool resume_after_unparseable();
   [[nodiscard]] bool decode_next();
   [[nodiscard]] bool decode_metadata();
   [[nodiscard]] bool decode_all();

@@ -83,6 +83,9 @@ class OggStreamEncoder : public EncoderSettingsAccess<OggStreamEncoder> {
 
   // ---- getters ----
   std::int32_t get_serial_number() const { return serial_number_; }
+  // The samples of the frames completed on the pages handed to the write callback, which a
+  // page's body brings up to date as it is written (0 outside init and finish).
+  std::uint64_t get_samples_on_pages() const;
   // The blocks as passed on: the VORBIS_COMMENT block first.
   std::span<StreamMetadata* const> get_metadata() const { return inner().get_metadata(); }
 

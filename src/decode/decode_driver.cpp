@@ -15,7 +15,6 @@ namespace {
 bool refuse_pending_features(const std::string& input_name, const program::DecodeOptions& options) {
   const char* what = options.has_cue_spec         ? "--cue"
                      : options.decode_gain.enabled ? "applying ReplayGain"
-                     : options.ogg_input           ? "Ogg input"
                                                    : nullptr;
   if (what == nullptr) return false;
   file_message(MessageKind::ERROR, program::base_name_of(input_name),

@@ -28,7 +28,6 @@ using program::level_print;
 bool refuse_unbuilt_options(const std::string& base_name, const program::EncodeOptions& options) {
   const char* option = options.replay_gain                ? "--replay-gain"
                        : options.cuesheet_file.has_value() ? "--cuesheet"
-                       : options.ogg_transport             ? "--ogg"
                                                            : nullptr;
   if (option == nullptr) return false;
   file_message(MessageKind::ERROR, base_name.c_str(), ": %s is not yet built into this velk\n", option);
@@ -115,7 +114,12 @@ bool open_encode_context(EncodeContext& context, program::OwnedFile input, const
     file_message(MessageKind::ERROR, name, " allocating memory for seek table\n");
     return false;
   }
-  context.encoder = context.to_stdout ? make_stream_target(stdout) : make_file_target(output_name);
+  if (context.ogg_transport) {
+    context.encoder = context.to_stdout ? make_ogg_stream_target(stdout, options.serial_number)
+                                        : make_ogg_file_target(output_name, options.serial_number);
+  } else {
+    context.encoder = context.to_stdout ? make_stream_target(stdout) : make_file_target(output_name);
+  }
   if (!context.encoder) {
     file_message(MessageKind::ERROR, name, " creating the encoder instance\n");
     return false;

@@ -192,6 +192,12 @@ bool OggStreamDecoder::reset() {
   return true;
 }
 
+bool OggStreamDecoder::resume_after_unparseable() {
+  if (state_ != State::VELK_STREAM_DECODER_ERROR || !decoder_.resume_after_unparseable()) return false;
+  state_ = State::OK;
+  return true;
+}
+
 // A read error leaves the stream decoder ABORTED, and its loops count that as a normal end;
 // here it is the failure it is, and the state the read bridge set stays the one named.
 template <typename Operation>

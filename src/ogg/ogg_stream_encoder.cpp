@@ -52,6 +52,10 @@ bool OggStreamEncoder::set_metadata(std::span<StreamMetadata* const> blocks) {
   return inner().set_metadata(ordered);
 }
 
+std::uint64_t OggStreamEncoder::get_samples_on_pages() const {
+  return writer_ ? writer_->get_samples_on_pages() : 0;
+}
+
 const char* OggStreamEncoder::get_state_string() const {
   if (state_ == State::VELK_STREAM_ENCODER_ERROR) return inner().get_state_string();
   return name_of(OggStreamEncoderStateString, state_);

@@ -3,7 +3,6 @@
 touch a.cue
 velk -s --replay-gain a.wav
 velk -s --cuesheet=a.cue a.wav
-velk -s --ogg a.wav
 status=$?
 ls
 exit $status
