@@ -159,7 +159,9 @@ inline Bytes join(const std::vector<Page>& pages) {
 
 // ---- encoding ----
 
-inline void configure(OggStreamEncoder& encoder, const EncoderConfig& c) {
+// The settings of EncoderConfig on any of the Ogg encoders.
+template <typename Encoder>
+void configure(Encoder& encoder, const EncoderConfig& c) {
   EXPECT_TRUE(encoder.set_verify(c.verify));
   EXPECT_TRUE(encoder.set_streamable_subset(c.streamable_subset));
   EXPECT_TRUE(encoder.set_mid_side(c.mid_side));
@@ -184,7 +186,8 @@ inline void configure(OggStreamEncoder& encoder, const EncoderConfig& c) {
 
 // Hands the signal over in chunks (0: all at once), per channel or interleaved; true if every
 // call was accepted.
-inline bool feed(OggStreamEncoder& encoder, const Channels& signal, stream_encoder_test::Feed how) {
+template <typename Encoder>
+bool feed(Encoder& encoder, const Channels& signal, stream_encoder_test::Feed how) {
   const std::size_t channels = signal.size();
   const std::size_t total = channels == 0 ? 0 : signal[0].size();
   const std::size_t chunk = how.chunk == 0 ? std::max<std::size_t>(total, 1) : how.chunk;
