@@ -23,18 +23,25 @@ class Setting:
         self.name, self.codec, self.encode_args, self.extension = name, codec, encode_args, extension
 
 
+EXTRA_LEVELS = range(1, 7)  # velk -8 -x1 to -x6
+
+
 def settings(velk):
-    return [
+    return ([
         Setting("velk -0", "velk", [velk, "-0", "-s", "-f"], "velk"),
         Setting("velk -5", "velk", [velk, "-5", "-s", "-f"], "velk"),
         Setting("velk -8", "velk", [velk, "-8", "-s", "-f"], "velk"),
+    ] + [Setting("velk -8 -x%d" % n, "velk", [velk, "-8", "-x", str(n), "-s", "-f"], "velk") for n in EXTRA_LEVELS] + [
         Setting("wavpack -f", "wavpack", ["wavpack", "-f", "-q", "-y"], "wv"),
         Setting("wavpack", "wavpack", ["wavpack", "-q", "-y"], "wv"),
         Setting("wavpack -h", "wavpack", ["wavpack", "-h", "-q", "-y"], "wv"),
-    ]
+        Setting("wavpack -hh", "wavpack", ["wavpack", "-hh", "-q", "-y"], "wv"),
+    ])
 
 
 PEER = "wavpack"  # the setting every speed is compared with
+BASE = "velk -8"  # what the extra effort levels are compared with
+PEER_SIZES = ("wavpack", "wavpack -h", "wavpack -hh")  # what the levels' sizes are compared with
 
 
 def encode_command(setting, source, target):
@@ -181,14 +188,41 @@ def main():
                  "and \"above empty\" subtracts that of an empty process (`velk --version`, %.1f MiB)."
                  % (len(corpus), seconds, wav_bytes / 1e6, args.runs, empty / MIB))
     lines.append("")
-    lines.append("| setting | size (% of WAV) | encode (× real time) | encode vs wavpack | "
-                 "decode (× real time) | decode vs wavpack | peak encode (MiB) | peak decode (MiB) |")
-    lines.append("|---|---:|---:|---:|---:|---:|---:|---:|")
+    base = rows[BASE]
+    lines.append("| setting | size (% of WAV) | encode (× real time) | encode vs wavpack | encode CPU vs velk -8 | "
+                 "decode (× real time) | decode vs wavpack | decode vs velk -8 | peak encode (MiB) | "
+                 "peak decode (MiB) |")
+    lines.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for s in all_settings:
         r = rows[s.name]
-        lines.append("| %s | %.2f | %.0f | %.2f | %.0f | %.2f | %.1f | %.1f |" % (
-            s.name, r["size"], r["enc"], r["enc"] / peer["enc"], r["dec"], r["dec"] / peer["dec"],
-            r["enc_rss"] / MIB, r["dec_rss"] / MIB))
+        lines.append("| %s | %.2f | %.0f | %.2f | %.2f | %.0f | %.2f | %.2f | %.1f | %.1f |" % (
+            s.name, r["size"], r["enc"], r["enc"] / peer["enc"], base["enc"] / r["enc"], r["dec"],
+            r["dec"] / peer["dec"], r["dec"] / base["dec"], r["enc_rss"] / MIB, r["dec_rss"] / MIB))
+    lines.append("")
+
+    # The extra effort levels file by file, beside the peer's sizes.
+    level_names = [BASE] + ["velk -8 -x%d" % n for n in EXTRA_LEVELS]
+    shown = level_names + list(PEER_SIZES)
+    file_size = lambda name, f: 100.0 * sizes[(name, f)] / os.path.getsize(f)
+    lines.append("Sizes in % of the WAVE file, per file and in total:")
+    lines.append("")
+    lines.append("| file | " + " | ".join(n.replace("velk ", "") for n in shown) + " |")
+    lines.append("|---|" + "---:|" * len(shown))
+    for f in corpus:
+        lines.append("| %s | " % os.path.basename(f) + " | ".join("%.2f" % file_size(n, f) for n in shown) + " |")
+    lines.append("| total | " + " | ".join("%.2f" % rows[n]["size"] for n in shown) + " |")
+    lines.append("")
+    lines.append("Each level against the peer, in points of the WAVE size (negative: velk smaller), "
+                 "in total and for the file where velk fares worst:")
+    lines.append("")
+    lines.append("| setting | " + " | ".join("vs %s total | vs %s worst file" % (p, p) for p in PEER_SIZES) + " |")
+    lines.append("|---|" + "---:|---:|" * len(PEER_SIZES))
+    for n in level_names:
+        cells = []
+        for p in PEER_SIZES:
+            cells.append("%+.2f" % (rows[n]["size"] - rows[p]["size"]))
+            cells.append("%+.2f" % max(file_size(n, f) - file_size(p, f) for f in corpus))
+        lines.append("| %s | " % n + " | ".join(cells) + " |")
     lines.append("")
 
     # The figures the project aims at, each as measured in this run.
@@ -200,12 +234,26 @@ def main():
         ("velk -d decode vs wvunpack on wavpack default files", rows["velk -5"]["dec"] / peer["dec"], 4.0, "×"),
         ("velk -5 encode vs wavpack default", rows["velk -5"]["enc"] / peer["enc"], 1.5, "×"),
         ("velk -0 encode vs wavpack default", rows["velk -0"]["enc"] / peer["enc"], 3.0, "×"),
+        ("velk -8 -x1 encode speed vs velk -8", rows["velk -8 -x1"]["enc"] / base["enc"], 0.5, "×"),
+        ("velk -8 -x3 encode speed vs velk -8", rows["velk -8 -x3"]["enc"] / base["enc"], 0.2, "×"),
+        ("slowest decode of velk -8 -x files vs velk -8 files",
+         min(rows["velk -8 -x%d" % n]["dec"] for n in EXTRA_LEVELS) / base["dec"], 0.9, "×"),
     ]
     lines.append("| figure | measured | aim | reached |")
     lines.append("|---|---:|---:|---|")
     for label, value, aim, unit in targets:
         ok = value >= aim
         lines.append("| %s | %.2f%s | ≥ %.1f%s | %s |" % (label, value, unit, aim, unit, "yes" if ok else "no"))
+    top = "velk -8 -x%d" % EXTRA_LEVELS[-1]
+    gap = rows[top]["size"] - rows[PEER]["size"]
+    lines.append("| %s total size vs wavpack default | %+.2f points | ≤ 0 | %s |"
+                 % (top, gap, "yes" if gap <= 0 else "no"))
+    worst = max(sizes[(top, f)] - sizes[(BASE, f)] for f in corpus)
+    lines.append("| %s, the file it grows most against velk -8 | %+d bytes | ≤ 0 | %s |"
+                 % (top, worst, "yes" if worst <= 0 else "no"))
+    steps = [rows[level_names[i + 1]]["size"] - rows[level_names[i]]["size"] for i in range(len(level_names) - 1)]
+    lines.append("| each level against the one below, in total, the largest step | %+.3f points | ≤ 0 | %s |"
+                 % (max(steps), "yes" if max(steps) <= 0 else "no"))
     ok = above <= 8 * MIB
     lines.append("| velk peak memory above an empty process, any file, encode or decode | %.1f MiB | ≤ 8 MiB | %s |"
                  % (above / MIB, "yes" if ok else "no"))
@@ -215,7 +263,8 @@ def main():
                  % (os.path.basename(largest), grow_e / MIB, grow_d / MIB, "yes" if ok else "no"))
     lines.append("")
     lines.append("The decode figure compares `velk -d` on the `velk -5` files with `wvunpack` on the "
-                 "`wavpack` default files. Every decoded file was checked byte for byte against its input.")
+                 "`wavpack` default files; the speeds against `velk -8` are CPU time ratios (0.5× is twice "
+                 "the time). Every decoded file was checked byte for byte against its input.")
 
     text = "\n".join(lines) + "\n"
     sys.stdout.write(text)
@@ -225,11 +274,19 @@ def main():
         f.write(text)
         f.write("\n![size against encode speed](results.png)\n")
     with open(args.plot_data, "w") as f:
-        for codec in ("velk", "wavpack"):
-            f.write("# %s\n" % codec)
-            for s in all_settings:
-                if s.codec == codec:
-                    f.write('%.3f %.3f "%s"\n' % (rows[s.name]["enc"], rows[s.name]["size"], s.name))
+        # The presets, the peer, then velk -8 and its extra effort levels with short labels,
+        # each set above or below its point by the last column (in size units).
+        groups = [("velk", [s for s in all_settings if s.codec == "velk" and s.name not in level_names[1:]]),
+                  ("wavpack", [s for s in all_settings if s.codec == "wavpack"]),
+                  ("velk -8 -x", [s for s in all_settings if s.name in level_names])]
+        for title, members in groups:
+            f.write("# %s\n" % title)
+            for i, s in enumerate(members):
+                label = s.name.replace("velk -8 ", "") if title == "velk -8 -x" else s.name
+                if s.name == BASE and title == "velk -8 -x":
+                    label = ""  # named with the presets
+                shift = (0.45 if i % 2 else -0.45) if title == "velk -8 -x" else 0.0
+                f.write('%.3f %.3f "%s" %.2f\n' % (rows[s.name]["enc"], rows[s.name]["size"], label, shift))
             f.write("\n\n")
     return 0
 

@@ -1,7 +1,7 @@
 // Arbitrary text as a cue sheet. The first byte sets CD-DA mode (bit 0) and picks the lead-out
 // offset (bits 1 and 2); the rest is the text. Reading it from memory and from a file must give
 // the same verdict; a refusal names a line that exists; a block keeps every rule of the
-// dialect and the 8-bit counts, and written out and read again it comes back equal.
+// dialect and the 8-bit counts and numbers, and written out and read again it comes back equal.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -57,6 +57,7 @@ void check_block(const CueSheet& sheet, bool cd_da, std::uint64_t lead_out, std:
   std::uint64_t last_offset = 0;
   for (std::size_t t = 0; t + 1 < sheet.tracks.size(); ++t) {
     const CueSheetTrack& track = sheet.tracks[t];
+    require(track.number != 0);  // no TRACK line gives 0, nor a number that would wrap to it
     require(!track.indices.empty() && track.indices.size() <= kMaxCueSheetIndices);
     require(track.indices[0].number <= 1 && track.indices[0].offset == 0);
     for (std::size_t i = 1; i < track.indices.size(); ++i) {
@@ -114,10 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_block(sheet, cd_da, lead_out, result.block->length);
   check_seek_points(sheet);
 
-  // A track number 0 (256, 512 ... off a CD) has no TRACK line that gives it back.
-  for (std::size_t t = 0; t + 1 < sheet.tracks.size(); ++t) {
-    if (sheet.tracks[t].number == 0) return 0;
-  }
   const std::optional<std::string> written = write_cue_sheet(sheet, "\"fuzz.wav\" WAVE");
   require(written.has_value());
   const CueSheetParseResult again = parse_cue_sheet(*written, cd_da, lead_out);

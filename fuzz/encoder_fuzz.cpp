@@ -1,6 +1,7 @@
-// Arbitrary bytes as samples and settings: the first eight bytes choose the settings (a preset,
+// Arbitrary bytes as samples and settings: the first nine bytes choose the settings (a preset,
 // channels, width, block size, stereo coding, coefficient precision, partition orders, debug
-// switches, seek points, how the samples are fed), the rest become the samples. The seekable
+// switches, seek points, how the samples are fed, the extra effort level and the streamable
+// subset where the settings allow it), the rest become the samples. The seekable
 // encoder writes the stream into memory with verify on; the stream must then decode to exactly
 // the samples with a matching MD5 signature, and a seek must land on exactly the right sample.
 // Any difference traps: a lossless encoder that loses a bit is the worst fault it can have.
@@ -18,6 +19,7 @@
 #include "velk/metadata.h"
 #include "velk/seekable_stream_decoder.h"
 #include "velk/seekable_stream_encoder.h"
+#include "velk/stream_encoder.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ void require(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-constexpr std::size_t kHeaderBytes = 8;
+constexpr std::size_t kHeaderBytes = 9;
 constexpr std::uint32_t kSampleRates[8] = {44100, 8000, 48000, 96000, 1, 655350, 22050, 12345};
 constexpr const char* kSeekPointSpecs[4] = {"", "X;", "3x;", "0.01s;X;100;"};
 
@@ -79,6 +81,14 @@ Plan plan_from(std::span<const std::uint8_t, kHeaderBytes> h) {
     s.min_partition_order = h[7] & 15u;
     s.max_partition_order = h[7] >> 4;
   }
+  s.extra_effort = h[8] % (kMaxExtraEffort + 1);
+  // The subset changes which block sizes variable block sizes may take.
+  const auto listed = [](const auto& list, unsigned value) {
+    return std::find(std::begin(list), std::end(list), value) != std::end(list);
+  };
+  s.streamable_subset = (h[8] & 0x80) && listed(kSubsetBlockSizes, s.blocksize) &&
+                        listed(kSubsetSampleRates, s.sample_rate) && listed(kSubsetBitsPerSample, s.bits_per_sample) &&
+                        s.max_partition_order <= kSubsetMaxRicePartitionOrder;
   s.disable_constant_subframes = h[0] & 0x10;
   s.disable_fixed_subframes = h[0] & 0x20;
   s.disable_verbatim_subframes = h[0] & 0x40;
@@ -102,7 +112,8 @@ std::vector<std::vector<std::int32_t>> samples_from(std::span<const std::uint8_t
   const std::int64_t lowest = -(std::int64_t{1} << (bits - 1));
   const std::int64_t highest = (std::int64_t{1} << (bits - 1)) - 1;
   // Wide settings search hard: fewer samples keep every run quick.
-  const bool slow = plan.settings.exhaustive_model_search || plan.settings.qlp_coeff_precision_search;
+  const bool slow = plan.settings.exhaustive_model_search || plan.settings.qlp_coeff_precision_search ||
+                    plan.settings.extra_effort >= 4;
   const std::size_t max_values = slow ? std::size_t{1} << 10 : std::size_t{1} << 15;
 
   const std::size_t values = data.size() / bytes_per_value;

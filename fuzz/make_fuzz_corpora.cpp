@@ -137,7 +137,7 @@ void seekable_decoder_corpus(const fs::path& folder) {
   save(folder, "no_total_failing_seek", with_seeks(encoded_stream(unknown), {50, 700, 1999, 3000}, 0x61));
 }
 
-// The encoder target's eight setting bytes (see encoder_fuzz.cpp) and some sample bytes.
+// The encoder target's nine setting bytes (see encoder_fuzz.cpp) and some sample bytes.
 Bytes encoder_input(std::initializer_list<std::uint8_t> settings, std::size_t data_bytes, std::uint32_t seed) {
   Bytes input(settings);
   std::uint32_t state = seed;
@@ -149,14 +149,19 @@ Bytes encoder_input(std::initializer_list<std::uint8_t> settings, std::size_t da
 }
 
 void encoder_corpus(const fs::path& folder) {
-  // preset, channels|seek points|rate, width, block size (2 bytes), coding, signal, orders.
-  save(folder, "preset5_stereo_16_walk_subset_block", encoder_input({5, 0x01, 12, 2, 0x80, 0x00, 0x61, 0x00}, 600, 1));
-  save(folder, "preset8_mono_24_smooth_seek_points", encoder_input({8, 0x18, 20, 40, 0x00, 0x00, 0x42, 0x00}, 900, 2));
-  save(folder, "preset0_eight_channels_8_noise", encoder_input({0, 0x27, 4, 8, 0x80, 0x10, 0x20, 0x00}, 512, 3));
-  save(folder, "impractical_stereo_12_extremes", encoder_input({9, 0x11, 8, 0, 0x00, 0x07, 0x23, 0x73}, 300, 4));
-  save(folder, "preset3_five_channels_4_wasted", encoder_input({3, 0x44, 0, 5, 0x00, 0x9A, 0x4D, 0x2F}, 400, 5));
-  save(folder, "preset8_debug_switches_chunks", encoder_input({0x76, 0x09, 16, 1, 0x80, 0x68, 0x81, 0x05}, 700, 6));
-  save(folder, "no_samples", encoder_input({4, 0x01, 12, 2, 0x80, 0x00, 0x00, 0x00}, 0, 7));
+  // preset, channels|seek points|rate, width, block size (2 bytes), coding, signal, orders,
+  // extra effort|subset.
+  save(folder, "preset5_stereo_16_walk_subset_block", encoder_input({5, 0x01, 12, 2, 0x80, 0x00, 0x61, 0x00, 0}, 600, 1));
+  save(folder, "preset8_mono_24_smooth_seek_points", encoder_input({8, 0x18, 20, 40, 0x00, 0x00, 0x42, 0x00, 0}, 900, 2));
+  save(folder, "preset0_eight_channels_8_noise", encoder_input({0, 0x27, 4, 8, 0x80, 0x10, 0x20, 0x00, 0}, 512, 3));
+  save(folder, "impractical_stereo_12_extremes", encoder_input({9, 0x11, 8, 0, 0x00, 0x07, 0x23, 0x73, 0}, 300, 4));
+  save(folder, "preset3_five_channels_4_wasted", encoder_input({3, 0x44, 0, 5, 0x00, 0x9A, 0x4D, 0x2F, 0}, 400, 5));
+  save(folder, "preset8_debug_switches_chunks", encoder_input({0x76, 0x09, 16, 1, 0x80, 0x68, 0x81, 0x05, 0}, 700, 6));
+  save(folder, "no_samples", encoder_input({4, 0x01, 12, 2, 0x80, 0x00, 0x00, 0x00, 0}, 0, 7));
+  save(folder, "extra3_stereo_16_walk_subset", encoder_input({8, 0x01, 12, 2, 0x80, 0x00, 0x61, 0x00, 0x83}, 1400, 8));
+  save(folder, "extra1_mono_24_noise_escapes", encoder_input({5, 0x00, 20, 1, 0x80, 0x00, 0x41, 0x00, 1}, 1500, 9));
+  save(folder, "extra6_odd_block_lax_chunks", encoder_input({2, 0x09, 12, 99, 0x00, 0x68, 0x41, 0x07, 6}, 800, 10));
+  save(folder, "extra4_preset1_adaptive_stereo", encoder_input({1, 0x01, 8, 2, 0x80, 0x00, 0x62, 0x00, 0x84}, 900, 11));
 }
 
 // Texts, each followed by a NUL and the bytes the target reads its numbers from.

@@ -1,8 +1,9 @@
 // Arbitrary bytes as a seekable input held in memory: the SeekableStreamDecoder reads the
 // metadata, seeks to sample positions taken from the input's last bytes, decodes a little after
 // each seek and finishes. A seek must end (the libFuzzer timeout catches one that does not), a
-// successful seek must deliver a frame that starts exactly at the target, and a failed one must
-// leave a failure state and a decoder that can still be driven.
+// successful seek must deliver a frame that starts exactly at the target (or, after reporting
+// the damage that cost the target, a later frame or the end of the stream), and a failed one
+// must leave a failure state and a decoder that can still be driven.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,7 @@ struct Delivered {
 };
 
 std::uint64_t sink = 0;
+unsigned errors_reported = 0;
 
 std::uint64_t read_all(const velk::Frame& frame, std::span<const std::int32_t* const> channels) {
   require(frame.header.blocksize >= 1 && channels.size() == frame.header.channels);
@@ -103,7 +105,10 @@ void run(std::span<const std::uint8_t> bytes) {
   require(decoder.set_metadata_callback([&total](const velk::StreamMetadata& block) {
     if (const auto* info = std::get_if<velk::StreamInfo>(&block.data)) total = info->total_samples;
   }));
-  require(decoder.set_error_callback([](velk::StreamDecoderErrorStatus status) { sink += static_cast<unsigned>(status); }));
+  require(decoder.set_error_callback([](velk::StreamDecoderErrorStatus status) {
+    sink += static_cast<unsigned>(status);
+    ++errors_reported;
+  }));
   require(decoder.init() == velk::SeekableStreamDecoderState::OK);
 
   if (switches & 8) (void)decoder.decode_next();  // from the middle of the metadata
@@ -111,14 +116,21 @@ void run(std::span<const std::uint8_t> bytes) {
   for (const std::uint16_t value : targets) {
     const std::uint64_t target = seek_target(value, total);
     delivered = Delivered{};
+    const unsigned errors_before = errors_reported;
     if (decoder.seek_to_sample(target)) {
-      require(decoder.get_state() == velk::SeekableStreamDecoderState::OK);
-      require(delivered.any && delivered.first_sample == target);
+      const bool damage_reported = errors_reported > errors_before;
+      if (decoder.get_state() == velk::SeekableStreamDecoderState::END_OF_STREAM) {
+        require(damage_reported && !delivered.any);
+      } else {
+        require(decoder.get_state() == velk::SeekableStreamDecoderState::OK && delivered.any);
+        require(delivered.first_sample == target || (damage_reported && delivered.first_sample > target));
+      }
     } else {
       const auto state = decoder.get_state();
       require(state == velk::SeekableStreamDecoderState::SEEK_ERROR ||
               state == velk::SeekableStreamDecoderState::STREAM_DECODER_ERROR ||
-              state == velk::SeekableStreamDecoderState::READ_ERROR);
+              state == velk::SeekableStreamDecoderState::READ_ERROR ||
+              state == velk::SeekableStreamDecoderState::MEMORY_ALLOCATION_ERROR);
     }
     // Decode on a little, whatever the seek did.
     for (int frames = 0; frames < 3 && decoder.decode_next(); ++frames) {

@@ -67,7 +67,8 @@ struct CueSheetParseResult {
 // check at the end of the text reports the number of lines read.
 //
 // The text of a line ends at its first NUL byte, if any. A track holds at most 255 index
-// points and the block at most 255 tracks, the lead-out included.
+// points and the block at most 255 tracks, the lead-out included; track numbers, the
+// lead-out's too, are 8 bits, so a number above 255 is refused.
 [[nodiscard]] CueSheetParseResult parse_cue_sheet(std::string_view text, bool cd_da, std::uint64_t lead_out_offset);
 
 // The same, reading the text from an open file; a read error gives "read error". Reading

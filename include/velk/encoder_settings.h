@@ -26,6 +26,11 @@ struct EncoderSettings {
   unsigned max_partition_order = 0;
   unsigned rice_search_distance = 0;         // accepted and ignored
   std::uint64_t total_samples_estimate = 0;  // written into the first STREAMINFO; 0: unknown
+  // 0 to 6 (kMaxExtraEffort; above is taken as 6): effort beyond the settings above. From 1,
+  // windowed LPC analysis, exact sizes with escape partitions; from 2, variable block sizes
+  // (the block size and its halves down to an eighth), which make the stream a
+  // variable-blocksize one. Streams stay in the streamable subset when that is asked for.
+  unsigned extra_effort = 0;
   // Debugging switches: leave these subframe kinds out of the search.
   bool disable_constant_subframes = false;
   bool disable_fixed_subframes = false;
@@ -64,6 +69,7 @@ class EncoderSettingsAccess {
   [[nodiscard]] bool set_max_partition_order(unsigned value) { return set(&EncoderSettings::max_partition_order, value); }
   [[nodiscard]] bool set_rice_search_distance(unsigned value) { return set(&EncoderSettings::rice_search_distance, value); }
   [[nodiscard]] bool set_expected_total_samples(std::uint64_t value) { return set(&EncoderSettings::total_samples_estimate, value); }
+  [[nodiscard]] bool set_extra_effort(unsigned value) { return set(&EncoderSettings::extra_effort, value); }
   [[nodiscard]] bool disable_constant_subframes(bool value) { return set(&EncoderSettings::disable_constant_subframes, value); }
   [[nodiscard]] bool disable_fixed_subframes(bool value) { return set(&EncoderSettings::disable_fixed_subframes, value); }
   [[nodiscard]] bool disable_verbatim_subframes(bool value) { return set(&EncoderSettings::disable_verbatim_subframes, value); }
@@ -85,6 +91,7 @@ class EncoderSettingsAccess {
   unsigned get_max_partition_order() const { return get_settings().max_partition_order; }
   unsigned get_rice_search_distance() const { return 0; }
   std::uint64_t get_total_samples_estimate() const { return get_settings().total_samples_estimate; }
+  unsigned get_extra_effort() const { return get_settings().extra_effort; }
   bool get_disable_constant_subframes() const { return get_settings().disable_constant_subframes; }
   bool get_disable_fixed_subframes() const { return get_settings().disable_fixed_subframes; }
   bool get_disable_verbatim_subframes() const { return get_settings().disable_verbatim_subframes; }

@@ -84,6 +84,8 @@ class FileDecoder {
   StreamDecoderState get_stream_decoder_state() const { return seekable().get_inner_decoder_state(); }
   // The resolved name of the lower layers' state when they failed, otherwise this layer's.
   const char* get_state_string() const;
+  // After an init that gave INVALID_CALLBACK: which callback was missing ("write callback", ...).
+  const char* get_missing_callback() const { return missing_callback_; }
   bool get_md5_check() const { return seekable().get_md5_check(); }
   unsigned get_channels() const { return seekable().get_channels(); }
   ChannelAssignment get_channel_assignment() const { return seekable().get_channel_assignment(); }
@@ -99,7 +101,10 @@ class FileDecoder {
   [[nodiscard]] bool decode_metadata();
   [[nodiscard]] bool decode_all();
   [[nodiscard]] bool skip_next_frame();
-  [[nodiscard]] bool seek_to_sample(std::uint64_t sample);  // SEEK_ERROR on standard input
+  // SEEK_ERROR on standard input and when the sample cannot be found; a seek that failed
+  // below for another reason (a read error, a client that refused the frame) sets
+  // SEEKABLE_STREAM_DECODER_ERROR, so that get_state_string() names that reason.
+  [[nodiscard]] bool seek_to_sample(std::uint64_t sample);
 
  private:
   struct FileCloser {
@@ -127,6 +132,7 @@ class FileDecoder {
   std::unique_ptr<std::FILE, FileCloser> owned_file_;  // a named input
   std::FILE* file_ = nullptr;                          // the input: the named file or stdin
   bool close_failed_ = false;
+  const char* missing_callback_ = nullptr;
 };
 
 }  // namespace velk

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <variant>
@@ -153,6 +154,18 @@ template <typename Enum, std::size_t N>
 constexpr const char* name_of(const std::array<const char*, N>& table, Enum value) {
   const auto index = static_cast<std::size_t>(value);
   return index < N ? table[index] : "";
+}
+
+// The name of the first required callback that is not set, or null when all are: what an
+// init that returns INVALID_CALLBACK tells through get_missing_callback().
+struct RequiredCallback {
+  const char* name;
+  bool set;
+};
+constexpr const char* first_missing_callback(std::initializer_list<RequiredCallback> callbacks) {
+  for (const RequiredCallback& callback : callbacks)
+    if (!callback.set) return callback.name;
+  return nullptr;
 }
 
 // ---- Metadata records -------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "velk/format.h"
 #include "velk/stream_decoder.h"
@@ -31,7 +32,7 @@ enum class SeekableStreamDecoderState : unsigned {
   OK = 0,
   SEEKING = 1,
   END_OF_STREAM = 2,
-  MEMORY_ALLOCATION_ERROR = 3,  // never entered: an MD5 allocation failure aborts the stream decoder
+  MEMORY_ALLOCATION_ERROR = 3,  // no room to keep the errors met while seeking (an MD5 one aborts the stream decoder)
   STREAM_DECODER_ERROR = 4,
   READ_ERROR = 5,
   SEEK_ERROR = 6,
@@ -129,6 +130,8 @@ class SeekableStreamDecoder {
   StreamDecoderState get_inner_decoder_state() const { return decoder_.get_state(); }
   // The stream decoder's state name when it failed, otherwise this layer's.
   const char* get_state_string() const;
+  // After an init that gave INVALID_CALLBACK: which callback was missing ("seek callback", ...).
+  const char* get_missing_callback() const { return missing_callback_; }
   bool get_md5_check() const { return md5_check_; }
   // Values of the last frame decoded (0 before any).
   unsigned get_channels() const { return decoder_.get_channels(); }
@@ -150,6 +153,13 @@ class SeekableStreamDecoder {
   // Positions decoding on `sample`: the frame holding it is delivered to the write callback cut
   // to start there. False with SEEK_ERROR when the sample is not in the stream or the input
   // cannot be repositioned; the decoder stays usable either way.
+  // Damage is reported as a plain decode from the start reports it, for the samples the seek
+  // delivers: the errors of the frame holding the sample reach the error callback before the
+  // frame (which a CRC-16 mismatch delivers silent). When damage has cost the sample's frame,
+  // the errors met where it should be are reported and the seek lands where a plain decode
+  // goes on: on the next frame, delivered whole, or at the end of the stream (END_OF_STREAM).
+  // Errors met elsewhere while seeking, such as the lost sync of a probe that lands inside a
+  // frame, go nowhere.
   [[nodiscard]] bool seek_to_sample(std::uint64_t sample);
 
  private:
@@ -166,6 +176,7 @@ class SeekableStreamDecoder {
   bool fail_seek(SeekableStreamDecoderState state);
   [[nodiscard]] bool search(std::uint64_t target, std::uint64_t stream_length);
   [[nodiscard]] bool probe(bool& found_frame);
+  void report_seek_errors(std::size_t from);
   std::int64_t first_estimate(std::uint64_t target, std::int64_t first_frame_offset, std::int64_t stream_length,
                               std::int64_t& lower, std::int64_t& upper, std::int64_t& known_upper,
                               std::uint32_t frame_estimate, bool& seek_first);
@@ -175,6 +186,7 @@ class SeekableStreamDecoder {
 
   // Settings.
   bool md5_check_ = false;
+  const char* missing_callback_ = nullptr;
   ReadCallback read_callback_;
   SeekCallback seek_callback_;
   TellCallback tell_callback_;
@@ -197,8 +209,14 @@ class SeekableStreamDecoder {
   // The seek in progress.
   std::uint64_t target_sample_ = 0;
   bool target_delivered_ = false;
-  bool frame_in_probe_ = false;  // the write bridge saw a frame since the probe began
-  FrameHeader last_frame_;       // header of the last frame decoded while seeking
+  bool frame_in_probe_ = false;  // the write bridge took a frame since the probe began
+  FrameHeader last_frame_;       // header of the last frame taken while seeking
+  // The probe began where a frame begins (the first frame, a seek point, the end of a frame
+  // taken), so that it meets what a plain decode meets; otherwise it began at a guess, inside
+  // a frame, where sync patterns in the audio data can look like frames.
+  bool probe_from_boundary_ = false;
+  std::vector<StreamDecoderErrorStatus> seek_errors_;  // met by the probe under way
+  bool seek_errors_lost_ = false;                      // one of them found no room
 };
 
 }  // namespace velk

@@ -117,6 +117,8 @@ class SeekableStreamEncoder : public EncoderSettingsAccess<SeekableStreamEncoder
   SeekableStreamEncoderState get_state() const { return state_; }
   // The stream encoder's resolved state name when the state is STREAM_ENCODER_ERROR.
   const char* get_state_string() const;
+  // After an init that gave INVALID_CALLBACK: which callback was missing ("seek callback", ...).
+  const char* get_missing_callback() const { return missing_callback_; }
   StreamEncoderState get_inner_encoder_state() const { return inner().get_state(); }
   StreamDecoderState get_verify_state() const { return inner().get_verify_state(); }
   const VerifyMismatch& get_verify_mismatch() const { return inner().get_verify_mismatch(); }
@@ -162,6 +164,7 @@ class SeekableStreamEncoder : public EncoderSettingsAccess<SeekableStreamEncoder
   TellCallback tell_callback_;
   WriteCallback write_callback_;
   bool forward_only_ = false;
+  const char* missing_callback_ = nullptr;
   SeekTable* seek_table_ = nullptr;  // the caller's template, borrowed until finish
   std::uint64_t spread_spacing_ = 0;
   std::size_t spread_room_ = 0;
@@ -174,6 +177,7 @@ class SeekableStreamEncoder : public EncoderSettingsAccess<SeekableStreamEncoder
   std::size_t seek_points_written_ = 0;  // the template's size when init wrote it
   std::size_t first_point_to_check_ = 0;
   std::uint64_t samples_written_ = 0;
+  bool finishing_ = false;  // frames written now are the last
   bool header_rewritten_ = false;
 
   SeekableStreamEncoderState finish_state_ = SeekableStreamEncoderState::UNINITIALIZED;

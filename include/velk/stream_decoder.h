@@ -115,6 +115,8 @@ class StreamDecoder {
   // ---- queries ----
   StreamDecoderState get_state() const;
   const char* get_state_string() const;
+  // After an init that gave INVALID_CALLBACK: which callback was missing ("read callback", ...).
+  const char* get_missing_callback() const;
   // Values of the last frame decoded (0 before any).
   unsigned get_channels() const;
   ChannelAssignment get_channel_assignment() const;
@@ -126,6 +128,9 @@ class StreamDecoder {
   std::size_t get_unconsumed_byte_count() const;
   // First sample number of the last frame plus its block size; 0 after reset().
   std::uint64_t get_samples_decoded() const;
+  // Errors reported since the sync of the frame being read; inside the write callback, those
+  // of the frame delivered (non-zero padding, a CRC-16 mismatch).
+  unsigned get_frame_error_count() const;
   // The stream's STREAMINFO and SEEKTABLE blocks as kept by the decoder, or null if none has
   // been read.
   const StreamMetadata* get_stream_info() const;
@@ -144,6 +149,9 @@ class StreamDecoder {
   // After UNPARSEABLE_STREAM, search for the next frame sync over the bytes already buffered
   // (used when probing for a frame at an arbitrary position). False in any other state.
   [[nodiscard]] bool resume_after_unparseable();
+  // Sets samples decoded back to 0 and nothing else, after a frame that the client took for a
+  // false one (a sync pattern inside audio data), so that its number cannot end the stream.
+  void forget_samples_decoded();
 
   [[nodiscard]] bool decode_next();       // at most one metadata block or one frame
   [[nodiscard]] bool decode_metadata();   // up to the first frame sync

@@ -94,6 +94,9 @@ struct VerifyMismatch {
   bool operator==(const VerifyMismatch&) const = default;
 };
 
+// The highest extra effort level (set_extra_effort); a higher value is taken as this one.
+inline constexpr unsigned kMaxExtraEffort = 6;
+
 struct StreamEncoderRun;  // the run-time record, alive from init to finish
 
 class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
@@ -132,6 +135,8 @@ class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
   StreamEncoderState get_state() const { return state_; }
   // The verify decoder's state name when the state is VERIFY_DECODER_ERROR, else the state's.
   const char* get_state_string() const;
+  // After an init that gave INVALID_CALLBACK: which callback was missing ("write callback", ...).
+  const char* get_missing_callback() const { return missing_callback_; }
   // The verify decoder's state in verify mode, else UNINITIALIZED.
   StreamDecoderState get_verify_state() const;
   // Zero until a mismatch is found; cleared by init, kept by finish.
@@ -172,6 +177,8 @@ class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
   [[nodiscard]] bool emit_verified(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> verify_bytes,
                      std::uint32_t samples);
   [[nodiscard]] bool encode_frame(bool is_last_frame);
+  [[nodiscard]] bool encode_parts(bool is_last_frame);
+  [[nodiscard]] bool emit_frame(std::span<const std::uint8_t> bytes, std::uint32_t blocksize);
   template <typename TakeSamples>
   [[nodiscard]] bool encode_samples(std::uint32_t samples, TakeSamples take);
   bool fail(StreamEncoderState state) {
@@ -184,6 +191,7 @@ class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
   std::vector<StreamMetadata*> metadata_;
   WriteCallback write_callback_;
   MetadataCallback metadata_callback_;
+  const char* missing_callback_ = nullptr;
 
   StreamInfo stream_info_;  // as written at init, completed while encoding
   VerifyMismatch mismatch_;

@@ -103,6 +103,7 @@ constexpr const char* kOptionSummary =
     "  -p, --qlp-coeff-precision-search   Exhaustively search LP coeff quantization\n"
     "  -q, --qlp-coeff-precision=#        Specify precision in bits\n"
     "  -r, --rice-partition-order=[#,]#   Set [min,]max residual partition order\n"
+    "  -x, --extra=#                      Extra encoder effort, 0 (none) to 6\n"
     "format options:\n"
     "      --endian={big|little}    Set byte order for samples\n"
     "      --channels=#             Number of channels\n"

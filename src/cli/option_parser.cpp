@@ -12,6 +12,7 @@
 #include "cli/option_table.h"
 #include "cli/presets.h"
 #include "cli/tag_option.h"
+#include "velk/stream_encoder.h"
 
 namespace velk::cli {
 
@@ -79,6 +80,17 @@ void set_partition_orders(program::ProgramOptions& options, const char* argument
   options.encoder.min_partition_order = static_cast<unsigned>(min_order);
   options.encoder.max_partition_order = static_cast<unsigned>(max_order);
   options.partition_orders_given = max_order >= 0;
+}
+
+// -x N: a whole number from 0 to the highest level, nothing else.
+HandlerResult set_extra_effort(program::ProgramOptions& options, const char* argument) {
+  const bool digits = argument[0] != '\0' && std::strspn(argument, "0123456789") == std::strlen(argument);
+  if (!digits || std::strlen(argument) > 2 || program::c_atoi(argument) > static_cast<int>(kMaxExtraEffort)) {
+    program::report_usage_error("ERROR: argument to -x/--extra must be a number from 0 to %u\n", kMaxExtraEffort);
+    return HandlerResult::ERROR;
+  }
+  options.encoder.extra_effort = static_cast<unsigned>(program::c_atoi(argument));
+  return HandlerResult::OK;
 }
 
 void set_blocksize(program::ProgramOptions& options, const char* argument) {
@@ -165,6 +177,7 @@ HandlerResult handle_letter(program::ProgramOptions& options, int letter, const 
     case 'p': options.encoder.qlp_coeff_precision_search = true; break;
     case 'q': options.encoder.qlp_coeff_precision = static_cast<unsigned>(program::c_atoi(argument)); break;
     case 'r': set_partition_orders(options, argument); break;
+    case 'x': return set_extra_effort(options, argument);
     default:
       if (letter >= '0' && letter <= '8') apply_compression_preset(options, static_cast<unsigned>(letter - '0'));
       break;

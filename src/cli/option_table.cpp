@@ -14,7 +14,7 @@ using L = LongOnlyOption;
 
 }  // namespace
 
-const std::array<option, 81> kLongOptions = {{
+const std::array<option, 82> kLongOptions = {{
     with_letter("help", no_argument, 'h'),
     with_letter("explain", no_argument, 'H'),
     with_letter("version", no_argument, 'v'),
@@ -67,6 +67,7 @@ const std::array<option, 81> kLongOptions = {{
     with_letter("qlp-coeff-precision-search", no_argument, 'p'),
     with_letter("qlp-coeff-precision", required_argument, 'q'),
     with_letter("rice-partition-order", required_argument, 'r'),
+    with_letter("extra", required_argument, 'x'),
     long_only("endian", required_argument, L::ENDIAN),
     long_only("channels", required_argument, L::CHANNELS),
     long_only("bps", required_argument, L::BPS),

@@ -8,7 +8,7 @@
 
 namespace velk::cli {
 
-inline constexpr const char* kShortOptions = "0123456789ab:cdefFhHl:mMo:pP:q:r:sS:tT:vV";
+inline constexpr const char* kShortOptions = "0123456789ab:cdefFhHl:mMo:pP:q:r:sS:tT:vVx:";
 
 // Codes of the long options without a short letter (above every character code).
 enum class LongOnlyOption : int {
@@ -61,7 +61,7 @@ enum class LongOnlyOption : int {
 
 inline constexpr const char* kApplyReplayGainOptionName = "apply-replaygain-which-is-not-lossless";
 
-// 80 options and the terminating entry.
-extern const std::array<option, 81> kLongOptions;
+// 81 options and the terminating entry.
+extern const std::array<option, 82> kLongOptions;
 
 }  // namespace velk::cli

@@ -164,12 +164,14 @@ void print_startup_report(const program::ProgramOptions& options) {
   if (options.padding >= 0) std::snprintf(padding, sizeof padding, " %d", options.padding);
   const EncoderSettings& encoder = options.encoder;
   const char* stereo = encoder.adaptive_mid_side ? " -M" : encoder.mid_side ? " -m" : "";
-  program::level_print(stderr, 2, "options:%s%s%s%s -P%s -b %u%s -l %u%s%s%s -q %u -r %u,%u%s\n",
+  char extra[16] = "";
+  if (encoder.extra_effort > 0) std::snprintf(extra, sizeof extra, " -x %u", encoder.extra_effort);
+  program::level_print(stderr, 2, "options:%s%s%s%s -P%s -b %u%s -l %u%s%s%s -q %u -r %u,%u%s%s\n",
               options.delete_input_file ? " --delete-input-file" : "", options.sector_align ? " --sector-align" : "",
               options.ogg_transport ? " --ogg" : "", encoder.streamable_subset ? "" : " --lax", padding,
               encoder.blocksize, stereo, encoder.max_lpc_order, encoder.exhaustive_model_search ? " -e" : "",
               encoder.escape_coding ? " -E" : "", encoder.qlp_coeff_precision_search ? " -p" : "",
-              encoder.qlp_coeff_precision, encoder.min_partition_order, encoder.max_partition_order,
+              encoder.qlp_coeff_precision, encoder.min_partition_order, encoder.max_partition_order, extra,
               encoder.verify ? " -V" : "");
 }
 

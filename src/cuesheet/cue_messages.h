@@ -26,6 +26,7 @@ inline constexpr const char* kTrackNumberMissing = "TRACK is missing track numbe
 inline constexpr const char* kTrackNumberInvalid = "TRACK has invalid track number";
 inline constexpr const char* kTrackNumberZero = "TRACK number must be greater than 0";
 inline constexpr const char* kCdDaTrackNumber = "CD-DA TRACK number must be between 1 and 99, inclusive";
+inline constexpr const char* kTrackNumberTooLarge = "TRACK number must be between 1 and 255, inclusive";
 inline constexpr const char* kCdDaTrackSequence = "CD-DA TRACK numbers must be sequential";
 inline constexpr const char* kTrackTypeMissing = "TRACK is missing a track type after the track number";
 inline constexpr const char* kTooManyTracks = "too many TRACK commands, at most 254 fit beside the lead-out";

@@ -95,7 +95,7 @@ const char* CueSheetParser::lead_out(std::string_view cursor) {
   const std::optional<std::string_view> number_token = next_cue_token(cursor);
   if (!number_token) return kLeadOutNumberMissing;
   const std::optional<std::uint32_t> number = parse_cue_number(*number_token);
-  if (!number) return kLeadOutNumberInvalid;
+  if (!number || *number > 0xFF) return kLeadOutNumberInvalid;  // stored in 8 bits
   const std::optional<std::string_view> offset_token = next_cue_token(cursor);
   if (!offset_token) return kLeadOutOffsetMissing;
   const std::optional<std::uint64_t> offset = parse_sample_offset(*offset_token);

@@ -9,6 +9,7 @@ namespace velk::cuesheet_detail {
 namespace {
 
 constexpr std::uint32_t kCdDaMaxNumber = 99;
+constexpr std::uint32_t kMaxTrackNumber = 255;  // the number is stored in 8 bits
 
 // Absolute sample offset of a track's last index point.
 std::uint64_t last_index_offset(const CueSheetTrack& track) { return track.offset + track.indices.back().offset; }
@@ -26,6 +27,7 @@ const char* CueSheetParser::track(std::string_view cursor) {
   if (!number) return kTrackNumberInvalid;
   if (*number == 0) return kTrackNumberZero;
   if (cd_da_ && *number > kCdDaMaxNumber) return kCdDaTrackNumber;
+  if (*number > kMaxTrackNumber) return kTrackNumberTooLarge;
   if (cd_da_ && !tracks.empty() && *number != current_track_ + 1) return kCdDaTrackSequence;
   const std::optional<std::string_view> type = next_cue_token(cursor);
   if (!type) return kTrackTypeMissing;
@@ -33,7 +35,7 @@ const char* CueSheetParser::track(std::string_view cursor) {
   if (tracks.size() >= kMaxCueSheetTracks - 1) return kTooManyTracks;
   if (!cue_sheet_insert_blank_track(*block_, static_cast<std::uint32_t>(tracks.size()))) return kMemoryError;
   CueSheetTrack& added = tracks.back();
-  added.number = static_cast<std::uint8_t>(*number);  // outside CD-DA mode the low 8 bits
+  added.number = static_cast<std::uint8_t>(*number);
   added.type = equal_ignoring_case(*type, "AUDIO") ? 0 : 1;
   current_track_ = *number;
   current_index_ = -1;

@@ -17,6 +17,7 @@ using program::level_print;
 
 void DecodeContext::on_metadata_block(const StreamMetadata& block) {
   if (block.type == MetadataType::STREAMINFO) on_stream_info(std::get<StreamInfo>(block.data));
+  if (block.type == MetadataType::CUESHEET) on_cue_sheet(std::get<CueSheet>(block.data));
 }
 
 void DecodeContext::on_stream_info(const StreamInfo& info) {
@@ -28,6 +29,7 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
   // A skip is never relative, but a huge time can still come out negative.
   const std::uint64_t skip = static_cast<std::uint64_t>(skip_.samples);
   const std::uint64_t total = info.total_samples;
+  stream_total_ = total;
   if (total > 0 && skip >= total) {
     file_message(MessageKind::ERROR, base, " trying to --skip more samples than in stream\n");
     stop_requested_ = true;

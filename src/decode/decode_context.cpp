@@ -58,6 +58,7 @@ bool DecodeContext::start_decoder() {
   InputDecoder& decoder = *decoder_;
   const bool configured =
       decoder.set_md5_check(true) && decoder.set_filename(request_.input_name) &&
+      (!request_.options.has_cue_spec || decoder.respond_to_type(MetadataType::CUESHEET)) &&
       decoder.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
         return on_decoded_frame(frame, channels);
       }) &&
@@ -97,7 +98,8 @@ bool DecodeContext::run_decoder() {
   bool decoding_failed = false;
   if (skip > 0) {
     if (!decoder.seek_to_sample(skip)) {
-      failure = "ERROR seeking while skipping bytes";
+      // A stream error the callbacks stopped on fails the seek's frame as it fails a decode.
+      failure = stop_requested_ ? "ERROR while decoding data" : "ERROR seeking while skipping bytes";
     } else if (!decoder.decode_all()) {
       failure = "ERROR while decoding frames";
       decoding_failed = true;

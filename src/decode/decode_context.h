@@ -53,6 +53,8 @@ class DecodeContext {
   StreamDecoderWriteStatus on_decoded_frame(const Frame& frame, std::span<const std::int32_t* const> channels);
   void on_metadata_block(const StreamMetadata& block);
   void on_stream_info(const StreamInfo& info);
+  // decode_cue.cpp
+  void on_cue_sheet(const CueSheet& cue_sheet);
   void on_decoder_error(StreamDecoderErrorStatus status);
   [[nodiscard]] bool write_samples(const Frame& frame, std::span<const std::int32_t* const> channels, std::uint32_t samples);
 
@@ -76,6 +78,7 @@ class DecodeContext {
   OutputFormat format_;
   SizeFieldPositions size_fields_;
   bool stream_info_seen_ = false;
+  std::uint64_t stream_total_ = 0;      // STREAMINFO's total; 0 when unknown
   std::uint64_t samples_expected_ = 0;  // after skip and until; 0 when unknown
   std::uint64_t decoded_samples_ = 0;
   unsigned frames_done_ = 0;

@@ -13,9 +13,7 @@ namespace {
 // Decoding features that come with later work fail the file with one line, before anything
 // is created.
 bool refuse_pending_features(const std::string& input_name, const program::DecodeOptions& options) {
-  const char* what = options.has_cue_spec         ? "--cue"
-                     : options.decode_gain.enabled ? "applying ReplayGain"
-                                                   : nullptr;
+  const char* what = options.decode_gain.enabled ? "applying ReplayGain" : nullptr;
   if (what == nullptr) return false;
   file_message(MessageKind::ERROR, program::base_name_of(input_name),
                ": decoding with %s is not yet built into this velk\n",

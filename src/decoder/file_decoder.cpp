@@ -35,7 +35,10 @@ FileDecoder::~FileDecoder() { (void)finish(); }  // a destructor has no one to t
 
 FileDecoderState FileDecoder::init() {
   if (state_ != FileDecoderState::UNINITIALIZED) return state_ = FileDecoderState::ALREADY_INITIALIZED;
-  if (!write_callback_ || !metadata_callback_ || !error_callback_) return state_ = FileDecoderState::INVALID_CALLBACK;
+  missing_callback_ = first_missing_callback({{"write callback", bool(write_callback_)},
+                                               {"metadata callback", bool(metadata_callback_)},
+                                               {"error callback", bool(error_callback_)}});
+  if (missing_callback_ != nullptr) return state_ = FileDecoderState::INVALID_CALLBACK;
   close_failed_ = false;
 
   if (filename_) {
@@ -184,9 +187,16 @@ bool FileDecoder::seek_to_sample(std::uint64_t sample) {
     state_ = FileDecoderState::SEEK_ERROR;
     return false;
   }
-  const bool sought = seekable().seek_to_sample(sample);
-  state_ = sought ? FileDecoderState::OK : FileDecoderState::SEEK_ERROR;
-  return sought;
+  if (seekable().seek_to_sample(sample)) {
+    state_ = FileDecoderState::OK;
+    return true;
+  }
+  // A seek that failed for want of the sample is this layer's SEEK_ERROR; one that failed on a
+  // read error, the stream decoder or the client is named by the layer where it failed.
+  state_ = seekable().get_state() == SeekableStreamDecoderState::SEEK_ERROR
+               ? FileDecoderState::SEEK_ERROR
+               : FileDecoderState::SEEKABLE_STREAM_DECODER_ERROR;
+  return false;
 }
 
 }  // namespace velk

@@ -30,6 +30,7 @@ bool is_side_channel(ChannelAssignment assignment, unsigned channel) {
 
 bool StreamDecoderCore::read_frame(bool full_decode, bool& got_frame) {
   got_frame = false;
+  frame_errors_ = 0;
   std::uint16_t seed = 0;
   seed = crc16_update(sync_bytes_[0], seed);
   seed = crc16_update(sync_bytes_[1], seed);

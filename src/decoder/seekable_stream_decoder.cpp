@@ -5,6 +5,7 @@
 #include "format/md5.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 #include <variant>
 
@@ -44,9 +45,12 @@ void SeekableStreamDecoder::restore_default_settings() {
 SeekableStreamDecoderState SeekableStreamDecoder::init() {
   if (state_ != SeekableStreamDecoderState::UNINITIALIZED)
     return state_ = SeekableStreamDecoderState::ALREADY_INITIALIZED;
-  if (!read_callback_ || !seek_callback_ || !tell_callback_ || !length_callback_ || !eof_callback_ ||
-      !write_callback_ || !metadata_callback_ || !error_callback_)
-    return state_ = SeekableStreamDecoderState::INVALID_CALLBACK;
+  missing_callback_ = first_missing_callback(
+      {{"read callback", bool(read_callback_)},         {"seek callback", bool(seek_callback_)},
+       {"tell callback", bool(tell_callback_)},         {"length callback", bool(length_callback_)},
+       {"eof callback", bool(eof_callback_)},           {"write callback", bool(write_callback_)},
+       {"metadata callback", bool(metadata_callback_)}, {"error callback", bool(error_callback_)}});
+  if (missing_callback_ != nullptr) return state_ = SeekableStreamDecoderState::INVALID_CALLBACK;
 
   seek_table_ = nullptr;
   md5_running_ = md5_check_;
@@ -57,6 +61,9 @@ SeekableStreamDecoderState SeekableStreamDecoder::init() {
   target_delivered_ = false;
   frame_in_probe_ = false;
   last_frame_ = FrameHeader{};
+  probe_from_boundary_ = false;
+  seek_errors_.clear();
+  seek_errors_lost_ = false;
 
   // This layer needs both blocks whatever the client asked for; its own flags filter them.
   const bool configured =
@@ -205,14 +212,27 @@ StreamDecoderWriteStatus SeekableStreamDecoder::write_bridge(const Frame& frame,
     return write_callback_(frame, channels);
   }
 
+  // A frame that fails its checks where a probe landed at a guess may be a sync pattern in
+  // the audio data: it is passed over.
+  const unsigned own_errors = decoder_.get_frame_error_count();
+  if (!probe_from_boundary_ && own_errors > 0) return StreamDecoderWriteStatus::CONTINUE;
   last_frame_ = frame.header;
   frame_in_probe_ = true;
   const std::uint64_t first = frame.header.number;
   const std::uint64_t target = target_sample_;
-  if (target < first || target - first >= frame.header.blocksize) return StreamDecoderWriteStatus::CONTINUE;
+  const bool holds_target = target >= first && target - first < frame.header.blocksize;
+  // Damage met on the way from the last frame before the target to a frame past it has cost
+  // the target's frame: as a plain decode, the seek goes on with this one.
+  const std::size_t errors_before = seek_errors_.size() - std::min<std::size_t>(own_errors, seek_errors_.size());
+  const bool after_lost_target = !holds_target && first > target && probe_from_boundary_ && errors_before > 0;
+  if (!holds_target && !after_lost_target) return StreamDecoderWriteStatus::CONTINUE;
 
   state_ = SeekableStreamDecoderState::OK;
   target_delivered_ = true;
+  // What a plain decode reports before these samples: the frame's own errors, and before a
+  // frame that follows a lost target, everything met since the last frame.
+  report_seek_errors(holds_target ? errors_before : 0);
+  if (after_lost_target) return write_callback_(frame, channels);
   const auto skip = static_cast<std::uint32_t>(target - first);
   if (skip == 0) return write_callback_(frame, channels);
   Frame cut = frame;
@@ -240,7 +260,21 @@ void SeekableStreamDecoder::metadata_bridge(const StreamMetadata& block) {
 }
 
 void SeekableStreamDecoder::error_bridge(StreamDecoderErrorStatus status) {
-  if (state_ != SeekableStreamDecoderState::SEEKING) error_callback_(status);
+  if (state_ != SeekableStreamDecoderState::SEEKING) {
+    error_callback_(status);
+    return;
+  }
+  // Kept until it is known whether they belong to the samples the seek delivers.
+  try {
+    seek_errors_.push_back(status);
+  } catch (const std::bad_alloc&) {
+    seek_errors_lost_ = true;
+  }
+}
+
+void SeekableStreamDecoder::report_seek_errors(std::size_t from) {
+  for (std::size_t i = from; i < seek_errors_.size(); ++i) error_callback_(seek_errors_[i]);
+  seek_errors_.clear();
 }
 
 // ---- driving ----

@@ -5,6 +5,11 @@
 // again), a frame before it decodes on. Each probe starts from a clean decoder and must narrow
 // the range the target frame can start in; one that cannot ends the seek, so no stream, however
 // damaged or misdescribed, keeps a seek going for ever.
+//
+// A probe at a guessed position lands inside a frame, where the audio data can hold any number
+// of sync patterns: headers that pass their CRC-8 by chance and then name reserved codes, or
+// whole false frames. There, whatever is not a frame passing all its checks is passed over.
+// From where a frame begins, the probe meets what a plain decode meets, damage included.
 #include <cmath>
 #include <cstdint>
 
@@ -17,7 +22,6 @@ constexpr std::uint64_t kNoFrame = ~std::uint64_t{0};  // the first sample of "n
 constexpr std::int64_t kUnbounded = INT64_MAX;
 // Offsets are held below 2^62 so that sums of two of them cannot overflow.
 constexpr std::uint64_t kLargestOffset = std::uint64_t{1} << 62;
-constexpr int kFrameAttempts = 10;
 constexpr std::uint32_t kFrameHeaderAllowance = 64;  // bytes added to an uncompressed frame size
 constexpr std::uint32_t kEndAllowance = 130;         // bytes kept clear of the end for a last frame
 constexpr std::uint32_t kLargestBlocksize = 65535;
@@ -54,6 +58,7 @@ bool SeekableStreamDecoder::seek_to_sample(std::uint64_t sample) {
   state_ = SeekableStreamDecoderState::SEEKING;
   md5_running_ = false;  // a stream that was sought in is never checked
   target_delivered_ = false;
+  seek_errors_lost_ = false;
 
   if (!decoder_.flush_for_new_position() || !decoder_.reset())
     return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);
@@ -165,9 +170,23 @@ bool SeekableStreamDecoder::search(std::uint64_t target, std::uint64_t stream_le
         return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
       if (!decoder_.flush_for_new_position()) return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);
     }
+    // `lower` is always where a frame begins: the first frame, a seek point or the end of a
+    // frame taken.
+    probe_from_boundary_ = pos == lower;
     bool found = false;
     if (!probe(found)) return false;
     if (target_delivered_) return true;
+    if (probe_from_boundary_ && !(found && last_frame_.number < target)) {
+      // Decoding on from the last frame before the target found nothing holding it. When
+      // damage was met on the way, the target was lost to it, and with a known total the
+      // stream has simply ended after it: the seek ends there, as a plain decode does.
+      if (!found && !seek_errors_.empty() && stream_info_.total_samples > 0) {
+        report_seek_errors(0);
+        state_ = SeekableStreamDecoderState::END_OF_STREAM;
+        return true;
+      }
+      return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
+    }
 
     const std::uint64_t first = found ? last_frame_.number : kNoFrame;
     if (first < target) {
@@ -202,16 +221,22 @@ bool SeekableStreamDecoder::search(std::uint64_t target, std::uint64_t stream_le
   }
 }
 
-// Up to kFrameAttempts tries at one frame: a false sync whose header looked like a reserved
-// code makes the stream decoder give up on the stream, and the search goes on past it.
+// Decodes on to the first frame the search can go by, or to the end of the input. Every step
+// consumes input, so a probe ends, however many sync patterns the audio data holds.
 bool SeekableStreamDecoder::probe(bool& found) {
   frame_in_probe_ = false;
-  for (int attempt = 0; attempt < kFrameAttempts; ++attempt) {
+  seek_errors_.clear();
+  for (;;) {
     const bool ok = decoder_.decode_next();
     if (state_ == SeekableStreamDecoderState::READ_ERROR) return false;
+    if (seek_errors_lost_) return fail_seek(SeekableStreamDecoderState::MEMORY_ALLOCATION_ERROR);
     if (target_delivered_ && !ok)  // the client refused the target frame
       return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);
     const StreamDecoderState inner = decoder_.get_state();
+    if (ok && !frame_in_probe_ && inner == StreamDecoderState::SEARCH_FOR_FRAME_SYNC) {
+      decoder_.forget_samples_decoded();  // a frame passed over; its number counts for nothing
+      continue;
+    }
     // The end of the input, even in the middle of what looked like a frame, means that
     // nothing starts at or after the probe position.
     if (ok || inner == StreamDecoderState::END_OF_STREAM) {
@@ -220,9 +245,15 @@ bool SeekableStreamDecoder::probe(bool& found) {
     }
     if (inner == StreamDecoderState::MEMORY_ALLOCATION_ERROR)
       return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);
-    if (!decoder_.resume_after_unparseable()) break;
+    if (probe_from_boundary_) {
+      // A reserved code where a frame begins stops a plain decode too, after the same errors.
+      report_seek_errors(0);
+      return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);
+    }
+    // A false sync whose header passed its CRC-8 and named a reserved code: the search goes on
+    // past it, over the bytes already read.
+    if (!decoder_.resume_after_unparseable()) return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
   }
-  return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
 }
 
 }  // namespace velk

@@ -34,6 +34,7 @@ bool StreamDecoder::ignore_application(std::span<const std::uint8_t, 4> id) { re
 
 StreamDecoderState StreamDecoder::get_state() const { return core_->get_state(); }
 const char* StreamDecoder::get_state_string() const { return core_->get_state_string(); }
+const char* StreamDecoder::get_missing_callback() const { return core_->get_missing_callback(); }
 unsigned StreamDecoder::get_channels() const { return core_->get_channels(); }
 ChannelAssignment StreamDecoder::get_channel_assignment() const { return core_->get_channel_assignment(); }
 unsigned StreamDecoder::get_bits_per_sample() const { return core_->get_bits_per_sample(); }
@@ -41,6 +42,8 @@ unsigned StreamDecoder::get_sample_rate() const { return core_->get_sample_rate(
 unsigned StreamDecoder::get_blocksize() const { return core_->get_blocksize(); }
 std::size_t StreamDecoder::get_unconsumed_byte_count() const { return core_->get_unconsumed_byte_count(); }
 std::uint64_t StreamDecoder::get_samples_decoded() const { return core_->get_samples_decoded(); }
+unsigned StreamDecoder::get_frame_error_count() const { return core_->get_frame_error_count(); }
+void StreamDecoder::forget_samples_decoded() { core_->forget_samples_decoded(); }
 const StreamMetadata* StreamDecoder::get_stream_info() const { return core_->get_stream_info(); }
 const StreamMetadata* StreamDecoder::get_seek_table() const { return core_->get_seek_table(); }
 

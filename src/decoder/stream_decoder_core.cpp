@@ -30,8 +30,11 @@ void StreamDecoderCore::restore_default_settings() {
 
 StreamDecoderState StreamDecoderCore::init() {
   if (state_ != StreamDecoderState::UNINITIALIZED) return state_ = StreamDecoderState::ALREADY_INITIALIZED;
-  if (!read_callback_ || !write_callback_ || !metadata_callback_ || !error_callback_)
-    return state_ = StreamDecoderState::INVALID_CALLBACK;
+  missing_callback_ = first_missing_callback({{"read callback", bool(read_callback_)},
+                                               {"write callback", bool(write_callback_)},
+                                               {"metadata callback", bool(metadata_callback_)},
+                                               {"error callback", bool(error_callback_)}});
+  if (missing_callback_ != nullptr) return state_ = StreamDecoderState::INVALID_CALLBACK;
 
   input_.set_read_source(
       [this](std::span<std::uint8_t> room, std::size_t& stored) { return read_from_client(room, stored); });
@@ -188,7 +191,10 @@ bool StreamDecoderCore::read_from_client(std::span<std::uint8_t> room, std::size
   }
 }
 
-void StreamDecoderCore::report_error(StreamDecoderErrorStatus status) { error_callback_(status); }
+void StreamDecoderCore::report_error(StreamDecoderErrorStatus status) {
+  ++frame_errors_;
+  error_callback_(status);
+}
 
 // ---- driving ----
 

@@ -58,6 +58,7 @@ class StreamDecoderCore {
   // ---- queries ----
   StreamDecoderState get_state() const { return state_; }
   const char* get_state_string() const { return name_of(StreamDecoderStateString, state_); }
+  const char* get_missing_callback() const { return missing_callback_; }
   // Values of the last frame decoded (0 before any).
   unsigned get_channels() const { return channels_; }
   ChannelAssignment get_channel_assignment() const { return channel_assignment_; }
@@ -69,6 +70,8 @@ class StreamDecoderCore {
   std::size_t get_unconsumed_byte_count() const;
   // First sample number of the last frame plus its block size; 0 after reset().
   std::uint64_t get_samples_decoded() const { return samples_decoded_; }
+  unsigned get_frame_error_count() const { return frame_errors_; }
+  void forget_samples_decoded() { samples_decoded_ = 0; }
   // The stream's STREAMINFO and SEEKTABLE blocks as kept by the decoder, or null if none has
   // been read.
   const StreamMetadata* get_stream_info() const { return has_stream_info_ ? &stream_info_ : nullptr; }
@@ -132,6 +135,7 @@ class StreamDecoderCore {
 
   // The state and the public values of the last frame.
   StreamDecoderState state_ = StreamDecoderState::UNINITIALIZED;
+  const char* missing_callback_ = nullptr;  // what the last init found unset
   unsigned channels_ = 0;
   ChannelAssignment channel_assignment_ = ChannelAssignment::INDEPENDENT;
   unsigned bits_per_sample_ = 0;
@@ -160,6 +164,7 @@ class StreamDecoderCore {
   StreamMetadata seek_table_;
   std::uint32_t last_block_size_ = 0;
   std::uint64_t samples_decoded_ = 0;
+  unsigned frame_errors_ = 0;  // reported since the current frame's sync
 
   // The frame being read and its working arrays (capacity in samples per channel).
   Frame frame_;

@@ -26,9 +26,7 @@ using program::level_print;
 
 // Options whose parts of the program arrive later: the file fails before anything is read.
 bool refuse_unbuilt_options(const std::string& base_name, const program::EncodeOptions& options) {
-  const char* option = options.replay_gain                ? "--replay-gain"
-                       : options.cuesheet_file.has_value() ? "--cuesheet"
-                                                           : nullptr;
+  const char* option = options.replay_gain ? "--replay-gain" : nullptr;
   if (option == nullptr) return false;
   file_message(MessageKind::ERROR, base_name.c_str(), ": %s is not yet built into this velk\n", option);
   return true;

@@ -53,6 +53,7 @@ struct EncodeContext {
   program::OwnedFile input_stream;
   // Blocks the encoder borrows; declared before it so that they outlive it.
   std::unique_ptr<StreamMetadata> seek_template;
+  std::unique_ptr<StreamMetadata> cue_sheet;  // with --cuesheet
   std::unique_ptr<StreamMetadata> padding_block;
   std::vector<StreamMetadata*> metadata;
   std::unique_ptr<EncodeTarget> encoder;

@@ -7,7 +7,9 @@
 #include <new>
 
 #include "program/console.h"
+#include "encode/cue_sheet_import.h"
 #include "encode/seekpoint_spec.h"
+#include "velk/cuesheet.h"
 #include "velk/metadata.h"
 
 namespace velk::encode {
@@ -33,11 +35,11 @@ void reserve_spread_points(EncodeContext& context, std::string_view spec, SeekTa
   table.points.insert(table.points.end(), room, kPlaceholderSeekPoint);
 }
 
-bool fill_seek_template(EncodeContext& context, const program::EncodeOptions& options) {
+// The points of the -S texts; real_points_wanted tells whether any but placeholders were asked for.
+bool fill_seek_template(EncodeContext& context, const program::EncodeOptions& options, bool& real_points_wanted) {
   const std::optional<std::string_view> spec = seekpoint_spec_to_use(options.seekpoint_spec_count, options.seekpoint_specs);
   if (!spec) return true;
   auto& table = std::get<SeekTable>(context.seek_template->data);
-  bool real_points_wanted = false;
   if (!parse_seekpoint_spec(*spec, context.to_stdout, context.samples_to_encode, context.sample_rate, table,
                             real_points_wanted)) {
     return false;
@@ -49,20 +51,39 @@ bool fill_seek_template(EncodeContext& context, const program::EncodeOptions& op
   }
   // The parser keeps the count within what the 24-bit length can say.
   context.seek_template->length = static_cast<std::uint32_t>(table.points.size() * kSeekPointLength);
-  if (real_points_wanted && context.to_stdout) {
-    file_message(MessageKind::WARNING, context.base_name.c_str(),
-                 ", cannot write back seekpoints when encoding to stdout\n");
-  }
   return true;
+}
+
+// A seek point at every index point of the cue sheet. On standard output, where nothing is
+// rewritten at the end, they would stay as written, every one naming the first frame: none
+// are added there, as with the points of -S.
+bool add_cued_seek_points(EncodeContext& context, bool& real_points_wanted) {
+  const CueSheet& cue_sheet = std::get<CueSheet>(context.cue_sheet->data);
+  std::size_t points = 0;
+  for (const CueSheetTrack& track : cue_sheet.tracks) points += track.indices.size();
+  if (points == 0) return true;
+  real_points_wanted = true;
+  if (context.to_stdout) return true;
+  return add_cue_sheet_seek_points(*context.seek_template, cue_sheet).has_value();
 }
 
 }  // namespace
 
 bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions& options) {
   const char* name = context.base_name.c_str();
-  if (!fill_seek_template(context, options)) {
+  if (options.cuesheet_file) {
+    const bool cd_audio = is_cd_audio(context.channels, context.bits_per_sample, context.sample_rate);
+    context.cue_sheet = import_cue_sheet(context.base_name, *options.cuesheet_file, cd_audio, context.samples_to_encode);
+    if (!context.cue_sheet) return false;
+  }
+  bool real_points_wanted = false;
+  if (!fill_seek_template(context, options, real_points_wanted) ||
+      (context.cue_sheet && options.cued_seekpoints && !add_cued_seek_points(context, real_points_wanted))) {
     file_message(MessageKind::ERROR, name, " allocating memory for seek table\n");
     return false;
+  }
+  if (real_points_wanted && context.to_stdout) {
+    file_message(MessageKind::WARNING, name, ", cannot write back seekpoints when encoding to stdout\n");
   }
   try {
     context.metadata.clear();
@@ -70,6 +91,7 @@ bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions&
       context.seek_template->is_last = false;
       context.metadata.push_back(context.seek_template.get());
     }
+    if (context.cue_sheet) context.metadata.push_back(context.cue_sheet.get());
     if (options.tag_block != nullptr) context.metadata.push_back(options.tag_block);
     if (options.padding > 0) {
       context.padding_block = block_new(MetadataType::PADDING);

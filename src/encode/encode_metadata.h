@@ -1,5 +1,5 @@
 // The metadata blocks an encoded file opens with, after the STREAMINFO the encoder writes
-// itself: the seek table template, the tag block and the padding.
+// itself: the seek table template, the cue sheet, the tag block and the padding.
 #pragma once
 
 #include "program/options.h"
@@ -7,9 +7,11 @@
 
 namespace velk::encode {
 
-// Fills the context's seek table template from the -S texts (a point every 10 seconds
-// without any) and builds its metadata list: the template when it holds points, the shared
-// tag block, and a PADDING block when padding is above 0. False after printing why.
+// Reads the --cuesheet file, fills the context's seek table template from the -S texts (a
+// point every 10 seconds without any) and the cue sheet's index points (unless
+// --no-cued-seekpoints), and builds its metadata list: the template when it holds points, the
+// cue sheet, the shared tag block, and a PADDING block when padding is above 0. False after
+// printing why.
 [[nodiscard]] bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions& options);
 
 }  // namespace velk::encode

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <new>
 
+#include "encoder/bit_estimates.h"
 #include "encoder/fixed.h"
+#include "encoder/lpc_refinement.h"
 #include "encoder/serialise_frame.h"
 #include "encoder/wrap.h"
 
@@ -30,6 +32,8 @@ bool FrameCoder::init(const FrameCoderSettings& settings) {
       std::min(partition_order_limit_from_block_size(blocksize), settings_.max_partition_order);
   if (!allocating([&] {
     signals_.assign(signal_count, std::vector<std::int32_t>(blocksize));
+    block_.assign(settings_.keep_block ? settings_.channels : 0, std::vector<std::int32_t>(blocksize));
+    estimate_reals_.assign(settings_.keep_block ? blocksize : 0, 0.0);
     reals_.assign(has_reals() ? signal_count : 0, std::vector<double>(blocksize));
     workspaces_.clear();
     workspaces_.resize(signal_count);
@@ -64,6 +68,10 @@ void FrameCoder::store_mid_side(std::uint32_t at, std::uint32_t count) {
 bool FrameCoder::put_channels(std::span<const std::int32_t* const> channels, std::size_t from, std::uint32_t at,
                               std::uint32_t count) {
   if (!fits(at, count) || channels.size() < settings_.channels) return false;
+  if (settings_.keep_block) {
+    for (unsigned c = 0; c < settings_.channels; ++c) std::copy_n(channels[c] + from, count, block_[c].data() + at);
+    return true;
+  }
   for (unsigned c = 0; c < settings_.channels; ++c) {
     std::copy_n(channels[c] + from, count, signals_[c].data() + at);
     store_reals(c, at, count);
@@ -76,10 +84,11 @@ bool FrameCoder::put_interleaved(std::span<const std::int32_t> interleaved, std:
   const unsigned channels = settings_.channels;
   if (!fits(at, count) || interleaved.size() / channels < count) return false;
   for (unsigned c = 0; c < channels; ++c) {
-    std::int32_t* to = signals_[c].data() + at;
+    std::int32_t* to = (settings_.keep_block ? block_[c] : signals_[c]).data() + at;
     for (std::uint32_t i = 0; i < count; ++i) to[i] = interleaved[std::size_t{i} * channels + c];
-    store_reals(c, at, count);
+    if (!settings_.keep_block) store_reals(c, at, count);
   }
+  if (settings_.keep_block) return true;
   if (has_mid_side()) store_mid_side(at, count);
   return true;
 }
@@ -119,18 +128,86 @@ bool FrameCoder::search(unsigned index, std::uint32_t blocksize, unsigned sbps_b
   ws.subframe[0].wasted_bits = ws.subframe[1].wasted_bits = wasted;
   ws.sbps = sbps_before_wasted - wasted;
   // The reals went into the autocorrelation beforehand.
+  if (blocksize < settings_.blocksize && settings_.search.exhaustive_model_search && settings_.light_parts) {
+    SearchSettings lighter = settings_.search;
+    lighter.exhaustive_model_search = false;
+    lighter.lpc_order_search = std::max(lighter.lpc_order_search, kLightPartOrderSearch);
+    return choose_subframe(lighter, slots_, partitions, signal, {}, ws, scratch_);
+  }
   return choose_subframe(settings_.search, slots_, partitions, signal, {}, ws, scratch_);
 }
 
 FrameCodingStatus FrameCoder::encode_subframes(BitBuffer& bb, std::uint32_t frame_number, std::uint32_t blocksize,
                                                bool is_last_frame) {
   if (blocksize == 0 || blocksize > settings_.blocksize) return FrameCodingStatus::FRAMING_ERROR;
+  if (settings_.keep_block) return FrameCodingStatus::FRAMING_ERROR;  // frames of a kept block are parts
+  return code(bb, FrameNumberType::FRAME_NUMBER, frame_number, blocksize, is_last_frame);
+}
+
+FrameCodingStatus FrameCoder::encode_part(BitBuffer& bb, std::uint64_t first_sample, std::uint32_t offset,
+                                          std::uint32_t blocksize, bool is_last_frame) {
+  if (!settings_.keep_block || blocksize == 0 || !fits(offset, blocksize)) return FrameCodingStatus::FRAMING_ERROR;
+  for (unsigned c = 0; c < settings_.channels; ++c) {
+    std::copy_n(block_[c].data() + offset, blocksize, signals_[c].data());
+    store_reals(c, 0, blocksize);
+  }
+  if (has_mid_side()) store_mid_side(0, blocksize);
+  return code(bb, FrameNumberType::SAMPLE_NUMBER, first_sample, blocksize, is_last_frame);
+}
+
+double FrameCoder::estimate_signal(std::span<const std::int32_t> signal, unsigned sbps) {
+  const auto n = static_cast<std::uint32_t>(signal.size());
+  double best = static_cast<double>(n) * sbps;
+  if (n < kFixedEstimateHistory) return best;
+  std::array<Real, kMaxFixedOrder + 1> fixed_bits{};
+  slots_.fixed_best_order(signal, fixed_bits);
+  for (unsigned order = 0; order <= kMaxFixedOrder; ++order)
+    best = std::min(best, std::max(0.0, static_cast<double>(fixed_bits[order])) * (n - order) + order * sbps);
+  const unsigned lags = lpc_lags(settings_.search, n);
+  if (lags == 0) return best;
+  for (std::uint32_t i = 0; i < n; ++i) estimate_reals_[i] = static_cast<double>(signal[i]);
+  std::array<double, kMaxLpcOrder + 1> autoc{};
+  autocorrelate_precise(std::span<const double>(estimate_reals_.data(), n), lags, autoc);
+  if (autoc[0] == 0.0) return 0.0;
+  std::array<double, kMaxLpcOrder> error{};
+  levinson_durbin(std::span<const double>(autoc.data(), lags), lags - 1, scratch_.lp_coeff, error);
+  const unsigned precision = settings_.search.qlp_coeff_precision;
+  for (unsigned order = 1; order < lags; ++order) {
+    const double bits = expected_residual_bits(error[order - 1], n - order) * (n - order) +
+                        order * (sbps + precision) + kSubframeLpcQlpCoeffPrecisionBits + kSubframeLpcQlpShiftBits;
+    best = std::min(best, bits);
+  }
+  return best;
+}
+
+double FrameCoder::estimate_part(std::uint32_t offset, std::uint32_t blocksize) {
+  // A frame's header and footer, its subframe headers and their partition parameters, about.
+  constexpr double kFrameOverheadBits = 160;
+  const unsigned bps = settings_.bits_per_sample;
+  std::array<double, kMaxChannels + 2> bits{};
+  for (unsigned c = 0; c < settings_.channels; ++c)
+    bits[c] = estimate_signal(std::span(block_[c]).subspan(offset, blocksize), bps);
+  double total = 0;
+  for (unsigned c = 0; c < settings_.channels; ++c) total += bits[c];
+  if (has_mid_side()) {
+    for (unsigned c = 0; c < 2; ++c) std::copy_n(block_[c].data() + offset, blocksize, signals_[c].data());
+    store_mid_side(0, blocksize);
+    const double mid = estimate_signal(std::span(signals_[mid_index()]).first(blocksize), bps);
+    const double side = estimate_signal(std::span(signals_[side_index()]).first(blocksize), bps + 1);
+    total = std::min({total, bits[0] + side, bits[1] + side, mid + side});
+  }
+  return total + kFrameOverheadBits;
+}
+
+FrameCodingStatus FrameCoder::code(BitBuffer& bb, FrameNumberType number_type, std::uint64_t number,
+                                   std::uint32_t blocksize, bool is_last_frame) {
   const std::uint32_t max_order =
       is_last_frame ? 0
                     : std::min(partition_order_limit_from_block_size(settings_.blocksize),
                                settings_.max_partition_order);
   const std::uint32_t min_order = std::min(settings_.min_partition_order, max_order);
-  const PartitionSettings partitions{min_order, max_order, precompute_ && min_order < max_order};
+  const PartitionSettings partitions{min_order, max_order, precompute_ && min_order < max_order,
+                                     settings_.exact_partitions, settings_.rice_search_distance};
 
   if (!bb.clear()) return FrameCodingStatus::MEMORY_ALLOCATION_ERROR;
 
@@ -140,13 +217,14 @@ FrameCodingStatus FrameCoder::encode_subframes(BitBuffer& bb, std::uint32_t fram
   header.channels = settings_.channels;
   header.bits_per_sample = settings_.bits_per_sample;
   header.channel_assignment = ChannelAssignment::INDEPENDENT;
-  header.number_type = FrameNumberType::FRAME_NUMBER;
-  header.number = frame_number;
+  header.number_type = number_type;
+  header.number = number;
 
+  const bool compares = settings_.stereo_every_frame || stereo_.compares_this_frame();
   bool do_independent = true;
   bool do_mid_side = false;
   if (has_mid_side()) {
-    if (stereo_.compares_this_frame()) {
+    if (compares) {
       do_mid_side = true;
     } else {
       do_independent = stereo_.kept_assignment() == ChannelAssignment::INDEPENDENT;
@@ -163,7 +241,13 @@ FrameCodingStatus FrameCoder::encode_subframes(BitBuffer& bb, std::uint32_t fram
     searched[searched_count++] = mid_index();
     searched[searched_count++] = side_index();
   }
-  autocorrelate_signals(std::span<const unsigned>(searched.data(), searched_count), blocksize);
+  if (settings_.search.window_count > 0) {
+    if (!scratch_.windows.prepare(settings_.search.analysis_windows(), blocksize))
+      return FrameCodingStatus::MEMORY_ALLOCATION_ERROR;
+    for (std::size_t k = 0; k < searched_count; ++k) workspaces_[searched[k]].has_autoc = false;
+  } else {
+    autocorrelate_signals(std::span<const unsigned>(searched.data(), searched_count), blocksize);
+  }
 
   const unsigned bps = settings_.bits_per_sample;
   if (do_independent) {
@@ -179,8 +263,12 @@ FrameCodingStatus FrameCoder::encode_subframes(BitBuffer& bb, std::uint32_t fram
   std::array<unsigned, kMaxChannels> coded{};
   for (unsigned c = 0; c < settings_.channels; ++c) coded[c] = c;
   if (do_mid_side) {
-    const auto bits = [this](unsigned index) { return workspaces_[index].best_bits; };
-    header.channel_assignment = stereo_.compares_this_frame()
+    // Exact sizes count the wasted bits' unary code too, which differs between the signals.
+    const auto bits = [this](unsigned index) {
+      const ChannelWorkspace& ws = workspaces_[index];
+      return ws.best_bits + (settings_.exact_partitions ? ws.best_subframe().wasted_bits : 0u);
+    };
+    header.channel_assignment = compares
                                     ? cheapest_channel_assignment(bits(0), bits(1), bits(mid_index()), bits(side_index()))
                                     : stereo_.kept_assignment();
     switch (header.channel_assignment) {
@@ -188,6 +276,15 @@ FrameCodingStatus FrameCoder::encode_subframes(BitBuffer& bb, std::uint32_t fram
       case ChannelAssignment::LEFT_SIDE: coded[1] = side_index(); break;
       case ChannelAssignment::RIGHT_SIDE: coded[0] = side_index(); break;
       case ChannelAssignment::MID_SIDE: coded = {mid_index(), side_index()}; break;
+    }
+  }
+
+  if (settings_.search.lpc_refinements > 0) {
+    for (unsigned c = 0; c < settings_.channels; ++c) {
+      ChannelWorkspace& ws = workspaces_[coded[c]];
+      const std::span<const std::int32_t> signal = std::span(signals_[coded[c]]).first(blocksize);
+      if (!refine_lpc(settings_.search, slots_, partitions, signal, ws, scratch_))
+        return FrameCodingStatus::MEMORY_ALLOCATION_ERROR;
     }
   }
 

@@ -31,7 +31,20 @@ struct FrameCoderSettings {
   std::uint32_t min_partition_order = 0;
   std::uint32_t max_partition_order = 0;
   SearchSettings search;
+
+  // The extra effort levels', all off by default.
+  bool exact_partitions = false;      // exact sizes, escape partitions (PartitionSettings::exact)
+  unsigned rice_search_distance = 0;  // with exact_partitions
+  bool stereo_every_frame = false;    // compare the assignments on every frame, adaptive or not
+  // Keep the block aside as given, so that any part of it can be coded as a frame of its own
+  // (encode_part), for variable block sizes.
+  bool keep_block = false;
+  // Parts shorter than the block try, in place of the exhaustive model search, the estimated
+  // LPC order and kLightPartOrderSearch orders either side of it.
+  bool light_parts = false;
 };
+
+inline constexpr unsigned kLightPartOrderSearch = 2;
 
 enum class FrameCodingStatus {
   OK,
@@ -56,15 +69,27 @@ class FrameCoder {
   [[nodiscard]] bool put_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t at, std::uint32_t count);
 
   // A channel's block as stored (the configured block size of samples); coding a frame
-  // shifts out its wasted bits, so read it before.
-  std::span<const std::int32_t> channel_signal(unsigned channel) const { return signals_[channel]; }
+  // shifts out its wasted bits, so read it before (except with keep_block).
+  std::span<const std::int32_t> channel_signal(unsigned channel) const {
+    return settings_.keep_block ? block_[channel] : signals_[channel];
+  }
 
   // Codes the first `blocksize` samples of every channel as frame `frame_number`: clears the
   // BitBuffer, then writes the frame header and the subframes. The last frame of a stream,
   // which may be shorter, uses partition order 0 only. A block size of 0 or above the
-  // configured one is a FRAMING_ERROR.
+  // configured one is a FRAMING_ERROR, and so is any call with keep_block.
   FrameCodingStatus encode_subframes(BitBuffer& bb, std::uint32_t frame_number, std::uint32_t blocksize,
                                      bool is_last_frame);
+
+  // With keep_block: codes samples offset .. offset + blocksize - 1 of the block kept aside as
+  // a frame numbered by its first sample, `first_sample` (a variable-blocksize stream's frame),
+  // as encode_subframes does. The kept block stays as it is.
+  FrameCodingStatus encode_part(BitBuffer& bb, std::uint64_t first_sample, std::uint32_t offset,
+                                std::uint32_t blocksize, bool is_last_frame);
+
+  // With keep_block: an estimate of the bits a frame of samples offset .. offset + blocksize - 1
+  // of the kept block would take, from the prediction errors of its signals, without coding it.
+  double estimate_part(std::uint32_t offset, std::uint32_t blocksize);
 
   // The frame last written: its header and the subframes in stream order. The subframes
   // borrow this coder's buffers, valid until the next frame is coded.
@@ -73,6 +98,8 @@ class FrameCoder {
   std::span<const std::uint64_t> subframe_bits() const { return std::span(subframe_bits_).first(frame_.header.channels); }
   const EncoderPredictionSlots& slots() const { return slots_; }
   const StereoHistory& stereo_history() const { return stereo_; }
+  // Takes the stereo choice back to an earlier point, when frames coded on trial are dropped.
+  void restore_stereo_history(const StereoHistory& history) { stereo_ = history; }
 
  private:
   // Index of the mid and side signals after the channels.
@@ -90,13 +117,18 @@ class FrameCoder {
   // The autocorrelation of every signal in `indices` into its workspace, two at a time.
   void autocorrelate_signals(std::span<const unsigned> indices, std::uint32_t blocksize);
 
+  double estimate_signal(std::span<const std::int32_t> signal, unsigned sbps);
   [[nodiscard]] bool search(unsigned index, std::uint32_t blocksize, unsigned sbps_before_wasted, const PartitionSettings& partitions);
+  FrameCodingStatus code(BitBuffer& bb, FrameNumberType number_type, std::uint64_t number, std::uint32_t blocksize,
+                         bool is_last_frame);
 
   FrameCoderSettings settings_;
   bool precompute_ = false;
   EncoderPredictionSlots slots_;
   StereoHistory stereo_;
   std::vector<std::vector<std::int32_t>> signals_;  // channels, then mid and side
+  std::vector<std::vector<std::int32_t>> block_;    // with keep_block: the channels as given
+  std::vector<double> estimate_reals_;              // estimate_part's copy of one signal
   // The signals as reals, widened to double for the autocorrelation (every value a Real).
   std::vector<std::vector<double>> reals_;
   std::vector<ChannelWorkspace> workspaces_;

@@ -219,13 +219,66 @@ void autocorrelate_widened_pair(std::span<const double> first, std::span<const d
   autocorrelate_signals<double, 2>({first, second}, lags, {first_autoc, second_autoc});
 }
 
-void levinson_durbin(std::span<const Real> autoc, unsigned max_order, LpCoefficients& lp_coeff,
-                     std::span<double> error) {
+namespace {
+
+// The precise sums keep four partial sums per lag, lane k taking the samples s = k (mod 4) in
+// increasing order; the lanes are added up as (0 + 1) + (2 + 3). The vector form and the
+// plain form below compute exactly these, so the result does not depend on the processor.
+constexpr std::size_t kPreciseLanes = 4;
+using PreciseLanes = std::array<std::array<double, kPreciseLanes>, kMaxLpcOrder + 1>;
+
+void precise_from(const double* x, std::size_t n, unsigned lags, std::size_t sample, PreciseLanes& lanes) {
+  for (; sample < n; ++sample)
+    for (unsigned c = 0; c < lags && sample + c < n; ++c) lanes[c][sample % kPreciseLanes] += x[sample] * x[sample + c];
+}
+
+#if defined(VELK_AVX2_AUTOCORRELATION)
+// Four samples to a register, one register of sums per lag. Returns the first sample left.
+template <unsigned Lags>
+__attribute__((target("avx2"))) std::size_t precise_quads(const double* x, std::size_t n, PreciseLanes& lanes) {
+  __m256d acc[Lags];
+  for (auto& a : acc) a = _mm256_setzero_pd();
+  std::size_t sample = 0;
+  for (; sample + kPreciseLanes + Lags - 1 <= n; sample += kPreciseLanes) {
+    const __m256d d = _mm256_loadu_pd(x + sample);
+    for (unsigned c = 0; c < Lags; ++c)
+      acc[c] = _mm256_add_pd(acc[c], _mm256_mul_pd(d, _mm256_loadu_pd(x + sample + c)));
+  }
+  for (unsigned c = 0; c < Lags; ++c) _mm256_storeu_pd(lanes[c].data(), acc[c]);
+  return sample;
+}
+
+using PreciseRoutine = std::size_t (*)(const double*, std::size_t, PreciseLanes&);
+template <std::size_t... I>
+constexpr std::array<PreciseRoutine, sizeof...(I)> precise_table(std::index_sequence<I...>) {
+  return {&precise_quads<I + 1>...};
+}
+constexpr auto kPreciseRoutines = precise_table(std::make_index_sequence<kMaxLpcOrder + 1>{});
+#endif
+
+}  // namespace
+
+void autocorrelate_precise(std::span<const double> data, unsigned lags, std::span<double> autoc) {
+  if (lags == 0 || lags > kMaxLpcOrder + 1) return;
+  PreciseLanes lanes{};
+  std::size_t sample = 0;
+#if defined(VELK_AVX2_AUTOCORRELATION)
+  if (__builtin_cpu_supports("avx2")) sample = kPreciseRoutines[lags - 1](data.data(), data.size(), lanes);
+#endif
+  precise_from(data.data(), data.size(), lags, sample, lanes);
+  for (unsigned c = 0; c < lags; ++c) autoc[c] = (lanes[c][0] + lanes[c][1]) + (lanes[c][2] + lanes[c][3]);
+}
+
+namespace {
+
+template <typename Value>
+void levinson_durbin_of(std::span<const Value> autoc, unsigned max_order, LpCoefficients& lp_coeff,
+                        std::span<double> error) {
   std::array<double, kMaxLpcOrder> lpc{};
-  double err = autoc[0];
+  double err = static_cast<double>(autoc[0]);
   for (unsigned i = 0; i < max_order; ++i) {
     double r = -static_cast<double>(autoc[i + 1]);
-    for (unsigned j = 0; j < i; ++j) r -= lpc[j] * autoc[i - j];
+    for (unsigned j = 0; j < i; ++j) r -= lpc[j] * static_cast<double>(autoc[i - j]);
     r /= err;
 
     lpc[i] = r;
@@ -242,6 +295,18 @@ void levinson_durbin(std::span<const Real> autoc, unsigned max_order, LpCoeffici
     for (j = 0; j <= i; ++j) lp_coeff[i][j] = static_cast<Real>(-lpc[j]);
     error[i] = err;
   }
+}
+
+}  // namespace
+
+void levinson_durbin(std::span<const Real> autoc, unsigned max_order, LpCoefficients& lp_coeff,
+                     std::span<double> error) {
+  levinson_durbin_of(autoc, max_order, lp_coeff, error);
+}
+
+void levinson_durbin(std::span<const double> autoc, unsigned max_order, LpCoefficients& lp_coeff,
+                     std::span<double> error) {
+  levinson_durbin_of(autoc, max_order, lp_coeff, error);
 }
 
 QuantizeResult quantize_lpc(std::span<const Real> lp_coeff, unsigned precision, std::span<std::int32_t> qlp_coeff,
@@ -277,6 +342,33 @@ QuantizeResult quantize_lpc(std::span<const Real> lp_coeff, unsigned precision, 
     if (fits) return QuantizeResult::OK;
     cmax *= 2.0;
   }
+}
+
+QuantizeResult quantize_lpc_rounded(std::span<const Real> lp_coeff, unsigned precision,
+                                    std::span<std::int32_t> qlp_coeff, int& shift) {
+  const int p = static_cast<int>(precision) - 1;
+  const double qmax = static_cast<double>((1 << p) - 1);
+  const double qmin = -static_cast<double>(1 << p);
+
+  double cmax = 0.0;
+  for (const Real c : lp_coeff) cmax = std::max(cmax, std::fabs(static_cast<double>(c)));
+  if (cmax <= 0.0) return QuantizeResult::ALL_ZERO;
+  if (!std::isfinite(cmax)) return QuantizeResult::SHIFT_OUT_OF_RANGE;
+  int exponent = 0;
+  (void)std::frexp(cmax, &exponent);
+  shift = std::min(p - exponent, kMaxQlpShift);
+  if (shift < 0) return QuantizeResult::SHIFT_OUT_OF_RANGE;
+
+  const double scale = static_cast<double>(1 << shift);
+  double carried = 0.0;
+  for (std::size_t i = 0; i < lp_coeff.size(); ++i) {
+    const double wanted = static_cast<double>(lp_coeff[i]) * scale + carried;
+    const double q = std::clamp(std::floor(wanted + 0.5), qmin, qmax);
+    if (!(q == q)) return QuantizeResult::SHIFT_OUT_OF_RANGE;  // NaN
+    carried = wanted - q;
+    qlp_coeff[i] = static_cast<std::int32_t>(q);
+  }
+  return QuantizeResult::OK;
 }
 
 namespace {

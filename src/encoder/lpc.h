@@ -27,12 +27,19 @@ void autocorrelate_widened_pair(std::span<const double> first, std::span<const d
 [[nodiscard]] bool autocorrelate_widened_four(std::span<const std::span<const double>, 4> signals, unsigned lags,
                                 std::span<const std::span<Real>, 4> autoc);
 
+// The same sums in double precision throughout, without rounding to reals: four partial sums
+// per lag over the samples in turn, added up in a fixed order, so the result is the same on
+// every build. For the extra effort levels, whose windowed analysis wants the precision.
+void autocorrelate_precise(std::span<const double> data, unsigned lags, std::span<double> autoc);
+
 // Row i holds the predictor coefficients of order i + 1.
 using LpCoefficients = std::array<std::array<Real, kMaxLpcOrder>, kMaxLpcOrder>;
 
 // Predictors of orders 1 to max_order from autoc[0 .. max_order] (autoc[0] != 0), with the
 // prediction error of each order in error[0 .. max_order - 1].
 void levinson_durbin(std::span<const Real> autoc, unsigned max_order, LpCoefficients& lp_coeff,
+                     std::span<double> error);
+void levinson_durbin(std::span<const double> autoc, unsigned max_order, LpCoefficients& lp_coeff,
                      std::span<double> error);
 
 enum class QuantizeResult : int { OK = 0, SHIFT_OUT_OF_RANGE = 1, ALL_ZERO = 2 };
@@ -42,6 +49,11 @@ enum class QuantizeResult : int { OK = 0, SHIFT_OUT_OF_RANGE = 1, ALL_ZERO = 2 }
 // that is not finite, gives SHIFT_OUT_OF_RANGE; no nonzero coefficient gives ALL_ZERO.
 QuantizeResult quantize_lpc(std::span<const Real> lp_coeff, unsigned precision, std::span<std::int32_t> qlp_coeff,
                             int& shift);
+// The same shift, but each coefficient rounded to the nearest step after adding the rounding
+// error of the ones before it, and held within the precision: a closer predictor than
+// truncation gives, for the extra effort levels.
+QuantizeResult quantize_lpc_rounded(std::span<const Real> lp_coeff, unsigned precision,
+                                    std::span<std::int32_t> qlp_coeff, int& shift);
 
 // residual[i] = signal[order + i] - (sum of qlp_coeff[j] * signal[order + i - j - 1] >> shift),
 // where signal holds qlp_coeff.size() samples of history before the residual.size() samples

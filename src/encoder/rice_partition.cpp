@@ -210,6 +210,8 @@ std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> 
                                                   std::uint32_t predictor_order, unsigned rice_parameter,
                                                   const PartitionSettings& settings, PartitionScratch& scratch,
                                                   RiceContents& out, std::uint32_t& partition_order) {
+  if (settings.exact)
+    return best_exact_partition_order(residual, predictor_order, settings, scratch, out, partition_order);
   const std::size_t count = residual.size();
   const auto blocksize = static_cast<std::uint32_t>(count + predictor_order);
 

@@ -85,8 +85,10 @@ SeekableStreamEncoderState SeekableStreamEncoder::init() {
   if (state_ != State::UNINITIALIZED) return state_ = State::ALREADY_INITIALIZED;
   finish_state_ = State::UNINITIALIZED;
   finish_state_string_ = name_of(SeekableStreamEncoderStateString, finish_state_);
-  if (!write_callback_ || (!forward_only_ && (!seek_callback_ || !tell_callback_)))
-    return state_ = State::INVALID_CALLBACK;
+  missing_callback_ = first_missing_callback({{"write callback", bool(write_callback_)},
+                                               {"seek callback", forward_only_ || bool(seek_callback_)},
+                                               {"tell callback", forward_only_ || bool(tell_callback_)}});
+  if (missing_callback_ != nullptr) return state_ = State::INVALID_CALLBACK;
   if (seek_table_ != nullptr && !legal_seek_points(*seek_table_)) return state_ = State::INVALID_SEEKTABLE;
 
   phase_ = Phase::MARKER;
@@ -95,6 +97,7 @@ SeekableStreamEncoderState SeekableStreamEncoder::init() {
   seek_points_written_ = seek_table_ != nullptr ? seek_table_->points.size() : 0;
   first_point_to_check_ = 0;
   samples_written_ = 0;
+  finishing_ = false;
   header_rewritten_ = false;
   spreader_.reset();
   if (spread_spacing_ > 0 && spread_room_ > 0 && seek_table_ != nullptr && !forward_only_ &&
@@ -161,13 +164,13 @@ StreamEncoderWriteStatus SeekableStreamEncoder::on_write(std::span<const std::ui
 }
 
 // Every template point whose target lies in this frame names the frame: its first sample, its
-// offset from the first frame and its length. A target is matched against a full block so
-// that targets past the end of a short last frame still land on it.
+// offset from the first frame and its length. The last frame's targets are matched against a
+// full block so that targets past the end of a short last frame still land on it.
 void SeekableStreamEncoder::fill_seek_points(std::uint64_t frame_offset, std::uint32_t samples) {
   if (seek_table_ == nullptr) return;
   auto& points = seek_table_->points;
   const std::uint64_t first = samples_written_;
-  const std::uint64_t last = first + std::max(inner().get_blocksize(), samples) - 1;
+  const std::uint64_t last = first + (finishing_ ? std::max(inner().get_blocksize(), samples) : samples) - 1;
   while (first_point_to_check_ < points.size()) {
     SeekPoint& point = points[first_point_to_check_];
     if (point.sample_number > last) break;  // so also at the first placeholder
@@ -197,6 +200,7 @@ bool SeekableStreamEncoder::finish() {
   const bool was_initialised = inner().get_state() != StreamEncoderState::UNINITIALIZED;
   // Codes the last frame through the write bridge and, if all is well, hands over the final
   // STREAMINFO, which starts the rewrite.
+  finishing_ = true;
   const bool stream_finished = inner().finish();
   if (!stream_finished && state_ == State::OK) state_ = State::STREAM_ENCODER_ERROR;
   const bool complete = forward_only_ || header_rewritten_;

@@ -14,7 +14,8 @@ namespace {
 using State = SeekableStreamEncoderState;
 
 // Offsets from the first byte of the STREAMINFO block header (4 bytes, then the contents).
-constexpr std::uint64_t kFrameSizesAt = 4 + 4;     // after the two block sizes
+constexpr std::uint64_t kBlockSizesAt = 4;
+constexpr std::uint64_t kFrameSizesAt = 4 + 4;  // after the two block sizes
 constexpr std::uint64_t kTotalSamplesAt = 4 + 13;  // the byte shared with the sample width
 constexpr std::uint64_t kMd5At = 4 + 18;
 constexpr std::uint64_t kBlockHeaderBytes = 4;
@@ -62,6 +63,13 @@ bool SeekableStreamEncoder::rewrite_header(const StreamInfo& info) {
   put_big_endian(frame_sizes, 0, info.min_framesize, 3);
   put_big_endian(frame_sizes, 3, info.max_framesize, 3);
   if (!overwrite(streaminfo_offset_ + kFrameSizesAt, frame_sizes)) return false;
+  // A variable-blocksize stream knows its block sizes only now; a fixed one wrote them at init.
+  if (info.min_blocksize != info.max_blocksize) {
+    std::array<std::uint8_t, 4> block_sizes{};
+    put_big_endian(block_sizes, 0, info.min_blocksize, 2);
+    put_big_endian(block_sizes, 2, info.max_blocksize, 2);
+    if (!overwrite(streaminfo_offset_ + kBlockSizesAt, block_sizes)) return false;
+  }
 
   if (seek_table_ == nullptr || seek_table_->points.empty() || !seektable_seen_) return true;
   auto& points = seek_table_->points;

@@ -16,8 +16,12 @@ struct HeaderCode {
   std::uint32_t tail = 0;
 };
 
-std::optional<HeaderCode> blocksize_code(std::uint32_t blocksize) {
-  if (const auto code = code_naming(kBlockSizeOfCode, blocksize)) return HeaderCode{*code};
+// A variable-blocksize stream's reader takes the size from a tail only, so a frame numbered by
+// its first sample always carries one.
+std::optional<HeaderCode> blocksize_code(std::uint32_t blocksize, bool tail_only) {
+  if (!tail_only) {
+    if (const auto code = code_naming(kBlockSizeOfCode, blocksize)) return HeaderCode{*code};
+  }
   if (blocksize == 0 || blocksize > kMaxFrameBlockSize) return std::nullopt;
   if (blocksize <= 256) return HeaderCode{kBlockSizeCodeByteTail, 8, blocksize - 1};
   return HeaderCode{kBlockSizeCodeWordTail, 16, blocksize - 1};
@@ -88,7 +92,7 @@ bool write_residual(BitBuffer& bb, const EntropyCodingMethod& method, std::span<
 }  // namespace
 
 bool write_frame_header(const FrameHeader& header, bool streamable_subset, BitBuffer& bb) {
-  const auto block = blocksize_code(header.blocksize);
+  const auto block = blocksize_code(header.blocksize, header.number_type == FrameNumberType::SAMPLE_NUMBER);
   const auto rate = sample_rate_code(header.sample_rate, streamable_subset);
   const auto channels = channel_assignment_code(header);
   if (!block || !rate || !channels || !frame_number_fits(header)) return false;

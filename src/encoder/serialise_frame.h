@@ -12,7 +12,8 @@
 namespace velk {
 
 // Into an empty, byte-aligned buffer; ends with the header's CRC-8. False also for a block
-// size above 65536 and, in the streamable subset, a sample rate with no code or tail.
+// size above 65536 and, in the streamable subset, a sample rate with no code or tail. A header
+// numbered by sample (a variable-blocksize stream's) gives its block size in a tail.
 [[nodiscard]] bool write_frame_header(const FrameHeader& header, bool streamable_subset, BitBuffer& bb);
 
 // sbps is the subframe's sample width after its wasted bits.

@@ -7,6 +7,7 @@
 #include <array>
 #include <new>
 
+#include "encoder/extra_effort.h"
 #include "encoder/serialise_metadata.h"
 #include "encoder/stream_encoder_run.h"
 
@@ -83,6 +84,11 @@ StreamEncoderState StreamEncoder::start() {
   coding.search.disable_constant_subframes = s.disable_constant_subframes;
   coding.search.disable_fixed_subframes = s.disable_fixed_subframes;
   coding.search.disable_verbatim_subframes = s.disable_verbatim_subframes;
+  const ExtraEffort effort = extra_effort(s.extra_effort);
+  add_extra_effort(effort, coding);
+  run.splitter = BlockSplitter(BlockSplitter::usable_depth(s.blocksize, effort.split_depth, s.streamable_subset),
+                               effort.split_search);
+  coding.keep_block = run.splitter.depth() > 0;
   if (!run.coder.init(coding) || !run.frame_buffer.init()) return state_ = S::MEMORY_ALLOCATION_ERROR;
 
   if (s.verify) {
@@ -106,6 +112,10 @@ bool StreamEncoder::write_stream_header() {
 
   stream_info_ = StreamInfo{};
   stream_info_.min_blocksize = stream_info_.max_blocksize = settings_.blocksize;
+  // A reader tells a variable-blocksize stream by its differing block sizes, so they announce
+  // the range until the frames have shown theirs.
+  if (run.splitter.depth() > 0)
+    stream_info_.min_blocksize = BlockSplitter::smallest_part(settings_.blocksize, run.splitter.depth());
   stream_info_.sample_rate = settings_.sample_rate;
   stream_info_.channels = settings_.channels;
   stream_info_.bits_per_sample = settings_.bits_per_sample;
@@ -165,8 +175,7 @@ bool StreamEncoder::emit_verified(std::span<const std::uint8_t> bytes, std::span
         result = run.verifier.check_metadata(verify_bytes);
         break;
       case StreamEncoderRun::Phase::AUDIO:
-        result = run.verifier.check_frame(verify_bytes, samples, run.current_frame,
-                                          std::uint64_t{run.current_frame} * settings_.blocksize);
+        result = run.verifier.check_frame(verify_bytes, samples, run.current_frame, run.first_sample);
         break;
     }
     if (result == Result::MISMATCH) mismatch_ = run.verifier.mismatch();
@@ -194,15 +203,46 @@ bool StreamEncoder::encode_frame(bool is_last_frame) {
                       md5_bytes_per_sample(settings_.bits_per_sample)))
     return fail(StreamEncoderState::MEMORY_ALLOCATION_ERROR);
 
+  if (run.splitter.depth() > 0) return encode_parts(is_last_frame);
   BitBuffer& bb = run.frame_buffer;
   const FrameCodingStatus coded = run.coder.encode_subframes(bb, run.current_frame, blocksize, is_last_frame);
   if (coded != FrameCodingStatus::OK) return fail(state_for(coded));
   if (!bb.pad_to_byte_boundary() || !bb.write_bits(bb.write_crc16(), kFrameFooterCrcBits))
     return fail(StreamEncoderState::MEMORY_ALLOCATION_ERROR);
-  if (!emit(bb.written_bytes(), blocksize)) return false;
-
+  if (!emit_frame(bb.written_bytes(), blocksize)) return false;
   run.current_sample = 0;
+  return true;
+}
+
+// Variable block sizes: the block as the frames the splitter chose, or the last, partial block
+// as one frame.
+bool StreamEncoder::encode_parts(bool is_last_frame) {
+  StreamEncoderRun& run = *run_;
+  const std::uint32_t blocksize = run.current_sample;
+  FrameCodingStatus coded = FrameCodingStatus::OK;
+  if (is_last_frame) {
+    run.frames.resize(1);
+    coded = code_frame(run.coder, run.frame_buffer, run.first_sample, 0, blocksize, true, run.frames[0]);
+  } else {
+    coded = run.splitter.code_block(run.coder, run.frame_buffer, run.first_sample, blocksize, run.frames);
+  }
+  if (coded != FrameCodingStatus::OK) return fail(state_for(coded));
+  for (const CodedFrame& frame : run.frames) {
+    if (!emit_frame(frame.bytes, frame.blocksize)) return false;
+    if (!is_last_frame) {
+      run.smallest_frame = std::min(run.smallest_frame, frame.blocksize);
+      run.largest_frame = std::max(run.largest_frame, frame.blocksize);
+    }
+  }
+  run.current_sample = 0;
+  return true;
+}
+
+bool StreamEncoder::emit_frame(std::span<const std::uint8_t> bytes, std::uint32_t blocksize) {
+  StreamEncoderRun& run = *run_;
+  if (!emit(bytes, blocksize)) return false;
   ++run.current_frame;
+  run.first_sample += blocksize;
   stream_info_.total_samples += blocksize;
   return true;
 }
@@ -253,7 +293,15 @@ bool StreamEncoder::finish() {
   if (state_ == StreamEncoderState::UNINITIALIZED) return true;
   const bool working = state_ == StreamEncoderState::OK && !being_deleted_;
   if (working && run_->current_sample > 0) (void)encode_frame(true);  // a failure shows in the state
-  if (run_) stream_info_.md5sum = md5_final(run_->md5);
+  if (run_) {
+    stream_info_.md5sum = md5_final(run_->md5);
+    // The frames' own block sizes, once they differ; until then the announced range stands, so
+    // that the stream still reads as the variable-blocksize stream it is.
+    if (run_->smallest_frame < run_->largest_frame) {
+      stream_info_.min_blocksize = run_->smallest_frame;
+      stream_info_.max_blocksize = run_->largest_frame;
+    }
+  }
   if (working && state_ == StreamEncoderState::OK)
     metadata_callback_(StreamMetadata{MetadataType::STREAMINFO, false, kStreamInfoLength, stream_info_});
 

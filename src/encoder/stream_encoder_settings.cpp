@@ -133,7 +133,9 @@ StreamEncoderState StreamEncoder::init() {
 StreamEncoderState StreamEncoder::check_settings() {
   using S = StreamEncoderState;
   EncoderSettings& s = settings_;
-  if (!write_callback_ || !metadata_callback_) return S::INVALID_CALLBACK;
+  missing_callback_ = first_missing_callback(
+      {{"write callback", bool(write_callback_)}, {"metadata callback", bool(metadata_callback_)}});
+  if (missing_callback_ != nullptr) return S::INVALID_CALLBACK;
   if (s.channels == 0 || s.channels > kMaxChannels) return S::INVALID_NUMBER_OF_CHANNELS;
   if (s.mid_side && s.channels != 2) return S::MID_SIDE_CHANNELS_MISMATCH;
   if (s.adaptive_mid_side && !s.mid_side) return S::ILLEGAL_MID_SIDE_FORCE;
@@ -154,6 +156,7 @@ StreamEncoderState StreamEncoder::check_settings() {
     return S::NOT_STREAMABLE;
   s.max_partition_order = std::min(s.max_partition_order, kMaxRicePartitionOrder);
   s.min_partition_order = std::min(s.min_partition_order, s.max_partition_order);
+  s.extra_effort = std::min(s.extra_effort, kMaxExtraEffort);
   if (!metadata_acceptable()) return S::INVALID_METADATA;
   return S::OK;
 }

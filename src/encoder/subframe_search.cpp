@@ -88,6 +88,76 @@ bool try_lpc(const SearchSettings& settings, const EncoderPredictionSlots& slots
   return true;
 }
 
+// The LPC search with analysis windows: per window, the predictors of the windowed block (of
+// the samples as coded, after their wasted bits, which scales every window alike), the
+// orders (all of them, or the estimated one and its neighbours) and the precisions around the
+// configured one, each candidate costed on the block itself.
+bool try_lpc_windowed(const SearchSettings& settings, const EncoderPredictionSlots& slots,
+                      const PartitionSettings& partitions, std::span<const std::int32_t> signal, ChannelWorkspace& ws,
+                      SearchScratch& scratch) {
+  const auto blocksize = static_cast<std::uint32_t>(signal.size());
+  const unsigned lags = lpc_lags(settings, blocksize);
+  if (lags == 0) return true;
+  const unsigned max_order = lags - 1;
+  try {
+    if (scratch.windowed.size() < blocksize) scratch.windowed.resize(blocksize);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const std::span<double> windowed(scratch.windowed.data(), blocksize);
+  const std::span<double> error(scratch.lpc_error.data(), max_order);
+
+  for (std::size_t w = 0; w < settings.window_count; ++w) {
+    const std::span<const double> weights = scratch.windows.weights(w);
+    for (std::uint32_t i = 0; i < blocksize; ++i) windowed[i] = static_cast<double>(signal[i]) * weights[i];
+    if (settings.precise_autocorrelation) {
+      const std::span<double> autoc(scratch.precise_autoc.data(), lags);
+      autocorrelate_precise(windowed, lags, autoc);
+      if (autoc[0] == 0.0) continue;
+      levinson_durbin(std::span<const double>(autoc), max_order, scratch.lp_coeff, error);
+    } else {
+      const std::span<Real> autoc(scratch.autoc.data(), lags);
+      autocorrelate_widened(windowed, lags, autoc);
+      if (autoc[0] == 0.0f) continue;
+      levinson_durbin(std::span<const Real>(autoc), max_order, scratch.lp_coeff, error);
+    }
+
+    unsigned first = 1, last = max_order;
+    // The exhaustive model search takes every order of the first window only.
+    if (!settings.exhaustive_model_search || w > 0) {
+      const unsigned guess = best_lpc_order(error, blocksize, ws.sbps);
+      first = guess > settings.lpc_order_search ? guess - settings.lpc_order_search : 1;
+      last = std::min(max_order, guess + settings.lpc_order_search);
+    }
+    for (unsigned order = first; order <= last; ++order) {
+      const double estimate = expected_residual_bits(error[order - 1], blocksize - order);
+      if (estimate >= ws.sbps) continue;
+      const unsigned rice_parameter = rice_parameter_from_estimate(estimate);
+      PrecisionRange precisions = lpc_precision_range(settings, ws.sbps, order);
+      if (!settings.qlp_coeff_precision_search && settings.precision_search > 0) {
+        const unsigned d = settings.precision_search;
+        precisions.min = std::max(kMinQlpCoeffPrecision, precisions.min > d ? precisions.min - d : 0u);
+        precisions.max = std::min(kMaxQlpCoeffPrecision, precisions.max + d);
+      }
+      const std::span<const Real> coefficients(scratch.lp_coeff[order - 1].data(), order);
+      unsigned last_effective = 0;
+      for (unsigned precision = precisions.min; precision <= precisions.max; ++precision) {
+        // Narrow subframes clamp the precision; a clamped one repeats the candidate before it.
+        const unsigned effective = ws.sbps <= 16 ? std::min(precision, 32 - ws.sbps - ilog2(order)) : precision;
+        if (effective == last_effective) continue;
+        last_effective = effective;
+        const unsigned trial = 1 - ws.best;
+        const auto bits =
+            evaluate_lpc(signal, ws.residual[trial], coefficients, ws.sbps, precision, rice_parameter, partitions,
+                         slots, ws.subframe[trial], ws.rice[trial], scratch.partition, settings.rounded_quantization);
+        if (!bits) return false;
+        if (*bits != 0) keep_if_cheaper(ws, *bits);
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ChannelWorkspace::reserve(std::uint32_t blocksize, std::uint32_t max_partition_order) {
@@ -152,14 +222,16 @@ std::optional<std::uint64_t> evaluate_lpc(std::span<const std::int32_t> signal, 
                                           std::span<const Real> lp_coeff, unsigned sbps, unsigned precision,
                                           unsigned rice_parameter, const PartitionSettings& partitions,
                                           const EncoderPredictionSlots& slots, Subframe& subframe,
-                                          RiceContents& rice, PartitionScratch& scratch) {
+                                          RiceContents& rice, PartitionScratch& scratch, bool rounded) {
   const auto order = static_cast<unsigned>(lp_coeff.size());
   // Up to 16-bit subframes keep every sum within 32 bits.
   if (sbps <= 16) precision = std::min(precision, 32 - sbps - ilog2(order));
 
   std::array<std::int32_t, kMaxLpcOrder> qlp_coeff{};
   int shift = 0;
-  if (quantize_lpc(lp_coeff, precision, qlp_coeff, shift) != QuantizeResult::OK) return 0;
+  const QuantizeResult quantized = rounded ? quantize_lpc_rounded(lp_coeff, precision, qlp_coeff, shift)
+                                           : quantize_lpc(lp_coeff, precision, qlp_coeff, shift);
+  if (quantized != QuantizeResult::OK) return 0;
 
   const std::span<std::int32_t> out = residual.first(signal.size() - order);
   const LpcResidualFn compute_residual = lpc_residual_slot(slots, lpc_residual_width(sbps, precision, order));
@@ -216,8 +288,11 @@ bool choose_subframe(const SearchSettings& settings, const EncoderPredictionSlot
     } else {
       if (!settings.disable_fixed_subframes || (settings.max_lpc_order == 0 && ws.best_bits == kNoCandidate))
         if (!try_fixed(settings, partitions, signal, guessed_order, estimates, ws, scratch)) return false;
-      if (settings.max_lpc_order > 0 && (ws.has_autoc || real_signal.size() >= blocksize))
+      if (settings.max_lpc_order > 0 && settings.window_count > 0) {
+        if (!try_lpc_windowed(settings, slots, partitions, signal, ws, scratch)) return false;
+      } else if (settings.max_lpc_order > 0 && (ws.has_autoc || real_signal.size() >= blocksize)) {
         if (!try_lpc(settings, slots, partitions, signal, real_signal, ws, scratch)) return false;
+      }
     }
   }
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "encoder/analysis_windows.h"
 #include "encoder/lpc.h"
 #include "encoder/prediction_slots.h"
 #include "encoder/real.h"
@@ -24,6 +25,19 @@ struct SearchSettings {
   bool disable_constant_subframes = false;
   bool disable_fixed_subframes = false;
   bool disable_verbatim_subframes = false;
+
+  // The extra effort levels' LPC search, all off by default. With analysis windows the
+  // autocorrelation is taken of each windowed copy of the block in turn, in place of the block
+  // as it is.
+  std::array<AnalysisWindow, kMaxAnalysisWindows> windows{};
+  std::size_t window_count = 0;
+  bool precise_autocorrelation = false;  // in double precision throughout (with windows only)
+  bool rounded_quantization = false;     // quantize_lpc_rounded in place of quantize_lpc
+  unsigned lpc_order_search = 0;         // orders either side of the estimated one, where it is used
+  unsigned lpc_refinements = 0;          // rounds of refine_lpc (lpc_refinement.h)
+  unsigned precision_search = 0;         // precisions tried either side of the configured one
+
+  std::span<const AnalysisWindow> analysis_windows() const { return std::span(windows).first(window_count); }
 };
 
 // Bit counts are kept in 64 bits so that no candidate, however bad, can wrap around and look
@@ -52,6 +66,13 @@ struct ChannelWorkspace {
 // Storage shared by the searches of all channels.
 struct SearchScratch {
   PartitionScratch partition;
+  // The analysis windows' weights for the block length being coded (prepared by the caller),
+  // and room for one windowed copy of a block.
+  WindowBank windows;
+  std::vector<double> windowed;
+  std::array<double, kMaxLpcOrder + 1> precise_autoc{};
+  // refine_lpc's copy of the signal and weight of each residual.
+  std::vector<double> refine_signal, refine_weights;
   LpCoefficients lp_coeff{};
   std::array<double, kMaxLpcOrder> lpc_error{};
   std::array<Real, kMaxLpcOrder + 1> autoc{};
@@ -77,7 +98,7 @@ std::optional<std::uint64_t> evaluate_lpc(std::span<const std::int32_t> signal, 
                                           std::span<const Real> lp_coeff, unsigned sbps, unsigned precision,
                                           unsigned rice_parameter, const PartitionSettings& partitions,
                                           const EncoderPredictionSlots& slots, Subframe& subframe,
-                                          RiceContents& rice, PartitionScratch& scratch);
+                                          RiceContents& rice, PartitionScratch& scratch, bool rounded = false);
 
 // The Rice parameter suggested by an estimate of bits per residual sample.
 unsigned rice_parameter_from_estimate(double bits_per_sample);
@@ -94,7 +115,9 @@ PrecisionRange lpc_precision_range(const SearchSettings& settings, unsigned sbps
 unsigned lpc_lags(const SearchSettings& settings, std::uint32_t blocksize);
 
 // Searches the cheapest subframe for the block `signal` (and its reals, needed when LPC is
-// on and ws.has_autoc is not set) of width ws.sbps; afterwards ws.best and ws.best_bits name it. False when memory runs out.
+// on without analysis windows and ws.has_autoc is not set; the windows' weights must be
+// prepared in scratch.windows) of width ws.sbps; afterwards ws.best and ws.best_bits name it.
+// False when memory runs out.
 [[nodiscard]] bool choose_subframe(const SearchSettings& settings, const EncoderPredictionSlots& slots,
                      const PartitionSettings& partitions, std::span<const std::int32_t> signal,
                      std::span<const Real> real_signal, ChannelWorkspace& ws, SearchScratch& scratch);

@@ -48,4 +48,13 @@ void set_file_to_remove_on_interrupt(const char* path) {
 
 void clear_file_to_remove_on_interrupt() { g_have_file_to_remove = 0; }
 
+InterruptsHeld::InterruptsHeld() {
+  sigset_t held;
+  ::sigemptyset(&held);
+  for (const int signal_number : kCleanedUpSignals) ::sigaddset(&held, signal_number);
+  ::sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+InterruptsHeld::~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
 }  // namespace velk::program

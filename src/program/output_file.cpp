@@ -52,6 +52,8 @@ std::optional<OutputFile> OutputFile::create(const std::string& final_name) {
   std::string name = temporary_template(final_name);
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
+  // Until the result below has named the file for removal; it is made before this ends.
+  const InterruptsHeld held;
   const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   name.assign(buffer.data());

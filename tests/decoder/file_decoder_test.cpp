@@ -144,6 +144,31 @@ TEST(FileDecoderNamedFile, SeeksAnywhereAndThenSkipsTheSignatureCheck) {
   EXPECT_TRUE(harness.decoder.finish());
 }
 
+// A seek that fails because the client refused the frame it landed on (here after the CRC
+// error of that frame) is named by the layer that failed, as a failed decode is.
+TEST(FileDecoderNamedFile, ASeekRefusedByTheClientNamesTheStreamDecoderState) {
+  TestStream stream = make_stream(kTabled);
+  stream.bytes[stream.frame_offsets[7] + stream.frame_size(7) - 1] ^= 1;  // its CRC-16
+  const TempFile file(stream.bytes);
+  FileHarness harness;
+  bool refuse = false;
+  EXPECT_TRUE(harness.decoder.set_write_callback([&refuse](const Frame&, std::span<const std::int32_t* const>) {
+    return refuse ? StreamDecoderWriteStatus::ABORT : StreamDecoderWriteStatus::CONTINUE;
+  }));
+  EXPECT_TRUE(harness.decoder.set_error_callback([&](StreamDecoderErrorStatus status) {
+    harness.errors.push_back(status);
+    refuse = true;
+  }));
+  EXPECT_TRUE(harness.decoder.set_filename(file.path()));
+  ASSERT_EQ(harness.decoder.init(), FileDecoderState::OK);
+  EXPECT_FALSE(harness.decoder.seek_to_sample(7 * 1152 + 10));
+  EXPECT_EQ(harness.errors, std::vector{StreamDecoderErrorStatus::FRAME_CRC_MISMATCH});
+  EXPECT_EQ(harness.decoder.get_state(), FileDecoderState::SEEKABLE_STREAM_DECODER_ERROR);
+  EXPECT_STREQ(harness.decoder.get_state_string(), "VELK__STREAM_DECODER_READ_FRAME");
+  EXPECT_FALSE(harness.decoder.seek_to_sample(stream.samples()));  // no such sample: a seek error
+  EXPECT_EQ(harness.decoder.get_state(), FileDecoderState::SEEK_ERROR);
+}
+
 TEST(FileDecoderStandardInput, DecodesFromAPipeCannotSeekAndLeavesStandardInputOpen) {
   for (const bool altered : {false, true}) {
     SCOPED_TRACE(altered ? "altered" : "intact");

@@ -22,6 +22,9 @@ const StreamSpec kSpecs[] = {
     {"uneven, sparse table", test::SignalKind::noise, 1, 20, 576, 80 * 576, 25, true, false, true},
     {"uneven, no totals", test::SignalKind::noise, 2, 16, 1152, 40 * 1152 + 9, 0, false, false, true},
     {"uneven, no frame sizes", test::SignalKind::noise, 2, 16, 1152, 40 * 1152, 0, true, false, true, true},
+    {"false syncs, no table", test::SignalKind::noise, 2, 16, 1152, 40 * 1152 + 100, 0, true, true, false, false, true},
+    {"false syncs, table", test::SignalKind::noise, 1, 16, 576, 70 * 576, 10, true, true, false, false, true},
+    {"false syncs, no totals", test::SignalKind::noise, 2, 16, 2304, 20 * 2304 + 7, 0, false, true, false, false, true},
 };
 
 // The targets: the first and last sample, both sides of every frame boundary and a few hundred
@@ -174,11 +177,12 @@ TEST(Seek, AClientThatRefusesTheTargetFrameFailsTheSeek) {
   EXPECT_EQ(harness.frames.size(), 1u);
 }
 
-// ---- streams that do not hold what they claim: the seek ends, delivering right samples or
-// failing with SEEK_ERROR ----
+// ---- streams that do not hold what they claim: the seek ends, delivering right samples,
+// reporting the damage that cost the target, or failing with SEEK_ERROR ----
 
-// A frame whose header no longer passes its CRC-8: it is skipped, and its samples are nowhere.
-TEST(SeekInDamage, ASampleOfAnUnreadableFrameCannotBeFound) {
+// A frame whose header no longer passes its CRC-8 is skipped, and its samples are nowhere: a
+// seek to one of them reports the damage, as a plain decode does, and lands on the next frame.
+TEST(SeekInDamage, ASampleOfAnUnreadableFrameLandsOnTheNextFrameAfterTheError) {
   for (const StreamSpec& spec : {kSpecs[0], kSpecs[3], kSpecs[4]}) {
     SCOPED_TRACE(spec.name);
     TestStream stream = make_stream(spec);
@@ -186,14 +190,25 @@ TEST(SeekInDamage, ASampleOfAnUnreadableFrameCannotBeFound) {
     stream.bytes[stream.frame_offsets[damaged] + 2] ^= 0x01;  // a rate code bit: the CRC-8 fails
     Harness harness(stream.bytes);
     ASSERT_EQ(harness.decoder.init(), SeekableStreamDecoderState::OK);
-    for (std::uint64_t target = damaged * stream.blocksize; target < (damaged + 1) * stream.blocksize; target += 97) {
-      EXPECT_FALSE(harness.decoder.seek_to_sample(target)) << target;
-      EXPECT_EQ(harness.decoder.get_state(), SeekableStreamDecoderState::SEEK_ERROR);
+    const std::uint64_t next = (damaged + 1) * stream.blocksize;
+    for (std::uint64_t target = damaged * stream.blocksize; target < next; target += 97) {
+      SCOPED_TRACE("target " + std::to_string(target));
+      harness.frames.clear();
+      harness.errors.clear();
+      ASSERT_TRUE(harness.decoder.seek_to_sample(target));
+      EXPECT_EQ(harness.decoder.get_state(), SeekableStreamDecoderState::OK);
+      ASSERT_FALSE(harness.errors.empty());
+      EXPECT_EQ(harness.errors[0], StreamDecoderErrorStatus::BAD_HEADER);
+      ASSERT_EQ(harness.frames.size(), 1u);
+      EXPECT_EQ(harness.frames[0].first_sample, next);
+      EXPECT_EQ(harness.frames[0].samples, slice(stream.signal, next, stream.blocksize));
     }
-    EXPECT_TRUE(harness.frames.empty());
-    const std::uint64_t after = (damaged + 1) * stream.blocksize + 3;
+    harness.frames.clear();
+    harness.errors.clear();
+    const std::uint64_t after = next + 3;
     ASSERT_TRUE(harness.decoder.seek_to_sample(after));
     EXPECT_EQ(harness.frames.at(0).samples, slice(stream.signal, after, stream.blocksize - 3));
+    EXPECT_TRUE(harness.errors.empty());
   }
 }
 

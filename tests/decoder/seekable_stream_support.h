@@ -37,6 +37,10 @@ struct StreamSpec {
   bool verbatim_only = false;        // every subframe verbatim, so that any byte inside a frame is audio
   bool silent_first_half = false;    // most frames of the first half silent: byte and sample positions diverge
   bool unknown_frame_sizes = false;  // STREAMINFO's frame-size bounds 0, as a stream encoder leaves them
+  // Sync patterns planted in the audio of every frame, for verbatim-only 16-bit streams: frame
+  // headers that pass their CRC-8 and name a reserved sample rate, and whole false frames that
+  // claim to be the next frame.
+  bool false_syncs = false;
 };
 
 inline void PrintTo(const StreamSpec& spec, std::ostream* out) { *out << spec.name; }
@@ -64,6 +68,39 @@ inline Bytes serialised(const StreamMetadata& block) {
   return Bytes(bytes.begin(), bytes.end());
 }
 
+// The frame header bytes after the sync of a frame of `blocksize` (576 to 4608, 16-bit,
+// 44100 Hz or the reserved rate code 1) with its frame number and CRC-8.
+inline Bytes false_header(unsigned blocksize, unsigned channels, bool reserved_rate, unsigned frame) {
+  unsigned code = 2;
+  while ((576u << (code - 2)) < blocksize) ++code;
+  EXPECT_EQ(576u << (code - 2), blocksize);
+  Bytes header = {0xFF, 0xF8, static_cast<std::uint8_t>(code << 4 | (reserved_rate ? 1 : 9)),
+                  static_cast<std::uint8_t>((channels - 1) << 4 | 4 << 1), static_cast<std::uint8_t>(frame & 0x7F)};
+  header.push_back(crc8(header));
+  return header;
+}
+
+// Writes the patterns of StreamSpec::false_syncs into channel 0 of every block, as the big-endian
+// 16-bit values a verbatim subframe holds them in, alternately a reserved header and a false
+// frame of constant subframes with a wrong CRC-16.
+inline void plant_false_syncs(Channels& signal, unsigned blocksize) {
+  const std::size_t samples = signal.empty() ? 0 : signal[0].size();
+  const auto channels = static_cast<unsigned>(signal.size());
+  for (std::size_t block = 0; block * blocksize < samples; ++block) {
+    for (std::size_t at = 30; at + 16 < blocksize && block * blocksize + at + 16 < samples; at += 50) {
+      const bool reserved = at % 100 == 30;
+      Bytes pattern = false_header(blocksize, channels, reserved, static_cast<unsigned>(block + (reserved ? 0 : 1)));
+      if (!reserved) {
+        for (unsigned c = 0; c < channels; ++c) pattern.insert(pattern.end(), {0x00, 0x12, 0x34});
+        pattern.insert(pattern.end(), {0xAB, 0xCD});
+      }
+      if (pattern.size() % 2 != 0) pattern.push_back(0);
+      for (std::size_t i = 0; i < pattern.size(); i += 2)
+        signal[0][block * blocksize + at + i / 2] = static_cast<std::int16_t>(pattern[i] << 8 | pattern[i + 1]);
+    }
+  }
+}
+
 inline TestStream make_stream(const StreamSpec& spec) {
   TestStream result;
   result.bits = spec.bits;
@@ -74,6 +111,7 @@ inline TestStream make_stream(const StreamSpec& spec) {
       for (std::size_t i = 0; i < channel.size() / 2; ++i)
         if ((i / spec.blocksize) % 7 != 3) channel[i] = 0;
   }
+  if (spec.false_syncs) plant_false_syncs(result.signal, spec.blocksize);
   stream_encoder_test::EncoderConfig config;
   config.channels = spec.channels;
   config.bits_per_sample = spec.bits;
@@ -193,6 +231,22 @@ struct DeliveredFrame {
   Channels samples;
 };
 
+// An error or a frame, as the client saw them come.
+struct Event {
+  bool error = false;
+  StreamDecoderErrorStatus status = StreamDecoderErrorStatus::LOST_SYNC;
+  std::uint64_t first_sample = 0;
+  std::uint32_t blocksize = 0;
+  bool operator==(const Event&) const = default;
+};
+
+inline void PrintTo(const Event& event, std::ostream* out) {
+  if (event.error)
+    *out << name_of(StreamDecoderErrorStatusString, event.status);
+  else
+    *out << "frame " << event.first_sample << "+" << event.blocksize;
+}
+
 // A SeekableStreamDecoder over a MemoryInput that records every frame, block and error.
 struct Harness {
   MemoryInput input;
@@ -200,6 +254,7 @@ struct Harness {
   std::vector<DeliveredFrame> frames;
   std::vector<MetadataType> blocks;
   std::vector<StreamDecoderErrorStatus> errors;
+  std::vector<Event> events;
   bool abort_writes = false;
 
   explicit Harness(Bytes bytes) {
@@ -210,10 +265,14 @@ struct Harness {
       for (const std::int32_t* channel : channels)
         delivered.samples.emplace_back(channel, channel + frame.header.blocksize);
       frames.push_back(std::move(delivered));
+      events.push_back({false, {}, frame.header.number, frame.header.blocksize});
       return abort_writes ? StreamDecoderWriteStatus::ABORT : StreamDecoderWriteStatus::CONTINUE;
     }));
     EXPECT_TRUE(decoder.set_metadata_callback([this](const StreamMetadata& block) { blocks.push_back(block.type); }));
-    EXPECT_TRUE(decoder.set_error_callback([this](StreamDecoderErrorStatus status) { errors.push_back(status); }));
+    EXPECT_TRUE(decoder.set_error_callback([this](StreamDecoderErrorStatus status) {
+      errors.push_back(status);
+      events.push_back({true, status, 0, 0});
+    }));
   }
 
   // Every delivered sample, back to back.

@@ -49,10 +49,12 @@ TEST(StreamDecoderLifeCycle, InitNeedsEveryCallback) {
   StreamDecoder decoder;
   EXPECT_TRUE(decoder.set_read_callback([](std::span<std::uint8_t>, std::size_t&) { return StreamDecoderReadStatus::ABORT; }));
   EXPECT_EQ(decoder.init(), StreamDecoderState::INVALID_CALLBACK);
+  EXPECT_STREQ(decoder.get_missing_callback(), "write callback");  // the first one unset
   EXPECT_FALSE(decoder.set_error_callback([](StreamDecoderErrorStatus) {}));  // not UNINITIALIZED any more
   decoder.finish();
   install_callbacks(decoder);
   EXPECT_EQ(decoder.init(), StreamDecoderState::SEARCH_FOR_METADATA);
+  EXPECT_EQ(decoder.get_missing_callback(), nullptr);
   EXPECT_EQ(decoder.init(), StreamDecoderState::ALREADY_INITIALIZED);
 }
 

@@ -310,11 +310,10 @@ TEST(DriverOutput, NotStreamableSettingsFailAtInitWithTheAdvice) {
 TEST(DriverOutput, OptionsOfLaterWorkFailTheFileAtOnce) {
   ScratchFolder folder;
   const std::string input = folder.write("a.wav", wave_bytes(music(2, 16, 100), 16));
-  for (const char* option : {"--replay-gain", "--cuesheet"}) {
+  for (const char* option : {"--replay-gain"}) {
     DriverSetup setup;
     const std::string name = option;
     setup.options.replay_gain = name == "--replay-gain";
-    if (name == "--cuesheet") setup.options.cuesheet_file = "a.cue";
     const DriverRun run = run_driver(Entry::wave, input, "-", setup.options);
     EXPECT_EQ(run.result, 1);
     const std::string expected = std::string("a.wav: ERROR: ").append(name).append(" is not yet built into this velk\n");

@@ -21,22 +21,7 @@ using stream_encoder_test::Bytes;
 using stream_encoder_test::Channels;
 using stream_encoder_test::EncoderConfig;
 
-// The settings of EncoderConfig on a seekable or file encoder.
-template <typename Encoder>
-void configure(Encoder& encoder, const EncoderConfig& c) {
-  EXPECT_TRUE(encoder.set_verify(c.verify));
-  EXPECT_TRUE(encoder.set_streamable_subset(c.streamable_subset));
-  EXPECT_TRUE(encoder.set_mid_side(c.mid_side));
-  EXPECT_TRUE(encoder.set_adaptive_mid_side(c.adaptive_mid_side));
-  EXPECT_TRUE(encoder.set_channels(c.channels));
-  EXPECT_TRUE(encoder.set_bits_per_sample(c.bits_per_sample));
-  EXPECT_TRUE(encoder.set_sample_rate(c.sample_rate));
-  EXPECT_TRUE(encoder.set_blocksize(c.blocksize));
-  EXPECT_TRUE(encoder.set_max_lpc_order(c.max_lpc_order));
-  EXPECT_TRUE(encoder.set_min_partition_order(c.min_partition_order));
-  EXPECT_TRUE(encoder.set_max_partition_order(c.max_partition_order));
-  EXPECT_TRUE(encoder.set_expected_total_samples(c.total_samples_estimate));
-}
+using stream_encoder_test::configure;
 
 // Hands the signal over in chunks of `chunk` samples (0: all at once); true if every call did.
 template <typename Encoder>

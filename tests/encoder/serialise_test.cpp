@@ -254,7 +254,10 @@ TEST(WriteFrameHeader, ChannelsSampleSizeAndNumber) {
   EXPECT_FALSE(write_frame_header(header, true, bb));
   header.number_type = FrameNumberType::SAMPLE_NUMBER;
   bytes = header_bytes(header);
-  EXPECT_EQ(Bytes(bytes.begin() + 4, bytes.end()), (Bytes{0xFE, 0x82, 0x80, 0x80, 0x80, 0x80, 0x80}));
+  // A sample number is a variable-blocksize stream's, whose reader wants the size in a tail:
+  // code 7 and 4095 in 16 bits.
+  EXPECT_EQ(bytes[2] >> 4, 7);
+  EXPECT_EQ(Bytes(bytes.begin() + 4, bytes.end()), (Bytes{0xFE, 0x82, 0x80, 0x80, 0x80, 0x80, 0x80, 0x0F, 0xFF}));
 
   FrameHeader wrong = header_of(4096, 44100, 3, 16);
   wrong.channel_assignment = ChannelAssignment::LEFT_SIDE;

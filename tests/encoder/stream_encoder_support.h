@@ -43,6 +43,7 @@ struct EncoderConfig {
   unsigned min_partition_order = 0;
   unsigned max_partition_order = 0;
   std::uint64_t total_samples_estimate = 0;
+  unsigned extra_effort = 0;
   bool disable_constant = false, disable_fixed = false, disable_verbatim = false;
 };
 
@@ -92,27 +93,33 @@ inline EncoderConfig for_format(EncoderConfig config, unsigned channels, unsigne
   return config;
 }
 
-inline void configure(StreamEncoder& encoder, const EncoderConfig& c) {
-  EXPECT_TRUE(encoder.set_verify(c.verify));
-  EXPECT_TRUE(encoder.set_streamable_subset(c.streamable_subset));
-  EXPECT_TRUE(encoder.set_mid_side(c.mid_side));
-  EXPECT_TRUE(encoder.set_adaptive_mid_side(c.adaptive_mid_side));
-  EXPECT_TRUE(encoder.set_channels(c.channels));
-  EXPECT_TRUE(encoder.set_bits_per_sample(c.bits_per_sample));
-  EXPECT_TRUE(encoder.set_sample_rate(c.sample_rate));
-  EXPECT_TRUE(encoder.set_blocksize(c.blocksize));
-  EXPECT_TRUE(encoder.set_max_lpc_order(c.max_lpc_order));
-  EXPECT_TRUE(encoder.set_qlp_coeff_precision(c.qlp_coeff_precision));
-  EXPECT_TRUE(encoder.set_qlp_coeff_precision_search(c.qlp_coeff_precision_search));
-  EXPECT_TRUE(encoder.set_escape_coding(c.escape_coding));
-  EXPECT_TRUE(encoder.set_exhaustive_model_search(c.exhaustive_model_search));
-  EXPECT_TRUE(encoder.set_min_partition_order(c.min_partition_order));
-  EXPECT_TRUE(encoder.set_max_partition_order(c.max_partition_order));
-  EXPECT_TRUE(encoder.set_rice_search_distance(0));
-  EXPECT_TRUE(encoder.set_expected_total_samples(c.total_samples_estimate));
-  EXPECT_TRUE(encoder.disable_constant_subframes(c.disable_constant));
-  EXPECT_TRUE(encoder.disable_fixed_subframes(c.disable_fixed));
-  EXPECT_TRUE(encoder.disable_verbatim_subframes(c.disable_verbatim));
+inline EncoderSettings settings_of(const EncoderConfig& c) {
+  return {.verify = c.verify,
+          .streamable_subset = c.streamable_subset,
+          .mid_side = c.mid_side,
+          .adaptive_mid_side = c.adaptive_mid_side,
+          .channels = c.channels,
+          .bits_per_sample = c.bits_per_sample,
+          .sample_rate = c.sample_rate,
+          .blocksize = c.blocksize,
+          .max_lpc_order = c.max_lpc_order,
+          .qlp_coeff_precision = c.qlp_coeff_precision,
+          .qlp_coeff_precision_search = c.qlp_coeff_precision_search,
+          .escape_coding = c.escape_coding,
+          .exhaustive_model_search = c.exhaustive_model_search,
+          .min_partition_order = c.min_partition_order,
+          .max_partition_order = c.max_partition_order,
+          .total_samples_estimate = c.total_samples_estimate,
+          .extra_effort = c.extra_effort,
+          .disable_constant_subframes = c.disable_constant,
+          .disable_fixed_subframes = c.disable_fixed,
+          .disable_verbatim_subframes = c.disable_verbatim};
+}
+
+// The settings of EncoderConfig on an encoder of any layer.
+template <typename Encoder>
+void configure(Encoder& encoder, const EncoderConfig& c) {
+  EXPECT_TRUE(encoder.set_settings(settings_of(c)));
 }
 
 // One write callback call.
@@ -232,6 +239,8 @@ struct FrameSummary {
   ChannelAssignment assignment = ChannelAssignment::INDEPENDENT;
   std::vector<SubframeType> types;
   std::vector<std::uint32_t> partition_orders;  // of the FIXED and LPC subframes
+  std::uint64_t first_sample = 0;
+  unsigned escapes = 0;  // escape partitions of the FIXED and LPC subframes
 };
 
 struct Decoding {
@@ -247,14 +256,17 @@ struct Decoding {
 inline Decoding decode(const Bytes& stream, unsigned channels) {
   Decoding result;
   DecodedStream decoded = decode_from_memory(stream, [&](const Frame& frame) {
-    FrameSummary summary{frame.header.blocksize, frame.header.channel_assignment, {}, {}};
+    FrameSummary summary{frame.header.blocksize, frame.header.channel_assignment, {}, {}, frame.header.number, 0};
     for (unsigned c = 0; c < frame.header.channels; ++c) {
       const Subframe& subframe = frame.subframes[c];
       summary.types.push_back(subframe.type);
-      if (subframe.type == SubframeType::FIXED)
-        summary.partition_orders.push_back(subframe.fixed.entropy_coding_method.partition_order);
-      if (subframe.type == SubframeType::LPC)
-        summary.partition_orders.push_back(subframe.lpc.entropy_coding_method.partition_order);
+      const EntropyCodingMethod* method = subframe.type == SubframeType::FIXED ? &subframe.fixed.entropy_coding_method
+                                          : subframe.type == SubframeType::LPC ? &subframe.lpc.entropy_coding_method
+                                                                               : nullptr;
+      if (method == nullptr) continue;
+      summary.partition_orders.push_back(method->partition_order);
+      for (std::size_t p = 0; p < (std::size_t{1} << method->partition_order); ++p)
+        summary.escapes += method->contents->parameters[p] == kRiceEscapeParameter;
     }
     result.frames.push_back(summary);
   });

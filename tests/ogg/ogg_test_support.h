@@ -159,30 +159,7 @@ inline Bytes join(const std::vector<Page>& pages) {
 
 // ---- encoding ----
 
-// The settings of EncoderConfig on any of the Ogg encoders.
-template <typename Encoder>
-void configure(Encoder& encoder, const EncoderConfig& c) {
-  EXPECT_TRUE(encoder.set_verify(c.verify));
-  EXPECT_TRUE(encoder.set_streamable_subset(c.streamable_subset));
-  EXPECT_TRUE(encoder.set_mid_side(c.mid_side));
-  EXPECT_TRUE(encoder.set_adaptive_mid_side(c.adaptive_mid_side));
-  EXPECT_TRUE(encoder.set_channels(c.channels));
-  EXPECT_TRUE(encoder.set_bits_per_sample(c.bits_per_sample));
-  EXPECT_TRUE(encoder.set_sample_rate(c.sample_rate));
-  EXPECT_TRUE(encoder.set_blocksize(c.blocksize));
-  EXPECT_TRUE(encoder.set_max_lpc_order(c.max_lpc_order));
-  EXPECT_TRUE(encoder.set_qlp_coeff_precision(c.qlp_coeff_precision));
-  EXPECT_TRUE(encoder.set_qlp_coeff_precision_search(c.qlp_coeff_precision_search));
-  EXPECT_TRUE(encoder.set_escape_coding(c.escape_coding));
-  EXPECT_TRUE(encoder.set_exhaustive_model_search(c.exhaustive_model_search));
-  EXPECT_TRUE(encoder.set_min_partition_order(c.min_partition_order));
-  EXPECT_TRUE(encoder.set_max_partition_order(c.max_partition_order));
-  EXPECT_TRUE(encoder.set_rice_search_distance(0));
-  EXPECT_TRUE(encoder.set_expected_total_samples(c.total_samples_estimate));
-  EXPECT_TRUE(encoder.disable_constant_subframes(c.disable_constant));
-  EXPECT_TRUE(encoder.disable_fixed_subframes(c.disable_fixed));
-  EXPECT_TRUE(encoder.disable_verbatim_subframes(c.disable_verbatim));
-}
+using stream_encoder_test::configure;
 
 // Hands the signal over in chunks (0: all at once), per channel or interleaved; true if every
 // call was accepted.

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# check.sh BUILD_DIR SOURCE_DIR [FLAGS]: installs the build into a scratch prefix and builds the
+# library's example against what was installed, once through find_package(velk) and once
+# through pkg-config; then decodes a stream with each and compares with velk itself. Only the
+# public headers are installed, so a client that needed a private one would not compile.
+# FLAGS are the client's compile and link flags (the sanitizers of a sanitizer build).
+set -euo pipefail
+build=$1 source=$2 flags=${3:-}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cmake --install "$build" --prefix "$scratch/prefix" > /dev/null
+ls "$scratch/prefix/include/velk" | grep -E -x 'bitbuffer.h|crc.h|md5.h' && { echo "private headers installed"; exit 1; }
+cmake -S "$source/tests/install" -B "$scratch/client" -G Ninja -DCMAKE_PREFIX_PATH="$scratch/prefix" \
+  -DEXAMPLE="$source/examples/decode_file.cpp" -DCMAKE_CXX_FLAGS="$flags" > /dev/null
+cmake --build "$scratch/client" > /dev/null
+# shellcheck disable=SC2086
+PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig" c++ -std=c++20 $flags -o "$scratch/pc_decode_file" \
+  "$source/examples/decode_file.cpp" $(PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig" pkg-config --cflags --libs velk-decoder)
+"$build/make_test_wav" --samples 20000 "$scratch/a.wav"
+"$scratch/prefix/bin/velk" -s -o "$scratch/a.velk" "$scratch/a.wav"
+"$scratch/prefix/bin/velk" -s -d --force-raw-format --endian=little --sign=signed -o "$scratch/velk.raw" "$scratch/a.velk"
+"$scratch/client/decode_file" "$scratch/a.velk" | cmp - "$scratch/velk.raw"
+"$scratch/pc_decode_file" "$scratch/a.velk" | cmp - "$scratch/velk.raw"
+echo "installed library: example built both ways, decodes as velk does"
