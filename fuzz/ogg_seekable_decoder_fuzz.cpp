@@ -1,9 +1,10 @@
 // Arbitrary bytes as seekable Ogg input held in memory: the OggSeekableStreamDecoder reads the
 // metadata, seeks to sample positions taken from the input's last bytes, decodes a little after
 // each seek and finishes. A seek must end (the libFuzzer timeout catches one that does not) and
-// be quick about it (the seek callback calls are counted), a successful seek must deliver a
-// frame that starts exactly at the target, and a failed one must leave a failure state and a
-// decoder that can still be driven.
+// be quick about it (the seek callback calls are counted); a successful seek must deliver a
+// frame that starts exactly at the target, or, after telling damage that cost the target, a
+// later frame or the end of the stream; a failed one must leave a failure state and a decoder
+// that can still be driven.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,7 @@ struct Delivered {
 };
 
 std::uint64_t sink = 0;
+unsigned errors_reported = 0;
 
 std::uint64_t read_all(const velk::Frame& frame, std::span<const std::int32_t* const> channels) {
   require(frame.header.blocksize >= 1 && channels.size() == frame.header.channels);
@@ -123,7 +125,10 @@ void run(std::span<const std::uint8_t> bytes) {
   require(decoder.set_metadata_callback([&total](const velk::StreamMetadata& block) {
     if (const auto* info = std::get_if<velk::StreamInfo>(&block.data)) total = info->total_samples;
   }));
-  require(decoder.set_error_callback([](velk::StreamDecoderErrorStatus status) { sink += static_cast<unsigned>(status); }));
+  require(decoder.set_error_callback([](velk::StreamDecoderErrorStatus status) {
+    sink += static_cast<unsigned>(status);
+    ++errors_reported;
+  }));
   require(decoder.init() == velk::OggSeekableStreamDecoderState::OK);
 
   if (switches & 8) (void)decoder.decode_next();  // from the middle of the metadata
@@ -132,14 +137,22 @@ void run(std::span<const std::uint8_t> bytes) {
     const std::uint64_t target = seek_target(value, total);
     delivered = Delivered{};
     const unsigned seeks_before = input.seeks;
+    const unsigned errors_before = errors_reported;
     if (decoder.seek_to_sample(target)) {
-      require(decoder.get_state() == velk::OggSeekableStreamDecoderState::OK);
-      require(delivered.any && delivered.first_sample == target);
+      // Damage that cost the target lands the seek where a plain decode goes on, after telling it.
+      const bool damage_reported = errors_reported > errors_before;
+      if (decoder.get_state() == velk::OggSeekableStreamDecoderState::END_OF_STREAM) {
+        require(damage_reported && !delivered.any);
+      } else {
+        require(decoder.get_state() == velk::OggSeekableStreamDecoderState::OK && delivered.any);
+        require(delivered.first_sample == target || (damage_reported && delivered.first_sample > target));
+      }
     } else {
       const auto state = decoder.get_state();
       require(state == velk::OggSeekableStreamDecoderState::SEEK_ERROR ||
               state == velk::OggSeekableStreamDecoderState::STREAM_DECODER_ERROR ||
-              state == velk::OggSeekableStreamDecoderState::READ_ERROR);
+              state == velk::OggSeekableStreamDecoderState::READ_ERROR ||
+              state == velk::OggSeekableStreamDecoderState::MEMORY_ALLOCATION_ERROR);
     }
     require(input.seeks - seeks_before <= kMostSeeksPerSeek);
     // Decode on a little, whatever the seek did.

@@ -87,6 +87,8 @@ class OggFileDecoder {
   StreamDecoderState get_stream_decoder_state() const { return seekable().get_stream_decoder_state(); }
   // The resolved name of the lower layers' state when they failed, otherwise this layer's.
   const char* get_state_string() const;
+  // After an init that gave INVALID_CALLBACK: which callback was missing ("write callback", ...).
+  const char* get_missing_callback() const { return missing_callback_; }
   bool get_md5_check() const { return seekable().get_md5_check(); }
   // The serial number given, or the one taken from the input once a page was read.
   std::int32_t get_serial_number() const { return seekable().get_serial_number(); }
@@ -124,6 +126,7 @@ class OggFileDecoder {
   std::optional<OggSeekableStreamDecoder> seekable_;
 
   std::optional<std::string> filename_;  // none: standard input
+  const char* missing_callback_ = nullptr;
   WriteCallback write_callback_;
   MetadataCallback metadata_callback_;
   ErrorCallback error_callback_;

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "velk/format.h"
 #include "velk/ogg_stream_decoder.h"
@@ -40,7 +41,7 @@ enum class OggSeekableStreamDecoderState : unsigned {
   OK = 0,
   SEEKING = 1,
   END_OF_STREAM = 2,
-  MEMORY_ALLOCATION_ERROR = 3,  // never entered: an MD5 allocation failure aborts the stream decoder
+  MEMORY_ALLOCATION_ERROR = 3,  // no room to keep the errors met while seeking (an MD5 one aborts the stream decoder)
   STREAM_DECODER_ERROR = 4,
   READ_ERROR = 5,
   SEEK_ERROR = 6,
@@ -140,6 +141,8 @@ class OggSeekableStreamDecoder {
   StreamDecoderState get_stream_decoder_state() const { return decoder_.get_inner_decoder_state(); }
   // The Ogg stream decoder's resolved state name when it failed, otherwise this layer's.
   const char* get_state_string() const;
+  // After an init that gave INVALID_CALLBACK: which callback was missing ("seek callback", ...).
+  const char* get_missing_callback() const { return missing_callback_; }
   bool get_md5_check() const { return md5_check_; }
   std::int32_t get_serial_number() const { return decoder_.get_serial_number(); }
   // Values of the last frame decoded (0 before any).
@@ -159,6 +162,13 @@ class OggSeekableStreamDecoder {
   // Positions decoding on `sample`: the frame holding it is delivered to the write callback cut
   // to start there. False with SEEK_ERROR when the sample is not in the stream or the input
   // cannot be repositioned; the decoder stays usable either way.
+  // Damage is reported as a plain decode from the start reports it, for the samples the seek
+  // delivers: the errors of the frame holding the sample reach the error callback before the
+  // frame. When damage (a damaged or missing page) has cost the sample's frame, the errors met
+  // where it should be are reported and the seek lands where a plain decode goes on: on the
+  // next frame, delivered whole, or at the end of the stream (END_OF_STREAM). Errors met
+  // elsewhere while seeking, such as the lost sync of a probe that lands inside a page, go
+  // nowhere.
   [[nodiscard]] bool seek_to_sample(std::uint64_t sample);
 
  private:
@@ -177,12 +187,15 @@ class OggSeekableStreamDecoder {
   [[nodiscard]] bool probe_at(std::uint64_t position, bool& found);
   [[nodiscard]] bool probe(bool& found);
   [[nodiscard]] bool decode_on_to_target();
+  [[nodiscard]] bool end_without_target();
+  void report_seek_errors(std::size_t from);
 
   OggSeekableStreamDecoderState state_ = OggSeekableStreamDecoderState::UNINITIALIZED;
   OggStreamDecoder decoder_;
 
   // Settings.
   bool md5_check_ = false;
+  const char* missing_callback_ = nullptr;
   ReadCallback read_callback_;
   SeekCallback seek_callback_;
   TellCallback tell_callback_;
@@ -206,6 +219,12 @@ class OggSeekableStreamDecoder {
   bool target_delivered_ = false;
   bool frame_in_probe_ = false;  // the write bridge saw a frame since the probe began
   FrameHeader last_frame_;       // header of the last frame decoded while seeking
+  // Decoding goes on from where a frame ended, or from the start of the input, so that it
+  // meets what a plain decode meets; after a move elsewhere, until the first frame, it meets
+  // the lost sync of landing inside a page.
+  bool from_boundary_ = false;
+  std::vector<StreamDecoderErrorStatus> seek_errors_;  // met since the last frame or the move
+  bool seek_errors_lost_ = false;                      // one of them found no room
 };
 
 }  // namespace velk

@@ -131,6 +131,8 @@ class OggSeekableStreamEncoder : public EncoderSettingsAccess<OggSeekableStreamE
   OggSeekableStreamEncoderState get_state() const { return state_; }
   // The stream encoder's resolved state name when the state is VELK_STREAM_ENCODER_ERROR.
   const char* get_state_string() const;
+  // After an init that gave INVALID_CALLBACK: which callback was missing ("read callback", ...).
+  const char* get_missing_callback() const { return missing_callback_; }
   StreamEncoderState get_inner_encoder_state() const { return inner().get_state(); }
   StreamDecoderState get_verify_state() const { return inner().get_verify_state(); }
   const VerifyMismatch& get_verify_mismatch() const { return inner().get_verify_mismatch(); }
@@ -184,6 +186,7 @@ class OggSeekableStreamEncoder : public EncoderSettingsAccess<OggSeekableStreamE
 
   OggSeekableStreamEncoderState state_ = OggSeekableStreamEncoderState::UNINITIALIZED;
   std::int32_t serial_number_ = 0;
+  const char* missing_callback_ = nullptr;
   ReadCallback read_callback_;
   SeekCallback seek_callback_;
   TellCallback tell_callback_;
@@ -203,6 +206,7 @@ class OggSeekableStreamEncoder : public EncoderSettingsAccess<OggSeekableStreamE
   std::size_t seek_points_written_ = 0;  // the template's size when init wrote it
   std::size_t first_point_to_check_ = 0;
   std::uint64_t samples_written_ = 0;
+  bool finishing_ = false;            // frames written now are the last
   bool client_write_failed_ = false;  // the client refused a page
   bool header_rewritten_ = false;
 

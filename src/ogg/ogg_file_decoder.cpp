@@ -39,7 +39,10 @@ OggFileDecoder::~OggFileDecoder() { (void)finish(); }  // a destructor has no on
 
 OggFileDecoderState OggFileDecoder::init() {
   if (state_ != State::UNINITIALIZED) return state_ = State::ALREADY_INITIALIZED;
-  if (!write_callback_ || !metadata_callback_ || !error_callback_) return state_ = State::INVALID_CALLBACK;
+  missing_callback_ = first_missing_callback({{"write callback", bool(write_callback_)},
+                                               {"metadata callback", bool(metadata_callback_)},
+                                               {"error callback", bool(error_callback_)}});
+  if (missing_callback_ != nullptr) return state_ = State::INVALID_CALLBACK;
   close_failed_ = false;
 
   if (filename_) {
@@ -188,9 +191,15 @@ bool OggFileDecoder::seek_to_sample(std::uint64_t sample) {
     state_ = State::SEEK_ERROR;
     return false;
   }
-  const bool sought = seekable().seek_to_sample(sample);
-  state_ = sought ? State::OK : State::SEEK_ERROR;
-  return sought;
+  if (seekable().seek_to_sample(sample)) {
+    state_ = State::OK;
+    return true;
+  }
+  // A seek that failed for want of the sample is this layer's SEEK_ERROR; one that failed on a
+  // read error, the stream decoder or the client is named by the layer where it failed.
+  state_ = seekable().get_state() == OggSeekableStreamDecoderState::SEEK_ERROR ? State::SEEK_ERROR
+                                                                              : State::SEEKABLE_STREAM_DECODER_ERROR;
+  return false;
 }
 
 }  // namespace velk

@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "format/allocation.h"
 #include "format/md5.h"
 
 namespace velk {
@@ -49,9 +50,12 @@ void OggSeekableStreamDecoder::restore_default_settings() {
 
 OggSeekableStreamDecoderState OggSeekableStreamDecoder::init() {
   if (state_ != State::UNINITIALIZED) return state_ = State::ALREADY_INITIALIZED;
-  if (!read_callback_ || !seek_callback_ || !tell_callback_ || !length_callback_ || !eof_callback_ ||
-      !write_callback_ || !metadata_callback_ || !error_callback_)
-    return state_ = State::INVALID_CALLBACK;
+  missing_callback_ = first_missing_callback(
+      {{"read callback", bool(read_callback_)},         {"seek callback", bool(seek_callback_)},
+       {"tell callback", bool(tell_callback_)},         {"length callback", bool(length_callback_)},
+       {"eof callback", bool(eof_callback_)},           {"write callback", bool(write_callback_)},
+       {"metadata callback", bool(metadata_callback_)}, {"error callback", bool(error_callback_)}});
+  if (missing_callback_ != nullptr) return state_ = State::INVALID_CALLBACK;
 
   md5_running_ = md5_check_;
   md5_init(*md5_);
@@ -61,6 +65,9 @@ OggSeekableStreamDecoderState OggSeekableStreamDecoder::init() {
   target_delivered_ = false;
   frame_in_probe_ = false;
   last_frame_ = FrameHeader{};
+  from_boundary_ = false;
+  seek_errors_.clear();
+  seek_errors_lost_ = false;
 
   // This layer needs both blocks whatever the client asked for; its own flags filter them.
   const bool configured =
@@ -208,10 +215,25 @@ StreamDecoderWriteStatus OggSeekableStreamDecoder::write_bridge(const Frame& fra
   frame_in_probe_ = true;
   const std::uint64_t first = frame.header.number;
   const std::uint64_t target = target_sample_;
-  if (target < first || target - first >= frame.header.blocksize) return StreamDecoderWriteStatus::CONTINUE;
+  const bool holds_target = target >= first && target - first < frame.header.blocksize;
+  // Damage met on the way from the last frame before the target to a frame past it has cost
+  // the target's frame: as a plain decode, the seek goes on with this one.
+  const unsigned own_errors = decoder_.get_frame_error_count();
+  const std::size_t errors_before = seek_errors_.size() - std::min<std::size_t>(own_errors, seek_errors_.size());
+  const bool after_lost_target = !holds_target && first > target && from_boundary_ && errors_before > 0;
+  if (!holds_target && !after_lost_target) {
+    // From here on decoding meets what a plain decode meets.
+    from_boundary_ = true;
+    seek_errors_.clear();
+    return StreamDecoderWriteStatus::CONTINUE;
+  }
 
   state_ = State::OK;
   target_delivered_ = true;
+  // What a plain decode reports before these samples: the frame's own errors, and before a
+  // frame that follows a lost target, everything met since the last frame.
+  report_seek_errors(holds_target ? errors_before : 0);
+  if (after_lost_target) return write_callback_(frame, channels);
   const auto skip = static_cast<std::uint32_t>(target - first);
   if (skip == 0) return write_callback_(frame, channels);
   Frame cut = frame;
@@ -237,7 +259,17 @@ void OggSeekableStreamDecoder::metadata_bridge(const StreamMetadata& block) {
 }
 
 void OggSeekableStreamDecoder::error_bridge(StreamDecoderErrorStatus status) {
-  if (state_ != State::SEEKING) error_callback_(status);
+  if (state_ != State::SEEKING) {
+    error_callback_(status);
+    return;
+  }
+  // Kept until it is known whether they belong to the samples the seek delivers.
+  if (!allocating([&] { seek_errors_.push_back(status); })) seek_errors_lost_ = true;
+}
+
+void OggSeekableStreamDecoder::report_seek_errors(std::size_t from) {
+  for (std::size_t i = from; i < seek_errors_.size(); ++i) error_callback_(seek_errors_[i]);
+  seek_errors_.clear();
 }
 
 // ---- driving ----

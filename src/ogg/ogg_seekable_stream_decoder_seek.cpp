@@ -7,6 +7,10 @@
 // the bounds only move inwards; once they are close, or a probe lands a little before the
 // target, decoding goes on forward from there to the target, which ends at the target or past
 // it. No input, however damaged or misdescribed, keeps a seek going for ever.
+//
+// Probes begin where packets begin, so every frame they meet is a frame of the stream. What
+// decoding on from a frame meets (gaps between pages, damaged frames) is what a plain decode
+// meets there; what a probe meets before its first frame is only its landing inside a page.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -51,6 +55,7 @@ bool OggSeekableStreamDecoder::seek_to_sample(std::uint64_t sample) {
   state_ = State::SEEKING;
   md5_running_ = false;  // a stream that was sought in is never checked
   target_delivered_ = false;
+  seek_errors_lost_ = false;
 
   // Whatever was buffered came from elsewhere in the input.
   if (!decoder_.flush_for_new_position() || !decoder_.reset()) return fail_seek(State::STREAM_DECODER_ERROR);
@@ -79,7 +84,7 @@ bool OggSeekableStreamDecoder::search(std::uint64_t target, std::uint64_t stream
       // The target's frame is among those that follow the lower bound's.
       if (!probe_at(lower, found)) return false;
       if (target_delivered_) return true;
-      if (!found || last_frame_.number > target) return fail_seek(State::SEEK_ERROR);
+      if (!found || last_frame_.number > target) return end_without_target();
       return decode_on_to_target();
     }
     std::uint64_t position = lower + (upper - lower) / 2;
@@ -104,18 +109,34 @@ bool OggSeekableStreamDecoder::search(std::uint64_t target, std::uint64_t stream
 bool OggSeekableStreamDecoder::probe_at(std::uint64_t position, bool& found) {
   if (seek_callback_(position) != OggSeekableStreamDecoderSeekStatus::OK) return fail_seek(State::SEEK_ERROR);
   if (!decoder_.flush_for_new_position()) return fail_seek(State::STREAM_DECODER_ERROR);
+  seek_errors_.clear();
+  from_boundary_ = position == 0;
   return probe(found);
 }
 
 // Frames in stream order from where the decoder stands, until the one holding the target; a
-// frame past it, or the end, means that the target is not there.
+// frame past it, or the end, means that the target is not there (the write bridge has already
+// landed on a frame that follows a target lost to damage).
 bool OggSeekableStreamDecoder::decode_on_to_target() {
   for (;;) {
     bool found = false;
     if (!probe(found)) return false;
     if (target_delivered_) return true;
-    if (!found || last_frame_.number > target_sample_) return fail_seek(State::SEEK_ERROR);
+    if (!found || last_frame_.number > target_sample_) return end_without_target();
   }
+}
+
+// Decoding on found nothing holding the target. When damage was met on the way, the target was
+// lost to it, and with a known total the stream has simply ended after it: the seek ends there,
+// as a plain decode does.
+bool OggSeekableStreamDecoder::end_without_target() {
+  if (from_boundary_ && !seek_errors_.empty() && stream_info_.total_samples > 0 &&
+      decoder_.get_inner_decoder_state() == StreamDecoderState::END_OF_STREAM) {
+    report_seek_errors(0);
+    state_ = State::END_OF_STREAM;
+    return true;
+  }
+  return fail_seek(State::SEEK_ERROR);
 }
 
 // Up to kFrameAttempts tries at one frame: a false sync whose header looked like a reserved
@@ -125,6 +146,7 @@ bool OggSeekableStreamDecoder::probe(bool& found) {
   for (int attempt = 0; attempt < kFrameAttempts; ++attempt) {
     const bool ok = decoder_.decode_next();
     if (state_ == State::READ_ERROR) return false;
+    if (seek_errors_lost_) return fail_seek(State::MEMORY_ALLOCATION_ERROR);
     if (target_delivered_ && !ok)  // the client refused the target frame
       return fail_seek(State::STREAM_DECODER_ERROR);
     const StreamDecoderState inner = decoder_.get_inner_decoder_state();
@@ -138,6 +160,11 @@ bool OggSeekableStreamDecoder::probe(bool& found) {
         decoder_.get_state() == OggStreamDecoderState::MEMORY_ALLOCATION_ERROR ||
         decoder_.get_state() == OggStreamDecoderState::READ_ERROR)
       return fail_seek(State::STREAM_DECODER_ERROR);
+    if (from_boundary_) {
+      // A reserved code where a frame begins stops a plain decode too, after the same errors.
+      report_seek_errors(0);
+      return fail_seek(State::STREAM_DECODER_ERROR);
+    }
     if (!decoder_.resume_after_unparseable()) break;
   }
   return fail_seek(State::SEEK_ERROR);

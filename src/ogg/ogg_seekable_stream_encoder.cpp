@@ -110,8 +110,11 @@ OggSeekableStreamEncoderState OggSeekableStreamEncoder::init() {
   if (state_ != State::UNINITIALIZED) return state_ = State::ALREADY_INITIALIZED;
   finish_state_ = State::UNINITIALIZED;
   finish_state_string_ = name_of(OggSeekableStreamEncoderStateString, finish_state_);
-  if (!read_callback_ || !seek_callback_ || !tell_callback_ || !write_callback_)
-    return state_ = State::INVALID_CALLBACK;
+  missing_callback_ = first_missing_callback({{"read callback", bool(read_callback_)},
+                                               {"seek callback", bool(seek_callback_)},
+                                               {"tell callback", bool(tell_callback_)},
+                                               {"write callback", bool(write_callback_)}});
+  if (missing_callback_ != nullptr) return state_ = State::INVALID_CALLBACK;
 
   writer_ = make_unique_or_null<OggMappingWriter>();
   if (!writer_) return state_ = State::MEMORY_ALLOCATION_ERROR;
@@ -131,6 +134,7 @@ OggSeekableStreamEncoderState OggSeekableStreamEncoder::init() {
   placeholder_table_.clear();
   first_point_to_check_ = 0;
   samples_written_ = 0;
+  finishing_ = false;
   client_write_failed_ = false;
   header_rewritten_ = false;
   spreader_.reset();
@@ -224,13 +228,14 @@ bool OggSeekableStreamEncoder::note_header_block(std::span<const std::uint8_t> b
 }
 
 // Every template point whose target lies in this frame names the frame: its first sample, the
-// offset of a page at or before the one it begins in, and its length. A target is matched
-// against a full block so that targets past the end of a short last frame still land on it.
+// offset of a page at or before the one it begins in, and its length. The last frame's targets
+// are matched against a full block so that targets past the end of a short last frame still
+// land on it.
 void OggSeekableStreamEncoder::fill_seek_points(std::uint64_t frame_offset, std::uint32_t samples) {
   if (seek_table_ == nullptr || !seek_table_in_one_page_) return;
   auto& points = seek_table_->points;
   const std::uint64_t first = samples_written_;
-  const std::uint64_t last = first + std::max(inner().get_blocksize(), samples) - 1;
+  const std::uint64_t last = first + (finishing_ ? std::max(inner().get_blocksize(), samples) : samples) - 1;
   while (first_point_to_check_ < points.size()) {
     SeekPoint& point = points[first_point_to_check_];
     if (point.sample_number > last) break;  // so also at the first placeholder
@@ -278,6 +283,7 @@ bool OggSeekableStreamEncoder::finish() {
   const bool was_initialised = inner().get_state() != StreamEncoderState::UNINITIALIZED;
   // Codes the last frame through the write bridge and, if all is well, hands over the final
   // STREAMINFO, which writes the last pages and starts the rewrite.
+  finishing_ = true;
   const bool stream_finished = inner().finish();
   if (!stream_finished && state_ == State::OK) state_ = State::VELK_STREAM_ENCODER_ERROR;
   const bool succeeded = state_ == State::OK && stream_finished && header_rewritten_;

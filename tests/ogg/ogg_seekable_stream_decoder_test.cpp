@@ -2,8 +2,8 @@
 // the stream delivers the frame holding it cut to start exactly there, with the samples a full
 // decode gives, whatever the stream: with or without a seek table, with frames much smaller than
 // a page or larger than one, with or without a sample total, short or long. A seek ends after a
-// bounded number of probes, also in damaged, cut, chained and multiplexed input, where it either
-// lands exactly or fails with SEEK_ERROR.
+// bounded number of probes, also in damaged, cut, chained and multiplexed input, where it lands
+// where a plain decode of the whole input goes on, telling the damage a plain decode tells.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -278,30 +278,97 @@ TEST(OggSeekableStreamDecoder, FailingCallbacksNameTheirFailure) {
   EXPECT_EQ(h.decoder.get_state(), OggSeekableStreamDecoderState::READ_ERROR);
 }
 
-// 61 targets over the whole stream: each seek lands exactly or fails with SEEK_ERROR, after a
-// bounded number of probes; returns how many landed. Past damage the frames after the target's
-// may not follow it, so only the target's frame is checked.
+// True when `frame` holds the samples of `source` from its first sample on.
+bool same_samples(const DeliveredFrame& frame, const DeliveredFrame& source) {
+  if (frame.samples.size() != source.samples.size() || frame.first_sample < source.first_sample ||
+      frame.first_sample + frame.blocksize != source.first_sample + source.blocksize)
+    return false;
+  const auto skip = static_cast<std::ptrdiff_t>(frame.first_sample - source.first_sample);
+  for (std::size_t c = 0; c < frame.samples.size(); ++c)
+    if (!std::equal(frame.samples[c].begin(), frame.samples[c].end(), source.samples[c].begin() + skip)) return false;
+  return true;
+}
+
+// 61 targets over the whole stream and some in the damage, each sought and compared with a
+// plain decode of the whole input: a seek lands on the target when the plain decode has it, with the same samples; when
+// damage cost it, the seek reports errors and lands on the frame the plain decode goes on with,
+// or at the end when none follows; otherwise it fails with SEEK_ERROR. The errors a seek
+// reports are the damage only, which the plain decode reports too. Every seek takes a bounded
+// number of probes. Returns how many landed exactly.
 std::size_t seek_everywhere(const Bytes& bytes, const Channels& signal, std::uint64_t samples) {
+  SeekHarness plain(bytes);
+  EXPECT_EQ(plain.decoder.init(), OggSeekableStreamDecoderState::OK);
+  (void)(plain.decoder.decode_metadata() && plain.decoder.decode_all());  // damaged input: failing is one outcome
+  std::size_t intact = 0;
+  for (const DeliveredFrame& frame : plain.frames) intact += matches_signal(frame, signal) ? 1 : 0;
+  // Only frames damaged inside a page that kept its checksum come out other than encoded.
+  EXPECT_GE(intact + 1, plain.frames.size());
+
   SeekHarness h(bytes);
   EXPECT_EQ(h.decoder.init(), OggSeekableStreamDecoderState::OK);
   (void)h.decoder.decode_metadata();  // damaged input: failing is one outcome
-  std::size_t landed = 0;
-  for (std::uint64_t i = 0; i < 61; ++i) {
-    const std::uint64_t target = samples * i / 61;
-    if (seek_and_check(h, signal, target, 0)) {
-      ++landed;
-    } else {
-      const auto state = h.decoder.get_state();
-      EXPECT_TRUE(state == OggSeekableStreamDecoderState::SEEK_ERROR ||
-                  state == OggSeekableStreamDecoderState::STREAM_DECODER_ERROR)
+  // Besides the grid, targets in every damaged frame and in every gap the damage left.
+  std::vector<std::uint64_t> targets;
+  for (std::uint64_t i = 0; i < 61; ++i) targets.push_back(samples * i / 61);
+  std::uint64_t expected_next = 0;
+  for (const DeliveredFrame& frame : plain.frames) {
+    if (!matches_signal(frame, signal)) targets.push_back(frame.first_sample + 1);
+    if (frame.first_sample > expected_next) targets.push_back(expected_next + 1);
+    expected_next = frame.first_sample + frame.blocksize;
+  }
+  if (expected_next < samples) targets.push_back(expected_next + 1);
+  std::size_t exact = 0;
+  for (const std::uint64_t target : targets) {
+    SCOPED_TRACE("target " + std::to_string(target));
+    const DeliveredFrame* holding = nullptr;
+    const DeliveredFrame* following = nullptr;
+    for (const DeliveredFrame& frame : plain.frames) {
+      if (frame.first_sample <= target && target < frame.first_sample + frame.blocksize) holding = &frame;
+      if (frame.first_sample > target && following == nullptr) following = &frame;
+    }
+    h.frames.clear();
+    const std::size_t errors_before = h.errors.size();
+    const unsigned seeks_before = h.input.seeks;
+    const bool sought = h.decoder.seek_to_sample(target);
+    EXPECT_LE(h.input.seeks - seeks_before, kMostSeeksPerSeek);
+    for (std::size_t e = errors_before; e < h.errors.size(); ++e)
+      EXPECT_NE(std::find(plain.errors.begin(), plain.errors.end(), h.errors[e]), plain.errors.end());
+    const bool told_errors = h.errors.size() > errors_before;
+    if (holding != nullptr) {
+      EXPECT_TRUE(sought) << h.decoder.get_state_string();
+      if (h.frames.empty()) {
+        ADD_FAILURE() << "nothing delivered";
+        continue;
+      }
+      EXPECT_EQ(h.frames[0].first_sample, target);
+      EXPECT_TRUE(same_samples(h.frames[0], *holding));
+      // Errors only for a frame damaged itself.
+      EXPECT_EQ(told_errors, !matches_signal(*holding, signal));
+      ++exact;
+    } else if (!sought) {
+      // Without a stream to read the metadata of, the stream decoder fails first.
+      EXPECT_EQ(h.decoder.get_state(), plain.info ? OggSeekableStreamDecoderState::SEEK_ERROR
+                                                  : OggSeekableStreamDecoderState::STREAM_DECODER_ERROR)
           << h.decoder.get_state_string();
+    } else if (following != nullptr) {
+      EXPECT_TRUE(told_errors);
+      if (h.frames.empty()) {
+        ADD_FAILURE() << "nothing delivered";
+        continue;
+      }
+      EXPECT_EQ(h.frames[0].first_sample, following->first_sample);
+      EXPECT_TRUE(same_samples(h.frames[0], *following));
+    } else {
+      EXPECT_TRUE(told_errors);
+      EXPECT_EQ(h.decoder.get_state(), OggSeekableStreamDecoderState::END_OF_STREAM);
+      EXPECT_TRUE(h.frames.empty());
     }
   }
   EXPECT_TRUE(h.decoder.finish());
-  return landed;
+  return exact;
 }
 
-TEST(OggSeekableStreamDecoder, DamagedAndCutInputLandsExactlyOrFails) {
+TEST(OggSeekableStreamDecoder, SeeksInDamagedInputMeetWhatAPlainDecodeMeets) {
   const TestStream stream = make_stream({"music", SignalKind::music, 2, 16, 576, 200000});
   const auto pages = parse_pages(stream.bytes).value();
   ASSERT_GT(pages.size(), 20u);
@@ -310,6 +377,12 @@ TEST(OggSeekableStreamDecoder, DamagedAndCutInputLandsExactlyOrFails) {
   Bytes damaged = stream.bytes;
   const Page& middle = pages[pages.size() / 3];
   damaged[middle.offset + middle.raw.size() / 2] ^= 0x40;
+  // A frame damaged inside a page whose checksum was made right again: only the frame's own
+  // checks see it.
+  Bytes sealed = stream.bytes;
+  const Page& other = pages[2 * pages.size() / 3];
+  sealed[other.offset + other.raw.size() / 2] ^= 0x40;
+  reseal(sealed, other);
   const Bytes cut(stream.bytes.begin(), stream.bytes.begin() + static_cast<std::ptrdiff_t>(stream.bytes.size() * 3 / 4));
   Bytes junk = stream.bytes;
   for (std::size_t i = junk.size() / 2; i < junk.size(); i += 97) junk[i] = static_cast<std::uint8_t>(i);
@@ -320,6 +393,7 @@ TEST(OggSeekableStreamDecoder, DamagedAndCutInputLandsExactlyOrFails) {
     std::size_t least_landed;  // of the targets far from the damage
   } inputs[] = {{"a page missing", join(missing), 55},
                 {"a page damaged", damaged, 55},
+                {"a frame damaged in a sealed page", sealed, 60},
                 {"cut", cut, 42},
                 {"junk in the second half", junk, 28}};
   for (const auto& input : inputs) {
