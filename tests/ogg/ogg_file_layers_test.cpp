@@ -173,6 +173,7 @@ TEST(OggFileLayers, AFileThatCannotBeOpenedOrWritten) {
 TEST(OggFileLayers, DecoderStatesForWhatCannotBeRead) {
   OggFileDecoder decoder;
   EXPECT_EQ(decoder.init(), OggFileDecoderState::INVALID_CALLBACK);
+  EXPECT_STREQ(decoder.get_missing_callback(), "write callback");
   EXPECT_TRUE(decoder.finish());
 
   const FileDecoding missing = decode_file(scratch("missing.ogg").string());

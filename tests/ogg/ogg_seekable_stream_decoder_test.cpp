@@ -171,6 +171,7 @@ TEST(OggSeekableStreamDecoder, LifeCycleAndFilter) {
   const TestStream stream = make_stream({"short", SignalKind::music, 2, 16, 576, 5000, 4});
   OggSeekableStreamDecoder bare;
   EXPECT_EQ(bare.init(), OggSeekableStreamDecoderState::INVALID_CALLBACK);
+  EXPECT_STREQ(bare.get_missing_callback(), "read callback");
   EXPECT_TRUE(bare.finish());
   EXPECT_FALSE(bare.seek_to_sample(0));
 

@@ -63,6 +63,7 @@ TEST(OggSeekableStreamEncoder, InitChecksAndSettingsRestoredByFinish) {
   EXPECT_TRUE(encoder.set_write_callback(
       [](std::span<const std::uint8_t>, std::uint32_t, std::uint32_t) { return StreamEncoderWriteStatus::OK; }));
   EXPECT_EQ(encoder.init(), OggSeekableStreamEncoderState::INVALID_CALLBACK);
+  EXPECT_STREQ(encoder.get_missing_callback(), "read callback");
   EXPECT_FALSE(encoder.finish());
   EXPECT_STREQ(encoder.get_finish_state_string(), "OggVELK__SEEKABLE_STREAM_ENCODER_INVALID_CALLBACK");
 
