@@ -114,7 +114,8 @@ void run(std::span<const std::uint8_t> bytes) {
     return velk::OggSeekableStreamDecoderLengthStatus::OK;
   }));
   require(decoder.set_eof_callback([&input] { return input.position >= input.bytes.size(); }));
-  require(decoder.set_write_callback([&delivered](const velk::Frame& frame, std::span<const std::int32_t* const> channels) {
+  require(decoder.set_write_callback([&delivered](const velk::Frame& frame,
+                                                  std::span<const std::int32_t* const> channels) {
     if (!delivered.any) {
       delivered.any = true;
       delivered.first_sample = frame.header.number;

@@ -72,7 +72,9 @@ class OggFileEncoder : public EncoderSettingsAccess<OggFileEncoder> {
   [[nodiscard]] bool set_progress_callback(ProgressCallback callback);
   // Passed on to the seekable encoder (see there).
   [[nodiscard]] bool set_serial_number(std::int32_t value) { return settable() && below().set_serial_number(value); }
-  [[nodiscard]] bool set_metadata(std::span<StreamMetadata* const> blocks) { return settable() && below().set_metadata(blocks); }
+  [[nodiscard]] bool set_metadata(std::span<StreamMetadata* const> blocks) {
+    return settable() && below().set_metadata(blocks);
+  }
   [[nodiscard]] bool set_spread_seek_points(std::uint64_t spacing, std::size_t room) {
     return settable() && below().set_spread_seek_points(spacing, room);
   }

@@ -197,6 +197,7 @@ class OggSeekableStreamEncoder : public EncoderSettingsAccess<OggSeekableStreamE
 
   // The run: from init to finish.
   std::unique_ptr<OggMappingWriter> writer_;
+  WriteCallback write_page_;                     // the writer's page-write callback: write_page_part
   std::unique_ptr<SeekPointSpreader> spreader_;  // when spreading
   Phase phase_ = Phase::MARKER;
   bool streaminfo_seen_ = false, seektable_seen_ = false;

@@ -55,7 +55,7 @@ class StreamTarget final : public EncodeTarget {
     configured =
         configured && encoder_.set_settings(settings) && (metadata.empty() || encoder_.set_metadata(metadata)) &&
         encoder_.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t samples,
-                                           std::uint32_t current_frame) { return write(bytes, samples, current_frame); }) &&
+                                           std::uint32_t frame) { return write(bytes, samples, frame); }) &&
         encoder_.set_metadata_callback([](const StreamMetadata&) {});  // nothing to rewrite on a stream
     if (!configured) return false;
     blocksize_ = settings.blocksize;
@@ -112,8 +112,9 @@ class StreamTarget final : public EncodeTarget {
       const std::uint64_t frames_before = (samples_ + blocksize_ - 1) / blocksize_;
       const std::uint64_t frames_now = (on_pages + blocksize_ - 1) / blocksize_;
       samples_ = on_pages;
-      if (on_frame_)
-        for (std::uint64_t frame = frames_before; frame < frames_now; ++frame) on_frame_(static_cast<std::uint32_t>(frame));
+      if (!on_frame_) return StreamEncoderWriteStatus::OK;
+      for (std::uint64_t frame = frames_before; frame < frames_now; ++frame)
+        on_frame_(static_cast<std::uint32_t>(frame));
     } else {
       samples_ += samples;
       if (samples > 0 && on_frame_) on_frame_(current_frame);

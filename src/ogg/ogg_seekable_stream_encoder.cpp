@@ -144,6 +144,10 @@ OggSeekableStreamEncoderState OggSeekableStreamEncoder::init() {
     if (!spreader_ || !spreader_->start(spread_spacing_, spread_room_)) return state_ = State::MEMORY_ALLOCATION_ERROR;
   }
 
+  write_page_ = [this](std::span<const std::uint8_t> part, std::uint32_t n, std::uint32_t frame) {
+    return write_page_part(part, n, frame);
+  };
+
   state_ = State::OK;
   StreamEncoder& encoder = inner();
   const bool configured =
@@ -192,9 +196,7 @@ StreamEncoderWriteStatus OggSeekableStreamEncoder::on_write(std::span<const std:
     fill_seek_points(position - audio_offset_, samples);
     if (spreader_) spreader_->note_frame(samples_written_, position - audio_offset_, samples);
   }
-  const OggMappingWriter::PageWrite write_page = [this](std::span<const std::uint8_t> part, std::uint32_t n,
-                                                        std::uint32_t frame) { return write_page_part(part, n, frame); };
-  if (!writer_->write_bytes(piece, samples, current_frame, write_page)) {
+  if (!writer_->write_bytes(piece, samples, current_frame, write_page_)) {
     state_ = client_write_failed_ ? State::WRITE_ERROR : State::OGG_ERROR;
     return StreamEncoderWriteStatus::FATAL_ERROR;
   }
@@ -216,7 +218,8 @@ bool OggSeekableStreamEncoder::note_header_block(std::span<const std::uint8_t> b
     seek_table_in_one_page_ = bytes.size() <= kOggLargestOnePagePacket;
     if (!seek_table_in_one_page_ && bytes.size() >= kBlockHeaderBytes) {
       if (!allocating([&] { placeholder_table_.assign(bytes.begin(), bytes.end()); })) return false;
-      for (std::size_t at = kBlockHeaderBytes; at + kSeekPointLength <= placeholder_table_.size(); at += kSeekPointLength) {
+      const std::size_t end = placeholder_table_.size();
+      for (std::size_t at = kBlockHeaderBytes; at + kSeekPointLength <= end; at += kSeekPointLength) {
         std::fill_n(placeholder_table_.begin() + static_cast<std::ptrdiff_t>(at), 8, std::uint8_t{0xFF});
         std::fill_n(placeholder_table_.begin() + static_cast<std::ptrdiff_t>(at + 8), kSeekPointLength - 8,
                     std::uint8_t{0});
@@ -248,9 +251,7 @@ void OggSeekableStreamEncoder::fill_seek_points(std::uint64_t frame_offset, std:
 // are rewritten with what is known now.
 void OggSeekableStreamEncoder::on_final_stream_info(const StreamMetadata& block) {
   if (state_ != State::OK) return;
-  const OggMappingWriter::PageWrite write_page = [this](std::span<const std::uint8_t> part, std::uint32_t n,
-                                                        std::uint32_t frame) { return write_page_part(part, n, frame); };
-  if (!writer_->write_end(write_page)) {
+  if (!writer_->write_end(write_page_)) {
     state_ = client_write_failed_ ? State::WRITE_ERROR : State::OGG_ERROR;
     return;
   }

@@ -142,7 +142,8 @@ bool OggSeekableStreamEncoder::rewrite_seek_table() {
       (body[0] & kBlockTypeMask) != static_cast<std::uint8_t>(MetadataType::SEEKTABLE))
     return fail(State::OGG_ERROR);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::span<std::uint8_t> at = std::span(body).subspan(kBlockHeaderBytes + i * kSeekPointLength, kSeekPointLength);
+    const std::span<std::uint8_t> at =
+        std::span(body).subspan(kBlockHeaderBytes + i * kSeekPointLength, kSeekPointLength);
     put_big_endian(at.subspan(0, 8), points[i].sample_number, 8);
     put_big_endian(at.subspan(8, 8), points[i].stream_offset, 8);
     put_big_endian(at.subspan(16, 2), points[i].frame_samples, 2);

@@ -81,10 +81,12 @@ TEST(OggFileLayers, StateNames) {
   EXPECT_EQ(OggFileEncoderStateString.size(), 8u);
   EXPECT_STREQ(name_of(OggFileEncoderStateString, OggFileEncoderState::FATAL_ERROR_WHILE_WRITING),
                "OggVELK__FILE_ENCODER_FATAL_ERROR_WHILE_WRITING");
-  EXPECT_STREQ(name_of(OggFileEncoderStateString, OggFileEncoderState::UNINITIALIZED), "OggVELK__FILE_ENCODER_UNINITIALIZED");
+  EXPECT_STREQ(name_of(OggFileEncoderStateString, OggFileEncoderState::UNINITIALIZED),
+               "OggVELK__FILE_ENCODER_UNINITIALIZED");
   // The decoder's order differs from the native one's.
   EXPECT_EQ(OggFileDecoderStateString.size(), 9u);
-  EXPECT_STREQ(name_of(OggFileDecoderStateString, static_cast<OggFileDecoderState>(3)), "OggVELK__FILE_DECODER_SEEK_ERROR");
+  EXPECT_STREQ(name_of(OggFileDecoderStateString, static_cast<OggFileDecoderState>(3)),
+               "OggVELK__FILE_DECODER_SEEK_ERROR");
   EXPECT_STREQ(name_of(OggFileDecoderStateString, static_cast<OggFileDecoderState>(4)),
                "OggVELK__FILE_DECODER_SEEKABLE_STREAM_DECODER_ERROR");
   EXPECT_STREQ(name_of(OggFileDecoderStateString, static_cast<OggFileDecoderState>(5)),

@@ -41,7 +41,8 @@ struct MemoryOutput {
       count = static_cast<std::size_t>(std::min<std::uint64_t>(std::min(count, buffer.size()), left));
       std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(position), count, buffer.begin());
       position += count;
-      return count > 0 ? OggSeekableStreamEncoderReadStatus::CONTINUE : OggSeekableStreamEncoderReadStatus::END_OF_STREAM;
+      return count > 0 ? OggSeekableStreamEncoderReadStatus::CONTINUE
+                       : OggSeekableStreamEncoderReadStatus::END_OF_STREAM;
     }));
     EXPECT_TRUE(encoder.set_seek_callback([this](std::uint64_t offset) {
       if (++seeks == fail_seek || offset > bytes.size()) return SeekableStreamEncoderSeekStatus::ERROR;
@@ -53,9 +54,11 @@ struct MemoryOutput {
       offset = position;
       return SeekableStreamEncoderTellStatus::OK;
     }));
-    EXPECT_TRUE(encoder.set_write_callback([this](std::span<const std::uint8_t> data, std::uint32_t samples, std::uint32_t) {
+    EXPECT_TRUE(encoder.set_write_callback([this](std::span<const std::uint8_t> data, std::uint32_t samples,
+                                                  std::uint32_t) {
       EXPECT_EQ(samples, 0u);  // pages carry no samples of their own
-      if (++writes == fail_write || (refuse_writes_after_seek && seeks > 0)) return StreamEncoderWriteStatus::FATAL_ERROR;
+      if (++writes == fail_write || (refuse_writes_after_seek && seeks > 0))
+        return StreamEncoderWriteStatus::FATAL_ERROR;
       if (bytes.size() < position + data.size()) bytes.resize(position + data.size());
       std::copy(data.begin(), data.end(), bytes.begin() + static_cast<std::ptrdiff_t>(position));
       position += data.size();
@@ -122,7 +125,8 @@ inline std::optional<std::vector<SeekPoint>> seek_points_in(const std::vector<Pa
       return value;
     };
     for (std::size_t at = 4; at + 18 <= b.size(); at += 18)
-      points.push_back(SeekPoint{big_endian(at, 8), big_endian(at + 8, 8), static_cast<std::uint32_t>(big_endian(at + 16, 2))});
+      points.push_back(
+          SeekPoint{big_endian(at, 8), big_endian(at + 8, 8), static_cast<std::uint32_t>(big_endian(at + 16, 2))});
     return points;
   }
   return std::nullopt;

@@ -77,7 +77,8 @@ TestStream make_stream(const StreamSpec& spec) {
 }
 
 std::vector<std::uint64_t> targets_for(std::uint64_t samples, unsigned blocksize) {
-  std::vector<std::uint64_t> targets = {0, 1, blocksize - 1u, blocksize, blocksize + 1u, samples / 2, samples - 2, samples - 1};
+  std::vector<std::uint64_t> targets = {0,           1,           blocksize - 1u, blocksize, blocksize + 1u,
+                                        samples / 2, samples - 2, samples - 1};
   std::uint64_t state = 12345;
   for (int i = 0; i < 12; ++i) {
     state = state * 6364136223846793005u + 1442695040888963407u;
@@ -131,7 +132,8 @@ TEST_P(OggSeek, EverySampleSoughtIsTheOneAFullDecodeGives) {
   ASSERT_EQ(h.decoder.init(), OggSeekableStreamDecoderState::OK);
   ASSERT_TRUE(h.decoder.decode_metadata());
   for (const std::uint64_t target : targets_for(stream.samples(), spec.blocksize))
-    EXPECT_TRUE(seek_and_check(h, stream.signal, target)) << "target " << target << ": " << h.decoder.get_state_string();
+    EXPECT_TRUE(seek_and_check(h, stream.signal, target))
+        << "target " << target << ": " << h.decoder.get_state_string();
   // The metadata read again by every seek was delivered once only, and errors met while
   // seeking go nowhere.
   EXPECT_EQ(h.blocks.size(), 1u);
@@ -384,7 +386,8 @@ TEST(OggSeekableStreamDecoder, SeeksInDamagedInputMeetWhatAPlainDecodeMeets) {
   const Page& other = pages[2 * pages.size() / 3];
   sealed[other.offset + other.raw.size() / 2] ^= 0x40;
   reseal(sealed, other);
-  const Bytes cut(stream.bytes.begin(), stream.bytes.begin() + static_cast<std::ptrdiff_t>(stream.bytes.size() * 3 / 4));
+  const Bytes cut(stream.bytes.begin(),
+                  stream.bytes.begin() + static_cast<std::ptrdiff_t>(stream.bytes.size() * 3 / 4));
   Bytes junk = stream.bytes;
   for (std::size_t i = junk.size() / 2; i < junk.size(); i += 97) junk[i] = static_cast<std::uint8_t>(i);
 

@@ -28,7 +28,8 @@ EncoderConfig stereo_config() {
   return config;
 }
 
-std::unique_ptr<StreamMetadata> seek_table_of(std::initializer_list<std::uint64_t> targets, std::uint32_t placeholders) {
+std::unique_ptr<StreamMetadata> seek_table_of(std::initializer_list<std::uint64_t> targets,
+                                              std::uint32_t placeholders) {
   auto table = block_new(MetadataType::SEEKTABLE);
   for (const std::uint64_t target : targets) EXPECT_TRUE(seek_table_add_point(*table, target));
   EXPECT_TRUE(seek_table_add_placeholders(*table, placeholders));
@@ -282,7 +283,8 @@ TEST(OggSeekableStreamEncoder, EveryFailureOfTheRewriteFailsFinish) {
     };
   };
   const Case cases[] = {
-      {"read aborts", [](MemoryOutput& o) { o.fail_read = o.reads + 1; }, "OggVELK__SEEKABLE_STREAM_ENCODER_READ_ERROR"},
+      {"read aborts", [](MemoryOutput& o) { o.fail_read = o.reads + 1; },
+       "OggVELK__SEEKABLE_STREAM_ENCODER_READ_ERROR"},
       {"seek fails", [](MemoryOutput& o) { o.fail_seek = o.seeks + 1; }, "OggVELK__SEEKABLE_STREAM_ENCODER_SEEK_ERROR"},
       {"seek to the table fails", [](MemoryOutput& o) { o.fail_seek = o.seeks + 3; },
        "OggVELK__SEEKABLE_STREAM_ENCODER_SEEK_ERROR"},
