@@ -9,6 +9,8 @@
   ogg_pages.py drop FILE INDEX OUT            FILE without its page INDEX
   ogg_pages.py flip FILE INDEX AT OUT [seal]   FILE with the low bit of byte AT of page INDEX's
       body flipped; with "seal" the page's checksum is made right again
+  ogg_pages.py headers FILE                   the block type of each header packet after the
+      first, and the sample numbers of the SEEKTABLE packet's points
 """
 import struct
 import sys
@@ -85,6 +87,31 @@ def check(path, samples, blocksize):
     return not problems
 
 
+def packets(found):
+    done, current = [], b""
+    for page in found:
+        at = 27 + len(page["lacing"])
+        for value in page["lacing"]:
+            current += page["raw"][at:at + value]
+            at += value
+            if value < 255:
+                done.append(current)
+                current = b""
+    return done
+
+
+def headers(path):
+    for packet in packets(pages(path))[1:]:
+        if packet[:1] == b"\xff":
+            break
+        kind = packet[0] & 0x7F
+        line = "block type %d" % kind
+        if kind == 3:
+            points = [struct.unpack(">Q", packet[at:at + 8])[0] for at in range(4, len(packet) - 17, 18)]
+            line += ": points " + " ".join("-" if p == 2 ** 64 - 1 else str(p) for p in points)
+        print(line)
+
+
 def seal(raw):
     page = bytearray(raw)
     page[22:26] = b"\0\0\0\0"
@@ -111,6 +138,8 @@ def main():
         raw[27 + len(page["lacing"]) + int(sys.argv[4])] ^= 1
         page["raw"] = seal(raw) if sys.argv[6:] == ["seal"] else bytes(raw)
         open(sys.argv[5], "wb").write(b"".join(page["raw"] for page in found))
+    elif command == "headers":
+        headers(sys.argv[2])
     elif command == "drop":
         found = pages(sys.argv[2])
         del found[int(sys.argv[3])]
