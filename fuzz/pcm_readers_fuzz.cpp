@@ -1,10 +1,12 @@
-// Arbitrary bytes as a WAVE file and as an AIFF file: the readers must fail cleanly or hand
-// over a sound-data section, never read out of bounds, allocate from a header number or hang.
-// The handler unpacks a bounded part of the data as the encode driver would.
+// Arbitrary bytes as a WAVE file and as an AIFF file (RF64 and AIFF-C by their first bytes, as
+// the driver tells them): the readers must fail cleanly or hand over a sound-data section,
+// never read out of bounds, allocate from a header number or hang. The handler unpacks a
+// bounded part of the data, padding bits dropped, as the encode driver would.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
@@ -35,6 +37,9 @@ bool unpack_some(ByteSource& source, const PcmFormat& format, std::optional<std:
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunkSamples * frame)) / frame * frame;
     const std::size_t got = source.read(std::span(bytes).first(want));
     if (!unpack_samples(std::span(bytes).first(got), got / frame, format, pointers)) __builtin_trap();
+    // Padding bits in use are the input's fault, never a crash.
+    if (format.padding_bits >= format.bits_per_sample) __builtin_trap();
+    (void)drop_padding_bits(pointers, format.channels, got / frame, format.padding_bits);
     left -= got;
     if (got < want) break;
   }
@@ -59,6 +64,10 @@ void run(const std::uint8_t* data, std::size_t size, bool as_wave) {
     };
     PcmInputOptions options;
     options.sector_align = size > 12 && (data[size - 1] & 1);
+    options.channel_map_none = size > 12 && (data[size - 1] & 2);
+    // The variants the driver tells from the first 12 bytes.
+    options.rf64 = std::memcmp(preamble, "RF64", 4) == 0 || std::memcmp(preamble, "BW64", 4) == 0;
+    options.aifc = std::memcmp(preamble + 8, "AIFC", 4) == 0;
     const bool ok = as_wave ? read_wave(source, options, report, handler) : read_aiff(source, options, report, handler);
     if (calls > 1 || (ok && calls != 1)) __builtin_trap();  // one sound section, and success only with one
   }

@@ -1,5 +1,7 @@
 // make_test_wav: writes a RIFF WAVE file of synthetic audio, the same bytes for the same
-// options on every build. The signals are those of tests/support/test_signal.h.
+// options on every build; or the same audio as RF64, AIFF or AIFF-C, with an extensible
+// header, fewer valid bits and extra chunks. The signals are those of
+// tests/support/test_signal.h, the containers those of tests/support/test_containers.h.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../tests/support/test_containers.h"
 #include "../tests/support/test_signal.h"
 #include "../tests/support/test_wave.h"
 
@@ -25,10 +28,17 @@ constexpr const char* kUsage =
     "  --samples N     length in samples per channel, instead of --seconds\n"
     "  --seed N        0 to 2^64-1 (default 1)\n"
     "  --signal NAME   silence, dc, square, noise, sine or music (default music)\n"
+    "  --container K   wave, rf64, aiff, aifc (AIFF-C NONE) or sowt (AIFF-C sowt)\n"
+    "  --extensible    WAVE or RF64 with the extensible \"fmt \" chunk\n"
+    "  --mask N        its channel mask (default 0)\n"
+    "  --valid-bits N  fewer valid bits than --bits, left-justified (default all)\n"
+    "  --chunk-before N, --chunk-after N\n"
+    "                  an extra chunk of N bytes before the format chunk, after the data\n"
     "OUT.wav may be - for standard output.\n";
 
 struct Options {
   velk::test::WaveFormat format;
+  velk::test::ContainerLayout layout;
   std::optional<std::uint64_t> samples;
   std::optional<std::uint64_t> microseconds;
   std::uint64_t seed = 1;
@@ -79,6 +89,10 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
       options.output = std::string(argument);
       continue;
     }
+    if (argument == "--extensible") {  // the one option without a value
+      options.layout.extensible = true;
+      continue;
+    }
     std::string_view name = argument, value;
     if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
       name = argument.substr(0, equals);
@@ -88,7 +102,17 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
       value = argv[++k];
     }
     const std::string shown = std::string(name) + " " + std::string(value);
-    if (name == "--signal") {
+    if (name == "--container") {
+      const std::string_view kinds[] = {"wave", "rf64", "aiff", "aifc", "sowt"};
+      bool known = false;
+      for (unsigned kind = 0; kind < 5; ++kind) {
+        if (value == kinds[kind]) {
+          options.layout.kind = static_cast<velk::test::ContainerKind>(kind);
+          known = true;
+        }
+      }
+      if (!known) return usage_error("unknown container in " + shown);
+    } else if (name == "--signal") {
       const auto kind = velk::test::signal_kind_from_name(value);
       if (!kind) return usage_error("unknown signal in " + shown);
       options.signal = *kind;
@@ -109,6 +133,16 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
       } else if (name == "--channels") {
         if (*number < 1 || *number > 8) return usage_error("channels must be 1 to 8 in " + shown);
         options.format.channels = static_cast<unsigned>(*number);
+      } else if (name == "--mask") {
+        if (*number > std::numeric_limits<std::uint32_t>::max()) return usage_error("mask too large in " + shown);
+        options.layout.channel_mask = static_cast<std::uint32_t>(*number);
+      } else if (name == "--valid-bits") {
+        if (*number < 4 || *number > 24) return usage_error("valid bits must be 4 to 24 in " + shown);
+        options.layout.valid_bits = static_cast<unsigned>(*number);
+      } else if (name == "--chunk-before" || name == "--chunk-after") {
+        if (*number > 1000000) return usage_error("chunk too large in " + shown);
+        (name == "--chunk-before" ? options.layout.chunk_before : options.layout.chunk_after) =
+            static_cast<std::uint32_t>(*number);
       } else if (name == "--samples") {
         options.samples = *number;
       } else if (name == "--seed") {
@@ -120,6 +154,8 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
   }
   if (options.output.empty()) return usage_error("no output file given");
   if (options.samples && options.microseconds) return usage_error("give --seconds or --samples, not both");
+  if (options.layout.valid_bits > options.format.bits_per_sample) return usage_error("more valid bits than bits");
+  if (options.layout.is_aiff() && options.format.bits_per_sample == 32) return usage_error("AIFF takes 8 to 24 bits");
   return std::nullopt;
 }
 
@@ -133,12 +169,21 @@ std::uint64_t length_in_samples(const Options& options) {
 }
 
 bool write_all(std::FILE* file, const std::vector<std::uint8_t>& bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+bool plain_wave(const velk::test::ContainerLayout& layout) {
+  return layout.kind == velk::test::ContainerKind::wave && !layout.extensible && layout.valid_bits == 0 &&
+         layout.chunk_before == 0 && layout.chunk_after == 0;
 }
 
 bool write_file(std::FILE* file, const Options& options, std::uint64_t samples, std::uint32_t data_size) {
-  if (!write_all(file, velk::test::wave_header(options.format, data_size))) return false;
-  const velk::test::SignalFormat signal_format{options.format.sample_rate, options.format.bits_per_sample,
+  const bool plain = plain_wave(options.layout);
+  const auto head = plain ? velk::test::wave_header(options.format, data_size)
+                          : velk::test::container_head(options.format, options.layout, samples);
+  if (!write_all(file, head)) return false;
+  const velk::test::SignalFormat signal_format{options.format.sample_rate,
+                                               velk::test::valid_bits_of(options.format, options.layout),
                                                options.format.channels};
   velk::test::SignalGenerator generator(options.signal, signal_format, options.seed);
   constexpr std::size_t kPiece = 4096;
@@ -151,10 +196,15 @@ bool write_file(std::FILE* file, const Options& options, std::uint64_t samples, 
     const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, samples - done));
     generator.generate(pointers, count);
     bytes.clear();
-    velk::test::append_wave_samples(bytes, const_pointers, count, options.format.bits_per_sample);
+    if (plain) {
+      velk::test::append_wave_samples(bytes, const_pointers, count, options.format.bits_per_sample);
+    } else {
+      velk::test::append_container_samples(bytes, const_pointers, count, options.format, options.layout);
+    }
     if (!write_all(file, bytes)) return false;
     done += count;
   }
+  if (!plain) return write_all(file, velk::test::container_tail(options.format, options.layout, samples));
   if (data_size & 1) return std::fputc(0, file) != EOF;
   return true;
 }

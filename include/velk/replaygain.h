@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "velk/format.h"
 #include "velk/gain_analysis.h"
@@ -105,6 +106,26 @@ const char* replaygain_store_album(StreamMetadata& block, float gain, float peak
 // Title first, then album; the first error text, else null.
 const char* replaygain_store_all(StreamMetadata& block, float title_gain, float title_peak, float album_gain,
                                  float album_peak);
+
+// ---- Tags in a finished file ------------------------------------------------------------
+
+// Replaces the title tags in the first VORBIS_COMMENT block of the named VELK file (adding
+// one, with the default vendor string, after its last block when it has none) and writes the
+// metadata back through a MetadataChain: in place when the file's padding has room, which
+// the encoder's reserve for these tags gives, otherwise by rewriting the whole file. A file
+// without the owner-write bit gets it for the write and has its mode back afterwards,
+// whether the write succeeded or not; with preserve_file_stats it keeps its times as well.
+// Null on success, else "memory allocation error" or the chain's status name (an Ogg file,
+// for one, is VELK__METADATA_CHAIN_STATUS_NOT_A_VELK_FILE); the file is untouched when the
+// tags could not be made.
+const char* replaygain_store_title_in_file(const std::string& filename, float gain, float peak,
+                                           bool preserve_file_stats);
+// The same with the ALBUM names.
+const char* replaygain_store_album_in_file(const std::string& filename, float gain, float peak,
+                                           bool preserve_file_stats);
+// Title and album tags in one write.
+const char* replaygain_store_all_in_file(const std::string& filename, float title_gain, float title_peak,
+                                         float album_gain, float album_peak, bool preserve_file_stats);
 
 // Reads the gain (dB) and peak of the title, or of the album when `album`, from the first
 // comments of those names. False, leaving gain and peak alone, when either is missing, has no

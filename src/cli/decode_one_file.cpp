@@ -37,6 +37,7 @@ program::DecodeOptions make_decode_options(const program::ProgramOptions& option
   decode.skip_spec = skip;
   decode.until_spec = until;
   decode.has_cue_spec = cue != nullptr;
+  decode.wave_extensible = options.wave_extensible;
   if (cue != nullptr) decode.cue_spec = *cue;
   decode.big_endian = options.raw_big_endian == 1;
   decode.unsigned_samples = options.raw_unsigned == 1;

@@ -10,8 +10,9 @@
 #include "cli/output_naming.h"
 #include "program/owned_file.h"
 #include "cli/per_file.h"
-#include "cli/replaygain_calls.h"
+#include "cli/replaygain_store.h"
 #include "encode/encode_driver.h"
+#include "velk/replaygain.h"
 
 namespace velk::cli {
 
@@ -36,8 +37,9 @@ std::int32_t next_serial_number(program::ProgramOptions& options) {
   return serial_number;
 }
 
-program::EncodeOptions make_encode_options(program::ProgramOptions& options, program::SectorReservoir& reservoir, const program::SkipUntilSpec& skip,
-                                  const program::SkipUntilSpec& until, bool first_file, bool last_file) {
+program::EncodeOptions make_encode_options(program::ProgramOptions& options, program::SectorReservoir& reservoir,
+                                           ReplayGain* album, const program::SkipUntilSpec& skip,
+                                           const program::SkipUntilSpec& until, bool first_file, bool last_file) {
   program::EncodeOptions encode;
   encode.skip_spec = skip;
   encode.until_spec = until;
@@ -53,7 +55,9 @@ program::EncodeOptions make_encode_options(program::ProgramOptions& options, pro
   encode.last_file = last_file;
   encode.sector_reservoir = &reservoir;
   encode.replay_gain = options.replay_gain;
+  encode.replaygain = album;
   encode.sector_align = options.sector_align;
+  encode.channel_map_none = options.channel_map_none;
   encode.tag_block = options.tag_block.get();
   encode.big_endian = options.raw_big_endian == 1;
   encode.unsigned_samples = options.raw_unsigned == 1;
@@ -61,15 +65,6 @@ program::EncodeOptions make_encode_options(program::ProgramOptions& options, pro
   encode.bps = static_cast<unsigned>(options.raw_bps.value_or(0));
   encode.sample_rate = static_cast<unsigned>(options.raw_sample_rate.value_or(0));
   return encode;
-}
-
-void store_title_gain(const std::string& output_name) {
-  float gain = 0.0f;
-  float peak = 0.0f;
-  replaygain_title_result(gain, peak);
-  if (replaygain_store_title_in_file(output_name, gain, peak, true) != nullptr) {
-    file_message(MessageKind::ERROR, output_name.c_str(), " writing ReplayGain title tags\n");
-  }
 }
 
 }  // namespace
@@ -88,8 +83,8 @@ bool parse_skip_and_until(const program::ProgramOptions& options, program::SkipU
   return true;
 }
 
-int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& reservoir, const std::string& input_name,
-                    bool first_file, bool last_file) {
+int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& reservoir, ReplayGain* album,
+                    const std::string& input_name, bool first_file, bool last_file) {
   const std::optional<std::string> output_name = encoded_output_name(options, input_name);
   if (!output_name) {
     program::level_print(stderr, 1, "ERROR: filename too long: %s\n", input_name.c_str());
@@ -143,7 +138,7 @@ int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& 
   program::SkipUntilSpec until;
   if (!parse_skip_and_until(options, skip, until)) return 1;
 
-  program::EncodeOptions encode = make_encode_options(options, reservoir, skip, until, first_file, last_file);
+  program::EncodeOptions encode = make_encode_options(options, reservoir, album, skip, until, first_file, last_file);
   encode::EncodeResult result;
   switch (detected.format) {
     case InputFormat::WAVE:
@@ -154,15 +149,21 @@ int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& 
       result = encode::encode_from_aiff(std::move(input), input_size, input_name, *output_name, detected.lookahead_bytes(),
                                 std::move(encode));
       break;
+    case InputFormat::VELK:
+      result = encode::encode_from_velk(std::move(input), input_size, input_name, *output_name, detected.lookahead_bytes(),
+                                std::move(encode));
+      break;
     case InputFormat::RAW:
       result = encode::encode_from_raw(std::move(input), input_size, input_name, *output_name, detected.lookahead_bytes(),
                                std::move(encode));
       break;
   }
 
+  // A failed file may have been measured in part: none of it counts in the album.
+  if (result.status != 0 && album != nullptr) album->discard_title();
   if (result.status == 0 && !from_stdin) {
     if (*output_name != "-") {
-      if (options.replay_gain) store_title_gain(*output_name);
+      if (options.replay_gain && album != nullptr) store_title_tags(*album, *output_name);
       program::copy_file_stats(input_name, *output_name);
     }
     if (options.delete_input_file) {

@@ -1,11 +1,13 @@
 #include "cli/input_format.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
 
 #include "program/console.h"
 #include "cli/output_naming.h"
+#include "velk/format.h"
 
 namespace velk::cli {
 
@@ -22,8 +24,11 @@ bool bytes_are(const std::uint8_t* bytes, const char (&tag)[5]) { return std::me
 InputFormat format_of_header(const DetectedInput& input) {
   if (input.lookahead_count < kLookaheadBytes) return InputFormat::RAW;
   const std::uint8_t* bytes = input.lookahead.data();
-  if (bytes_are(bytes, "RIFF") && bytes_are(bytes + 8, "WAVE")) return InputFormat::WAVE;
-  if (bytes_are(bytes, "FORM") && bytes_are(bytes + 8, "AIFF")) return InputFormat::AIFF;
+  // RF64 (and its broadcast twin BW64) is WAVE whose sizes may exceed 32 bits.
+  const bool riff = bytes_are(bytes, "RIFF") || bytes_are(bytes, "RF64") || bytes_are(bytes, "BW64");
+  if (riff && bytes_are(bytes + 8, "WAVE")) return InputFormat::WAVE;
+  if (bytes_are(bytes, "FORM") && (bytes_are(bytes + 8, "AIFF") || bytes_are(bytes + 8, "AIFC"))) return InputFormat::AIFF;
+  if (std::equal(kStreamMarker.begin(), kStreamMarker.end(), bytes)) return InputFormat::VELK;
   return InputFormat::RAW;
 }
 

@@ -1,4 +1,5 @@
-// Telling WAVE, AIFF and raw input apart, from the name and the first 12 bytes.
+// Telling WAVE (RIFF, RF64), AIFF (AIFF, AIFF-C), VELK streams and raw input apart, from the
+// name and the first 12 bytes.
 #pragma once
 
 #include <array>
@@ -9,8 +10,8 @@
 
 namespace velk::cli {
 
-enum class InputFormat : unsigned { RAW, WAVE, AIFF };
-inline constexpr std::array<const char*, 3> InputFormatString = {"raw", "WAVE", "AIFF"};
+enum class InputFormat : unsigned { RAW, WAVE, AIFF, VELK };
+inline constexpr std::array<const char*, 4> InputFormatString = {"raw", "WAVE", "AIFF", "VELK"};
 
 inline constexpr std::size_t kLookaheadBytes = 12;
 

@@ -121,6 +121,13 @@ HandlerResult set_sign(program::ProgramOptions& options, std::string_view argume
   return HandlerResult::OK;
 }
 
+// Only "none" is a map: the channels of the input in file order.
+HandlerResult set_channel_map(program::ProgramOptions& options, std::string_view argument) {
+  if (argument != "none") return usage_error("ERROR: argument to --channel-map must be \"none\"\n");
+  options.channel_map_none = true;
+  return HandlerResult::OK;
+}
+
 // [preamp dB][a|t][l|L][n0..n3]...: which gain, the preamp, the limiter and noise shaping.
 HandlerResult set_decode_gain(program::ProgramOptions& options, const char* spec) {
   program::DecodeGainSpec& gain = options.decode_gain;
@@ -200,6 +207,7 @@ HandlerResult handle_long_only(program::ProgramOptions& options, LongOnlyOption 
     case L::SUPER_SECRET_COMPRESSION: apply_impractical_compression(options); break;
     case L::FORCE_AIFF_FORMAT: options.force_aiff_format = true; break;
     case L::FORCE_RAW_FORMAT: options.force_raw_format = true; break;
+    case L::WAVE_EXTENSIBLE: options.wave_extensible = true; break;
     case L::LAX: options.encoder.streamable_subset = false; break;
     case L::REPLAY_GAIN: options.replay_gain = true; break;
     case L::SECTOR_ALIGN: options.sector_align = true; break;
@@ -215,6 +223,7 @@ HandlerResult handle_long_only(program::ProgramOptions& options, LongOnlyOption 
     case L::SAMPLE_RATE: options.raw_sample_rate = program::c_atoi(argument); break;
     case L::SIGN: return set_sign(options, argument);
     case L::INPUT_SIZE: options.raw_input_size = program::c_atol(argument); break;
+    case L::CHANNEL_MAP: return set_channel_map(options, argument);
     case L::RESIDUAL_GNUPLOT: options.analysis.residual_gnuplot = true; break;
     case L::RESIDUAL_TEXT: options.analysis.residual_text = true; break;
     case L::NO_DECODE_THROUGH_ERRORS: options.decode_through_errors = false; break;

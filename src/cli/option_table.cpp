@@ -14,7 +14,7 @@ using L = LongOnlyOption;
 
 }  // namespace
 
-const std::array<option, 82> kLongOptions = {{
+const std::array<option, 84> kLongOptions = {{
     with_letter("help", no_argument, 'h'),
     with_letter("explain", no_argument, 'H'),
     with_letter("version", no_argument, 'v'),
@@ -52,6 +52,7 @@ const std::array<option, 82> kLongOptions = {{
     with_letter("verify", no_argument, 'V'),
     long_only("force-aiff-format", no_argument, L::FORCE_AIFF_FORMAT),
     long_only("force-raw-format", no_argument, L::FORCE_RAW_FORMAT),
+    long_only("wave-extensible", no_argument, L::WAVE_EXTENSIBLE),
     long_only("lax", no_argument, L::LAX),
     long_only("replay-gain", no_argument, L::REPLAY_GAIN),
     long_only("sector-align", no_argument, L::SECTOR_ALIGN),
@@ -74,6 +75,7 @@ const std::array<option, 82> kLongOptions = {{
     long_only("sample-rate", required_argument, L::SAMPLE_RATE),
     long_only("sign", required_argument, L::SIGN),
     long_only("input-size", required_argument, L::INPUT_SIZE),
+    long_only("channel-map", required_argument, L::CHANNEL_MAP),
     long_only("residual-gnuplot", no_argument, L::RESIDUAL_GNUPLOT),
     long_only("residual-text", no_argument, L::RESIDUAL_TEXT),
     long_only("no-decode-through-errors", no_argument, L::NO_DECODE_THROUGH_ERRORS),

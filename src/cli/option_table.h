@@ -24,6 +24,7 @@ enum class LongOnlyOption : int {
   SUPER_SECRET_COMPRESSION,
   FORCE_AIFF_FORMAT,
   FORCE_RAW_FORMAT,
+  WAVE_EXTENSIBLE,
   LAX,
   REPLAY_GAIN,
   SECTOR_ALIGN,
@@ -35,6 +36,7 @@ enum class LongOnlyOption : int {
   SAMPLE_RATE,
   SIGN,
   INPUT_SIZE,
+  CHANNEL_MAP,
   RESIDUAL_GNUPLOT,
   RESIDUAL_TEXT,
   NO_DECODE_THROUGH_ERRORS,
@@ -61,7 +63,7 @@ enum class LongOnlyOption : int {
 
 inline constexpr const char* kApplyReplayGainOptionName = "apply-replaygain-which-is-not-lossless";
 
-// 81 options and the terminating entry.
-extern const std::array<option, 82> kLongOptions;
+// 83 options and the terminating entry.
+extern const std::array<option, 84> kLongOptions;
 
 }  // namespace velk::cli

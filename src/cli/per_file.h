@@ -10,8 +10,10 @@
 namespace velk::cli {
 
 // serial_number advances by one per file (drawn at random before the first when not given).
-int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& reservoir, const std::string& input_name,
-                    bool first_file, bool last_file);
+// With --replay-gain, `album` is the run's (null when it could not be made): the file is one of
+// its titles when it succeeds, and leaves nothing in it when it fails.
+int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& reservoir, ReplayGain* album,
+                    const std::string& input_name, bool first_file, bool last_file);
 
 int decode_one_file(const program::ProgramOptions& options, const std::string& input_name);
 

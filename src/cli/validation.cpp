@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "program/console.h"
-#include "cli/replaygain_calls.h"
 #include "velk/format.h"
+#include "velk/replaygain.h"
 
 namespace velk::cli {
 
@@ -71,6 +71,12 @@ bool check_raw_format(const program::ProgramOptions& options) {
     if (options.raw_channels) return program::refuse_usage("ERROR: --channels not allowed with --decode\n");
     if (options.raw_bps) return program::refuse_usage("ERROR: --bps not allowed with --decode\n");
     if (options.raw_sample_rate) return program::refuse_usage("ERROR: --sample-rate not allowed with --decode\n");
+    if (options.channel_map_none) return program::refuse_usage("ERROR: --channel-map only allowed for encoding\n");
+    if (options.wave_extensible && (options.force_raw_format || options.force_aiff_format)) {
+      return program::refuse_usage("ERROR: --wave-extensible only allowed when decoding to WAVE\n");
+    }
+  } else if (options.wave_extensible) {
+    return program::refuse_usage("ERROR: --wave-extensible only allowed for decoding\n");
   }
   return true;
 }

@@ -19,6 +19,17 @@ inline std::array<std::uint8_t, 4> be32_bytes(std::uint32_t value) {
           static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
 }
 
+// The same as the bytes of a size field patch.
+inline std::vector<std::uint8_t> le32_field(std::uint32_t value) {
+  const auto bytes = le32_bytes(value);
+  return {bytes.begin(), bytes.end()};
+}
+
+inline std::vector<std::uint8_t> be32_field(std::uint32_t value) {
+  const auto bytes = be32_bytes(value);
+  return {bytes.begin(), bytes.end()};
+}
+
 inline void put_le16(std::vector<std::uint8_t>& out, std::uint32_t value) {
   out.push_back(static_cast<std::uint8_t>(value));
   out.push_back(static_cast<std::uint8_t>(value >> 8));

@@ -16,14 +16,20 @@ using program::MessageKind;
 using program::level_print;
 
 void DecodeContext::on_metadata_block(const StreamMetadata& block) {
-  if (block.type == MetadataType::STREAMINFO) on_stream_info(std::get<StreamInfo>(block.data));
-  if (block.type == MetadataType::CUESHEET) on_cue_sheet(std::get<CueSheet>(block.data));
+  if (block.type == MetadataType::STREAMINFO) {
+    on_stream_info(std::get<StreamInfo>(block.data));
+  } else if (block.type == MetadataType::CUESHEET) {
+    on_cue_sheet(std::get<CueSheet>(block.data));
+  } else if (block.type == MetadataType::VORBIS_COMMENT && stream_info_seen_) {
+    gain_.take_tags(block, base_name_, format_.bits_per_sample);
+  }
 }
 
 void DecodeContext::on_stream_info(const StreamInfo& info) {
   stream_info_seen_ = true;
   format_ = make_output_format(request_.container, info.bits_per_sample, info.channels, info.sample_rate,
                                request_.options.big_endian, request_.options.unsigned_samples);
+  format_.wave_extensible = request_.options.wave_extensible;
   const char* base = base_name_.c_str();
   program::position_to_samples(skip_, info.sample_rate);
   // A skip is never relative, but a huge time can still come out negative.
@@ -48,8 +54,10 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
   const auto until = static_cast<std::uint64_t>(until_.samples);
   if (until > 0) samples_expected_ = until - skip;  // resolve_until made sure that until > skip
   excerpt_ = skip > 0 || (until > 0 && until < total);
-  if (info.bits_per_sample != 8 && info.bits_per_sample != 16 && info.bits_per_sample != 24) {
-    file_message(MessageKind::ERROR, base, ": bits per sample is not 8/16/24\n");
+  // Widths between whole bytes are written left-justified in the next whole byte.
+  if (info.bits_per_sample < kMinPackedBits || info.bits_per_sample > 24) {
+    file_message(MessageKind::ERROR, base, ": bits per sample is %u; only 4 to 24 can be decoded\n",
+                 info.bits_per_sample);
     stop_requested_ = true;
   }
 }
@@ -101,7 +109,8 @@ StreamDecoderWriteStatus DecodeContext::on_decoded_frame(const Frame& frame,
       return kAbort;
     }
   }
-  // A stream longer than its header said must still fit the sizes the file gets at the end.
+  // A stream longer than its header said must still fit the sizes the file gets at the end
+  // (AIFF only: WAVE becomes RF64).
   if (writing_container_file() && !container_sizes_fit(format_, decoded_samples_ + samples)) {
     file_message(MessageKind::ERROR, base, ": stream is too big to fit in a single %s file chunk\n",
                 container_name(format_.container));
@@ -134,7 +143,8 @@ bool DecodeContext::write_samples(const Frame& frame, std::span<const std::int32
     }
   }
   const std::span<std::uint8_t> out = std::span(buffer_).first(bytes);
-  if (!pack_samples(format_, channels.first(frame.header.channels), 0, samples, out)) {
+  const auto used = channels.first(frame.header.channels);
+  if (gain_.active() ? !gain_.convert(format_, used, samples, out) : !pack_samples(format_, used, 0, samples, out)) {
     stop_requested_ = true;
     return false;
   }

@@ -22,7 +22,8 @@ DecodeContext::DecodeContext(DecodeRequest request)
       test_mode_(!request_.output_name),
       analysis_mode_(request_.analysis && !test_mode_),
       skip_(request_.options.skip_spec),
-      until_(request_.options.until_spec) {}
+      until_(request_.options.until_spec),
+      gain_(request_.options.decode_gain) {}
 
 DecodeResult DecodeContext::run() {
   if (!start_decoder() || !run_decoder()) return close_failed();
@@ -63,7 +64,8 @@ bool DecodeContext::start_decoder() {
         return on_decoded_frame(frame, channels);
       }) &&
       decoder.set_metadata_callback([this](const StreamMetadata& block) { on_metadata_block(block); }) &&
-      decoder.set_error_callback([this](StreamDecoderErrorStatus status) { on_decoder_error(status); });
+      decoder.set_error_callback([this](StreamDecoderErrorStatus status) { on_decoder_error(status); }) &&
+      (!gain_.requested() || decoder.respond_to_type(MetadataType::VORBIS_COMMENT));
   if (!configured || !decoder.init()) {
     report_decoder_failure("ERROR initializing decoder");
     return false;
@@ -89,6 +91,7 @@ bool DecodeContext::run_decoder() {
     file_message(MessageKind::ERROR, base_name_.c_str(), ": no STREAMINFO block found; this is not a VELK stream\n");
     return false;
   }
+  gain_.metadata_done(base_name_);
   // Only now, with the input known to be a stream, is anything created or replaced.
   if (!open_output()) return false;
   if (!write_container_header()) return broken_pipe_;
@@ -180,7 +183,14 @@ bool DecodeContext::write_container_header() {
   }
   const ContainerHeader header = container_header(format_, samples_expected_);
   size_fields_ = header.positions;
+  if (header.positions.ds64) note_rf64(samples_expected_);
   return write_output(header.bytes);
+}
+
+void DecodeContext::note_rf64(std::uint64_t samples) const {
+  file_message(MessageKind::INFO, base_name_.c_str(),
+               ": the audio (%llu bytes) is too large for a WAVE file's 32-bit sizes; writing RF64\n",
+               static_cast<unsigned long long>(container_data_size(format_, samples)));
 }
 
 bool DecodeContext::write_pad_byte() {
@@ -218,6 +228,14 @@ DecodeResult DecodeContext::close_ok() {
   // The header was written for the samples expected; it is corrected when they were unknown
   // or when the stream gave a different number.
   if (writing_container_file() && !broken_pipe_ && (samples_expected_ == 0 || decoded_samples_ != samples_expected_)) {
+    // A stream that did not say its length, and turned out too long for a WAVE file.
+    if (needs_widening(format_, size_fields_, decoded_samples_)) {
+      note_rf64(decoded_samples_);
+      if (!widen_to_rf64(output_->path(), output_->name(), size_fields_)) {
+        output_->discard();
+        return failed();
+      }
+    }
     if (!patch_container_sizes(output_->path(), output_->name(), format_, size_fields_, decoded_samples_)) {
       output_->discard();
       return failed();

@@ -13,6 +13,7 @@
 #include "decode/decode_driver.h"
 #include "decode/analysis.h"
 #include "decode/input_decoder.h"
+#include "decode/gain_stage.h"
 #include "decode/output_stream.h"
 #include "decode/pcm_output.h"
 
@@ -46,6 +47,7 @@ class DecodeContext {
   DecodeResult failed() const;
   [[nodiscard]] bool write_container_header();
   [[nodiscard]] bool write_pad_byte();
+  void note_rf64(std::uint64_t samples) const;  // the INFO line of WAVE output written as RF64
   [[nodiscard]] bool write_output(std::span<const std::uint8_t> bytes);
   bool writing_container_file() const;
 
@@ -74,6 +76,7 @@ class DecodeContext {
   std::optional<OutputStream> output_;
   std::optional<AnalysisOutput> analysis_;
   std::vector<std::uint8_t> buffer_;  // one frame of output bytes, grown as frames need
+  GainStage gain_;                    // stored ReplayGain, when asked for and found
 
   OutputFormat format_;
   SizeFieldPositions size_fields_;

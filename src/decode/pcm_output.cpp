@@ -1,9 +1,13 @@
 #include "decode/pcm_output.h"
 
+#include <sys/types.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
 #include "program/console.h"
+#include "format/allocation.h"
 #include "program/owned_file.h"
 
 namespace velk::decode {
@@ -48,14 +52,22 @@ std::uint64_t container_data_size(const OutputFormat& format, std::uint64_t samp
   return samples * format.bytes_per_interleaved_sample();
 }
 
-bool container_sizes_fit(const OutputFormat& format, std::uint64_t samples) {
+bool sizes_fit_32_bits(const OutputFormat& format, std::uint64_t samples) {
   constexpr std::uint64_t kSizeFieldMax = std::numeric_limits<std::uint32_t>::max();
-  const std::uint64_t overhead = format.container == Container::AIFF ? 46 : 36;
+  // The header bytes after the container size field, which it counts.
+  const std::uint64_t overhead = format.container == Container::AIFF ? 46 : wave_header_length(format, false) - 8;
   const std::uint64_t per_sample = format.bytes_per_interleaved_sample();
   if (per_sample == 0) return true;
   if (samples > (kSizeFieldMax - overhead) / per_sample) return false;
   const std::uint64_t data_size = samples * per_sample;
   return data_size + (data_size & 1) + overhead <= kSizeFieldMax;
+}
+
+bool container_sizes_fit(const OutputFormat& format, std::uint64_t samples) {
+  if (format.container != Container::WAVE) return sizes_fit_32_bits(format, samples);
+  // 64-bit sizes: what a sample count can reach never overflows them.
+  const std::uint64_t per_sample = format.bytes_per_interleaved_sample();
+  return per_sample == 0 || samples <= (std::numeric_limits<std::uint64_t>::max() / 2) / per_sample;
 }
 
 ContainerHeader container_header(const OutputFormat& format, std::uint64_t samples) {
@@ -81,7 +93,7 @@ bool patch_container_sizes(const std::string& path, const std::string& output_na
   const std::uint64_t data_size = container_data_size(format, samples);
   const std::vector<SizeFieldPatch> patches = format.container == Container::AIFF
                                                   ? aiff_size_patches(positions, samples, data_size)
-                                                  : wave_size_patches(positions, data_size);
+                                                  : wave_size_patches(positions, samples, data_size);
   std::FILE* raw_file = std::fopen(path.c_str(), "r+b");
   if (raw_file == nullptr) {
     program::level_print(stderr, 1, "ERROR, couldn't open file %s while fixing up %s chunk size\n", output_name.c_str(),
@@ -90,7 +102,7 @@ bool patch_container_sizes(const std::string& path, const std::string& output_na
   }
   program::OwnedFile file(raw_file);
   for (const SizeFieldPatch& patch : patches) {
-    if (std::fseek(file.get(), static_cast<long>(patch.position), SEEK_SET) != 0) {
+    if (::fseeko(file.get(), static_cast<off_t>(patch.position), SEEK_SET) != 0) {
       program::level_print(stderr, 1, "ERROR, couldn't seek in file %s while fixing up %s chunk size\n",
                        output_name.c_str(), kind);
       return false;
@@ -107,6 +119,63 @@ bool patch_container_sizes(const std::string& path, const std::string& output_na
                      output_name.c_str(), kind);
     return false;
   }
+  return true;
+}
+
+bool needs_widening(const OutputFormat& format, const SizeFieldPositions& positions, std::uint64_t samples) {
+  return format.container == Container::WAVE && !positions.ds64 && !sizes_fit_32_bits(format, samples);
+}
+
+namespace {
+
+// Moves the bytes from `from` to the end of the file on by `distance`, last piece first, so
+// that nothing is overwritten before it has been moved.
+bool move_tail(std::FILE* file, off_t from, off_t distance) {
+  if (::fseeko(file, 0, SEEK_END) != 0) return false;
+  off_t end = ::ftello(file);
+  if (end < from) return false;
+  std::vector<std::uint8_t> piece;
+  if (!allocating([&] { piece.resize(std::size_t{1} << 20); })) return false;
+  while (end > from) {
+    const off_t length = std::min<off_t>(end - from, static_cast<off_t>(piece.size()));
+    const off_t start = end - length;
+    const auto count = static_cast<std::size_t>(length);
+    if (::fseeko(file, start, SEEK_SET) != 0 || std::fread(piece.data(), 1, count, file) != count ||
+        ::fseeko(file, start + distance, SEEK_SET) != 0 || std::fwrite(piece.data(), 1, count, file) != count) {
+      return false;
+    }
+    end = start;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool widen_to_rf64(const std::string& path, const std::string& output_name, SizeFieldPositions& positions) {
+  constexpr off_t kAfterWave = 12;  // "RIFF", the size, "WAVE"
+  const std::vector<std::uint8_t> preamble = ds64_preamble();
+  const auto distance = static_cast<off_t>(preamble.size()) - kAfterWave;
+  std::FILE* raw_file = std::fopen(path.c_str(), "r+b");
+  if (raw_file == nullptr) {
+    program::level_print(stderr, 1, "ERROR, couldn't open file %s while fixing up WAVE chunk size\n", output_name.c_str());
+    return false;
+  }
+  program::OwnedFile file(raw_file);
+  SizeFieldPositions moved = positions;
+  moved.data_size += static_cast<std::uint32_t>(distance);
+  moved.ds64 = 20;  // after "ds64" and its length
+  static constexpr std::uint8_t kSizeInDs64[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  const bool written = move_tail(file.get(), kAfterWave, distance) && ::fseeko(file.get(), 0, SEEK_SET) == 0 &&
+                       std::fwrite(preamble.data(), 1, preamble.size(), file.get()) == preamble.size() &&
+                       ::fseeko(file.get(), moved.data_size, SEEK_SET) == 0 &&
+                       std::fwrite(kSizeInDs64, 1, sizeof kSizeInDs64, file.get()) == sizeof kSizeInDs64;
+  // The sizes reach the disk only when the file closes.
+  if (std::fclose(file.release()) != 0 || !written) {
+    program::level_print(stderr, 1, "ERROR, couldn't write size in file %s while fixing up WAVE chunk size\n",
+                         output_name.c_str());
+    return false;
+  }
+  positions = moved;
   return true;
 }
 

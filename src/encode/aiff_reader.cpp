@@ -24,6 +24,12 @@ std::array<char, 5> id_text(const ChunkId& id) {
   return text;
 }
 
+constexpr std::uint32_t kCommonLength = 18;
+constexpr std::uint32_t kCommonLengthAifc = 22;  // with the compression type
+
+// The whole bytes a sample of `bits` bits takes.
+unsigned container_bits(unsigned bits) { return (bits + 7) / 8 * 8; }
+
 struct CommonChunk {
   PcmFormat format;
   std::uint32_t sample_frames = 0;
@@ -34,12 +40,19 @@ bool read_common_chunk(ByteSource& source, const PcmInputOptions& options, Input
   const char* name = report.base_name().c_str();
   std::uint32_t length = 0;
   if (!read_be_uint32(source, length, false, report)) return false;
-  if (length < 18) {
+  if (length < kCommonLength) {
     report.print(1, "%s: ERROR: non-standard 'COMM' chunk has length = %u\n", name, length);
     return false;
   }
-  if (length != 18) report.print(1, "%s: WARNING: non-standard 'COMM' chunk has length = %u\n", name, length);
-  const std::uint64_t extra = std::uint64_t{length} + (length & 1) - 18;
+  if (options.aifc && length < kCommonLengthAifc) {
+    report.print(1, "%s: ERROR: AIFF-C 'COMM' chunk has length %u; it needs %u\n", name, length, kCommonLengthAifc);
+    return false;
+  }
+  // AIFF-C adds the compression type and its name, a text of any length.
+  if (!options.aifc && length != kCommonLength) {
+    report.print(1, "%s: WARNING: non-standard 'COMM' chunk has length = %u\n", name, length);
+  }
+  std::uint64_t extra = std::uint64_t{length} + (length & 1) - kCommonLength;
 
   std::uint16_t channels = 0;
   if (!read_be_uint16(source, channels, false, report)) return false;
@@ -57,7 +70,8 @@ bool read_common_chunk(ByteSource& source, const PcmInputOptions& options, Input
   if (!read_be_uint32(source, sample_frames, false, report) || !read_be_uint16(source, bits, false, report)) {
     return false;
   }
-  if (!supported_input_bits(bits)) {
+  // Sizes between whole bytes are kept left-justified in the next whole byte, zero below.
+  if (bits < kMinStoredBits || !supported_input_bits(container_bits(bits))) {
     report.print(1, "%s: ERROR: unsupported bits per sample %u\n", name, unsigned{bits});
     return false;
   }
@@ -77,11 +91,28 @@ bool read_common_chunk(ByteSource& source, const PcmInputOptions& options, Input
     return false;
   }
 
+  bool big_endian = true;
+  if (options.aifc) {
+    ChunkId compression{};
+    if (source.read(compression) != compression.size()) {
+      report.print(1, "%s: ERROR: unexpected EOF\n", name);
+      return false;
+    }
+    extra -= compression.size();
+    if (is_id(compression, "sowt")) {
+      big_endian = false;
+    } else if (!is_id(compression, "NONE")) {
+      report.print(1, "%s: ERROR: unsupported AIFF-C compression type '%s'\n", name, id_text(compression).data());
+      return false;
+    }
+  }
+
   if (!skip_bytes(source, extra)) {
     report.print(1, "%s: ERROR during read while skipping extra COMM data\n", name);
     return false;
   }
-  common.format = PcmFormat{channels, bits, sample_rate, true, false};
+  const unsigned container = container_bits(bits);
+  common.format = PcmFormat{channels, container, sample_rate, big_endian, false, container - bits};
   common.sample_frames = sample_frames;
   return true;
 }
@@ -172,7 +203,9 @@ bool read_aiff(ByteSource& source, const PcmInputOptions& options, InputReport& 
       continue;
     }
 
-    if (is_id(id, "COMM")) {
+    if (options.aifc && is_id(id, "FVER")) {
+      // The version every AIFF-C file carries: nothing to read in it, nothing to warn about.
+    } else if (is_id(id, "COMM")) {
       report.print(1, "%s: WARNING: skipping extra 'COMM' chunk\n", name);
     } else if (is_id(id, "SSND")) {
       report.print(1, "%s: WARNING: skipping extra 'SSND' chunk\n", name);

@@ -1,5 +1,6 @@
-// The AIFF walk: from byte 12 of the file (after "FORM", its size and "AIFF") through every
-// chunk, handing the sound data of the SSND chunk to the data handler.
+// The AIFF walk: from byte 12 of the file (after "FORM", its size and "AIFF", or "AIFC" for
+// AIFF-C of the uncompressed types "NONE" and "sowt") through every chunk, handing the sound
+// data of the SSND chunk to the data handler.
 #pragma once
 
 #include "encode/byte_source.h"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace velk::encode {
 
@@ -27,15 +28,24 @@ ByteSource::ByteSource(std::FILE* file, std::span<const std::uint8_t> read_ahead
   may_seek_ = file_ != nullptr && stream_can_seek(file_);
 }
 
+ByteSource::ByteSource(Producer producer) : producer_(std::move(producer)) { may_seek_ = false; }
+
 std::size_t ByteSource::read(std::span<std::uint8_t> out) {
   std::size_t done = std::min(out.size(), read_ahead_size_ - read_ahead_used_);
   std::memcpy(out.data(), read_ahead_.data() + read_ahead_used_, done);
   read_ahead_used_ += done;
   if (done < out.size()) {
     const std::size_t wanted = out.size() - done;
-    const std::size_t got = file_ != nullptr ? std::fread(out.data() + done, 1, wanted, file_) : 0;
+    std::size_t got = 0;
+    bool failed = false;
+    if (producer_) {
+      got = std::min(producer_(out.subspan(done), failed), wanted);
+    } else if (file_ != nullptr) {
+      got = std::fread(out.data() + done, 1, wanted, file_);
+      failed = std::ferror(file_) != 0;
+    }
     if (got < wanted) {
-      if (file_ != nullptr && std::ferror(file_)) read_error_ = true;
+      if (failed) read_error_ = true;
       else at_end_ = true;
     }
     done += got;

@@ -1,11 +1,13 @@
 // The input of a PCM reader: a stdio stream (a file, standard input or a pipe) behind the few
-// bytes the command line already read from it to tell the formats apart.
+// bytes the command line already read from it to tell the formats apart, or bytes pulled from
+// a producer (the decoded audio of a VELK stream given as input).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <span>
 
 namespace velk::encode {
@@ -14,8 +16,14 @@ class ByteSource {
  public:
   static constexpr std::size_t kMaxReadAhead = 12;
 
+  // Fills `out` and returns how many bytes it stored: fewer only at the end of the input, or
+  // after a failure, which it tells by setting `failed`.
+  using Producer = std::function<std::size_t(std::span<std::uint8_t> out, bool& failed)>;
+
   // Reads `file` (not owned) after the first min(read_ahead.size(), 12) bytes given here.
   explicit ByteSource(std::FILE* file, std::span<const std::uint8_t> read_ahead = {});
+  // Reads what `producer` gives; skipping reads and discards.
+  explicit ByteSource(Producer producer);
 
   // Fills `out` and returns its size; fewer bytes only when the input ends or fails first.
   std::size_t read(std::span<std::uint8_t> out);
@@ -36,7 +44,8 @@ class ByteSource {
   [[nodiscard]] bool skip_by_seeking(std::uint64_t count, bool& handled);
   [[nodiscard]] bool skip_by_reading(std::uint64_t count);
 
-  std::FILE* file_;
+  std::FILE* file_ = nullptr;
+  Producer producer_;
   std::array<std::uint8_t, kMaxReadAhead> read_ahead_{};
   std::size_t read_ahead_size_ = 0;
   std::size_t read_ahead_used_ = 0;

@@ -13,6 +13,7 @@
 
 #include "program/console.h"
 #include "encode/encode_metadata.h"
+#include "encode/replaygain_feed.h"
 #include "velk/metadata.h"
 
 namespace velk::encode {
@@ -23,14 +24,6 @@ using program::MessageKind;
 namespace {
 
 using program::level_print;
-
-// Options whose parts of the program arrive later: the file fails before anything is read.
-bool refuse_unbuilt_options(const std::string& base_name, const program::EncodeOptions& options) {
-  const char* option = options.replay_gain ? "--replay-gain" : nullptr;
-  if (option == nullptr) return false;
-  file_message(MessageKind::ERROR, base_name.c_str(), ": %s is not yet built into this velk\n", option);
-  return true;
-}
 
 // Creating the output would truncate the input before it is read.
 bool output_is_the_input(std::FILE* input, const std::string& output_path) {
@@ -98,7 +91,6 @@ bool open_encode_context(EncodeContext& context, program::OwnedFile input, const
   context.verify = options.encoder.verify;
   context.to_stdout = output_name == "-";
   const char* name = context.base_name.c_str();
-  if (refuse_unbuilt_options(context.base_name, options)) return false;
   if (!context.to_stdout && output_is_the_input(context.input_stream.get(), output_name)) {
     file_message(MessageKind::ERROR, name, ": the output file %s is the input file\n", output_name.c_str());
     return false;
@@ -128,8 +120,9 @@ bool open_encode_context(EncodeContext& context, program::OwnedFile input, const
 bool start_encoder(EncodeContext& context, const program::EncodeOptions& options, const PcmFormat& format) {
   context.replay_gain = options.replay_gain;
   context.channels = format.channels;
-  context.bits_per_sample = format.bits_per_sample;
+  context.bits_per_sample = format.stored_bits();
   context.sample_rate = format.sample_rate;
+  if (options.replay_gain && !begin_replaygain_title(context, options.replaygain, format)) return false;
   if (!build_encode_metadata(context, options)) return false;
   context.blocksize = options.encoder.blocksize;
   context.progress_mask = options.encoder.exhaustive_model_search || options.encoder.qlp_coeff_precision_search ? 15 : 63;
@@ -139,7 +132,7 @@ bool start_encoder(EncodeContext& context, const program::EncodeOptions& options
   settings.mid_side = settings.mid_side && stereo;
   settings.adaptive_mid_side = settings.adaptive_mid_side && stereo;
   settings.channels = format.channels;
-  settings.bits_per_sample = format.bits_per_sample;
+  settings.bits_per_sample = format.stored_bits();
   settings.sample_rate = format.sample_rate;
   settings.total_samples_estimate = context.samples_to_encode;
 
@@ -155,6 +148,7 @@ bool start_encoder(EncodeContext& context, const program::EncodeOptions& options
 }
 
 bool feed_encoder(EncodeContext& context, std::span<const std::int32_t* const> channels, std::uint32_t samples) {
+  measure_replaygain(context, channels, samples);
   if (!context.encoder->encode(channels, samples)) return false;
   context.samples_fed += samples;
   return true;

@@ -12,6 +12,7 @@
 #include "program/options.h"
 #include "program/owned_file.h"
 #include "encode/encode_target.h"
+#include "encode/kept_blocks.h"
 #include "encode/pcm_format.h"
 #include "velk/format.h"
 
@@ -31,6 +32,8 @@ struct EncodeContext {
   std::uint64_t skip = 0;
   std::uint64_t until = 0;  // 0: to the end
   bool replay_gain = false;
+  ReplayGain* replaygain = nullptr;  // the album the file is measured for, once its title began
+  bool replaygain_warned = false;    // an analysis failure was reported
   unsigned channels = 0;
   unsigned bits_per_sample = 0;
   unsigned sample_rate = 0;
@@ -55,6 +58,7 @@ struct EncodeContext {
   std::unique_ptr<StreamMetadata> seek_template;
   std::unique_ptr<StreamMetadata> cue_sheet;  // with --cuesheet
   std::unique_ptr<StreamMetadata> padding_block;
+  KeptBlocks kept;  // from a VELK stream given as input
   std::vector<StreamMetadata*> metadata;
   std::unique_ptr<EncodeTarget> encoder;
   bool encoder_started = false;     // start was attempted: the output may exist from here on

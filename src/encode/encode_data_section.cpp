@@ -62,6 +62,14 @@ bool skip_samples(EncodeContext& context, ByteSource& source, std::uint64_t samp
   return false;
 }
 
+// Samples whose padding bits are not all zero: storing fewer bits would lose them.
+void report_padding_bits_used(const EncodeContext& context, const PcmFormat& format) {
+  file_message(MessageKind::ERROR, context.base_name.c_str(),
+               ": the header gives %u valid bits in %u-bit samples, but the audio uses the bits below them; it "
+               "cannot be stored as %u bits without loss\n",
+               format.stored_bits(), format.bits_per_sample, format.stored_bits());
+}
+
 bool feed_or_report(EncodeContext& context, std::span<const std::int32_t* const> channels, std::uint32_t samples) {
   if (feed_encoder(context, channels, samples)) return true;
   report_encoder_failure(context, "ERROR during encoding");
@@ -104,6 +112,10 @@ bool encode_samples(EncodeContext& context, ByteSource& source, const PcmFormat&
       file_message(MessageKind::ERROR, name, ": unsupported sample format\n");
       return false;
     }
+    if (!drop_padding_bits(context.sample_pointers, format.channels, samples, format.padding_bits)) {
+      report_padding_bits_used(context, format);
+      return false;
+    }
     if (!feed_or_report(context, channels, samples)) return false;
     remaining -= std::min<std::uint64_t>(remaining, samples);
   }
@@ -129,6 +141,10 @@ bool fill_reservoir(EncodeContext& context, ByteSource& source, const PcmFormat&
                                                       reservoir.channels[1].data() + reservoir.count};
     if (samples > 0 && !unpack_samples(room.first(samples * bytes_per_sample), samples, format, destination)) {
       file_message(MessageKind::ERROR, context.base_name.c_str(), ": unsupported sample format\n");
+      return false;
+    }
+    if (!drop_padding_bits(destination, format.channels, samples, format.padding_bits)) {
+      report_padding_bits_used(context, format);
       return false;
     }
     reservoir.count += static_cast<unsigned>(samples);

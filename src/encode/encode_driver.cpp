@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "program/console.h"
 #include "encode/aiff_reader.h"
@@ -11,6 +12,7 @@
 #include "encode/encode_data_section.h"
 #include "encode/input_report.h"
 #include "encode/raw_reader.h"
+#include "encode/velk_reader.h"
 #include "encode/wave_reader.h"
 
 namespace velk::encode {
@@ -33,7 +35,7 @@ InputReport make_report(const std::string& input_name) {
   });
 }
 
-enum class Container { WAVE, AIFF, RAW };
+enum class Container { WAVE, AIFF, RAW, VELK };
 
 // The bytes of a regular file from its position, less the `lookahead` bytes before it that
 // the reader is handed again; none for a pipe.
@@ -47,6 +49,10 @@ std::optional<std::uint64_t> bytes_from_start(std::FILE* file, std::size_t looka
   return size > start ? size - start : 0;
 }
 
+bool begins_with(std::span<const std::uint8_t> bytes, const char (&tag)[5]) {
+  return bytes.size() >= 4 && std::memcmp(bytes.data(), tag, 4) == 0;
+}
+
 EncodeResult encode_input(Container container, program::OwnedFile input, std::int64_t input_size,
                           const std::string& input_name, const std::string& output_name,
                           std::span<const std::uint8_t> lookahead, const program::EncodeOptions& options) {
@@ -55,9 +61,9 @@ EncodeResult encode_input(Container container, program::OwnedFile input, std::in
     return {encode::close_encode_failed(context), false, false};
   }
   // The WAVE and AIFF walks start after the 12 bytes that told the container; for raw input
-  // those bytes are the first sample bytes.
-  ByteSource source(context.input_stream.get(),
-                    container == Container::RAW ? lookahead : std::span<const std::uint8_t>{});
+  // those bytes are the first sample bytes, for a VELK stream its first bytes.
+  const bool from_first_byte = container == Container::RAW || container == Container::VELK;
+  ByteSource source(context.input_stream.get(), from_first_byte ? lookahead : std::span<const std::uint8_t>{});
   InputReport report = make_report(input_name);
   const encode::DataSectionHandler on_data = [&context, &options](ByteSource& data, const encode::PcmFormat& format,
                                                                   std::optional<std::uint64_t> data_bytes,
@@ -65,7 +71,12 @@ EncodeResult encode_input(Container container, program::OwnedFile input, std::in
     return encode::encode_data_section(context, data, format, data_bytes, header_size, options);
   };
   // The WAVE and AIFF walks count from after the look-ahead bytes.
-  const encode::PcmInputOptions reader_options{options.sector_align, bytes_from_start(context.input_stream.get(), 0)};
+  encode::PcmInputOptions reader_options;
+  reader_options.sector_align = options.sector_align;
+  reader_options.input_size = bytes_from_start(context.input_stream.get(), 0);
+  reader_options.rf64 = begins_with(lookahead, "RF64") || begins_with(lookahead, "BW64");
+  reader_options.aifc = lookahead.size() >= 12 && begins_with(lookahead.subspan(8), "AIFC");
+  reader_options.channel_map_none = options.channel_map_none;
   bool walked = false;
   switch (container) {
     case Container::WAVE:
@@ -85,6 +96,9 @@ EncodeResult encode_input(Container container, program::OwnedFile input, std::in
       walked = encode::read_raw(source, raw, report, on_data);
       break;
     }
+    case Container::VELK:
+      walked = encode::read_velk(source, reader_options, report, context.kept, on_data);
+      break;
   }
   if (!walked) return {encode::close_encode_failed(context), false, context.excerpt};
   const int status = encode::close_encode_ok(context);
@@ -109,6 +123,12 @@ EncodeResult encode_from_raw(program::OwnedFile input, std::int64_t input_size, 
                              const std::string& output_name, std::span<const std::uint8_t> lookahead,
                              program::EncodeOptions options) {
   return encode_input(Container::RAW, std::move(input), input_size, input_name, output_name, lookahead, options);
+}
+
+EncodeResult encode_from_velk(program::OwnedFile input, std::int64_t input_size, const std::string& input_name,
+                              const std::string& output_name, std::span<const std::uint8_t> lookahead,
+                              program::EncodeOptions options) {
+  return encode_input(Container::VELK, std::move(input), input_size, input_name, output_name, lookahead, options);
 }
 
 }  // namespace velk::encode

@@ -31,6 +31,10 @@ EncodeResult encode_from_wave(program::OwnedFile input, std::int64_t input_size,
 EncodeResult encode_from_aiff(program::OwnedFile input, std::int64_t input_size, const std::string& input_name,
                               const std::string& output_name, std::span<const std::uint8_t> lookahead,
                               program::EncodeOptions options);
+// A VELK stream, decoded and encoded again; lookahead holds its first bytes.
+EncodeResult encode_from_velk(program::OwnedFile input, std::int64_t input_size, const std::string& input_name,
+                              const std::string& output_name, std::span<const std::uint8_t> lookahead,
+                              program::EncodeOptions options);
 EncodeResult encode_from_raw(program::OwnedFile input, std::int64_t input_size, const std::string& input_name,
                              const std::string& output_name, std::span<const std::uint8_t> lookahead,
                              program::EncodeOptions options);

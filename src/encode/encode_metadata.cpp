@@ -54,6 +54,18 @@ bool fill_seek_template(EncodeContext& context, const program::EncodeOptions& op
   return true;
 }
 
+// The -T tags of the run after the input's own.
+bool add_run_tags(StreamMetadata& tags, const StreamMetadata* run_tags) {
+  if (run_tags == nullptr) return true;
+  const auto* comments = std::get_if<VorbisComment>(&run_tags->data);
+  if (comments == nullptr) return true;
+  for (const VorbisCommentEntry& entry : comments->comments) {
+    VorbisCommentEntry copy = entry;
+    if (!comments_append(tags, copy, false)) return false;
+  }
+  return true;
+}
+
 // A seek point at every index point of the cue sheet. On standard output, where nothing is
 // rewritten at the end, they would stay as written, every one naming the first frame: none
 // are added there, as with the points of -S.
@@ -75,6 +87,14 @@ bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions&
     const bool cd_audio = is_cd_audio(context.channels, context.bits_per_sample, context.sample_rate);
     context.cue_sheet = import_cue_sheet(context.base_name, *options.cuesheet_file, cd_audio, context.samples_to_encode);
     if (!context.cue_sheet) return false;
+  } else if (context.kept.cue_sheet) {
+    // The cue sheet of a VELK input, unless an imported one takes its place; it describes the
+    // whole stream, so an excerpt goes without it.
+    if (context.excerpt) {
+      file_message(MessageKind::WARNING, name, ": the input's cue sheet is not kept: it does not fit an excerpt\n");
+    } else {
+      context.cue_sheet = std::move(context.kept.cue_sheet);
+    }
   }
   bool real_points_wanted = false;
   if (!fill_seek_template(context, options, real_points_wanted) ||
@@ -92,7 +112,13 @@ bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions&
       context.metadata.push_back(context.seek_template.get());
     }
     if (context.cue_sheet) context.metadata.push_back(context.cue_sheet.get());
-    if (options.tag_block != nullptr) context.metadata.push_back(options.tag_block);
+    if (context.kept.tags) {
+      if (!add_run_tags(*context.kept.tags, options.tag_block)) throw std::bad_alloc();
+      context.metadata.push_back(context.kept.tags.get());
+    } else if (options.tag_block != nullptr) {
+      context.metadata.push_back(options.tag_block);
+    }
+    for (const auto& application : context.kept.applications) context.metadata.push_back(application.get());
     if (options.padding > 0) {
       context.padding_block = block_new(MetadataType::PADDING);
       if (!context.padding_block) throw std::bad_alloc();

@@ -1,5 +1,6 @@
 // The metadata blocks an encoded file opens with, after the STREAMINFO the encoder writes
-// itself: the seek table template, the cue sheet, the tag block and the padding.
+// itself: the seek table template, the cue sheet, the tag block and the padding, with the
+// blocks a VELK stream given as input passes on.
 #pragma once
 
 #include "program/options.h"
@@ -10,8 +11,9 @@ namespace velk::encode {
 // Reads the --cuesheet file, fills the context's seek table template from the -S texts (a
 // point every 10 seconds without any) and the cue sheet's index points (unless
 // --no-cued-seekpoints), and builds its metadata list: the template when it holds points, the
-// cue sheet, the shared tag block, and a PADDING block when padding is above 0. False after
-// printing why.
+// cue sheet (imported, or kept from a VELK input), the tag block (the shared one, or the
+// input's tags with the shared block's comments after them), the APPLICATION blocks kept from
+// the input, and a PADDING block when padding is above 0. False after printing why.
 [[nodiscard]] bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions& options);
 
 }  // namespace velk::encode

@@ -27,7 +27,7 @@ bool read_uint(ByteSource& source, Value& value, bool end_allowed, InputReport& 
   bool got_any = false;
   if (!read_exact(source, bytes, end_allowed, report, got_any)) return false;
   if (!got_any) return true;
-  std::uint32_t assembled = 0;
+  std::uint64_t assembled = 0;
   for (std::size_t k = 0; k < bytes.size(); ++k) {
     const std::size_t index = BigEndian ? k : bytes.size() - 1 - k;
     assembled = (assembled << 8) | bytes[index];
@@ -43,6 +43,9 @@ bool read_le_uint16(ByteSource& source, std::uint16_t& value, bool end_allowed, 
 }
 bool read_le_uint32(ByteSource& source, std::uint32_t& value, bool end_allowed, InputReport& report) {
   return read_uint<std::uint32_t, false>(source, value, end_allowed, report);
+}
+bool read_le_uint64(ByteSource& source, std::uint64_t& value, bool end_allowed, InputReport& report) {
+  return read_uint<std::uint64_t, false>(source, value, end_allowed, report);
 }
 bool read_be_uint16(ByteSource& source, std::uint16_t& value, bool end_allowed, InputReport& report) {
   return read_uint<std::uint16_t, true>(source, value, end_allowed, report);

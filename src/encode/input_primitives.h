@@ -15,6 +15,7 @@ namespace velk::encode {
 
 [[nodiscard]] bool read_le_uint16(ByteSource& source, std::uint16_t& value, bool end_allowed, InputReport& report);
 [[nodiscard]] bool read_le_uint32(ByteSource& source, std::uint32_t& value, bool end_allowed, InputReport& report);
+[[nodiscard]] bool read_le_uint64(ByteSource& source, std::uint64_t& value, bool end_allowed, InputReport& report);
 [[nodiscard]] bool read_be_uint16(ByteSource& source, std::uint16_t& value, bool end_allowed, InputReport& report);
 [[nodiscard]] bool read_be_uint32(ByteSource& source, std::uint32_t& value, bool end_allowed, InputReport& report);
 

@@ -16,6 +16,14 @@ struct PcmInputOptions {
   // Bytes of the input from its first byte (the source's position 0), when it is a file whose
   // size is known; none for a pipe.
   std::optional<std::uint64_t> input_size;
+  // The file began "RF64" (or "BW64") instead of "RIFF": a "ds64" chunk holds the sizes too
+  // large for 32 bits.
+  bool rf64 = false;
+  // The file began "FORM....AIFC": the COMM chunk names a compression type.
+  bool aifc = false;
+  // --channel-map=none: an extensible WAVE's channels are encoded in file order, whatever
+  // speakers its channel mask names.
+  bool channel_map_none = false;
 };
 
 // Called once when a reader reaches the sound data, with the source positioned at its first

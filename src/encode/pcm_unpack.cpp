@@ -77,4 +77,23 @@ bool unpack_samples(std::span<const std::uint8_t> bytes, std::size_t count, cons
   return true;
 }
 
+bool drop_padding_bits(std::span<std::int32_t* const> dest, unsigned channels, std::size_t count,
+                       unsigned padding_bits) {
+  if (padding_bits == 0) return true;
+  if (padding_bits >= 32 || dest.size() < channels) return false;
+  const std::uint32_t low = (std::uint32_t{1} << padding_bits) - 1;
+  std::uint32_t seen = 0;
+  for (unsigned c = 0; c < channels; ++c) {
+    const std::int32_t* in = dest[c];
+    for (std::size_t i = 0; i < count; ++i) seen |= static_cast<std::uint32_t>(in[i]);
+  }
+  if ((seen & low) != 0) return false;
+  // Arithmetic shifts of values whose low bits are zero: exact division by a power of two.
+  for (unsigned c = 0; c < channels; ++c) {
+    std::int32_t* samples = dest[c];
+    for (std::size_t i = 0; i < count; ++i) samples[i] >>= padding_bits;
+  }
+  return true;
+}
+
 }  // namespace velk::encode

@@ -17,4 +17,10 @@ namespace velk::encode {
 [[nodiscard]] bool unpack_samples(std::span<const std::uint8_t> bytes, std::size_t count, const PcmFormat& format,
                     std::span<std::int32_t* const> dest);
 
+// Shifts `count` samples of each of the first `channels` arrays right by `padding_bits`, the
+// low bits a container pads with zeros. False, with the samples left alone, when any of them
+// has one of those bits set: the audio is wider than its header says.
+[[nodiscard]] bool drop_padding_bits(std::span<std::int32_t* const> dest, unsigned channels, std::size_t count,
+                                     unsigned padding_bits);
+
 }  // namespace velk::encode

@@ -1,5 +1,6 @@
-// The RIFF WAVE walk: from byte 12 of the file (after "RIFF", its size and "WAVE") through
-// every sub-chunk, handing the sound data to the data handler.
+// The RIFF WAVE walk: from byte 12 of the file (after "RIFF", its size and "WAVE", or "RF64"
+// and "BW64" in place of "RIFF") through every sub-chunk, handing the sound data to the data
+// handler. Every odd-sized chunk is followed by a pad byte.
 #pragma once
 
 #include "encode/byte_source.h"

@@ -13,6 +13,10 @@
 #include "velk/encoder_settings.h"
 #include "velk/format.h"
 
+namespace velk {
+class ReplayGain;
+}  // namespace velk
+
 namespace velk::program {
 
 // How stored ReplayGain is applied when decoding.
@@ -60,6 +64,8 @@ struct ProgramOptions {
   bool delete_input_file = false;
   bool replay_gain = false;
   bool sector_align = false;
+  bool channel_map_none = false;  // --channel-map=none
+  bool wave_extensible = false;   // --wave-extensible
   std::optional<std::string> output_name;
   std::optional<std::string> output_prefix;
   AnalysisOptions analysis;
@@ -106,8 +112,10 @@ struct EncodeOptions {
   bool last_file = false;
   SectorReservoir* sector_reservoir = nullptr;  // shared by every file of the run
   bool replay_gain = false;
+  ReplayGain* replaygain = nullptr;  // with replay_gain: the run's album, which every file joins
   bool sector_align = false;
   StreamMetadata* tag_block = nullptr;  // shared by every file of the run
+  bool channel_map_none = false;  // extensible WAVE channels in file order, whatever their mask
   // Raw input only.
   bool big_endian = false;
   bool unsigned_samples = false;
@@ -127,6 +135,7 @@ struct DecodeOptions {
   SkipUntilSpec until_spec;  // without --until: relative, 0 samples
   bool has_cue_spec = false;
   CueRange cue_spec;
+  bool wave_extensible = false;  // WAVE output with the extensible header
   // Raw output only.
   bool big_endian = false;
   bool unsigned_samples = false;

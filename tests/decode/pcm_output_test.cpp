@@ -53,6 +53,55 @@ TEST(WaveHeader, OddDataCountsThePadByteInTheRiffSizeOnly) {
   EXPECT_EQ(header.bytes[40], 7);
 }
 
+TEST(WaveHeader, ExtensibleWithValidBitsAndTheDefaultChannelMask) {
+  OutputFormat format = wave(20, 2, 48000);
+  format.wave_extensible = true;
+  const ContainerHeader header = wave_header(format, 1000);
+  const Bytes expected = {'R', 'I', 'F', 'F', 0xAC, 0x17, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                          40, 0, 0, 0, 0xFE, 0xFF, 2, 0, 0x80, 0xBB, 0, 0, 0x00, 0x65, 0x04, 0,  // 288000 bytes/s
+                          6, 0, 24, 0, 22, 0, 20, 0, 3, 0, 0, 0,  // 3-byte samples, 20 valid bits, FL|FR
+                          0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71,
+                          'd', 'a', 't', 'a', 0x70, 0x17, 0, 0};
+  EXPECT_EQ(header.bytes, expected);
+  EXPECT_EQ(header.bytes.size(), kWaveExtensibleHeaderLength);
+  EXPECT_EQ(header.positions.data_size, 64u);
+  // The plain header of the same stream names the 24-bit container.
+  EXPECT_EQ(wave_header(wave(20, 2, 48000), 1000).bytes[34], 24);
+}
+
+// 2^31 samples of 16-bit stereo: 8 GiB of data.
+constexpr std::uint64_t kHugeSamples = std::uint64_t{1} << 31;
+
+Bytes rf64_stereo_header() {
+  return {'R', 'F', '6', '4', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V', 'E', 'd', 's', '6', '4', 28, 0, 0, 0,
+          0x48, 0, 0, 0, 2, 0, 0, 0,   // RIFF size: 72 header bytes and the data
+          0, 0, 0, 0, 2, 0, 0, 0,      // data size
+          0, 0, 0, 0x80, 0, 0, 0, 0,   // samples
+          0, 0, 0, 0,                  // no table
+          'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 0x02, 0, 4, 0, 16, 0,
+          'd', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF};
+}
+
+// The bytes of `header` with the ds64 sizes of `samples` 16-bit stereo samples.
+Bytes with_ds64_sizes(Bytes header, std::uint64_t samples) {
+  const std::uint64_t data = samples * 4;
+  const std::uint64_t values[3] = {header.size() - 8 + data, data, samples};
+  for (int field = 0; field < 3; ++field) {
+    for (int k = 0; k < 8; ++k) header[20 + 8 * field + k] = static_cast<std::uint8_t>(values[field] >> (8 * k));
+  }
+  return header;
+}
+
+TEST(WaveHeader, TooLargeForThirtyTwoBitsIsRf64) {
+  const ContainerHeader header = wave_header(wave(16, 2), kHugeSamples);
+  EXPECT_EQ(header.bytes, rf64_stereo_header());
+  EXPECT_EQ(header.positions.ds64, 20u);
+  EXPECT_EQ(header.positions.data_size, 76u);
+  // One sample fewer than the 32-bit limit stays a plain header.
+  EXPECT_EQ(wave_header(wave(16, 2), 1073741814).bytes.size(), kWaveHeaderLength);
+  EXPECT_EQ(wave_header(wave(16, 2), 1073741815).bytes.size(), kWaveHeaderLength + kDs64ChunkLength);
+}
+
 TEST(AiffHeader, EightBitMono) {
   const ContainerHeader header = aiff_header(aiff(8, 1), 7);
   const Bytes expected = {'F', 'O', 'R', 'M', 0, 0, 0, 54, 'A', 'I', 'F', 'F', 'C', 'O', 'M', 'M', 0, 0, 0, 18,
@@ -93,10 +142,16 @@ TEST(ContainerLimits, DataPadAndHeaderMustFitTheSizeFields) {
   };
   for (const LimitCase& c : cases) {
     const OutputFormat format = make_output_format(c.container, c.bits, c.channels, 44100, false, false);
-    EXPECT_TRUE(container_sizes_fit(format, c.largest_fitting)) << c.bits << "/" << c.channels;
-    EXPECT_FALSE(container_sizes_fit(format, c.largest_fitting + 1)) << c.bits << "/" << c.channels;
-    EXPECT_FALSE(container_sizes_fit(format, ~std::uint64_t{0}));
+    EXPECT_TRUE(sizes_fit_32_bits(format, c.largest_fitting)) << c.bits << "/" << c.channels;
+    EXPECT_FALSE(sizes_fit_32_bits(format, c.largest_fitting + 1)) << c.bits << "/" << c.channels;
+    EXPECT_FALSE(sizes_fit_32_bits(format, ~std::uint64_t{0}));
+    // Beyond the 32-bit sizes WAVE goes on as RF64; AIFF cannot.
+    EXPECT_EQ(container_sizes_fit(format, c.largest_fitting + 1), c.container == Container::WAVE);
   }
+  OutputFormat extensible = make_output_format(Container::WAVE, 16, 1, 44100, false, false);
+  extensible.wave_extensible = true;  // 24 more header bytes that the RIFF size counts
+  EXPECT_TRUE(sizes_fit_32_bits(extensible, 2147483617));
+  EXPECT_FALSE(sizes_fit_32_bits(extensible, 2147483618));
 }
 
 class SizePatch : public ::testing::Test {
@@ -127,6 +182,37 @@ TEST_F(SizePatch, RewritesTheHeaderAsIfTheCountHadBeenKnown) {
     expected.insert(expected.end(), audio.begin(), audio.end());
     EXPECT_EQ(read(), expected) << container_name(format.container) << " " << format.channels;
   }
+}
+
+TEST_F(SizePatch, Rf64SizesAreRewrittenInTheDs64Chunk) {
+  const Bytes audio(44, 0x5A);  // 11 samples
+  Bytes file = rf64_stereo_header();
+  file.insert(file.end(), audio.begin(), audio.end());
+  write(file);
+  ASSERT_TRUE(patch_container_sizes(path_.string(), wave(16, 2), wave_header(wave(16, 2), kHugeSamples).positions, 11));
+  Bytes expected = with_ds64_sizes(rf64_stereo_header(), 11);
+  expected.insert(expected.end(), audio.begin(), audio.end());
+  EXPECT_EQ(read(), expected);
+}
+
+TEST_F(SizePatch, APlainHeaderIsWidenedWhenTheStreamOutgrowsIt) {
+  const Bytes audio(4000, 0xA5);
+  Bytes file = wave_header(wave(16, 2), 0).bytes;
+  file.insert(file.end(), audio.begin(), audio.end());
+  write(file);
+  SizeFieldPositions positions = wave_header(wave(16, 2), 0).positions;
+  EXPECT_TRUE(needs_widening(wave(16, 2), positions, kHugeSamples));
+  EXPECT_FALSE(needs_widening(wave(16, 2), positions, 1000));
+  EXPECT_FALSE(needs_widening(aiff(16, 2), aiff_header(aiff(16, 2), 0).positions, kHugeSamples));
+  ASSERT_TRUE(widen_to_rf64(path_.string(), "out.wav", positions));
+  EXPECT_EQ(positions.ds64, 20u);
+  EXPECT_EQ(positions.data_size, 76u);
+  EXPECT_FALSE(needs_widening(wave(16, 2), positions, kHugeSamples));
+  // The sizes written here are those of the 1000 samples there are.
+  ASSERT_TRUE(patch_container_sizes(path_.string(), wave(16, 2), positions, 1000));
+  Bytes expected = with_ds64_sizes(rf64_stereo_header(), 1000);
+  expected.insert(expected.end(), audio.begin(), audio.end());
+  EXPECT_EQ(read(), expected);
 }
 
 TEST_F(SizePatch, MissingFileIsReported) {

@@ -44,8 +44,19 @@ TEST(SamplePacking, InterleavesFromTheFirstSampleAsked) {
             (Bytes{2, 12, 22, 3, 13, 23}));
 }
 
+TEST(SamplePacking, WidthsBetweenWholeBytesAreLeftJustified) {
+  const std::vector<std::vector<std::int32_t>> twenty = {{0x7FFFF, -1}};
+  EXPECT_EQ(pack(make_output_format(Container::WAVE, 20, 1, 8000, false, false), twenty, 0, 2),
+            (Bytes{0xF0, 0xFF, 0x7F, 0xF0, 0xFF, 0xFF}));
+  const std::vector<std::vector<std::int32_t>> twelve = {{-2048, 1}};
+  EXPECT_EQ(pack(make_output_format(Container::AIFF, 12, 1, 8000, false, false), twelve, 0, 2),
+            (Bytes{0x80, 0x00, 0x00, 0x10}));
+  const std::vector<std::vector<std::int32_t>> four = {{-8, 7}};
+  EXPECT_EQ(pack(make_output_format(Container::WAVE, 4, 1, 8000, false, false), four, 0, 2), (Bytes{0x00, 0xF0}));
+}
+
 TEST(SamplePacking, EveryLayoutReadsBackThroughTheInputUnpacker) {
-  for (const unsigned bits : {8u, 16u, 24u}) {
+  for (const unsigned bits : {4u, 7u, 8u, 12u, 16u, 20u, 24u}) {
     for (const bool big_endian : {false, true}) {
       for (const bool unsigned_samples : {false, true}) {
         const std::int32_t top = (1 << (bits - 1)) - 1;
@@ -54,8 +65,10 @@ TEST(SamplePacking, EveryLayoutReadsBackThroughTheInputUnpacker) {
         const Bytes bytes = pack(format, channels, 0, 5);
         std::vector<std::vector<std::int32_t>> back(2, std::vector<std::int32_t>(5));
         std::int32_t* dest[2] = {back[0].data(), back[1].data()};
-        const encode::PcmFormat input{2, bits, 8000, big_endian, unsigned_samples};
+        const unsigned container = format.container_bits();
+        const encode::PcmFormat input{2, container, 8000, big_endian, unsigned_samples, container - bits};
         ASSERT_TRUE(encode::unpack_samples(bytes, 5, input, dest));
+        ASSERT_TRUE(encode::drop_padding_bits(dest, 2, 5, input.padding_bits));
         EXPECT_EQ(back, channels) << bits << " " << big_endian << " " << unsigned_samples;
       }
     }
@@ -70,7 +83,8 @@ TEST(SamplePacking, RefusesWhatDoesNotFit) {
   EXPECT_FALSE(pack_samples(stereo, two, 0, 16, out));  // needs 64 bytes
   EXPECT_TRUE(pack_samples(stereo, two, 0, 15, out));
   EXPECT_FALSE(pack_samples(stereo, std::span(two, 1), 0, 1, out));
-  EXPECT_FALSE(pack_samples(make_output_format(Container::WAVE, 12, 2, 8000, false, false), two, 0, 1, out));
+  EXPECT_FALSE(pack_samples(make_output_format(Container::WAVE, 32, 2, 8000, false, false), two, 0, 1, out));
+  EXPECT_FALSE(pack_samples(make_output_format(Container::WAVE, 3, 2, 8000, false, false), two, 0, 1, out));
   EXPECT_EQ(out[62], 0xEE);
 }
 

@@ -282,3 +282,82 @@ TEST(AiffReader, SectorAlignAcceptsCdAudio) {
 
 }  // namespace
 }  // namespace velk::encode::test
+
+namespace velk::encode::test {
+namespace {
+
+void run_aifc(AiffRun& run, const Bytes& body, Kind kind = Kind::memory) {
+  auto bytes = aifc_preamble();
+  bytes.insert(bytes.end(), body.data.begin(), body.data.end());
+  TestInput input(bytes, kind, 12);
+  ASSERT_NE(input.file(), nullptr);
+  ByteSource source(input.file());
+  InputReport report = run.log.report();
+  PcmInputOptions options;
+  options.aifc = true;
+  run.ok = read_aiff(source, options, report, run.data.handler());
+}
+
+// AIFF-C as other programs write it: the version chunk, then COMM with the compression type
+// "NONE" (big-endian) or "sowt" (little-endian) and its name.
+TEST(AiffReader, AiffCUncompressedInEitherByteOrder) {
+  const Channels signal = velk::test::make_signal(velk::test::SignalKind::music, {44100, 16, 2}, 301, 9);
+  for (const bool little : {false, true}) {
+    Bytes body;
+    body.tag("FVER").be32(4).be32(0xA2805140);
+    aifc_common_chunk(body, 2, 301, 16, 44100, little ? "sowt" : "NONE", little ? "" : "not compressed");
+    aiff_sound_chunk(body, pack_samples(signal, 16, !little, false));
+    for (const Kind kind : {Kind::memory, Kind::pipe}) {
+      AiffRun run;
+      run_aifc(run, body, kind);
+      EXPECT_TRUE(run.ok);
+      EXPECT_TRUE(run.log.messages.empty());  // not even for the version chunk
+      EXPECT_EQ(run.data.format.big_endian, !little);
+      EXPECT_EQ(run.data.samples(), signal);
+    }
+  }
+}
+
+TEST(AiffReader, AiffCOfOtherTypesOrWithoutItsTypeIsRefused) {
+  Bytes compressed;
+  aifc_common_chunk(compressed, 1, 0, 16, 8000, "ima4", "IMA 4:1");
+  AiffRun run;
+  run_aifc(run, compressed);
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(run.log.texts(), std::vector<std::string>{"song.in: ERROR: unsupported AIFF-C compression type 'ima4'\n"});
+
+  Bytes short_common;
+  aiff_common_chunk(short_common, 1, 0, 16, 8000);
+  AiffRun too_short;
+  run_aifc(too_short, short_common);
+  EXPECT_FALSE(too_short.ok);
+  EXPECT_EQ(too_short.log.texts(),
+            std::vector<std::string>{"song.in: ERROR: AIFF-C 'COMM' chunk has length 18; it needs 22\n"});
+}
+
+// AIFF keeps a sample size between whole bytes left-justified in the next whole byte.
+TEST(AiffReader, SampleSizesBetweenWholeBytesArePaddingBits) {
+  const struct {
+    unsigned size;
+    unsigned container;
+  } cases[] = {{20, 24}, {12, 16}, {4, 8}, {17, 24}};
+  for (const auto& c : cases) {
+    Bytes body;
+    aiff_common_chunk(body, 1, 1, c.size, 44100);
+    aiff_sound_chunk(body, std::vector<std::uint8_t>(c.container / 8, 0));
+    AiffRun run;
+    run_aiff(run, body);
+    EXPECT_TRUE(run.ok) << c.size;
+    EXPECT_EQ(run.data.format.bits_per_sample, c.container);
+    EXPECT_EQ(run.data.format.stored_bits(), c.size);
+  }
+  Bytes three;
+  aiff_common_chunk(three, 1, 1, 3, 44100);
+  AiffRun refused;
+  run_aiff(refused, three);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.log.texts().back(), "song.in: ERROR: unsupported bits per sample 3\n");
+}
+
+}  // namespace
+}  // namespace velk::encode::test

@@ -86,7 +86,7 @@ struct DriverSetup {
   }
 };
 
-enum class Entry { wave, aiff, raw };
+enum class Entry { wave, aiff, raw, velk };
 
 struct DriverRun {
   int result = -1;
@@ -147,6 +147,9 @@ inline DriverRun run_driver(Entry entry, const std::string& input_path, const st
         break;
       case Entry::raw:
         run.result = encode_from_raw(std::move(input), size, input_path, output, ahead, options).status;
+        break;
+      case Entry::velk:
+        run.result = encode_from_velk(std::move(input), size, input_path, output, ahead, options).status;
         break;
     }
   }

@@ -124,6 +124,7 @@ TEST_P(DriverRoundTrip, StandardOutputDecodesToTheInput) {
       input = pack_samples(signal, c.bits, c.big_endian, c.unsigned_samples);
       setup.raw_format(c.channels, c.bits, 44100, c.big_endian, c.unsigned_samples);
       break;
+    case Entry::velk: break;  // reencode_test.cpp has the cases of these
   }
   const DriverRun run = run_driver(c.entry, folder.write("in", input), "-", setup.options);
   ASSERT_EQ(run.result, 0) << run.messages;
@@ -305,21 +306,6 @@ TEST(DriverOutput, NotStreamableSettingsFailAtInitWithTheAdvice) {
                               "\nThe encoding parameters specified do not conform"),
             std::string::npos)
       << run.messages;
-}
-
-TEST(DriverOutput, OptionsOfLaterWorkFailTheFileAtOnce) {
-  ScratchFolder folder;
-  const std::string input = folder.write("a.wav", wave_bytes(music(2, 16, 100), 16));
-  for (const char* option : {"--replay-gain"}) {
-    DriverSetup setup;
-    const std::string name = option;
-    setup.options.replay_gain = name == "--replay-gain";
-    const DriverRun run = run_driver(Entry::wave, input, "-", setup.options);
-    EXPECT_EQ(run.result, 1);
-    const std::string expected = std::string("a.wav: ERROR: ").append(name).append(" is not yet built into this velk\n");
-    EXPECT_EQ(run.messages, expected);
-    EXPECT_TRUE(run.stdout_bytes.empty());
-  }
 }
 
 // ---- Sector alignment -------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "encode/byte_source.h"
@@ -74,11 +75,53 @@ inline Bytes& wave_format_chunk(Bytes& out, unsigned channels, unsigned bits, st
       .le16(align).le16(bits).zeros(extra);
 }
 
+// The twelve bytes after the format code in the sub-format of an extensible "fmt " chunk.
+inline const std::vector<std::uint8_t> kSubFormatTail = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                                         0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// A 40-byte extensible "fmt " sub-chunk: samples of `bits` bits, `valid` of them valid, the
+// channel mask, and the sub-format of format code `code`.
+inline Bytes& wave_extensible_chunk(Bytes& out, unsigned channels, unsigned bits, std::uint32_t rate, unsigned valid,
+                                    std::uint32_t mask, std::uint32_t code = 1, unsigned extension = 22) {
+  const unsigned align = channels * bits / 8;
+  return out.tag("fmt ").le32(40).le16(0xFFFE).le16(channels).le32(rate).le32(rate * align).le16(align).le16(bits)
+      .le16(extension).le16(valid).le32(mask).le32(code).raw(kSubFormatTail);
+}
+
+// A "ds64" chunk of an RF64 file with the given data size and table entries.
+inline Bytes& ds64_chunk(Bytes& out, std::uint64_t data_size,
+                         const std::vector<std::pair<std::string, std::uint64_t>>& table = {}) {
+  const auto put64 = [&out](std::uint64_t v) { out.le32(static_cast<std::uint32_t>(v)).le32(static_cast<std::uint32_t>(v >> 32)); };
+  out.tag("ds64").le32(static_cast<std::uint32_t>(28 + 12 * table.size()));
+  put64(0);  // the RIFF size, which no reader needs
+  put64(data_size);
+  put64(0);  // the sample count
+  out.le32(static_cast<std::uint32_t>(table.size()));
+  for (const auto& [id, size] : table) {
+    out.raw(std::vector<std::uint8_t>(id.begin(), id.begin() + 4));
+    put64(size);
+  }
+  return out;
+}
+
 // A COMM chunk (length 18 plus `extra` zero bytes).
 inline Bytes& aiff_common_chunk(Bytes& out, unsigned channels, std::uint32_t frames, unsigned bits, double rate,
                                 unsigned extra = 0) {
   return out.tag("COMM").be32(18 + extra).be16(channels).be32(frames).be16(bits).extended(rate).zeros(extra);
 }
+
+// An AIFF-C COMM chunk: compression type `type` and its name as a counted, even-padded text.
+inline Bytes& aifc_common_chunk(Bytes& out, unsigned channels, std::uint32_t frames, unsigned bits, double rate,
+                                const char (&type)[5], const std::string& type_name) {
+  const std::size_t name_bytes = (1 + type_name.size() + 1) / 2 * 2;
+  out.tag("COMM").be32(static_cast<std::uint32_t>(22 + name_bytes)).be16(channels).be32(frames).be16(bits)
+      .extended(rate).tag(type);
+  out.raw({static_cast<std::uint8_t>(type_name.size())}).raw(std::vector<std::uint8_t>(type_name.begin(), type_name.end()));
+  if ((1 + type_name.size()) & 1) out.zeros(1);
+  return out;
+}
+
+inline std::vector<std::uint8_t> aifc_preamble() { return Bytes().tag("FORM").be32(0).tag("AIFC").data; }
 
 // An SSND chunk holding `samples` after `offset` zero bytes, with its pad byte when odd.
 inline Bytes& aiff_sound_chunk(Bytes& out, const std::vector<std::uint8_t>& samples, std::uint32_t offset = 0) {

@@ -1,9 +1,10 @@
-# Streams the output cannot take fail the file and leave no output behind: 12-bit samples, a
+# Streams the output cannot take fail the file and leave no output behind: 32-bit samples, a
 # frame whose channel count differs from STREAMINFO, a reserved subframe type, a file that is no
 # stream (even decoding through errors), a missing one.
 make_test_wav --samples 3000 original.wav
-make_test_velk --bits 12 original.wav twelve.velk
-velk -s -d twelve.velk
+make_test_velk original.wav wide.velk
+printf '\x43' | dd of=wide.velk bs=1 seek=20 conv=notrunc 2>/dev/null  # STREAMINFO: 32 bits per sample
+velk -s -d wide.velk
 make_test_velk original.wav mono.velk
 printf '\x40' | dd of=mono.velk bs=1 seek=20 conv=notrunc 2>/dev/null  # STREAMINFO: 1 channel
 velk -s -d mono.velk

@@ -12,10 +12,10 @@ head -c 30 good.wav > truncated.wav
 { printf 'RIFFxxxxWAVE'; fmt 2 44100 16; } > no_data.wav
 { printf 'RIFFxxxxWAVE'; printf 'fmt '; le32 16; le16 3; le16 2; le32 44100; le32 352800; le16 8; le16 32; } > float.wav
 { printf 'RIFFxxxxWAVE'; fmt 2 0 16; printf 'data'; le32 4; printf 'abcd'; } > rate0.wav
-# WAVE_FORMAT_EXTENSIBLE: a 40-byte "fmt " sub-chunk with the compression code 65534.
-{ printf 'RIFFxxxxWAVE'; printf 'fmt '; le32 40; le16 65534; le16 2; le32 44100; le32 176400; le16 4; le16 16
-  le16 22; le16 16; le32 3; printf '\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71'
-  printf 'data'; le32 4; printf 'abcd'; } > extensible.wav
+# The extensible "fmt " sub-chunk (compression code 65534) of floating point samples.
+{ printf 'RIFFxxxxWAVE'; printf 'fmt '; le32 40; le16 65534; le16 2; le32 44100; le32 352800; le16 8; le16 32
+  le16 22; le16 32; le32 3; printf '\x03\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71'
+  printf 'data'; le32 8; printf 'abcdefgh'; } > extensible_float.wav
 rm good.wav
 status=0
 for input in *.wav; do

@@ -43,3 +43,8 @@ row --replay-gain --sample-rate=96000 a.wav
 row -o x.velk a.wav b.wav
 row -o x.velk --output-prefix=out/ a.wav
 row --cuesheet=c.cue a.wav b.wav
+row --channel-map=file a.wav
+row -d --channel-map=none a.velk
+row --wave-extensible a.wav
+row -d --wave-extensible --force-aiff-format a.velk
+row -d --wave-extensible --force-raw-format --endian=little --sign=signed a.velk
