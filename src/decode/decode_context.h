@@ -12,10 +12,10 @@
 #include "program/options.h"
 #include "decode/decode_driver.h"
 #include "decode/analysis.h"
+#include "decode/input_decoder.h"
 #include "decode/gain_stage.h"
 #include "decode/output_stream.h"
 #include "decode/pcm_output.h"
-#include "velk/file_decoder.h"
 
 namespace velk::decode {
 
@@ -74,7 +74,7 @@ class DecodeContext {
   program::SkipUntilSpec skip_;
   program::SkipUntilSpec until_;
 
-  std::unique_ptr<FileDecoder> decoder_;
+  std::unique_ptr<InputDecoder> decoder_;  // native or Ogg
   std::optional<OutputStream> output_;
   std::optional<AnalysisOutput> analysis_;
   GainStage gain_;  // stored ReplayGain, when asked for and found

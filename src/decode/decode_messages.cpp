@@ -44,7 +44,7 @@ void DecodeContext::report_decoder_failure(const char* message) const {
                      "Make sure to include an email contact in the comment and/or use the\n"
                      "\"Monitor\" feature to monitor the bug status.\n",
                      base, kVersionString, program::kBugReportAddress);
-  } else if (decoder_->get_state() == FileDecoderState::ERROR_OPENING_FILE) {
+  } else if (decoder_->opening_failed()) {
     program::level_print(stderr, 1,
                      "\nAn error occurred opening the input file; it is likely that it does not exist\n"
                      "or is not readable.\n");

@@ -23,6 +23,9 @@ class SeekPointSpreader {
 
   // One point per noted frame, in stream order (a frame holding several targets repeats).
   const std::vector<SeekPoint>& points() const { return noted_; }
+  // Puts the noted points, at most `room` of them, in place of the table's placeholders in
+  // order; a repeat becomes a placeholder again when the table is sorted.
+  void place_into(std::vector<SeekPoint>& table) const;
   std::uint64_t spacing() const { return spacing_; }
 
  private:

@@ -1,4 +1,4 @@
-#include "encoder/seek_point_spreader.h"
+#include "format/seek_point_spreader.h"
 #include "format/allocation.h"
 
 #include <new>
@@ -25,6 +25,18 @@ void SeekPointSpreader::note_frame(std::uint64_t first_sample, std::uint64_t off
   while (noted_.size() <= last_sample / spacing_) {
     noted_.push_back(SeekPoint{first_sample, offset, samples});
     if (noted_.size() > room_) halve();
+  }
+}
+
+void SeekPointSpreader::place_into(std::vector<SeekPoint>& table) const {
+  std::size_t next = 0;
+  std::size_t placed = 0;
+  for (const SeekPoint& point : noted_) {
+    if (placed == room_) break;
+    while (next < table.size() && table[next].sample_number != kSeekPointPlaceholder) ++next;
+    if (next == table.size()) break;
+    table[next++] = point;
+    ++placed;
   }
 }
 
