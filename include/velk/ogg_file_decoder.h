@@ -106,6 +106,8 @@ class OggFileDecoder {
   [[nodiscard]] bool decode_all();
   [[nodiscard]] bool skip_next_frame();
   [[nodiscard]] bool seek_to_sample(std::uint64_t sample);  // SEEK_ERROR on standard input
+  // Inside the write callback (OggSeekableStreamDecoder::hash_frame_bytes).
+  [[nodiscard]] bool hash_frame_bytes(std::span<const std::uint8_t> bytes) { return seekable().hash_frame_bytes(bytes); }
 
  private:
   struct FileCloser {

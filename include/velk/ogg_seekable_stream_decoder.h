@@ -170,6 +170,9 @@ class OggSeekableStreamDecoder {
   // elsewhere while seeking, such as the lost sync of a probe that lands inside a page, go
   // nowhere.
   [[nodiscard]] bool seek_to_sample(std::uint64_t sample);
+  // Inside the write callback: the frame's samples as the signature hashes them, taken instead
+  // of packing them again (as SeekableStreamDecoder::hash_frame_bytes).
+  [[nodiscard]] bool hash_frame_bytes(std::span<const std::uint8_t> bytes);
 
  private:
   // ogg_seekable_stream_decoder.cpp
@@ -209,6 +212,8 @@ class OggSeekableStreamDecoder {
 
   // The run.
   bool md5_running_ = false;
+  bool frame_bytes_wanted_ = false;  // in the write callback, until hash_frame_bytes takes them
+  std::size_t frame_bytes_ = 0;
   std::unique_ptr<Md5Context> md5_;  // made with the decoder
   bool has_stored_signature_ = false;
   std::array<std::uint8_t, 16> stored_signature_{};

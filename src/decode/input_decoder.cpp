@@ -37,6 +37,7 @@ class FileInputDecoder final : public InputDecoder {
   bool skip_next_frame() override { return decoder_.skip_next_frame(); }
   bool seek_to_sample(std::uint64_t sample) override { return decoder_.seek_to_sample(sample); }
   bool finish() override { return decoder_.finish(); }
+  bool hash_frame_bytes(std::span<const std::uint8_t> bytes) override { return decoder_.hash_frame_bytes(bytes); }
 
   bool going_on() const override {
     const State state = decoder_.get_state();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "velk/format.h"
@@ -33,6 +34,9 @@ class InputDecoder {
   [[nodiscard]] virtual bool skip_next_frame() = 0;
   [[nodiscard]] virtual bool seek_to_sample(std::uint64_t sample) = 0;
   [[nodiscard]] virtual bool finish() = 0;  // false exactly for an MD5 mismatch
+  // In the write callback: the frame's samples in the signature's layout (see
+  // SeekableStreamDecoder::hash_frame_bytes).
+  [[nodiscard]] virtual bool hash_frame_bytes(std::span<const std::uint8_t> bytes) = 0;
 
   // ---- queries ----
   virtual bool going_on() const = 0;        // OK, or at the end of the file

@@ -205,10 +205,16 @@ StreamDecoderReadStatus OggSeekableStreamDecoder::read_bridge(std::span<std::uin
 StreamDecoderWriteStatus OggSeekableStreamDecoder::write_bridge(const Frame& frame,
                                                                 std::span<const std::int32_t* const> channels) {
   if (state_ != State::SEEKING) {
-    if (md5_running_ &&
-        !md5_accumulate(*md5_, channels, frame.header.blocksize, md5_bytes_per_sample(frame.header.bits_per_sample)))
+    if (!md5_running_) return write_callback_(frame, channels);
+    const unsigned bytes_per_sample = md5_bytes_per_sample(frame.header.bits_per_sample);
+    frame_bytes_wanted_ = true;
+    frame_bytes_ = std::size_t{frame.header.blocksize} * channels.size() * bytes_per_sample;
+    const StreamDecoderWriteStatus status = write_callback_(frame, channels);
+    const bool handed_over = !frame_bytes_wanted_;
+    frame_bytes_wanted_ = false;
+    if (!handed_over && md5_running_ && !md5_accumulate(*md5_, channels, frame.header.blocksize, bytes_per_sample))
       return StreamDecoderWriteStatus::ABORT;
-    return write_callback_(frame, channels);
+    return status;
   }
 
   last_frame_ = frame.header;
@@ -326,6 +332,13 @@ bool OggSeekableStreamDecoder::decode_all() {
 
 bool OggSeekableStreamDecoder::skip_next_frame() {
   return run_decoder([this] { return decoder_.skip_next_frame(); });
+}
+
+bool OggSeekableStreamDecoder::hash_frame_bytes(std::span<const std::uint8_t> bytes) {
+  if (!frame_bytes_wanted_ || !md5_running_ || bytes.size() != frame_bytes_) return false;
+  md5_update(*md5_, bytes);
+  frame_bytes_wanted_ = false;
+  return true;
 }
 
 }  // namespace velk
