@@ -122,9 +122,10 @@ bool FileEdit::write(bool whole_file, bool keep_time) {
   const bool rewrite = whole_file || chain_.needs_full_rewrite(use_padding);
   // The chain never writes through a file it did not make itself.
   if (rewrite && exists(path_ + kRewriteSuffix)) {
+    const std::string_view base = program::base_name_of(path_);
     file_message(MessageKind::ERROR, name_,
-                 ": cannot be rewritten: %s%s is in the way (left by an edit that did not end?)\n", path_.c_str(),
-                 kRewriteSuffix);
+                 ": cannot be rewritten: %.*s%s is in the way in its folder (left by an edit that did not end?)\n",
+                 static_cast<int>(base.size()), base.data(), kRewriteSuffix);
     return false;
   }
   bool written = false;
