@@ -243,19 +243,4 @@ bool has_operation(const TagOptions& options, OperationKind kind) {
                      [kind](const Operation& op) { return op.kind == kind; });
 }
 
-bool edits_files(const TagOptions& options) {
-  return std::any_of(options.operations.begin(), options.operations.end(), [](const Operation& op) {
-    switch (op.kind) {
-      case OperationKind::LIST_TAGS:
-      case OperationKind::LIST_BLOCKS:
-      case OperationKind::LIST_JSON:
-      case OperationKind::EXPORT_TAGS:
-      case OperationKind::EXPORT_CUE_SHEET:
-        return false;
-      default:
-        return true;
-    }
-  });
-}
-
 }  // namespace velk::tag

@@ -48,8 +48,6 @@ struct TagOptions {
 
 // Whether any operation is of the kind.
 [[nodiscard]] bool has_operation(const TagOptions& options, OperationKind kind);
-// Whether any operation may change a file.
-[[nodiscard]] bool edits_files(const TagOptions& options);
 
 // Parses and checks the command line: the texts of -s and -a, the files of -i (read now), the
 // numbers of --pad, and what the files named allow. False after printing why.
