@@ -1,4 +1,4 @@
-#include "encode/seekpoint_spec.h"
+#include "program/seekpoint_spec.h"
 #include "format/allocation.h"
 
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-namespace velk::encode {
+namespace velk::program {
 
 namespace {
 
@@ -115,4 +115,4 @@ bool parse_seekpoint_spec(std::string_view text, bool only_placeholders, std::ui
   return true;
 }
 
-}  // namespace velk::encode
+}  // namespace velk::program

@@ -1,11 +1,11 @@
-#include "encode/seekpoint_spec.h"
+#include "program/seekpoint_spec.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-namespace velk::encode {
+namespace velk::program {
 namespace {
 
 constexpr std::uint64_t X = kSeekPointPlaceholder;
@@ -123,4 +123,4 @@ TEST(SeekPointSpec, TextToUse) {
 }
 
 }  // namespace
-}  // namespace velk::encode
+}  // namespace velk::program

@@ -1,4 +1,4 @@
-#include "encode/cue_sheet_import.h"
+#include "program/cue_sheet_import.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "program/owned_file.h"
 #include "velk/cuesheet.h"
 
-namespace velk::encode {
+namespace velk::program {
 
 using program::file_message;
 using program::MessageKind;
@@ -17,12 +17,13 @@ bool is_cd_audio(unsigned channels, unsigned bits_per_sample, unsigned sample_ra
 }
 
 std::unique_ptr<StreamMetadata> import_cue_sheet(const std::string& base_name, const std::string& path,
-                                                 bool cd_audio, std::uint64_t samples_to_encode) {
+                                                 bool cd_audio, std::uint64_t total_samples, CueSheetTarget target) {
   const char* name = base_name.c_str();
+  const bool encoding = target == CueSheetTarget::ENCODING;
   // The lead-out sits at the end of the stream, which must be known before the first frame.
-  if (samples_to_encode == 0) {
-    file_message(MessageKind::ERROR, name,
-                 " cannot import cuesheet when the number of input samples to encode is unknown\n");
+  if (total_samples == 0) {
+    file_message(MessageKind::ERROR, name, " cannot import cuesheet when the number of %s is unknown\n",
+                 encoding ? "input samples to encode" : "samples in the stream");
     return nullptr;
   }
   const program::OwnedFile file(std::fopen(path.c_str(), "r"));
@@ -30,7 +31,7 @@ std::unique_ptr<StreamMetadata> import_cue_sheet(const std::string& base_name, c
     file_message(MessageKind::ERROR, name, " opening cuesheet \"%s\" for reading\n", path.c_str());
     return nullptr;
   }
-  CueSheetParseResult result = parse_cue_sheet(file.get(), cd_audio, samples_to_encode);
+  CueSheetParseResult result = parse_cue_sheet(file.get(), cd_audio, total_samples);
   if (!result) {
     file_message(MessageKind::ERROR, name, " parsing cuesheet \"%s\" on line %" PRIu64 ": %s\n", path.c_str(),
                  result.line, result.error);
@@ -39,11 +40,12 @@ std::unique_ptr<StreamMetadata> import_cue_sheet(const std::string& base_name, c
   // The rules of the block as a whole are the encoder's to check; said here, the reason is
   // not lost in a state name. A disc's length is whole sectors, the lead-out's offset too.
   const CueSheet& cue_sheet = std::get<CueSheet>(result.block->data);
-  if (cue_sheet.is_cd && samples_to_encode % kCdFrameSamples != 0) {
+  if (cue_sheet.is_cd && total_samples % kCdFrameSamples != 0) {
     file_message(MessageKind::ERROR, name,
                  ", cuesheet \"%s\" is for CD audio, whose length must be whole sectors of %" PRIu64
-                 " samples; the input has %" PRIu64 " samples (--sector-align pads it)\n",
-                 path.c_str(), kCdFrameSamples, samples_to_encode);
+                 " samples; the %s has %" PRIu64 " samples%s\n",
+                 path.c_str(), kCdFrameSamples, encoding ? "input" : "stream", total_samples,
+                 encoding ? " (--sector-align pads it)" : "");
     return nullptr;
   }
   const char* violation = nullptr;
@@ -54,4 +56,4 @@ std::unique_ptr<StreamMetadata> import_cue_sheet(const std::string& base_name, c
   return std::move(result.block);
 }
 
-}  // namespace velk::encode
+}  // namespace velk::program

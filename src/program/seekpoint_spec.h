@@ -15,7 +15,7 @@
 
 #include "velk/format.h"
 
-namespace velk::encode {
+namespace velk::program {
 
 // Used when no -S was given: one point every 10 seconds.
 inline constexpr std::string_view kDefaultSeekPointSpec = "10s;";
@@ -40,4 +40,4 @@ std::optional<std::string_view> seekpoint_spec_to_use(int spec_count, std::strin
 // The closest spacing that the Ts items of `text` ask for, in seconds; none without one.
 std::optional<double> closest_spacing_seconds(std::string_view text);
 
-}  // namespace velk::encode
+}  // namespace velk::program
