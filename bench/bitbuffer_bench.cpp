@@ -104,7 +104,7 @@ void BM_Crc16(benchmark::State& state) {
 
 BENCHMARK(BM_WriteRice)->Arg(2)->Arg(6)->Arg(10);
 BENCHMARK(BM_WriteRiceBlock)->Arg(2)->Arg(6)->Arg(10);
-BENCHMARK(BM_ReadRiceBlock)->Arg(2)->Arg(6)->Arg(10);
+BENCHMARK(BM_ReadRiceBlock)->Arg(2)->Arg(6)->Arg(10)->Arg(14);
 BENCHMARK(BM_Crc16);
 
 }  // namespace

@@ -150,6 +150,36 @@ BENCHMARK(BM_LpcRestore)
     ->ArgNames({"order", "wide"})
     ->ArgsProduct({{1, 2, 4, 8, 12, 16, 32}, {0, 1}});
 
+// Two channels of one block at once, against BM_LpcRestore doing them one after the other;
+// samples/s counts the samples of both.
+void BM_LpcRestoreTwo(benchmark::State& state) {
+  const auto order = static_cast<unsigned>(state.range(0));
+  const bool wide = state.range(1) != 0;
+  std::vector<std::int32_t> residual0(kBlock - order), residual1(kBlock - order);
+  std::uint32_t noise = 1;
+  for (auto* residual : {&residual0, &residual1}) {
+    for (auto& r : *residual) {
+      noise = noise * 1664525u + 1013904223u;
+      r = static_cast<std::int32_t>(noise >> 22) - 512;
+    }
+  }
+  std::vector<std::int32_t> coefficients0(order), coefficients1(order);
+  for (unsigned j = 0; j < order; ++j) {
+    coefficients0[j] = static_cast<std::int32_t>((j * 37 + 11) % 61) - 30;
+    coefficients1[j] = static_cast<std::int32_t>((j * 29 + 5) % 53) - 26;
+  }
+  std::vector<std::int32_t> signal0(kBlock, 0), signal1(kBlock, 0);
+  const velk::LpcChannel first{residual0, coefficients0, 12, signal0};
+  const velk::LpcChannel second{residual1, coefficients1, 11, signal1};
+  for (auto _ : state) {
+    if (!velk::lpc_restore_two(first, second, wide)) state.SkipWithError("no two-channel routine here");
+    benchmark::ClobberMemory();
+  }
+  state.counters["samples/s"] = benchmark::Counter(static_cast<double>(state.iterations() * 2 * (kBlock - order)),
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LpcRestoreTwo)->ArgNames({"order", "wide"})->ArgsProduct({{1, 2, 4, 8, 10, 12, 16}, {0, 1}});
+
 void BM_FixedRestore(benchmark::State& state) {
   const auto order = static_cast<unsigned>(state.range(0));
   std::vector<std::int32_t> residual(kBlock - order, 3);

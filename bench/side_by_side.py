@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
 """Encodes and decodes the corpus with velk and with the peer codec, interleaved, checks every
-decoded file against its input, and writes the table (stdout and results.md) and the plot data.
+decoded file against its input, then times the same programs on one ten-minute 16-bit stereo
+file beside md5sum of its decoded WAVE (the speed of one MD5 stream), and writes the tables
+(stdout and results.md) and the plot data.
 
-Each program runs under run_measured, which reports the CPU time (user + system) and the peak
-resident size of that process alone. Every figure is the median of --runs repetitions; the
-order of the settings turns by one place each repetition so that drift of the machine falls on
-all of them alike."""
+Each program runs under run_measured, which reports the CPU time (user + system), the wall time
+and the peak resident size of that process alone. Every figure is the median of --runs
+repetitions; the order of the settings turns by one place each repetition so that drift of the
+machine falls on all of them alike.
+
+velk's rows are of one thread as long as the program has no -j: then every velk figure, CPU and
+wall, is of today's single thread. Once it takes -j, each velk setting runs twice, at -j1 and at
+the default thread count, and the rows say which."""
 import argparse
 import os
 import shutil
@@ -15,23 +21,34 @@ import sys
 import tempfile
 import wave
 
+import ten_minutes
+
 MIB = 1024.0
 
 
 class Setting:
-    def __init__(self, name, codec, encode_args, extension):
+    def __init__(self, name, codec, encode_args, extension, thread_args=()):
         self.name, self.codec, self.encode_args, self.extension = name, codec, encode_args, extension
+        self.thread_args = list(thread_args)  # velk's -j, given to the decode as well
 
 
 EXTRA_LEVELS = range(1, 7)  # velk -8 -x1 to -x6
 
 
-def settings(velk):
-    return ([
-        Setting("velk -0", "velk", [velk, "-0", "-s", "-f"], "velk"),
-        Setting("velk -5", "velk", [velk, "-5", "-s", "-f"], "velk"),
-        Setting("velk -8", "velk", [velk, "-8", "-s", "-f"], "velk"),
-    ] + [Setting("velk -8 -x%d" % n, "velk", [velk, "-8", "-x", str(n), "-s", "-f"], "velk") for n in EXTRA_LEVELS] + [
+def takes_threads(velk):
+    """Whether the program has -j: a -j1 on an informational run is refused until it has."""
+    return subprocess.run([velk, "-j1", "--version"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
+
+
+def settings(velk, threads):
+    presets = []
+    for level in ("-0", "-5", "-8"):
+        if threads:
+            presets.append(Setting("velk %s -j1" % level, "velk", [velk, level, "-j1", "-s", "-f"], "velk", ["-j1"]))
+        presets.append(Setting("velk %s" % level, "velk", [velk, level, "-s", "-f"], "velk"))
+    return (presets + [
+        Setting("velk -8 -x%d" % n, "velk", [velk, "-8", "-x", str(n), "-s", "-f"], "velk") for n in EXTRA_LEVELS] + [
         Setting("wavpack -f", "wavpack", ["wavpack", "-f", "-q", "-y"], "wv"),
         Setting("wavpack", "wavpack", ["wavpack", "-q", "-y"], "wv"),
         Setting("wavpack -h", "wavpack", ["wavpack", "-h", "-q", "-y"], "wv"),
@@ -52,7 +69,7 @@ def encode_command(setting, source, target):
 
 def decode_command(setting, velk, source, target):
     if setting.codec == "velk":
-        return [velk, "-d", "-s", "-f", "-o", target, source]
+        return [velk, "-d"] + setting.thread_args + ["-s", "-f", "-o", target, source]
     return ["wvunpack", "-q", "-y", source, "-o", target]
 
 
@@ -61,15 +78,15 @@ class Runner:
         self.measure, self.report = measure, os.path.join(work, "report")
 
     def run(self, command):
-        """(cpu seconds, peak KiB) of one process; any failure ends the benchmark."""
+        """(cpu seconds, peak KiB, wall seconds) of one process; any failure ends the benchmark."""
         done = subprocess.run([self.measure, self.report] + command, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         if done.returncode != 0:
             sys.exit("bench: failed (%d): %s\n%s" % (done.returncode, " ".join(command),
                                                       done.stderr.decode(errors="replace")))
         with open(self.report) as f:
-            status, user, system, rss = f.read().split()
-        return float(user) + float(system), int(rss)
+            status, user, system, rss, wall = f.read().split()
+        return float(user) + float(system), int(rss), float(wall)
 
 
 def audio_seconds(path):
@@ -109,10 +126,51 @@ def machine():
     return "%s, %d cores" % (model, os.cpu_count() or 0)
 
 
+def ten_minute_runs(runner, args, work, threads, runs):
+    """The programs on the ten-minute file: {name: (median cpu, median wall, peak KiB)} and its
+    length in seconds. Every decode is checked against the input once."""
+    source = os.path.join(work, "ten.wav")
+    seconds = ten_minutes.make(args.corpus, source, args.make_test_wav)
+    velk_file, peer_file = os.path.join(work, "ten.velk"), os.path.join(work, "ten.wv")
+    decoded = os.path.join(work, "ten.decoded.wav")
+    velk = args.velk
+    # name: command; the velk rows at the default thread count, and at -j1 once -j exists.
+    variants = [("", [])] + ([(" -j1", ["-j1"])] if threads else [])
+    commands = []
+    for suffix, j in variants:
+        commands += [("velk -5" + suffix, [velk, "-5"] + j + ["-s", "-f", "-o", velk_file, source]),
+                     ("velk -d" + suffix, [velk, "-d"] + j + ["-s", "-f", "-o", decoded, velk_file]),
+                     ("velk -t" + suffix, [velk, "-t"] + j + ["-s", velk_file])]
+    commands += [("wavpack", ["wavpack", "-q", "-y", source, "-o", peer_file]),
+                 ("wvunpack", ["wvunpack", "-q", "-y", peer_file, "-o", decoded]),
+                 ("md5sum", ["md5sum", decoded])]
+    # The inputs of the decodes first, and each decode checked once.
+    runner.run([velk, "-5", "-s", "-f", "-o", velk_file, source])
+    runner.run(["wavpack", "-q", "-y", source, "-o", peer_file])
+    for name, command in commands:
+        if name.startswith("velk -d") or name == "wvunpack":
+            runner.run(command)
+            if not same_bytes(source, decoded):
+                sys.exit("bench: %s: the ten-minute file decodes to other bytes" % name)
+    cpu, wall, rss = {}, {}, {}
+    for run in range(runs):
+        turn = run % len(commands)
+        for name, command in commands[turn:] + commands[:turn]:
+            c, r, w = runner.run(command)
+            cpu.setdefault(name, []).append(c)
+            wall.setdefault(name, []).append(w)
+            rss[name] = max(rss.get(name, 0), r)
+    for f in (source, velk_file, peer_file, decoded):
+        os.remove(f)
+    return {name: (statistics.median(cpu[name]), statistics.median(wall[name]), rss[name]) for name, _ in commands}, \
+        seconds
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--velk", required=True)
     ap.add_argument("--measure", required=True)
+    ap.add_argument("--make-test-wav", required=True)
     ap.add_argument("--corpus", required=True)
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--markdown", required=True)
@@ -126,9 +184,10 @@ def main():
         sys.exit("bench: no .wav files in " + args.corpus)
     wav_bytes = sum(os.path.getsize(f) for f in corpus)
     seconds = sum(audio_seconds(f) for f in corpus)
-    all_settings = settings(args.velk)
+    threads = takes_threads(args.velk)
+    all_settings = settings(args.velk, threads)
 
-    work = tempfile.mkdtemp(prefix="velk-bench-")
+    work = tempfile.mkdtemp(prefix="velk-bench-", dir=ten_minutes.work_folder_root())
     try:
         runner = Runner(args.measure, work)
         # The memory check: the largest file and its first eighth, same format.
@@ -136,7 +195,7 @@ def main():
         short = os.path.join(work, "short.wav")
         shortened_copy(largest, short, 1 / 8)
 
-        enc_cpu, dec_cpu, enc_rss, dec_rss, sizes = {}, {}, {}, {}, {}
+        enc_cpu, dec_cpu, enc_wall, dec_wall, enc_rss, dec_rss, sizes = {}, {}, {}, {}, {}, {}, {}
         empty_rss, length_rss = [], {}
         for run in range(args.runs):
             order = all_settings[run % len(all_settings):] + all_settings[:run % len(all_settings)]
@@ -146,12 +205,14 @@ def main():
                 for s in order:
                     encoded = os.path.join(work, "%s.%s" % (name, s.extension))
                     decoded = os.path.join(work, name + ".decoded.wav")
-                    cpu, rss = runner.run(encode_command(s, source, encoded))
+                    cpu, rss, wall = runner.run(encode_command(s, source, encoded))
                     enc_cpu.setdefault((s.name, source), []).append(cpu)
+                    enc_wall.setdefault((s.name, source), []).append(wall)
                     enc_rss.setdefault((s.name, source), []).append(rss)
                     sizes[(s.name, source)] = os.path.getsize(encoded)
-                    cpu, rss = runner.run(decode_command(s, args.velk, encoded, decoded))
+                    cpu, rss, wall = runner.run(decode_command(s, args.velk, encoded, decoded))
                     dec_cpu.setdefault((s.name, source), []).append(cpu)
+                    dec_wall.setdefault((s.name, source), []).append(wall)
                     dec_rss.setdefault((s.name, source), []).append(rss)
                     if not same_bytes(source, decoded):
                         sys.exit("bench: %s: decoded file differs from %s" % (s.name, source))
@@ -159,45 +220,57 @@ def main():
                     os.remove(decoded)
             for label, source in (("short", short), ("full", largest)):
                 encoded, decoded = os.path.join(work, "len.velk"), os.path.join(work, "len.wav")
-                _, rss_e = runner.run([args.velk, "-5", "-s", "-f", "-o", encoded, source])
-                _, rss_d = runner.run([args.velk, "-d", "-s", "-f", "-o", decoded, encoded])
+                rss_e = runner.run([args.velk, "-5", "-s", "-f", "-o", encoded, source])[1]
+                rss_d = runner.run([args.velk, "-d", "-s", "-f", "-o", decoded, encoded])[1]
                 if not same_bytes(source, decoded):
                     sys.exit("bench: velk -5: decoded file differs from " + source)
                 length_rss.setdefault(("encode", label), []).append(rss_e)
                 length_rss.setdefault(("decode", label), []).append(rss_d)
-            print("run %d of %d done" % (run + 1, args.runs), file=sys.stderr)
+            print("corpus run %d of %d done" % (run + 1, args.runs), file=sys.stderr)
+        ten, ten_seconds = ten_minute_runs(runner, args, work, threads, args.runs)
+        print("ten-minute file done", file=sys.stderr)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
     empty = statistics.median(empty_rss)
     rows = {}
     for s in all_settings:
-        enc = sum(statistics.median(enc_cpu[(s.name, f)]) for f in corpus)
-        dec = sum(statistics.median(dec_cpu[(s.name, f)]) for f in corpus)
+        total = lambda table: sum(statistics.median(table[(s.name, f)]) for f in corpus)
         rows[s.name] = {
             "size": 100.0 * sum(sizes[(s.name, f)] for f in corpus) / wav_bytes,
-            "enc": seconds / enc, "dec": seconds / dec,
+            "enc": seconds / total(enc_cpu), "dec": seconds / total(dec_cpu),
+            "enc_wall": seconds / total(enc_wall), "dec_wall": seconds / total(dec_wall),
             "enc_rss": max(max(enc_rss[(s.name, f)]) for f in corpus),
             "dec_rss": max(max(dec_rss[(s.name, f)]) for f in corpus),
         }
     peer = rows[PEER]
+    one = " -j1" if threads else ""  # velk's single-thread rows
+    default_threads = min(os.cpu_count() or 1, 16) if threads else 1
 
     lines = []
-    lines.append("Corpus: %d files, %.1f s of audio, %.1f MB of WAVE; CPU time (user + system) of each "
-                 "process, median of %d runs; peak memory is the maximum resident size over all runs, "
+    lines.append("Corpus: %d files, %.1f s of audio, %.1f MB of WAVE; CPU time (user + system) and wall time of "
+                 "each process, median of %d runs; peak memory is the maximum resident size over all runs, "
                  "and \"above empty\" subtracts that of an empty process (`velk --version`, %.1f MiB)."
                  % (len(corpus), seconds, wav_bytes / 1e6, args.runs, empty / MIB))
     lines.append("")
+    if threads:
+        lines.append("The velk rows marked -j1 run one thread; the others the default thread count (%d here)."
+                     % default_threads)
+    else:
+        lines.append("velk has no -j yet: every velk row is the one thread the program runs today, so its CPU "
+                     "and wall times are of one thread.")
+    lines.append("")
     base = rows[BASE]
-    lines.append("| setting | size (% of WAV) | encode (× real time) | encode vs wavpack | encode CPU vs velk -8 | "
-                 "decode (× real time) | decode vs wavpack | decode vs velk -8 | peak encode (MiB) | "
+    lines.append("| setting | size (% of WAV) | encode CPU (× real time) | encode wall (× real time) | "
+                 "encode vs wavpack (CPU) | encode CPU vs velk -8 | decode CPU (× real time) | "
+                 "decode wall (× real time) | decode vs wavpack (CPU) | decode vs velk -8 | peak encode (MiB) | "
                  "peak decode (MiB) |")
-    lines.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    lines.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for s in all_settings:
         r = rows[s.name]
-        lines.append("| %s | %.2f | %.0f | %.2f | %.2f | %.0f | %.2f | %.2f | %.1f | %.1f |" % (
-            s.name, r["size"], r["enc"], r["enc"] / peer["enc"], base["enc"] / r["enc"], r["dec"],
-            r["dec"] / peer["dec"], r["dec"] / base["dec"], r["enc_rss"] / MIB, r["dec_rss"] / MIB))
+        lines.append("| %s | %.2f | %.0f | %.0f | %.2f | %.2f | %.0f | %.0f | %.2f | %.2f | %.1f | %.1f |" % (
+            s.name, r["size"], r["enc"], r["enc_wall"], r["enc"] / peer["enc"], base["enc"] / r["enc"], r["dec"],
+            r["dec_wall"], r["dec"] / peer["dec"], r["dec"] / base["dec"], r["enc_rss"] / MIB, r["dec_rss"] / MIB))
     lines.append("")
 
     # The extra effort levels file by file, beside the peer's sizes.
@@ -225,15 +298,35 @@ def main():
         lines.append("| %s | " % n + " | ".join(cells) + " |")
     lines.append("")
 
+    lines.append("One file of %.0f minutes, 16-bit stereo (the corpus' 16-bit stereo music over and over), "
+                 "median of %d runs; md5sum of the decoded WAVE is the speed of one MD5 stream, which bounds "
+                 "`velk -t` as long as the signature is one stream:" % (ten_seconds / 60, args.runs))
+    lines.append("")
+    lines.append("| program | CPU (s) | wall (s) | × real time (wall) | peak (MiB) |")
+    lines.append("|---|---:|---:|---:|---:|")
+    for name, (c, w, r) in ten.items():
+        lines.append("| %s | %.3f | %.3f | %.0f | %.1f |" % (name, c, w, ten_seconds / w, r / MIB))
+    lines.append("")
+
     # The figures the project aims at, each as measured in this run.
     velk_rows = [rows[s.name] for s in all_settings if s.codec == "velk"]
     above = max(max(r["enc_rss"], r["dec_rss"]) for r in velk_rows) - empty
+    ten_above = max(r for name, (_, _, r) in ten.items() if name.startswith("velk")) - empty
     grow_e = statistics.median(length_rss[("encode", "full")]) - statistics.median(length_rss[("encode", "short")])
     grow_d = statistics.median(length_rss[("decode", "full")]) - statistics.median(length_rss[("decode", "short")])
+    wall_of = lambda name: ten[name][1]
+    where = "default threads (%d)" % default_threads if threads else "one thread, the default today"
     targets = [
-        ("velk -d decode vs wvunpack on wavpack default files", rows["velk -5"]["dec"] / peer["dec"], 4.0, "×"),
-        ("velk -5 encode vs wavpack default", rows["velk -5"]["enc"] / peer["enc"], 1.5, "×"),
-        ("velk -0 encode vs wavpack default", rows["velk -0"]["enc"] / peer["enc"], 3.0, "×"),
+        ("CPU, one thread: velk -d on the -5 files vs wvunpack on the wavpack default files",
+         rows["velk -5" + one]["dec"] / peer["dec"], 3.5, "×"),
+        ("CPU, one thread: velk -5 encode vs wavpack default", rows["velk -5" + one]["enc"] / peer["enc"], 3.0, "×"),
+        ("CPU, one thread: velk -0 encode vs wavpack default", rows["velk -0" + one]["enc"] / peer["enc"], 5.0, "×"),
+        ("wall, %s, ten-minute file: velk -t speed vs md5sum of the decoded WAVE" % where,
+         100.0 * wall_of("md5sum") / wall_of("velk -t"), 75.0, " %"),
+        ("wall, %s, ten-minute file: velk -d to a file vs wvunpack" % where,
+         wall_of("wvunpack") / wall_of("velk -d"), 6.0, "×"),
+        ("wall, %s, ten-minute file: velk -5 encode vs wavpack" % where,
+         wall_of("wavpack") / wall_of("velk -5"), 6.0, "×"),
         ("velk -8 -x1 encode speed vs velk -8", rows["velk -8 -x1"]["enc"] / base["enc"], 0.5, "×"),
         ("velk -8 -x3 encode speed vs velk -8", rows["velk -8 -x3"]["enc"] / base["enc"], 0.2, "×"),
         ("slowest decode of velk -8 -x files vs velk -8 files",
@@ -255,8 +348,11 @@ def main():
     lines.append("| each level against the one below, in total, the largest step | %+.3f points | ≤ 0 | %s |"
                  % (max(steps), "yes" if max(steps) <= 0 else "no"))
     ok = above <= 8 * MIB
-    lines.append("| velk peak memory above an empty process, any file, encode or decode | %.1f MiB | ≤ 8 MiB | %s |"
-                 % (above / MIB, "yes" if ok else "no"))
+    lines.append("| velk peak memory above an empty process, any corpus file, encode or decode | %.1f MiB "
+                 "| ≤ 8 MiB | %s |" % (above / MIB, "yes" if ok else "no"))
+    allowance = 8 * MIB + default_threads * MIB
+    lines.append("| velk peak memory above an empty process, ten-minute file, %s | %.1f MiB | ≤ %.0f MiB | %s |"
+                 % (where, ten_above / MIB, allowance / MIB, "yes" if ten_above <= allowance else "no"))
     ok = max(grow_e, grow_d) <= 256  # KiB: page-level noise, not growth with length
     lines.append("| velk -5 peak memory, %s in full against its first eighth | encode %+.2f MiB, "
                  "decode %+.2f MiB | no growth | %s |"
@@ -273,10 +369,15 @@ def main():
         f.write("Made by `bench/run` on %s.\n\n" % machine())
         f.write(text)
         f.write("\n![size against encode speed](results.png)\n")
+        if threads:
+            f.write("\n![throughput against threads](scaling.png)\n")
+        else:
+            f.write("\nNo scaling plot (throughput against threads, `bench/scaling`): velk has no -j yet.\n")
     with open(args.plot_data, "w") as f:
         # The presets, the peer, then velk -8 and its extra effort levels with short labels,
         # each set above or below its point by the last column (in size units).
-        groups = [("velk", [s for s in all_settings if s.codec == "velk" and s.name not in level_names[1:]]),
+        groups = [("velk", [s for s in all_settings
+                            if s.codec == "velk" and s.name not in level_names[1:] and not s.thread_args]),
                   ("wavpack", [s for s in all_settings if s.codec == "wavpack"]),
                   ("velk -8 -x", [s for s in all_settings if s.name in level_names])]
         for title, members in groups:

@@ -15,7 +15,7 @@
 
 #include "program/options.h"
 #include "cli/presets.h"
-#include "encode/seekpoint_spec.h"
+#include "program/seekpoint_spec.h"
 #include "velk/metadata.h"
 #include "velk/seekable_stream_decoder.h"
 #include "velk/seekable_stream_encoder.h"
@@ -176,7 +176,7 @@ std::vector<std::uint8_t> encode_stream(const Plan& plan, const std::vector<std:
   require(seek_table != nullptr);
   auto& points = std::get<SeekTable>(seek_table->data).points;
   bool real_points = false;
-  require(encode::parse_seekpoint_spec(plan.seek_points, false, total, settings.sample_rate,
+  require(program::parse_seekpoint_spec(plan.seek_points, false, total, settings.sample_rate,
                                        std::get<SeekTable>(seek_table->data), real_points));
   seek_table->length = static_cast<std::uint32_t>(points.size() * kSeekPointLength);
   StreamMetadata* blocks[] = {seek_table.get()};

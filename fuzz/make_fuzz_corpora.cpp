@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "encode/seekpoint_spec.h"
+#include "program/seekpoint_spec.h"
 #include "velk/metadata.h"
 #include "velk/seekable_stream_encoder.h"
 
@@ -61,7 +61,7 @@ Bytes encoded_stream(const StreamSettings& s) {
   const std::unique_ptr<StreamMetadata> seek_table = block_new(MetadataType::SEEKTABLE);
   bool real_points = false;
   auto& table = std::get<SeekTable>(seek_table->data);
-  (void)encode::parse_seekpoint_spec(s.seek_points, s.forward_only, s.samples, 44100, table, real_points);
+  (void)program::parse_seekpoint_spec(s.seek_points, s.forward_only, s.samples, 44100, table, real_points);
   seek_table->length = static_cast<std::uint32_t>(table.points.size() * kSeekPointLength);
   StreamMetadata* blocks[] = {seek_table.get()};
 

@@ -1,18 +1,24 @@
 // Writes the seed corpus of the Ogg decoder target: small Ogg streams made by the
 // OggStreamEncoder (mono and stereo, with and without metadata blocks and a known total, one
 // with headers only) and streams made from them: two chained, two multiplexed page by page,
-// one with a damaged page, one with a first packet of another mapping version.
-// Usage: make_ogg_decoder_corpus FOLDER (writes FOLDER/<name> files)
+// one with a damaged page, one with a first packet of another mapping version. With a second
+// folder, the seed corpus of the Ogg seekable decoder target too: the same streams and two
+// made by the OggSeekableStreamEncoder (signature, totals and a filled seek table), each
+// followed by the seek targets and switches that target reads from the input's last bytes.
+// Usage: make_ogg_decoder_corpus FOLDER [SEEKABLE_FOLDER] (writes FOLDER/<name> files)
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "velk/metadata.h"
+#include "velk/ogg_seekable_stream_encoder.h"
 #include "velk/ogg_stream_encoder.h"
 
 namespace {
@@ -84,6 +90,68 @@ Bytes encoded(const Settings& s) {
   return out;
 }
 
+// The same through the OggSeekableStreamEncoder, over an output in memory it reads back.
+Bytes seekable_encoded(const Settings& s) {
+  std::vector<std::vector<std::int32_t>> channels(s.channels, std::vector<std::int32_t>(s.samples));
+  const double amplitude = std::ldexp(0.7, static_cast<int>(s.bits) - 1);
+  for (unsigned c = 0; c < s.channels; ++c)
+    for (std::uint32_t i = 0; i < s.samples; ++i)
+      channels[c][i] = static_cast<std::int32_t>(amplitude * std::sin(0.013 * (c + 1) * i));
+  auto seek_table = block_new(MetadataType::SEEKTABLE);
+  if (!seek_table_add_spaced_points(*seek_table, 4, s.samples)) std::exit(1);
+  StreamMetadata* blocks[] = {seek_table.get()};
+
+  Bytes out;
+  std::uint64_t position = 0;
+  OggSeekableStreamEncoder encoder;
+  // A new object takes every setting; what init() makes of them is checked.
+  (void)encoder.set_streamable_subset(false);
+  (void)encoder.set_channels(s.channels);
+  (void)encoder.set_bits_per_sample(s.bits);
+  (void)encoder.set_blocksize(s.blocksize);
+  (void)encoder.set_max_lpc_order(s.max_lpc_order);
+  (void)encoder.set_mid_side(s.mid_side);
+  (void)encoder.set_serial_number(s.serial_number);
+  if (s.known_total) (void)encoder.set_expected_total_samples(s.samples);
+  (void)encoder.set_metadata(blocks);
+  (void)encoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& count) {
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, out.size() - position));
+    std::copy_n(out.begin() + static_cast<std::ptrdiff_t>(position), count, buffer.begin());
+    position += count;
+    return count > 0 ? OggSeekableStreamEncoderReadStatus::CONTINUE : OggSeekableStreamEncoderReadStatus::END_OF_STREAM;
+  });
+  (void)encoder.set_seek_callback([&](std::uint64_t offset) {
+    position = offset;
+    return SeekableStreamEncoderSeekStatus::OK;
+  });
+  (void)encoder.set_tell_callback([&](std::uint64_t& offset) {
+    offset = position;
+    return SeekableStreamEncoderTellStatus::OK;
+  });
+  (void)encoder.set_write_callback([&](std::span<const std::uint8_t> bytes, std::uint32_t, std::uint32_t) {
+    if (out.size() < position + bytes.size()) out.resize(position + bytes.size());
+    std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(position));
+    position += bytes.size();
+    return StreamEncoderWriteStatus::OK;
+  });
+  std::vector<const std::int32_t*> pointers;
+  for (const auto& channel : channels) pointers.push_back(channel.data());
+  if (encoder.init() != OggSeekableStreamEncoderState::OK || !encoder.encode_channels(pointers, s.samples) ||
+      !encoder.finish()) {
+    std::fprintf(stderr, "make_ogg_decoder_corpus: encoding failed: %s\n", encoder.get_finish_state_string());
+    std::exit(1);
+  }
+  return out;
+}
+
+// A stream for the seekable target: four seek targets (two bytes each) and the switches last.
+Bytes with_seeks(Bytes stream, std::uint8_t switches) {
+  const std::uint8_t targets[] = {0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0x10, 0x40};
+  stream.insert(stream.end(), std::begin(targets), std::end(targets));
+  stream.push_back(switches);
+  return stream;
+}
+
 // The whole pages of a stream, each as its bytes.
 std::vector<Bytes> pages_of(const Bytes& stream) {
   std::vector<Bytes> pages;
@@ -119,8 +187,8 @@ Bytes join(const std::vector<Bytes>& pages) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_ogg_decoder_corpus FOLDER\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: make_ogg_decoder_corpus FOLDER [SEEKABLE_FOLDER]\n");
     return 2;
   }
   const fs::path folder = argv[1];
@@ -176,5 +244,18 @@ int main(int argc, char** argv) {
   version[0][27 + version[0][26] + 5] = 2;  // mapping major version
   reseal(version[0]);
   save(folder, "mapping_version_2", join(version));
+
+  if (argc == 3) {
+    const fs::path seekable = argv[2];
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      save(seekable, entry.path().filename().string(), with_seeks(bytes, 0x06));
+    }
+    save(seekable, "seekable_stereo_known_total", with_seeks(seekable_encoded(stereo), 0x02));
+    Settings unknown = wide;
+    unknown.samples = 2000;
+    save(seekable, "seekable_three_channels_unknown_total", with_seeks(seekable_encoded(unknown), 0x1C));
+  }
   return 0;
 }

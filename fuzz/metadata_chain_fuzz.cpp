@@ -1,8 +1,10 @@
-// Reads arbitrary bytes as a file through the metadata chain. When they read, the chain is
-// edited as the last byte says (padding merged or moved, blocks deleted, inserted and
-// replaced, tags grown or shrunk), written back through callbacks (in place, or into a copy
-// when the whole file must be rewritten) and read again: the copy must read, hold exactly the
-// blocks written, and end with the same audio bytes as the input.
+// Reads arbitrary bytes as a file through the metadata chain. When they read, velk-tag's
+// listings are made of the blocks (its text listings, and its JSON, which must parse back with
+// one entry a block), then the chain is edited as the last byte says (padding merged or moved,
+// blocks deleted, inserted and replaced, tags grown or shrunk), written back through callbacks
+// (in place, or into a copy when the whole file must be rewritten) and read again: the copy
+// must read, hold exactly the blocks written, list as well, and end with the same audio bytes
+// as the input.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "tag/block_listing.h"
+#include "tag/json_listing.h"
 #include "velk/metadata.h"
 #include "velk/metadata_chain.h"
 
@@ -92,6 +98,19 @@ std::vector<std::unique_ptr<velk::StreamMetadata>> blocks_of(velk::MetadataChain
   return blocks;
 }
 
+// velk-tag's listing path over whatever the chain holds.
+void list(velk::MetadataChain& chain) {
+  const velk::tag::BlockList blocks = velk::tag::blocks_of(chain);
+  require(!blocks.empty());
+  (void)velk::tag::metadata_shape_problem(blocks);
+  (void)velk::tag::tags_listing(blocks, "file:");
+  require(!velk::tag::blocks_listing(blocks).empty());
+  const std::string json = velk::tag::json_listing("file", blocks);
+  require(!json.empty() && json.back() == '\n' && json.find('\n') == json.size() - 1);
+  const nlohmann::json document = nlohmann::json::parse(json, nullptr, false);
+  require(!document.is_discarded() && document.at("blocks").size() == blocks.size());
+}
+
 void edit(velk::MetadataChain& chain, std::uint8_t ops, std::uint8_t amount) {
   if (ops & 0x02) chain.merge_adjacent_padding();
   velk::MetadataIterator it;
@@ -142,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!chain.write_via_callbacks(false, input.callbacks()));
     return 0;
   }
+  list(chain);
   const Bytes audio(input.bytes.begin() + static_cast<std::ptrdiff_t>(audio_offset(input.bytes)), input.bytes.end());
   const std::uint8_t ops = size > 0 ? data[size - 1] : 0;
   const std::uint8_t amount = size > 1 ? data[size - 2] : 0;
@@ -163,6 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryStream again{written};
   velk::MetadataChain reread;
   require(reread.read_via_callbacks(again.callbacks()));
+  list(reread);
   const auto expected = blocks_of(chain);
   const auto found = blocks_of(reread);
   require(expected.size() == found.size());

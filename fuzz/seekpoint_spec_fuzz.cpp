@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "encode/seekpoint_spec.h"
+#include "program/seekpoint_spec.h"
 
 namespace {
 
@@ -54,13 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   SeekTable table;
   bool real_points = true;
-  require(encode::parse_seekpoint_spec(text, only_placeholders, total, sample_rate, table, real_points));
+  require(program::parse_seekpoint_spec(text, only_placeholders, total, sample_rate, table, real_points));
   std::uint64_t placeholders = 0;
   bool real_points_expected = false;
   count_items(text, total, placeholders, real_points_expected);
   require(real_points == real_points_expected);
 
-  require(table.points.size() <= encode::kMaxSeekTablePoints && legal_seek_points(table));
+  require(table.points.size() <= program::kMaxSeekTablePoints && legal_seek_points(table));
   std::uint64_t placeholders_found = 0;
   for (std::size_t i = 0; i < table.points.size(); ++i) {
     const SeekPoint& point = table.points[i];
@@ -74,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // A table that real points have filled takes no more placeholders.
   require(placeholders_found <= placeholders);
-  if (only_placeholders || !real_points) require(placeholders_found == std::min<std::uint64_t>(placeholders, encode::kMaxSeekTablePoints));
+  if (only_placeholders || !real_points) require(placeholders_found == std::min<std::uint64_t>(placeholders, program::kMaxSeekTablePoints));
   return 0;
 }

@@ -99,6 +99,10 @@ class FileDecoder {
   // redirected to standard input).
   bool get_input_seekable() const { return input_seekable_; }
 
+  // Inside the write callback: the frame's samples as the signature hashes them, which the
+  // decoder then takes instead of packing them itself (SeekableStreamDecoder::hash_frame_bytes).
+  [[nodiscard]] bool hash_frame_bytes(std::span<const std::uint8_t> bytes) { return seekable().hash_frame_bytes(bytes); }
+
   // ---- driving ----
   [[nodiscard]] bool decode_next();
   [[nodiscard]] bool decode_metadata();

@@ -90,6 +90,9 @@ class MetadataChain {
   // For a chain read by name: writes the blocks back, in place or by a whole-file rewrite. With
   // preserve_file_stats the file keeps its access and modification times as well.
   [[nodiscard]] bool write(bool use_padding, bool preserve_file_stats);
+  // As write(false, preserve_file_stats), but always by a whole-file rewrite, even when the
+  // blocks take as many bytes as before: nothing is written into the file itself.
+  [[nodiscard]] bool write_whole_file(bool preserve_file_stats);
   // Whether write(use_padding, ...) would rewrite the whole file; changes nothing.
   bool needs_full_rewrite(bool use_padding) const;
   // For a chain read through callbacks, when no whole-file rewrite is needed: writes the blocks

@@ -22,7 +22,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "velk/format.h"
 #include "velk/stream_decoder.h"
@@ -93,6 +95,11 @@ class OggStreamDecoder {
   StreamDecoderState get_inner_decoder_state() const { return decoder_.get_state(); }
   // The stream decoder's state name when the state is VELK_STREAM_DECODER_ERROR.
   const char* get_state_string() const;
+  // After an init that gave INVALID_CALLBACK: which callback was missing ("read callback", ...).
+  const char* get_missing_callback() const { return missing_callback_; }
+  // As the StreamDecoder's: errors it reported since the sync of the frame being read (the
+  // gaps between pages, which this layer tells, are not among them).
+  unsigned get_frame_error_count() const { return decoder_.get_frame_error_count(); }
   // The serial number given, or the one taken from the input once a page was read.
   std::int32_t get_serial_number() const;
   bool get_use_first_serial_number() const { return use_first_serial_number_; }
@@ -114,6 +121,9 @@ class OggStreamDecoder {
   [[nodiscard]] bool flush_for_new_position();
   // Start over from the beginning of the stream; with no serial number given it is taken afresh.
   [[nodiscard]] bool reset();
+  // As the StreamDecoder's: after its UNPARSEABLE_STREAM, search on for the next frame sync
+  // over the bytes already buffered (when probing at an arbitrary position). False otherwise.
+  [[nodiscard]] bool resume_after_unparseable();
   [[nodiscard]] bool decode_next();
   [[nodiscard]] bool decode_metadata();
   [[nodiscard]] bool decode_all();
@@ -125,6 +135,10 @@ class OggStreamDecoder {
   template <typename Operation>
   [[nodiscard]] bool run_decoder(Operation operation);
   StreamDecoderReadStatus read_bridge(std::span<std::uint8_t> buffer, std::size_t& bytes);
+  void note_gap(std::uint64_t position);
+  void tell_next_gap();
+  void tell_gaps_passed();
+  void forget_gaps();
 
   OggStreamDecoderState state_ = OggStreamDecoderState::UNINITIALIZED;
   StreamDecoder decoder_;
@@ -132,13 +146,18 @@ class OggStreamDecoder {
   // Settings.
   std::int32_t serial_number_ = 0;
   bool use_first_serial_number_ = true;
+  const char* missing_callback_ = nullptr;
   ReadCallback read_callback_;
   WriteCallback write_callback_;
   MetadataCallback metadata_callback_;
   ErrorCallback error_callback_;
 
   std::unique_ptr<OggMappingReader> reader_;  // from init to finish
-  bool gap_reported_ = false;                 // a lost sync was told and no data came since
+  // The gaps between pages not yet told, as offsets in the native stream delivered: each is
+  // told as a LOST_SYNC once the stream decoder has consumed bytes beyond it.
+  std::uint64_t bytes_delivered_ = 0;
+  std::vector<std::uint64_t> gaps_;
+  std::optional<std::uint64_t> last_gap_;
 };
 
 }  // namespace velk

@@ -83,6 +83,9 @@ class OggStreamEncoder : public EncoderSettingsAccess<OggStreamEncoder> {
 
   // ---- getters ----
   std::int32_t get_serial_number() const { return serial_number_; }
+  // The samples of the frames completed on the pages handed to the write callback, which a
+  // page's body brings up to date as it is written (0 outside init and finish).
+  std::uint64_t get_samples_on_pages() const;
   // The blocks as passed on: the VORBIS_COMMENT block first.
   std::span<StreamMetadata* const> get_metadata() const { return inner().get_metadata(); }
 
@@ -90,6 +93,8 @@ class OggStreamEncoder : public EncoderSettingsAccess<OggStreamEncoder> {
   OggStreamEncoderState get_state() const { return state_; }
   // The stream encoder's resolved state name when the state is VELK_STREAM_ENCODER_ERROR.
   const char* get_state_string() const;
+  // After an init that gave INVALID_CALLBACK: which callback was missing ("write callback", ...).
+  const char* get_missing_callback() const { return missing_callback_; }
   StreamEncoderState get_inner_encoder_state() const { return inner().get_state(); }
   StreamDecoderState get_verify_state() const { return inner().get_verify_state(); }
   const VerifyMismatch& get_verify_mismatch() const { return inner().get_verify_mismatch(); }
@@ -121,6 +126,7 @@ class OggStreamEncoder : public EncoderSettingsAccess<OggStreamEncoder> {
 
   OggStreamEncoderState state_ = OggStreamEncoderState::UNINITIALIZED;
   std::int32_t serial_number_ = 0;
+  const char* missing_callback_ = nullptr;
   WriteCallback write_callback_;
   MetadataCallback metadata_callback_;
 

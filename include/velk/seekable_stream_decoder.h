@@ -143,6 +143,17 @@ class SeekableStreamDecoder {
   // callback fails.
   bool get_stream_position(std::uint64_t& offset) const;
 
+  // ---- the signature ----
+  // Only inside the write callback, for the frame being delivered: its samples as the MD5
+  // signature takes them, every sample of the whole block interleaved by channel, each as its
+  // low (bits per sample + 7) / 8 bytes little-endian. A client that has just packed exactly
+  // these bytes for its own output hands them over, and the decoder hashes them instead of
+  // packing the samples a second time. False, with nothing taken, when no check is running,
+  // outside the callback, or when the byte count is not the block's; the decoder then hashes
+  // the frame itself once the callback returns. Bytes that are not the samples make the check
+  // fail.
+  [[nodiscard]] bool hash_frame_bytes(std::span<const std::uint8_t> bytes);
+
   // ---- driving ----
   [[nodiscard]] bool flush();  // after the client moved the input; ends MD5 checking
   [[nodiscard]] bool reset();  // start over with the stream marker; MD5 checking as set, from nothing
@@ -201,6 +212,10 @@ class SeekableStreamDecoder {
   // The run.
   bool md5_running_ = false;
   std::unique_ptr<Md5Context> md5_;  // made with the decoder
+  // In the write callback: the frame's samples are still to be hashed (until hash_frame_bytes
+  // takes them), and their size in signature bytes.
+  bool frame_bytes_wanted_ = false;
+  std::size_t frame_bytes_ = 0;
   bool has_stored_signature_ = false;
   std::array<std::uint8_t, 16> stored_signature_{};
   StreamInfo stream_info_;

@@ -8,7 +8,7 @@
 #include <new>
 #include <string_view>
 
-#include "encode/seekpoint_spec.h"
+#include "program/seekpoint_spec.h"
 #include "program/c_numbers.h"
 #include "program/console.h"
 #include "cli/option_table.h"
@@ -64,7 +64,7 @@ HandlerResult set_padding(program::ProgramOptions& options, const char* argument
   return HandlerResult::OK;
 }
 
-// Each ";"-separated item must be one of the forms of encode/seekpoint_spec.h.
+// Each ";"-separated item must be one of the forms of program/seekpoint_spec.h.
 bool valid_seekpoint_value(std::string_view value) {
   bool any = false;
   while (!value.empty()) {
@@ -72,7 +72,7 @@ bool valid_seekpoint_value(std::string_view value) {
     const std::string_view item = value.substr(0, end);
     value.remove_prefix(std::min(end + 1, value.size()));
     if (item.empty()) continue;
-    if (!encode::valid_seekpoint_item(item)) return false;
+    if (!program::valid_seekpoint_item(item)) return false;
     any = true;
   }
   return any;

@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <iterator>
 #include <new>
+#include <string_view>
 
 #include "program/console.h"
 #include "cli/file_loop.h"
@@ -18,6 +21,18 @@
 namespace velk::cli {
 
 namespace {
+
+// A command line of nothing but --version, --help or --explain (or no arguments at all) prints
+// fixed texts and cannot make getopt complain; only such a run goes without the user's locale,
+// whose set-up (locale files, aliases) is most of what is left of its time.
+bool prints_only_fixed_texts(int argc, char** argv) {
+  static constexpr std::string_view kFixedTexts[] = {"-v", "--version", "-h", "--help", "-H", "--explain"};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (std::find(std::begin(kFixedTexts), std::end(kFixedTexts), argument) == std::end(kFixedTexts)) return false;
+  }
+  return true;
+}
 
 int dispatch(program::ProgramOptions& options) {
   if (options.version_requested) {
@@ -49,7 +64,9 @@ int dispatch(program::ProgramOptions& options) {
 }  // namespace
 
 int velk_main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
+  // Number formatting, system error texts, getopt's messages and the character set of -T
+  // texts follow the user's locale.
+  if (!prints_only_fixed_texts(argc, argv)) std::setlocale(LC_ALL, "");
   program::set_verbosity(2);
   program::install_interrupt_cleanup();
   try {

@@ -3,10 +3,8 @@
 // reported.
 #include <algorithm>
 #include <array>
-#include <new>
 
 #include "program/console.h"
-#include "format/allocation.h"
 #include "decode/decode_context.h"
 #include "decode/sample_packing.h"
 
@@ -77,7 +75,13 @@ void DecodeContext::on_decoder_error(StreamDecoderErrorStatus status) {
       file_message(MessageKind::WARNING, base_name_.c_str(),
                    ": the input does not begin like a velk stream; searching on for one\n");
     } else {
-      file_message(MessageKind::ERROR, base_name_.c_str(), ": the input is not a velk stream\n");
+      const program::DecodeOptions& options = request_.options;
+      if (options.ogg_input && !options.take_serial_from_stream) {
+        file_message(MessageKind::ERROR, base_name_.c_str(), ": the input holds no velk stream of serial number %d\n",
+                     static_cast<int>(options.serial_number));
+      } else {
+        file_message(MessageKind::ERROR, base_name_.c_str(), ": the input is not a velk stream\n");
+      }
       stop_requested_ = true;
     }
     return;
@@ -161,16 +165,9 @@ StreamDecoderWriteStatus DecodeContext::on_decoded_frame(const Frame& frame,
 bool DecodeContext::write_samples(const Frame& frame, std::span<const std::int32_t* const> channels,
                                   std::uint32_t first, std::uint32_t samples) {
   const std::size_t bytes = static_cast<std::size_t>(samples * format_.bytes_per_interleaved_sample());
-  if (buffer_.size() < bytes) {
-    if (!allocating([&] {
-      buffer_.resize(bytes);
-    })) {
-      file_message(MessageKind::ERROR, base_name_.c_str(), ": out of memory for the output buffer\n");
-      stop_requested_ = true;
-      return false;
-    }
-  }
-  const std::span<std::uint8_t> out = std::span(buffer_).first(bytes);
+  // Packed straight into the output's piece.
+  std::span<std::uint8_t> out;
+  if (!written(output_->make_room(bytes, out))) return false;
   // Each channel from sample `first` on, for the gain stage as for the plain packing.
   std::array<const std::int32_t*, kMaxChannels> from{};
   const unsigned count = frame.header.channels;
@@ -180,7 +177,18 @@ bool DecodeContext::write_samples(const Frame& frame, std::span<const std::int32
     stop_requested_ = true;
     return false;
   }
-  return write_output(out);
+  // Bytes in the signature's own layout spare the decoder packing the frame again; it hashes
+  // them only when they are the whole frame (not a frame cut at the until point).
+  if (output_is_signature_layout()) (void)decoder_->hash_frame_bytes(out);  // else it packs them itself
+  output_->added(bytes);
+  return true;
+}
+
+bool DecodeContext::output_is_signature_layout() const {
+  // The signature takes each sample's low bytes, little-endian and signed: the output's own
+  // when its width is whole bytes (a width between them is shifted up into the next whole
+  // byte). The gain stage, when on, writes other samples than the decoded ones.
+  return !format_.big_endian && !format_.unsigned_samples && format_.padding_bits() == 0 && !gain_.active();
 }
 
 }  // namespace velk::decode

@@ -56,13 +56,16 @@ bool DecodeContext::start_decoder() {
       return false;
     }
   }
-  if (!allocating([&] {
-    decoder_ = std::make_unique<FileDecoder>();
-  })) {
+  const program::DecodeOptions& options = request_.options;
+  decoder_ = options.ogg_input ? make_ogg_input_decoder(options.take_serial_from_stream
+                                                            ? std::nullopt
+                                                            : std::optional<std::int32_t>(options.serial_number))
+                               : make_native_input_decoder();
+  if (!decoder_) {
     file_message(MessageKind::ERROR, base_name_.c_str(), " creating the decoder instance\n");
     return false;
   }
-  FileDecoder& decoder = *decoder_;
+  InputDecoder& decoder = *decoder_;
   const bool configured =
       decoder.set_md5_check(true) && decoder.set_filename(request_.input_name) &&
       (!request_.options.has_cue_spec || decoder.respond_to_type(MetadataType::CUESHEET)) &&
@@ -72,25 +75,20 @@ bool DecodeContext::start_decoder() {
       decoder.set_metadata_callback([this](const StreamMetadata& block) { on_metadata_block(block); }) &&
       decoder.set_error_callback([this](StreamDecoderErrorStatus status) { on_decoder_error(status); }) &&
       (!gain_.requested() || decoder.respond_to_type(MetadataType::VORBIS_COMMENT));
-  if (!configured || decoder.init() != FileDecoderState::OK) {
+  if (!configured || !decoder.init()) {
     report_decoder_failure("ERROR initializing decoder");
     return false;
   }
   return true;
 }
 
-namespace {
-
-bool going_on(FileDecoderState state) { return state == FileDecoderState::OK || state == FileDecoderState::END_OF_FILE; }
-
-}  // namespace
-
 bool DecodeContext::run_decoder() {
-  FileDecoder& decoder = *decoder_;
+  InputDecoder& decoder = *decoder_;
   const bool metadata_read = decoder.decode_metadata();
   // Input that never showed the stream marker has been reported once; with -F the search went
   // on, and only a STREAMINFO found after all makes it a stream.
-  if (marker_missing_ && !stream_info_seen_) {
+  // Without -F the run stops there, even when a marker turns up further on.
+  if (marker_missing_ && (!stream_info_seen_ || stop_requested_)) {
     if (!stop_requested_) {
       file_message(MessageKind::ERROR, base_name_.c_str(), ": no STREAMINFO block found; this is not a VELK stream\n");
     }
@@ -100,7 +98,7 @@ bool DecodeContext::run_decoder() {
     report_decoder_failure("ERROR while decoding metadata");
     return false;
   }
-  if (!going_on(decoder.get_state())) {
+  if (!decoder.going_on()) {
     report_decoder_failure("ERROR during metadata decoding");
     return false;
   }
@@ -141,7 +139,7 @@ bool DecodeContext::run_decoder() {
   const bool cut_inside_frame = decoding_failed && !stop_requested_ &&
                                 decoder.get_stream_decoder_state() == StreamDecoderState::END_OF_STREAM;
   if (cut_inside_frame) failure = nullptr;
-  if (failure == nullptr && !cut_inside_frame && !going_on(decoder.get_state())) failure = "ERROR during decoding";
+  if (failure == nullptr && !cut_inside_frame && !decoder.going_on()) failure = "ERROR during decoding";
   // An error the callbacks stopped on, even when no frame came after it to abort on.
   if (failure == nullptr && stop_requested_) failure = "ERROR while decoding data";
   if (failure != nullptr && !stop_expected_) {
@@ -174,8 +172,10 @@ bool DecodeContext::writing_container_file() const {
   return !test_mode_ && !analysis_mode_ && format_.container != Container::RAW && output_ && !output_->is_stdout();
 }
 
-bool DecodeContext::write_output(std::span<const std::uint8_t> bytes) {
-  switch (output_->write(bytes)) {
+bool DecodeContext::write_output(std::span<const std::uint8_t> bytes) { return written(output_->write(bytes)); }
+
+bool DecodeContext::written(WriteResult result) {
+  switch (result) {
     case WriteResult::OK:
       return true;
     case WriteResult::BROKEN_PIPE:

@@ -12,10 +12,10 @@
 #include "program/options.h"
 #include "decode/decode_driver.h"
 #include "decode/analysis.h"
+#include "decode/input_decoder.h"
 #include "decode/gain_stage.h"
 #include "decode/output_stream.h"
 #include "decode/pcm_output.h"
-#include "velk/file_decoder.h"
 
 namespace velk::decode {
 
@@ -49,6 +49,7 @@ class DecodeContext {
   [[nodiscard]] bool write_pad_byte();
   void note_rf64(std::uint64_t samples) const;  // the INFO line of WAVE output written as RF64
   [[nodiscard]] bool write_output(std::span<const std::uint8_t> bytes);
+  [[nodiscard]] bool written(WriteResult result);  // false, with the message, for a failure
   bool writing_container_file() const;
 
   // decode_callbacks.cpp
@@ -61,6 +62,7 @@ class DecodeContext {
   // `samples` samples of the frame from sample `first` on.
   [[nodiscard]] bool write_samples(const Frame& frame, std::span<const std::int32_t* const> channels,
                                    std::uint32_t first, std::uint32_t samples);
+  bool output_is_signature_layout() const;
 
   // decode_messages.cpp
   void show_progress() const;
@@ -74,11 +76,10 @@ class DecodeContext {
   program::SkipUntilSpec skip_;
   program::SkipUntilSpec until_;
 
-  std::unique_ptr<FileDecoder> decoder_;
+  std::unique_ptr<InputDecoder> decoder_;  // native or Ogg
   std::optional<OutputStream> output_;
   std::optional<AnalysisOutput> analysis_;
-  std::vector<std::uint8_t> buffer_;  // one frame of output bytes, grown as frames need
-  GainStage gain_;                    // stored ReplayGain, when asked for and found
+  GainStage gain_;  // stored ReplayGain, when asked for and found
 
   OutputFormat format_;
   SizeFieldPositions size_fields_;

@@ -31,18 +31,28 @@ void DecodeContext::report_decoder_failure(const char* message) const {
   program::level_print(stderr, 1, "\n%s: %s\n", base, message);
   program::file_state_line(base_name_, state);
   if (std::string_view(state) == StreamDecoderStateString[static_cast<unsigned>(StreamDecoderState::UNPARSEABLE_STREAM)]) {
+    // velk-tag reads only named files: a stream from standard input has to be saved first.
+    if (request_.input_name != "-") {
+      program::level_print(stderr, 1,
+                           "\nThe VELK stream may have been created by a more advanced encoder.  Try\n"
+                           "  velk-tag -l %s\n",
+                           request_.input_name.c_str());
+    } else {
+      program::level_print(stderr, 1,
+                           "\nThe VELK stream may have been created by a more advanced encoder.  Save it\n"
+                           "as a file and try\n"
+                           "  velk-tag -l FILE\n");
+    }
     program::level_print(stderr, 1,
-                     "\nThe VELK stream may have been created by a more advanced encoder.  Try\n"
-                     "  metavelk --show-vendor-tag %s\n"
-                     "If the version number is greater than %s, this decoder is probably\n"
-                     "not able to decode the file.  If the version number is not, the file\n"
-                     "may be corrupted, or you may have found a bug.  In this case please\n"
+                     "If the version number in the vendor string it lists is greater than %s,\n"
+                     "this decoder is probably not able to decode the file.  If it is not, the\n"
+                     "file may be corrupted, or you may have found a bug.  In this case please\n"
                      "submit a bug report to\n"
                      "    %s\n"
                      "Make sure to include an email contact in the comment and/or use the\n"
                      "\"Monitor\" feature to monitor the bug status.\n",
-                     base, kVersionString, program::kBugReportAddress);
-  } else if (decoder_->get_state() == FileDecoderState::ERROR_OPENING_FILE) {
+                     kVersionString, program::kBugReportAddress);
+  } else if (decoder_->opening_failed()) {
     program::level_print(stderr, 1,
                      "\nAn error occurred opening the input file; it is likely that it does not exist\n"
                      "or is not readable.\n");

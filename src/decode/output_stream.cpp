@@ -1,7 +1,13 @@
 #include "decode/output_stream.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+
+#include "format/allocation.h"
 
 namespace velk::decode {
 
@@ -15,15 +21,15 @@ std::optional<OutputStream> OutputStream::open(const std::string& name) {
   if (!file_name) return std::nullopt;
   std::FILE* file = std::fopen(file_name->path().c_str(), "wb");
   if (file == nullptr) return std::nullopt;  // the temporary file goes with file_name
-  // Frames arrive in pieces of a few kilobytes; a larger buffer saves most write calls.
-  std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
   return OutputStream(file, name, std::move(file_name));
 }
 
 OutputStream::OutputStream(OutputStream&& other) noexcept
     : file_(other.file_), name_(std::move(other.name_)), file_name_(std::move(other.file_name_)),
-      is_stdout_(other.is_stdout_), broken_pipe_(other.broken_pipe_) {
+      is_stdout_(other.is_stdout_), broken_pipe_(other.broken_pipe_), piece_(std::move(other.piece_)),
+      gathered_(other.gathered_) {
   other.file_ = nullptr;
+  other.gathered_ = 0;
 }
 
 OutputStream& OutputStream::operator=(OutputStream&& other) noexcept {
@@ -34,7 +40,10 @@ OutputStream& OutputStream::operator=(OutputStream&& other) noexcept {
     file_name_ = std::move(other.file_name_);
     is_stdout_ = other.is_stdout_;
     broken_pipe_ = other.broken_pipe_;
+    piece_ = std::move(other.piece_);
+    gathered_ = other.gathered_;
     other.file_ = nullptr;
+    other.gathered_ = 0;
   }
   return *this;
 }
@@ -49,14 +58,61 @@ WriteResult OutputStream::failure() {
 }
 
 WriteResult OutputStream::write(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return file_ == nullptr ? WriteResult::FAILED : WriteResult::OK;
+  std::span<std::uint8_t> room;
+  const WriteResult made = make_room(bytes.size(), room);
+  if (made != WriteResult::OK) return made;
+  std::memcpy(room.data(), bytes.data(), bytes.size());
+  added(bytes.size());
+  return WriteResult::OK;
+}
+
+WriteResult OutputStream::make_room(std::size_t size, std::span<std::uint8_t>& room) {
   if (file_ == nullptr) return WriteResult::FAILED;
-  if (bytes.empty()) return WriteResult::OK;
+  if (piece_.size() - gathered_ < size) {
+    const WriteResult sent = send_gathered();
+    if (sent != WriteResult::OK) return sent;
+    // A piece holds at least what is asked, however large one frame is.
+    if (piece_.size() < size && !allocating([&] {
+      piece_.resize(std::max(kPieceBytes, size));
+    })) {
+      errno = ENOMEM;
+      return WriteResult::FAILED;
+    }
+  }
+  room = std::span(piece_).subspan(gathered_, size);
+  return WriteResult::OK;
+}
+
+// The gathered bytes in one write of the file's descriptor, behind anything the C library
+// holds for it.
+WriteResult OutputStream::send_gathered() {
   errno = 0;
-  return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() ? WriteResult::OK : failure();
+  if (std::fflush(file_) != 0) return failure();
+  const int descriptor = fileno(file_);
+  std::size_t done = 0;
+  while (done < gathered_) {
+    const ssize_t written = ::write(descriptor, piece_.data() + done, gathered_ - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      gathered_ = 0;
+      return failure();
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  gathered_ = 0;
+  return WriteResult::OK;
 }
 
 WriteResult OutputStream::close() {
   if (file_ == nullptr) return WriteResult::FAILED;
+  if (const WriteResult sent = send_gathered(); sent != WriteResult::OK) {
+    const int error = errno;  // what went wrong, for the message
+    if (!is_stdout()) std::fclose(file_);
+    file_ = nullptr;
+    errno = error;
+    return sent;
+  }
   errno = 0;
   if (is_stdout()) {
     file_ = nullptr;
@@ -71,6 +127,7 @@ WriteResult OutputStream::close() {
 bool OutputStream::commit() { return !file_name_ || file_name_->commit(); }
 
 void OutputStream::discard() {
+  gathered_ = 0;
   if (is_stdout()) {
     file_ = nullptr;
     return;

@@ -1,5 +1,6 @@
 // Reading one frame: header, one subframe per channel, padding and CRC-16 footer; then the
-// stereo decorrelation is undone and the frame is delivered.
+// predicted channels are rebuilt, the stereo decorrelation is undone and the frame is
+// delivered.
 #include <algorithm>
 #include <new>
 
@@ -68,6 +69,7 @@ bool StreamDecoderCore::read_frame(bool full_decode, bool& got_frame) {
       for (unsigned channel = 0; channel < header.channels; ++channel)
         std::fill_n(output_[channel].begin(), header.blocksize, 0);
   } else if (full_decode) {
+    restore_channels();
     undo_decorrelation();
   }
 

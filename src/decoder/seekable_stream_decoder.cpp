@@ -206,10 +206,17 @@ StreamDecoderReadStatus SeekableStreamDecoder::read_bridge(std::span<std::uint8_
 StreamDecoderWriteStatus SeekableStreamDecoder::write_bridge(const Frame& frame,
                                                              std::span<const std::int32_t* const> channels) {
   if (state_ != SeekableStreamDecoderState::SEEKING) {
-    if (md5_running_ &&
-        !md5_accumulate(*md5_, channels, frame.header.blocksize, md5_bytes_per_sample(frame.header.bits_per_sample)))
+    if (!md5_running_) return write_callback_(frame, channels);
+    // The client may hand over the bytes to hash while it has the frame (hash_frame_bytes).
+    const unsigned bytes_per_sample = md5_bytes_per_sample(frame.header.bits_per_sample);
+    frame_bytes_wanted_ = true;
+    frame_bytes_ = std::size_t{frame.header.blocksize} * channels.size() * bytes_per_sample;
+    const StreamDecoderWriteStatus status = write_callback_(frame, channels);
+    const bool handed_over = !frame_bytes_wanted_;
+    frame_bytes_wanted_ = false;
+    if (!handed_over && md5_running_ && !md5_accumulate(*md5_, channels, frame.header.blocksize, bytes_per_sample))
       return StreamDecoderWriteStatus::ABORT;
-    return write_callback_(frame, channels);
+    return status;
   }
 
   // A frame that fails its checks where a probe landed at a guess may be a sync pattern in
@@ -275,6 +282,15 @@ void SeekableStreamDecoder::error_bridge(StreamDecoderErrorStatus status) {
 void SeekableStreamDecoder::report_seek_errors(std::size_t from) {
   for (std::size_t i = from; i < seek_errors_.size(); ++i) error_callback_(seek_errors_[i]);
   seek_errors_.clear();
+}
+
+// ---- the signature ----
+
+bool SeekableStreamDecoder::hash_frame_bytes(std::span<const std::uint8_t> bytes) {
+  if (!frame_bytes_wanted_ || !md5_running_ || bytes.size() != frame_bytes_) return false;
+  md5_update(*md5_, bytes);
+  frame_bytes_wanted_ = false;
+  return true;
 }
 
 // ---- driving ----

@@ -126,12 +126,15 @@ class StreamDecoderCore {
   [[nodiscard]] bool read_subframe(unsigned channel, unsigned bits_per_sample, bool full_decode);
   [[nodiscard]] bool read_subframe_constant(unsigned channel, unsigned bits, bool full_decode);
   [[nodiscard]] bool read_subframe_verbatim(unsigned channel, unsigned bits, bool full_decode);
-  [[nodiscard]] bool read_subframe_fixed(unsigned channel, unsigned bits, unsigned order, bool full_decode);
-  [[nodiscard]] bool read_subframe_lpc(unsigned channel, unsigned bits, unsigned order, bool full_decode);
+  [[nodiscard]] bool read_subframe_fixed(unsigned channel, unsigned bits, unsigned order);
+  [[nodiscard]] bool read_subframe_lpc(unsigned channel, unsigned bits, unsigned order);
   [[nodiscard]] bool read_residual_coding(unsigned channel, unsigned order, EntropyCodingMethod& method,
                             std::span<const std::int32_t>& residual);
   // residual_reader.cpp
   [[nodiscard]] bool read_partitioned_rice(unsigned channel, unsigned order, unsigned partition_order);
+  // channel_restore.cpp: rebuilds the predicted channels of the frame just read and shifts back
+  // the wasted bits of every channel.
+  void restore_channels();
 
   // The state and the public values of the last frame.
   StreamDecoderState state_ = StreamDecoderState::UNINITIALIZED;
@@ -171,6 +174,7 @@ class StreamDecoderCore {
   std::array<std::vector<std::int32_t>, kMaxChannels> output_;
   std::array<std::vector<std::int32_t>, kMaxChannels> residual_;
   std::array<RiceContents, kMaxChannels> partition_parameters_;
+  std::array<unsigned, kMaxChannels> subframe_bits_{};  // each subframe's sample size, wasted bits taken off
   std::size_t output_capacity_ = 0;
   unsigned output_channels_ = 0;
 };

@@ -1,11 +1,11 @@
-// Reading one subframe into the channel's output. Parameters that contradict each other or the
-// block (wasted bits as wide as the sample, a sample wider than 32 bits, a predictor order above
-// the block size, a negative LPC shift) are lost sync: the reader stops before it copies or
-// restores anything.
+// Reading one subframe. Constant and verbatim samples go straight to the channel's output; a
+// predicted subframe leaves its warm-up and residual in the Frame record for restore_channels,
+// which rebuilds the samples once the whole frame has been read. Parameters that contradict
+// each other or the block (wasted bits as wide as the sample, a sample wider than 32 bits, a
+// predictor order above the block size, a negative LPC shift) are lost sync: the reader stops
+// before it copies anything.
 #include <algorithm>
 
-#include "format/bit_math.h"
-#include "format/restore.h"
 #include "decoder/stream_decoder_core.h"
 
 namespace velk {
@@ -44,21 +44,15 @@ bool StreamDecoderCore::read_subframe(unsigned channel, unsigned bits, bool full
   } else if (type == kSubframeHeaderVerbatim) {
     read = read_subframe_verbatim(channel, bits, full_decode);
   } else if (type >= kSubframeHeaderFixed && type <= (kSubframeHeaderFixed | (kMaxFixedOrder << 1))) {
-    read = read_subframe_fixed(channel, bits, (type >> 1) & 0x07, full_decode);
+    read = read_subframe_fixed(channel, bits, (type >> 1) & 0x07);
   } else if (type >= kSubframeHeaderLpc) {
-    read = read_subframe_lpc(channel, bits, ((type >> 1) & 0x1F) + 1, full_decode);
+    read = read_subframe_lpc(channel, bits, ((type >> 1) & 0x1F) + 1);
   } else {
     state_ = StreamDecoderState::UNPARSEABLE_STREAM;
     return false;
   }
   if (!read) return false;
-
-  if (full_decode && subframe.wasted_bits != 0 && state_ == StreamDecoderState::READ_FRAME) {
-    const unsigned shift = subframe.wasted_bits;
-    std::int32_t* samples = output_[channel].data();
-    for (std::size_t i = 0; i < frame_.header.blocksize; ++i)
-      samples[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(samples[i]) << shift);
-  }
+  subframe_bits_[channel] = bits;
   return true;
 }
 
@@ -82,7 +76,7 @@ bool StreamDecoderCore::read_subframe_verbatim(unsigned channel, unsigned bits, 
   return true;
 }
 
-bool StreamDecoderCore::read_subframe_fixed(unsigned channel, unsigned bits, unsigned order, bool full_decode) {
+bool StreamDecoderCore::read_subframe_fixed(unsigned channel, unsigned bits, unsigned order) {
   Subframe& subframe = frame_.subframes[channel];
   subframe.type = SubframeType::FIXED;
   SubframeFixed& fixed = subframe.fixed;
@@ -95,18 +89,10 @@ bool StreamDecoderCore::read_subframe_fixed(unsigned channel, unsigned bits, uns
   for (unsigned i = 0; i < order; ++i)
     if (!input_.read_signed_bits(fixed.warmup[i], bits)) return false;
 
-  if (!read_residual_coding(channel, order, fixed.entropy_coding_method, fixed.residual)) return false;
-  if (state_ != StreamDecoderState::READ_FRAME) return true;
-
-  if (full_decode) {
-    std::span<std::int32_t> signal(output_[channel].data(), n);
-    std::copy_n(fixed.warmup.begin(), order, signal.begin());
-    fixed_restore(fixed.residual, order, signal);
-  }
-  return true;
+  return read_residual_coding(channel, order, fixed.entropy_coding_method, fixed.residual);
 }
 
-bool StreamDecoderCore::read_subframe_lpc(unsigned channel, unsigned bits, unsigned order, bool full_decode) {
+bool StreamDecoderCore::read_subframe_lpc(unsigned channel, unsigned bits, unsigned order) {
   Subframe& subframe = frame_.subframes[channel];
   subframe.type = SubframeType::LPC;
   SubframeLpc& lpc = subframe.lpc;
@@ -134,20 +120,7 @@ bool StreamDecoderCore::read_subframe_lpc(unsigned channel, unsigned bits, unsig
   for (unsigned i = 0; i < order; ++i)
     if (!input_.read_signed_bits(lpc.qlp_coeff[i], lpc.qlp_coeff_precision)) return false;
 
-  if (!read_residual_coding(channel, order, lpc.entropy_coding_method, lpc.residual)) return false;
-  if (state_ != StreamDecoderState::READ_FRAME) return true;
-
-  if (full_decode) {
-    std::span<std::int32_t> signal(output_[channel].data(), n);
-    std::copy_n(lpc.warmup.begin(), order, signal.begin());
-    const std::span<const std::int32_t> coefficients(lpc.qlp_coeff.data(), order);
-    // 64-bit sums only where 32 bits could overflow.
-    if (bits + lpc.qlp_coeff_precision + ilog2(order) > 32)
-      lpc_restore_wide(lpc.residual, coefficients, lpc.quantization_level, signal);
-    else
-      lpc_restore(lpc.residual, coefficients, lpc.quantization_level, signal);
-  }
-  return true;
+  return read_residual_coding(channel, order, lpc.entropy_coding_method, lpc.residual);
 }
 
 bool StreamDecoderCore::read_residual_coding(unsigned channel, unsigned order, EntropyCodingMethod& method,

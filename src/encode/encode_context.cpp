@@ -25,14 +25,6 @@ namespace {
 
 using program::level_print;
 
-// Options whose parts of the program arrive later: the file fails before anything is read.
-bool refuse_unbuilt_options(const std::string& base_name, const program::EncodeOptions& options) {
-  const char* option = options.ogg_transport ? "--ogg" : nullptr;
-  if (option == nullptr) return false;
-  file_message(MessageKind::ERROR, base_name.c_str(), ": %s is not yet built into this velk\n", option);
-  return true;
-}
-
 // Creating the output would truncate the input before it is read.
 bool output_is_the_input(std::FILE* input, const std::string& output_path) {
   struct stat input_status {};
@@ -112,7 +104,6 @@ bool open_encode_context(EncodeContext& context, program::OwnedFile input, const
   context.verify = options.encoder.verify;
   context.to_stdout = output_name == "-";
   const char* name = context.base_name.c_str();
-  if (refuse_unbuilt_options(context.base_name, options)) return false;
   if (!context.to_stdout && output_is_the_input(context.input_stream.get(), output_name)) {
     file_message(MessageKind::ERROR, name, ": the output file %s is the input file\n", output_name.c_str());
     return false;
@@ -126,7 +117,12 @@ bool open_encode_context(EncodeContext& context, program::OwnedFile input, const
     file_message(MessageKind::ERROR, name, " allocating memory for seek table\n");
     return false;
   }
-  context.encoder = context.to_stdout ? make_stream_target(stdout) : make_file_target(output_name);
+  if (context.ogg_transport) {
+    context.encoder = context.to_stdout ? make_ogg_stream_target(stdout, options.serial_number)
+                                        : make_ogg_file_target(output_name, options.serial_number);
+  } else {
+    context.encoder = context.to_stdout ? make_stream_target(stdout) : make_file_target(output_name);
+  }
   if (!context.encoder) {
     file_message(MessageKind::ERROR, name, " creating the encoder instance\n");
     return false;

@@ -7,15 +7,21 @@
 #include <new>
 
 #include "program/console.h"
-#include "encode/cue_sheet_import.h"
-#include "encode/seekpoint_spec.h"
+#include "program/cue_sheet_import.h"
+#include "program/seekpoint_spec.h"
 #include "velk/cuesheet.h"
 #include "velk/metadata.h"
 
 namespace velk::encode {
 
+using program::closest_spacing_seconds;
 using program::file_message;
+using program::import_cue_sheet;
+using program::is_cd_audio;
+using program::kMaxSeekTablePoints;
 using program::MessageKind;
+using program::parse_seekpoint_spec;
+using program::seekpoint_spec_to_use;
 
 namespace {
 

@@ -1,5 +1,6 @@
 // The encoder object the driver feeds, behind one interface: a stream encoder writing to an
-// open stream (standard output), or a file encoder writing a named file it creates.
+// open stream (standard output), or a file encoder writing a named file it creates, each
+// writing the native stream or the stream carried in Ogg.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +71,10 @@ std::unique_ptr<EncodeTarget> make_stream_target(std::FILE* output);
 // A file encoder writing the file `path`. At start it writes a temporary file beside it (a
 // device or pipe directly), which keep_output() renames to `path`.
 std::unique_ptr<EncodeTarget> make_file_target(const std::string& path);
+
+// Their Ogg counterparts, writing one logical stream with this serial number.
+std::unique_ptr<EncodeTarget> make_ogg_stream_target(std::FILE* output, std::int32_t serial_number);
+std::unique_ptr<EncodeTarget> make_ogg_file_target(const std::string& path, std::int32_t serial_number);
 
 // The state text of a failed write to a stream, as the stream encoder names it.
 inline constexpr const char* kWriteFailureStateString =

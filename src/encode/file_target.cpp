@@ -1,22 +1,44 @@
-// Named outputs: a file encoder, which rewrites the header with the final values at the end.
+// Named outputs: a file encoder, native or Ogg, which rewrites the header with the final values
+// at the end.
+#include <algorithm>
 #include <new>
 #include <optional>
+#include <type_traits>
 
 #include "program/output_file.h"
 #include "format/allocation.h"
 #include "encode/encode_target.h"
 #include "velk/file_encoder.h"
+#include "velk/ogg_file_encoder.h"
 
 namespace velk::encode {
 
 namespace {
 
-constexpr const char* kOpenFailedStateString =
-    FileEncoderStateString[static_cast<unsigned>(FileEncoderState::ERROR_OPENING_FILE)];
+template <typename Encoder>
+struct FileEncoderKind;
 
+template <>
+struct FileEncoderKind<FileEncoder> {
+  using State = FileEncoderState;
+  static constexpr const char* kOpenFailedStateString =
+      FileEncoderStateString[static_cast<unsigned>(FileEncoderState::ERROR_OPENING_FILE)];
+};
+
+template <>
+struct FileEncoderKind<OggFileEncoder> {
+  using State = OggFileEncoderState;
+  static constexpr const char* kOpenFailedStateString =
+      OggFileEncoderStateString[static_cast<unsigned>(OggFileEncoderState::ERROR_OPENING_FILE)];
+};
+
+template <typename Encoder>
 class FileTarget final : public EncodeTarget {
  public:
-  explicit FileTarget(std::string path) : path_(std::move(path)), encoder_(std::make_unique<FileEncoder>()) {}
+  using Kind = FileEncoderKind<Encoder>;
+
+  FileTarget(std::string path, std::int32_t serial_number)
+      : path_(std::move(path)), serial_number_(serial_number), encoder_(std::make_unique<Encoder>()) {}
 
   bool start(const EncoderSettings& settings, const SpreadSeekPoints& spread,
              std::span<StreamMetadata* const> metadata, FrameWritten on_frame) override {
@@ -26,14 +48,16 @@ class FileTarget final : public EncodeTarget {
       open_failed_ = true;
       return false;
     }
-    const bool configured =
-        encoder_->set_filename(output_->path()) && encoder_->set_settings(settings) &&
+    bool configured = true;
+    if constexpr (std::is_same_v<Encoder, OggFileEncoder>) configured = encoder_->set_serial_number(serial_number_);
+    configured =
+        configured && encoder_->set_filename(output_->path()) && encoder_->set_settings(settings) &&
         (metadata.empty() || encoder_->set_metadata(metadata)) &&
         encoder_->set_spread_seek_points(spread.spacing, spread.room) &&
         encoder_->set_progress_callback([this](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames,
                                                std::uint32_t) { progress(bytes, samples, frames); });
     if (!configured) return false;
-    return encoder_->init() == FileEncoderState::OK;
+    return encoder_->init() == Kind::State::OK;
   }
 
   bool encode(std::span<const std::int32_t* const> channels, std::uint32_t samples) override {
@@ -54,7 +78,7 @@ class FileTarget final : public EncodeTarget {
   }
 
   const char* state_string() const override {
-    if (open_failed_) return kOpenFailedStateString;
+    if (open_failed_) return Kind::kOpenFailedStateString;
     if (!encoder_) return abandoned_state_;
     return finished_ ? encoder_->get_finish_state_string() : encoder_->get_state_string();
   }
@@ -78,15 +102,20 @@ class FileTarget final : public EncodeTarget {
   bool keep_output() override { return output_ && output_->commit(); }
 
  private:
+  // Every frame completed since the last call is told: an Ogg page can complete several.
   void progress(std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames_written) {
     bytes_ = bytes;
     samples_ = samples;
-    if (on_frame_ && frames_written > 0) on_frame_(frames_written - 1);
+    if (!on_frame_) return;
+    for (std::uint32_t frame = frames_told_; frame < frames_written; ++frame) on_frame_(frame);
+    frames_told_ = std::max(frames_told_, frames_written);
   }
 
   std::string path_;
-  std::unique_ptr<FileEncoder> encoder_;  // none once abandoned
+  std::int32_t serial_number_;  // of an Ogg stream
+  std::unique_ptr<Encoder> encoder_;  // none once abandoned
   FrameWritten on_frame_;
+  std::uint32_t frames_told_ = 0;
   std::uint64_t bytes_ = 0;
   std::uint64_t samples_ = 0;
   std::optional<program::OutputFile> output_;
@@ -99,7 +128,11 @@ class FileTarget final : public EncodeTarget {
 }  // namespace
 
 std::unique_ptr<EncodeTarget> make_file_target(const std::string& path) {
-  return make_unique_or_null<FileTarget>(path);
+  return make_unique_or_null<FileTarget<FileEncoder>>(path, 0);
+}
+
+std::unique_ptr<EncodeTarget> make_ogg_file_target(const std::string& path, std::int32_t serial_number) {
+  return make_unique_or_null<FileTarget<OggFileEncoder>>(path, serial_number);
 }
 
 }  // namespace velk::encode

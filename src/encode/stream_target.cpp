@@ -1,29 +1,65 @@
-// Standard output: a plain stream encoder, since nothing can be rewritten at the end.
+// Standard output: a plain stream encoder, native or Ogg, since nothing can be rewritten at the
+// end.
 #include <cerrno>
 #include <csignal>
 #include <new>
+#include <type_traits>
 
 #include "encode/encode_target.h"
 #include "format/allocation.h"
+#include "velk/ogg_stream_encoder.h"
 
 namespace velk::encode {
 
 namespace {
 
+// What differs between the two encoders: the Ogg one is a layer over a StreamEncoder, writes
+// whole pages (whose progress comes from the samples they complete) and has a serial number.
+template <typename Encoder>
+struct StreamEncoderKind;
+
+template <>
+struct StreamEncoderKind<StreamEncoder> {
+  static constexpr bool kOgg = false;
+  static bool finished_ok(const StreamEncoder& encoder) { return encoder.get_finish_state() == StreamEncoderState::OK; }
+  static StreamEncoderState coding_state(const StreamEncoder& encoder, bool finished) {
+    return finished ? encoder.get_finish_state() : encoder.get_state();
+  }
+};
+
+template <>
+struct StreamEncoderKind<OggStreamEncoder> {
+  static constexpr bool kOgg = true;
+  static bool finished_ok(const OggStreamEncoder& encoder) {
+    return encoder.get_finish_state() == OggStreamEncoderState::OK;
+  }
+  static StreamEncoderState coding_state(const OggStreamEncoder& encoder, bool finished) {
+    return finished ? encoder.get_inner_finish_state() : encoder.get_inner_encoder_state();
+  }
+};
+
+template <typename Encoder>
 class StreamTarget final : public EncodeTarget {
  public:
-  explicit StreamTarget(std::FILE* output) : output_(output) { std::signal(SIGPIPE, SIG_IGN); }
+  using Kind = StreamEncoderKind<Encoder>;
+
+  StreamTarget(std::FILE* output, std::int32_t serial_number) : output_(output), serial_number_(serial_number) {
+    std::signal(SIGPIPE, SIG_IGN);
+  }
 
   bool start(const EncoderSettings& settings, const SpreadSeekPoints&, std::span<StreamMetadata* const> metadata,
              FrameWritten on_frame) override {
     on_frame_ = std::move(on_frame);
-    const bool configured =
-        encoder_.set_settings(settings) && (metadata.empty() || encoder_.set_metadata(metadata)) &&
+    bool configured = true;
+    if constexpr (Kind::kOgg) configured = encoder_.set_serial_number(serial_number_);
+    configured =
+        configured && encoder_.set_settings(settings) && (metadata.empty() || encoder_.set_metadata(metadata)) &&
         encoder_.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t samples,
-                                           std::uint32_t current_frame) { return write(bytes, samples, current_frame); }) &&
+                                           std::uint32_t frame) { return write(bytes, samples, frame); }) &&
         encoder_.set_metadata_callback([](const StreamMetadata&) {});  // nothing to rewrite on a stream
     if (!configured) return false;
-    return encoder_.init() == StreamEncoderState::OK;
+    blocksize_ = settings.blocksize;
+    return encoder_.init() == decltype(encoder_.init())::OK;
   }
 
   bool encode(std::span<const std::int32_t* const> channels, std::uint32_t samples) override {
@@ -45,13 +81,12 @@ class StreamTarget final : public EncodeTarget {
 
   const char* state_string() const override {
     if (!finished_) return encoder_.get_state_string();
-    if (flush_failed_ && encoder_.get_finish_state() == StreamEncoderState::OK) return kWriteFailureStateString;
+    if (flush_failed_ && Kind::finished_ok(encoder_)) return kWriteFailureStateString;
     return encoder_.get_finish_state_string();
   }
 
   bool verify_mismatch_found() const override {
-    const StreamEncoderState state = finished_ ? encoder_.get_finish_state() : encoder_.get_state();
-    return state == StreamEncoderState::VERIFY_MISMATCH_IN_AUDIO_DATA;
+    return Kind::coding_state(encoder_, finished_) == StreamEncoderState::VERIFY_MISMATCH_IN_AUDIO_DATA;
   }
   const VerifyMismatch& verify_mismatch() const override { return encoder_.get_verify_mismatch(); }
 
@@ -71,13 +106,27 @@ class StreamTarget final : public EncodeTarget {
       return StreamEncoderWriteStatus::FATAL_ERROR;
     }
     bytes_ += bytes.size();
-    samples_ += samples;
-    if (samples > 0 && on_frame_) on_frame_(current_frame);
+    if constexpr (Kind::kOgg) {
+      // Pages carry no samples of their own: a page body that completes frames tells them all.
+      const std::uint64_t on_pages = encoder_.get_samples_on_pages();
+      if (on_pages <= samples_ || blocksize_ == 0) return StreamEncoderWriteStatus::OK;
+      const std::uint64_t frames_before = (samples_ + blocksize_ - 1) / blocksize_;
+      const std::uint64_t frames_now = (on_pages + blocksize_ - 1) / blocksize_;
+      samples_ = on_pages;
+      if (!on_frame_) return StreamEncoderWriteStatus::OK;
+      for (std::uint64_t frame = frames_before; frame < frames_now; ++frame)
+        on_frame_(static_cast<std::uint32_t>(frame));
+    } else {
+      samples_ += samples;
+      if (samples > 0 && on_frame_) on_frame_(current_frame);
+    }
     return StreamEncoderWriteStatus::OK;
   }
 
-  StreamEncoder encoder_;
+  Encoder encoder_;
   std::FILE* output_;
+  std::int32_t serial_number_;  // of an Ogg stream
+  std::uint32_t blocksize_ = 0;
   FrameWritten on_frame_;
   std::uint64_t bytes_ = 0;
   std::uint64_t samples_ = 0;
@@ -89,7 +138,11 @@ class StreamTarget final : public EncodeTarget {
 }  // namespace
 
 std::unique_ptr<EncodeTarget> make_stream_target(std::FILE* output) {
-  return make_unique_or_null<StreamTarget>(output);
+  return make_unique_or_null<StreamTarget<StreamEncoder>>(output, 0);
+}
+
+std::unique_ptr<EncodeTarget> make_ogg_stream_target(std::FILE* output, std::int32_t serial_number) {
+  return make_unique_or_null<StreamTarget<OggStreamEncoder>>(output, serial_number);
 }
 
 }  // namespace velk::encode

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <new>
 
-#include "encoder/seek_point_spreader.h"
+#include "format/seek_point_spreader.h"
 
 namespace velk {
 

@@ -5,7 +5,7 @@
 
 #include "velk/seekable_stream_encoder.h"
 
-#include "encoder/seek_point_spreader.h"
+#include "format/seek_point_spreader.h"
 
 namespace velk {
 
@@ -44,17 +44,7 @@ bool SeekableStreamEncoder::overwrite(std::uint64_t offset, std::span<const std:
 
 // The points a stream of unknown length gets now that it is known, in place of placeholders.
 void SeekableStreamEncoder::fill_spread_points() {
-  if (!spreader_) return;
-  auto& points = seek_table_->points;
-  std::size_t next = 0;
-  std::size_t filled = 0;
-  for (const SeekPoint& point : spreader_->points()) {
-    if (filled == spread_room_) break;
-    while (next < points.size() && points[next].sample_number != kSeekPointPlaceholder) ++next;
-    if (next == points.size()) break;
-    points[next++] = point;  // a repeat becomes a placeholder again when sorted
-    ++filled;
-  }
+  if (spreader_) spreader_->place_into(seek_table_->points);
 }
 
 bool SeekableStreamEncoder::rewrite_header(const StreamInfo& info) {

@@ -565,52 +565,114 @@ bool BitBuffer::read_rice(std::int32_t& value, unsigned parameter) {
   return true;
 }
 
+namespace {
+
+// Rice codes are decoded from a register of up to 56 of the held bits: at least 57 bits are
+// loaded, and taking 56 keeps every shift below 64.
+constexpr std::size_t kRiceRegisterBits = 56;
+
+// How many codes to decode from one register load before looking at whether they fit: as
+// many as nearly always do for the parameter (a code is usually the parameter plus one or two
+// bits long), at most 8. At 14, the largest parameter a frame can give, the residual is often
+// wider than the parameter and its codes longer: two. The count only decides how often the
+// register is reloaded and how often a group has to be decoded again one code at a time,
+// never what is decoded.
+constexpr unsigned rice_group_size(unsigned parameter) {
+  if (parameter >= 14) return 2;
+  const unsigned usual = static_cast<unsigned>((kRiceRegisterBits - 8) / (parameter + 2));
+  return usual > 8 ? 8 : usual;
+}
+
+// Decodes groups of Group codes, each from a fresh register, while a whole group is wanted,
+// a whole register is held and the group fits in it; the codes are stored folded (see
+// unfold_signed). A code is decoded without looking at whether it fits, so that only the
+// shifts and the count of leading zeros lie between one code and the next; once a group is
+// decoded, its length says whether every code of it was read from held bits. A group that
+// does not fit is left to the caller (its values are written over). Returns the number of
+// codes decoded; `position` moves past them.
+template <unsigned Group>
+inline std::size_t read_rice_groups(const std::uint8_t* bytes, std::size_t& position, std::size_t end,
+                                    std::uint32_t* out, std::size_t count, unsigned parameter) {
+  const unsigned stop_shift = 63 - parameter;
+  const unsigned code_tail = parameter + 1;
+  std::size_t at = position;
+  std::size_t i = 0;
+  while (count - i >= Group && end - at >= kRiceRegisterBits) {
+    std::uint64_t cache = load_be64(bytes + (at >> 3)) << (at & 7);
+    unsigned zeros_in_group = 0;
+    for (unsigned g = 0; g < Group; ++g) {
+      // An empty register gives 64 zeros: the masks keep the shifts defined, and such a group
+      // does not fit.
+      const auto zeros = static_cast<unsigned>(std::countl_zero(cache));
+      const std::uint64_t from_stop = cache << (zeros & 63);
+      // The stop bit and the low bits, then the zeros counted above it: (zeros << k) | low.
+      const auto stop_and_low = static_cast<std::uint32_t>(from_stop >> stop_shift);
+      out[i + g] = stop_and_low + ((zeros - 1) << parameter);
+      cache = from_stop << code_tail;
+      zeros_in_group += zeros;
+    }
+    const std::size_t length = zeros_in_group + std::size_t{Group} * code_tail;
+    if (length > kRiceRegisterBits) break;
+    i += Group;
+    at += length;
+  }
+  position = at;
+  return i;
+}
+
+}  // namespace
+
 VELK_VECTOR_CLONES bool BitBuffer::read_rice_block(std::span<std::int32_t> values, unsigned parameter) {
-  constexpr std::size_t kRiceRegisterBits = 56;
   if (parameter > 31) return false;
-  std::int32_t* out = values.data();
+  // Every path stores the folded value; one pass at the end unfolds them all.
+  auto* out = reinterpret_cast<std::uint32_t*>(values.data());
   const std::size_t count = values.size();
   const std::uint32_t stop_bit = 1u << parameter;
+  const unsigned group = rice_group_size(parameter);
   std::size_t i = 0;
   while (i < count) {
-    // Decode whole codes from a register of up to 56 of the held bits; only the register shift
-    // and the count of leading zeros lie between one code and the next.
     const std::size_t end = total_bits_;
     std::size_t position = consumed_total_;
     const std::size_t decoded_before = i;
-    if (position < end) {
-      const std::uint8_t* bytes = buffer_.get();
-      // At least 57 bits are loaded; taking 56 keeps every shift below 64 and lets the count
-      // of leading zeros treat an empty register as 63. The register is loaded afresh only
-      // when a code does not fit in what is left of it.
+    const std::uint8_t* bytes = buffer_.get();
+    while (position < end && i < count) {
+      switch (group) {
+        case 0:
+        case 1: break;
+        case 2: i += read_rice_groups<2>(bytes, position, end, out + i, count - i, parameter); break;
+        case 3: i += read_rice_groups<3>(bytes, position, end, out + i, count - i, parameter); break;
+        case 4: i += read_rice_groups<4>(bytes, position, end, out + i, count - i, parameter); break;
+        case 5: i += read_rice_groups<5>(bytes, position, end, out + i, count - i, parameter); break;
+        case 6: i += read_rice_groups<6>(bytes, position, end, out + i, count - i, parameter); break;
+        case 7: i += read_rice_groups<7>(bytes, position, end, out + i, count - i, parameter); break;
+        default: i += read_rice_groups<8>(bytes, position, end, out + i, count - i, parameter); break;
+      }
+      // What the groups leave (the last codes of the block or of the held bits, or a group
+      // that did not fit), one code at a time from one fresh register, each checked.
       std::size_t cached = std::min<std::size_t>(kRiceRegisterBits, end - position);
       std::uint64_t cache = load_be64(bytes + (position >> 3)) << (position & 7);
+      const std::size_t decoded_by_groups = i;
       while (i < count) {
         const auto zeros = static_cast<unsigned>(std::countl_zero(cache | 1));
         const unsigned length = zeros + 1 + parameter;
-        if (length > cached) {
-          const std::size_t held = std::min<std::size_t>(kRiceRegisterBits, end - position);
-          if (cached == held) break;  // as full as it can be: the code is longer than that
-          cache = load_be64(bytes + (position >> 3)) << (position & 7);
-          cached = held;
-          continue;
-        }
-        const std::uint32_t low = static_cast<std::uint32_t>(cache >> (64 - length)) ^ stop_bit;
-        out[i++] = unfold_signed((zeros << parameter) | low);
+        if (length > cached) break;
+        out[i++] = (zeros << parameter) | (static_cast<std::uint32_t>(cache >> (64 - length)) ^ stop_bit);
         cache <<= length;
         cached -= length;
         position += length;
       }
-      consumed_total_ = position;
+      if (i == decoded_by_groups) break;  // a code longer than a register or than what is held
     }
+    consumed_total_ = position;
     if (i == count) break;
     if (i != decoded_before) continue;  // the next code starts a fresh register
     // A code longer than a register or running past the held bytes: take what is held and
     // refill only when it is used up.
     std::uint32_t msbs, lsbs;
     if (!read_unary(msbs) || !read_bits_streaming(lsbs, parameter)) return false;
-    out[i++] = unfold_signed((msbs << parameter) | lsbs);
+    out[i++] = (msbs << parameter) | lsbs;
   }
+  for (std::size_t k = 0; k < count; ++k) values[k] = unfold_signed(out[k]);
   return true;
 }
 

@@ -1,9 +1,15 @@
 #include "format/restore.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <type_traits>
 #include <utility>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VELK_VECTOR_LPC_PAIRS 1
+#endif
 
 namespace velk {
 
@@ -18,6 +24,17 @@ inline std::int32_t s(std::uint32_t v) { return static_cast<std::int32_t>(v); }
 // into the next prediction instead of through memory. What is left is one product per
 // coefficient and sample, and the processor has one multiplier for them.
 constexpr std::size_t kRegisterHistory = 16;
+constexpr std::size_t kNewestLastOrders = 11;
+
+// A value the compiler must not reassociate with what it is added to.
+inline std::uint32_t assoc_barrier(std::uint32_t v) {
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_assoc_barrier)
+  return __builtin_assoc_barrier(v);
+#endif
+#endif
+  return v;
+}
 
 template <std::size_t Order>
 void lpc_restore_order(const std::int32_t* residual, std::ptrdiff_t n, const std::int32_t* qlp_coeff, int shift,
@@ -28,8 +45,13 @@ void lpc_restore_order(const std::int32_t* residual, std::ptrdiff_t n, const std
     std::array<std::uint32_t, Order> history;  // history[0] is the newest sample
     for (std::size_t j = 0; j < Order; ++j) history[j] = u(data[-static_cast<std::ptrdiff_t>(j) - 1]);
     for (std::ptrdiff_t i = 0; i < n; ++i) {
-      std::uint32_t sum = 0;
-      for (std::size_t j = Order; j-- > 0;) sum += coeff[j] * history[j];
+      std::uint32_t rest = 0;
+      for (std::size_t j = Order; j-- > 1;) rest += coeff[j] * history[j];
+      // The newest term last, so that only one multiply and one add lie between a sample and
+      // the next: left alone, the compiler spreads it over a tree of adds. Past 11 taps the
+      // tree is faster.
+      const std::uint32_t sum = Order <= kNewestLastOrders ? assoc_barrier(rest) + coeff[0] * history[0]
+                                                            : rest + coeff[0] * history[0];
       const std::uint32_t sample = u(residual[i]) + u(s(sum) >> shift);
       data[i] = s(sample);
       for (std::size_t j = Order - 1; j > 0; --j) history[j] = history[j - 1];
@@ -105,6 +127,110 @@ void lpc_restore_any_order(std::span<const std::int32_t> residual, std::span<con
   }
 }
 
+#if defined(VELK_VECTOR_LPC_PAIRS)
+// Two channels in lanes 0 and 1 of a 128-bit register, one routine per order as above. The
+// sum for the next sample without its newest term is made while the newest sample is being
+// computed, so that only one multiply and one add lie between a sample and the next; written
+// as one sum, the compiler would spread the newest term over a tree of adds. 32-bit lanes
+// multiply to the low 32 bits of the product, as the narrow routine does.
+template <std::size_t Order>
+__attribute__((target("avx2"))) void lpc_restore_two_order(const LpcChannel& a, const LpcChannel& b,
+                                                          std::ptrdiff_t start) {
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(a.signal.size());
+  std::int32_t* const x0 = a.signal.data();
+  std::int32_t* const x1 = b.signal.data();
+  // residual[i] belongs to signal[i + order], for each channel's own order.
+  const std::int32_t* const r0 = a.residual.data();
+  const std::int32_t* const r1 = b.residual.data();
+  const auto skip0 = static_cast<std::ptrdiff_t>(a.qlp_coeff.size());
+  const auto skip1 = static_cast<std::ptrdiff_t>(b.qlp_coeff.size());
+  const auto coefficient = [](const LpcChannel& channel, std::size_t j) {
+    return j < channel.qlp_coeff.size() ? channel.qlp_coeff[j] : 0;  // a lower order: zero taps
+  };
+  __m128i coeff[Order];
+  __m128i history[Order];  // history[0] is the newest sample
+  for (std::size_t j = 0; j < Order; ++j) {
+    coeff[j] = _mm_setr_epi32(coefficient(a, j), coefficient(b, j), 0, 0);
+    const std::ptrdiff_t back = start - 1 - static_cast<std::ptrdiff_t>(j);
+    history[j] = _mm_setr_epi32(x0[back], x1[back], 0, 0);
+  }
+  const __m128i shift = _mm_setr_epi32(a.shift, b.shift, 0, 0);
+  __m128i rest = _mm_setzero_si128();
+  for (std::size_t j = 1; j < Order; ++j) rest = _mm_add_epi32(rest, _mm_mullo_epi32(coeff[j], history[j]));
+  for (std::ptrdiff_t i = start; i < n; ++i) {
+    const __m128i sum = _mm_add_epi32(rest, _mm_mullo_epi32(coeff[0], history[0]));
+    rest = _mm_setzero_si128();
+    for (std::size_t j = 1; j < Order; ++j) rest = _mm_add_epi32(rest, _mm_mullo_epi32(coeff[j], history[j - 1]));
+    const __m128i residual = _mm_insert_epi32(_mm_cvtsi32_si128(r0[i - skip0]), r1[i - skip1], 1);
+    const __m128i sample = _mm_add_epi32(residual, _mm_srav_epi32(sum, shift));
+    x0[i] = _mm_cvtsi128_si32(sample);
+    x1[i] = _mm_extract_epi32(sample, 1);
+    for (std::size_t j = Order - 1; j > 0; --j) history[j] = history[j - 1];
+    history[0] = sample;
+  }
+}
+
+// The same with two 64-bit lanes: signed 32-bit samples and coefficients multiply to 64 bits
+// (the low half of each lane is the sample) and the sums wrap in 64 bits. AVX2 shifts 64-bit
+// lanes only logically, but of a shift by at most 32 only the low 32 bits are kept, and those
+// are the same as the arithmetic shift's.
+template <std::size_t Order>
+__attribute__((target("avx2"))) void lpc_restore_two_wide_order(const LpcChannel& a, const LpcChannel& b,
+                                                               std::ptrdiff_t start) {
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(a.signal.size());
+  std::int32_t* const x0 = a.signal.data();
+  std::int32_t* const x1 = b.signal.data();
+  const std::int32_t* const r0 = a.residual.data();
+  const std::int32_t* const r1 = b.residual.data();
+  const auto skip0 = static_cast<std::ptrdiff_t>(a.qlp_coeff.size());
+  const auto skip1 = static_cast<std::ptrdiff_t>(b.qlp_coeff.size());
+  const auto coefficient = [](const LpcChannel& channel, std::size_t j) {
+    return j < channel.qlp_coeff.size() ? channel.qlp_coeff[j] : 0;
+  };
+  __m128i coeff[Order];
+  __m128i history[Order];
+  for (std::size_t j = 0; j < Order; ++j) {
+    coeff[j] = _mm_setr_epi32(coefficient(a, j), 0, coefficient(b, j), 0);
+    const std::ptrdiff_t back = start - 1 - static_cast<std::ptrdiff_t>(j);
+    history[j] = _mm_setr_epi32(x0[back], 0, x1[back], 0);
+  }
+  const __m128i shift = _mm_set_epi64x(b.shift, a.shift);
+  __m128i rest = _mm_setzero_si128();
+  for (std::size_t j = 1; j < Order; ++j) rest = _mm_add_epi64(rest, _mm_mul_epi32(coeff[j], history[j]));
+  for (std::ptrdiff_t i = start; i < n; ++i) {
+    const __m128i sum = _mm_add_epi64(rest, _mm_mul_epi32(coeff[0], history[0]));
+    rest = _mm_setzero_si128();
+    for (std::size_t j = 1; j < Order; ++j) rest = _mm_add_epi64(rest, _mm_mul_epi32(coeff[j], history[j - 1]));
+    const __m128i prediction = _mm_srlv_epi64(sum, shift);
+    const __m128i residual = _mm_insert_epi32(_mm_cvtsi32_si128(r0[i - skip0]), r1[i - skip1], 2);
+    const __m128i sample = _mm_add_epi32(residual, prediction);  // only the low halves count
+    x0[i] = _mm_cvtsi128_si32(sample);
+    x1[i] = _mm_extract_epi32(sample, 2);
+    for (std::size_t j = Order - 1; j > 0; --j) history[j] = history[j - 1];
+    history[0] = sample;
+  }
+}
+
+using LpcPairRoutine = void (*)(const LpcChannel&, const LpcChannel&, std::ptrdiff_t);
+
+// Beyond these the coefficients and the history no longer fit the registers and the pair is
+// slower than one channel after the other.
+constexpr std::size_t kMaxPairOrder = 16;
+constexpr std::size_t kMaxWidePairOrder = 12;
+
+template <std::size_t... Orders>
+constexpr std::array<LpcPairRoutine, kMaxPairOrder> narrow_pair_routines(std::index_sequence<Orders...>) {
+  return {&lpc_restore_two_order<Orders + 1>...};
+}
+template <std::size_t... Orders>
+constexpr std::array<LpcPairRoutine, kMaxWidePairOrder> wide_pair_routines(std::index_sequence<Orders...>) {
+  return {&lpc_restore_two_wide_order<Orders + 1>...};
+}
+
+constexpr auto kNarrowPairRoutines = narrow_pair_routines(std::make_index_sequence<kMaxPairOrder>());
+constexpr auto kWidePairRoutines = wide_pair_routines(std::make_index_sequence<kMaxWidePairOrder>());
+#endif
+
 template <typename Sum>
 void restore_with(const std::array<LpcRoutine, kMaxOrder>& routines, std::span<const std::int32_t> residual,
                   std::span<const std::int32_t> qlp_coeff, int shift, std::span<std::int32_t> signal) {
@@ -150,6 +276,40 @@ void lpc_restore(std::span<const std::int32_t> residual, std::span<const std::in
 void lpc_restore_wide(std::span<const std::int32_t> residual, std::span<const std::int32_t> qlp_coeff, int shift,
                       std::span<std::int32_t> signal) {
   restore_with<std::uint64_t>(kWideRoutines, residual, qlp_coeff, shift, signal);
+}
+
+bool lpc_restore_two(const LpcChannel& first, const LpcChannel& second, bool wide) {
+#if defined(VELK_VECTOR_LPC_PAIRS)
+  const std::size_t order0 = first.qlp_coeff.size();
+  const std::size_t order1 = second.qlp_coeff.size();
+  const std::size_t order = std::max(order0, order1);
+  const std::size_t n = first.signal.size();
+  if (order0 == 0 || order1 == 0 || order > (wide ? kMaxWidePairOrder : kMaxPairOrder)) return false;
+  for (const int shift : {first.shift, second.shift})
+    if (shift < 0 || shift > 31) return false;  // outside the format's, and outside what the lanes shift
+  if (second.signal.size() != n || n < order) return false;
+  if (first.residual.size() != n - order0 || second.residual.size() != n - order1) return false;
+  if (!__builtin_cpu_supports("avx2")) return false;
+  // The channel of the lower order first restores alone up to where the other one starts.
+  for (const LpcChannel* channel : {&first, &second}) {
+    const std::size_t own = channel->qlp_coeff.size();
+    if (own == order) continue;
+    const auto head = channel->residual.first(order - own);
+    const auto signal = channel->signal.first(order);
+    if (wide)
+      lpc_restore_wide(head, channel->qlp_coeff, channel->shift, signal);
+    else
+      lpc_restore(head, channel->qlp_coeff, channel->shift, signal);
+  }
+  const LpcPairRoutine routine = wide ? kWidePairRoutines[order - 1] : kNarrowPairRoutines[order - 1];
+  routine(first, second, static_cast<std::ptrdiff_t>(order));
+  return true;
+#else
+  (void)first;
+  (void)second;
+  (void)wide;
+  return false;
+#endif
 }
 
 }  // namespace velk

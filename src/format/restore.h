@@ -22,4 +22,20 @@ void lpc_restore(std::span<const std::int32_t> residual, std::span<const std::in
 void lpc_restore_wide(std::span<const std::int32_t> residual, std::span<const std::int32_t> qlp_coeff, int shift,
                       std::span<std::int32_t> signal);
 
+// One channel's LPC restore, as lpc_restore and lpc_restore_wide take it.
+struct LpcChannel {
+  std::span<const std::int32_t> residual;
+  std::span<const std::int32_t> qlp_coeff;
+  int shift = 0;
+  std::span<std::int32_t> signal;
+};
+
+// Restores two channels of one block together, side by side in the lanes of one vector
+// register, so that each one's wait for its newest sample is spent on the other: each gets
+// exactly what lpc_restore (or with `wide` lpc_restore_wide) would give it. False, with
+// nothing done, where that does not pay or cannot be done: a processor without AVX2, an order
+// above 16 (12 with `wide`), signals of different lengths; the caller then restores them one
+// at a time.
+[[nodiscard]] bool lpc_restore_two(const LpcChannel& first, const LpcChannel& second, bool wide);
+
 }  // namespace velk

@@ -97,6 +97,14 @@ bool MetadataChain::write(bool use_padding, bool preserve_file_stats) {
   return written;
 }
 
+bool MetadataChain::write_whole_file(bool preserve_file_stats) {
+  if (!ready_to_write(Origin::file)) return false;
+  const std::optional<FileStats> stats = preserve_file_stats ? take_file_stats(*filename_) : std::nullopt;
+  const bool written = rewrite_file();
+  if (stats) restore_file_stats(*filename_, *stats);
+  return written;
+}
+
 bool MetadataChain::write_in_place() {
   OwnedFile file(std::fopen(filename_->c_str(), "r+b"));
   if (!file) {

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "velk/format.h"
 
@@ -32,5 +34,30 @@ static_assert(kOggFirstPacketBytes == 51);
 
 // The header-packet count is a 16-bit field.
 inline constexpr std::uint32_t kOggMaxHeaderCount = 65535;
+
+}  // namespace velk
+
+namespace velk {
+
+// Ogg page headers: 27 bytes, then one lacing value per segment.
+inline constexpr std::size_t kOggPageHeaderBytes = 27;
+inline constexpr std::size_t kOggMaxSegments = 255;
+inline constexpr std::size_t kOggPageGranuleAt = 6;
+inline constexpr std::size_t kOggPageSegmentCountAt = 26;
+inline constexpr std::uint8_t kOggContinuedPacket = 0x01;
+// A packet flushed onto pages of its own fits in one page when its lacing values do: 254 of
+// 255 and a last one below 255.
+inline constexpr std::size_t kOggLargestOnePagePacket = (kOggMaxSegments - 1) * 255 + 254;
+
+// The granule position of a page from its header bytes; none for bytes that are not a page
+// header.
+inline std::optional<std::int64_t> ogg_page_granule_position(std::span<const std::uint8_t> header) {
+  if (header.size() < kOggPageHeaderBytes || header[0] != 'O' || header[1] != 'g' || header[2] != 'g' ||
+      header[3] != 'S')
+    return std::nullopt;
+  std::uint64_t value = 0;
+  for (std::size_t i = 8; i-- > 0;) value = value << 8 | header[kOggPageGranuleAt + i];
+  return static_cast<std::int64_t>(value);
+}
 
 }  // namespace velk

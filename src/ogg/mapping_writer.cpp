@@ -32,6 +32,7 @@ bool OggMappingWriter::init() {
   stream_ready_ = true;
   phase_ = Phase::MARKER;
   samples_written_ = 0;
+  samples_on_pages_ = 0;
   current_frame_ = 0;
   frame_held_ = false;
   held_granule_position_ = 0;
@@ -72,6 +73,9 @@ bool OggMappingWriter::write_pages(bool flush, const PageWrite& write_page) {
     const std::span<const std::uint8_t> header(page.header, static_cast<std::size_t>(page.header_len));
     const std::span<const std::uint8_t> body(page.body, static_cast<std::size_t>(page.body_len));
     if (write_page(header, 0, current_frame_) != StreamEncoderWriteStatus::OK) return false;
+    const ogg_int64_t granule_position = ogg_page_granulepos(&page);
+    if (granule_position > 0)
+      samples_on_pages_ = std::max(samples_on_pages_, static_cast<std::uint64_t>(granule_position));
     if (write_page(body, 0, current_frame_) != StreamEncoderWriteStatus::OK) return false;
   }
   return true;

@@ -56,6 +56,9 @@ class OggMappingWriter {
   [[nodiscard]] bool write_end(const PageWrite& write_page);
 
   std::uint64_t get_samples_written() const { return samples_written_; }
+  // The samples of the packets completed on the pages handed out: the largest granule position
+  // of a page whose header went out, counted before its body is handed over.
+  std::uint64_t get_samples_on_pages() const { return samples_on_pages_; }
 
  private:
   enum class Phase { MARKER, STREAMINFO, PACKETS, ENDED };
@@ -71,6 +74,7 @@ class OggMappingWriter {
   bool stream_ready_ = false;  // stream_ holds libogg's storage
   Phase phase_ = Phase::MARKER;
   std::uint64_t samples_written_ = 0;
+  std::uint64_t samples_on_pages_ = 0;
   std::uint32_t current_frame_ = 0;  // of the last piece, for the pages written at the end
   std::vector<std::uint8_t> held_frame_;
   bool frame_held_ = false;

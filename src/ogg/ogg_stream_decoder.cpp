@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "format/allocation.h"
 #include "ogg/mapping_reader.h"
 
 namespace velk {
@@ -37,8 +38,11 @@ void OggStreamDecoder::restore_default_settings() {
 
 OggStreamDecoderState OggStreamDecoder::init() {
   if (state_ != State::UNINITIALIZED) return state_ = State::ALREADY_INITIALIZED;
-  if (!read_callback_ || !write_callback_ || !metadata_callback_ || !error_callback_)
-    return state_ = State::INVALID_CALLBACK;
+  missing_callback_ = first_missing_callback({{"read callback", bool(read_callback_)},
+                                               {"write callback", bool(write_callback_)},
+                                               {"metadata callback", bool(metadata_callback_)},
+                                               {"error callback", bool(error_callback_)}});
+  if (missing_callback_ != nullptr) return state_ = State::INVALID_CALLBACK;
 
   try {
     reader_ = std::make_unique<OggMappingReader>();
@@ -51,17 +55,21 @@ OggStreamDecoderState OggStreamDecoder::init() {
     reader_->set_serial_number(serial_number_);
   }
   if (!reader_->init()) return state_ = State::OGG_ERROR;
-  gap_reported_ = false;
+  forget_gaps();
 
   state_ = State::OK;
   const bool configured =
       decoder_.set_read_callback(
           [this](std::span<std::uint8_t> buffer, std::size_t& bytes) { return read_bridge(buffer, bytes); }) &&
       decoder_.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
+        tell_gaps_passed();
         return write_callback_(frame, channels);
       }) &&
       decoder_.set_metadata_callback([this](const StreamMetadata& block) { metadata_callback_(block); }) &&
-      decoder_.set_error_callback([this](StreamDecoderErrorStatus status) { error_callback_(status); });
+      decoder_.set_error_callback([this](StreamDecoderErrorStatus status) {
+        tell_gaps_passed();
+        error_callback_(status);
+      });
   if (!configured || decoder_.init() != StreamDecoderState::SEARCH_FOR_METADATA)
     return state_ = State::VELK_STREAM_DECODER_ERROR;
   return state_;
@@ -140,16 +148,18 @@ StreamDecoderReadStatus OggStreamDecoder::read_bridge(std::span<std::uint8_t> bu
   };
   switch (reader_->read_bytes(buffer, bytes, raw)) {
     case MappingReadStatus::MAPPING_OK:
-      if (bytes > 0) gap_reported_ = false;
+      bytes_delivered_ += bytes;
       return StreamDecoderReadStatus::CONTINUE;
     case MappingReadStatus::MAPPING_LOST_SYNC:
       // Pages were damaged or are missing: whole packets may be gone, which the stream decoder
-      // cannot see, so the gap is told here, once until data flows again. The stream decoder
-      // finds its way to the next frame.
-      if (!gap_reported_) error_callback_(StreamDecoderErrorStatus::LOST_SYNC);
-      gap_reported_ = true;
+      // cannot see. The gap lies after the bytes delivered now, and is told once the stream
+      // decoder has gone past it, in the order a reader of the stream meets it; the stream
+      // decoder finds its way to the next frame.
+      bytes_delivered_ += bytes;
+      note_gap(bytes_delivered_);
       return StreamDecoderReadStatus::CONTINUE;
     case MappingReadStatus::MAPPING_END_OF_STREAM:
+      while (!gaps_.empty()) tell_next_gap();  // a gap at the end is passed by the end
       return StreamDecoderReadStatus::END_OF_STREAM;
     case MappingReadStatus::MAPPING_NO_MEMORY:
       state_ = State::MEMORY_ALLOCATION_ERROR;
@@ -160,10 +170,34 @@ StreamDecoderReadStatus OggStreamDecoder::read_bridge(std::span<std::uint8_t> bu
   }
 }
 
+// A gap where an earlier one lies, with no byte between them, is the same one.
+void OggStreamDecoder::note_gap(std::uint64_t position) {
+  if (last_gap_ && *last_gap_ == position) return;
+  last_gap_ = position;
+  if (!allocating([&] { gaps_.push_back(position); })) error_callback_(StreamDecoderErrorStatus::LOST_SYNC);
+}
+
+void OggStreamDecoder::tell_next_gap() {
+  gaps_.erase(gaps_.begin());
+  error_callback_(StreamDecoderErrorStatus::LOST_SYNC);
+}
+
+// Every gap the stream decoder has consumed bytes beyond.
+void OggStreamDecoder::tell_gaps_passed() {
+  const std::uint64_t consumed = bytes_delivered_ - decoder_.get_unconsumed_byte_count();
+  while (!gaps_.empty() && consumed > gaps_.front()) tell_next_gap();
+}
+
+void OggStreamDecoder::forget_gaps() {
+  gaps_.clear();
+  last_gap_.reset();
+}
+
 // ---- driving ----
 
 bool OggStreamDecoder::flush() {
   if (state_ == State::UNINITIALIZED || !reader_) return false;
+  forget_gaps();
   if (!reader_->flush() || !decoder_.flush()) {
     state_ = State::VELK_STREAM_DECODER_ERROR;
     return false;
@@ -174,6 +208,7 @@ bool OggStreamDecoder::flush() {
 
 bool OggStreamDecoder::flush_for_new_position() {
   if (state_ == State::UNINITIALIZED || !reader_) return false;
+  forget_gaps();
   if (!reader_->flush() || !decoder_.flush_for_new_position()) {
     state_ = State::VELK_STREAM_DECODER_ERROR;
     return false;
@@ -184,10 +219,17 @@ bool OggStreamDecoder::flush_for_new_position() {
 
 bool OggStreamDecoder::reset() {
   if (state_ == State::UNINITIALIZED || !reader_) return false;
+  forget_gaps();
   if (!reader_->reset() || !decoder_.reset()) {
     state_ = State::VELK_STREAM_DECODER_ERROR;
     return false;
   }
+  state_ = State::OK;
+  return true;
+}
+
+bool OggStreamDecoder::resume_after_unparseable() {
+  if (state_ != State::VELK_STREAM_DECODER_ERROR || !decoder_.resume_after_unparseable()) return false;
   state_ = State::OK;
   return true;
 }

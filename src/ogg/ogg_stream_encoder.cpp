@@ -52,6 +52,10 @@ bool OggStreamEncoder::set_metadata(std::span<StreamMetadata* const> blocks) {
   return inner().set_metadata(ordered);
 }
 
+std::uint64_t OggStreamEncoder::get_samples_on_pages() const {
+  return writer_ ? writer_->get_samples_on_pages() : 0;
+}
+
 const char* OggStreamEncoder::get_state_string() const {
   if (state_ == State::VELK_STREAM_ENCODER_ERROR) return inner().get_state_string();
   return name_of(OggStreamEncoderStateString, state_);
@@ -61,7 +65,9 @@ OggStreamEncoderState OggStreamEncoder::init() {
   if (state_ != State::UNINITIALIZED) return state_ = State::ALREADY_INITIALIZED;
   finish_state_ = State::UNINITIALIZED;
   finish_state_string_ = name_of(OggStreamEncoderStateString, finish_state_);
-  if (!write_callback_ || !metadata_callback_) return state_ = State::INVALID_CALLBACK;
+  missing_callback_ = first_missing_callback(
+      {{"write callback", bool(write_callback_)}, {"metadata callback", bool(metadata_callback_)}});
+  if (missing_callback_ != nullptr) return state_ = State::INVALID_CALLBACK;
 
   try {
     writer_ = std::make_unique<OggMappingWriter>();

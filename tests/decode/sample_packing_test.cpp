@@ -42,6 +42,11 @@ TEST(SamplePacking, InterleavesFromTheFirstSampleAsked) {
   const std::vector<std::vector<std::int32_t>> channels = {{1, 2, 3}, {11, 12, 13}, {21, 22, 23}};
   EXPECT_EQ(pack(make_output_format(Container::AIFF, 8, 3, 8000, false, false), channels, 1, 2),
             (Bytes{2, 12, 22, 3, 13, 23}));
+  // Three bytes little-endian go out four at a time, each store overwritten by the next: the
+  // last sample must not reach past the output.
+  const std::vector<std::vector<std::int32_t>> wide = {{1, -2, 3}, {0x123456, 5, -1}, {7, 0x7FFFFF, 9}};
+  EXPECT_EQ(pack(make_output_format(Container::WAVE, 24, 3, 8000, false, false), wide, 1, 2),
+            (Bytes{0xFE, 0xFF, 0xFF, 5, 0, 0, 0xFF, 0xFF, 0x7F, 3, 0, 0, 0xFF, 0xFF, 0xFF, 9, 0, 0}));
 }
 
 TEST(SamplePacking, WidthsBetweenWholeBytesAreLeftJustified) {

@@ -26,6 +26,15 @@ std::vector<std::int32_t> reference(const std::vector<std::int32_t>& warmup, con
   return x;
 }
 
+// Where the two-channel routine is built and the processor can run it.
+bool pairs_available() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
 TEST(Restore, LpcOfEveryOrderMatchesTheDefinition) {
   std::mt19937 random(5);
   std::uniform_int_distribution<std::int32_t> any;
@@ -53,6 +62,67 @@ TEST(Restore, LpcOfEveryOrderMatchesTheDefinition) {
       }
     }
   }
+}
+
+// Two channels restored side by side, each of its own order, shift and width, give what each
+// alone gives; where the pair routine declines, nothing is touched.
+TEST(Restore, LpcTwoChannelsMatchTheDefinition) {
+  std::mt19937 random(6);
+  std::uniform_int_distribution<std::int32_t> any;
+  std::uniform_int_distribution<std::int32_t> small(-3000, 3000);
+  std::uniform_int_distribution<std::int32_t> coefficient(-16384, 16383);
+  struct Channel {
+    std::vector<std::int32_t> warmup, residual, coeff, signal;
+    int shift = 0;
+  };
+  const auto make = [&](unsigned order, std::size_t n, int shift, bool full_range) {
+    const auto value = [&] { return full_range ? any(random) : small(random); };
+    Channel c;
+    c.warmup.resize(order), c.residual.resize(n - order), c.coeff.resize(order);
+    for (auto& v : c.warmup) v = value();
+    for (auto& v : c.residual) v = value();
+    for (auto& v : c.coeff) v = coefficient(random);
+    c.signal = c.warmup;
+    c.signal.resize(n, 0x5A5A5A5A);
+    c.shift = shift;
+    return c;
+  };
+  const auto view = [](Channel& c) { return LpcChannel{c.residual, c.coeff, c.shift, c.signal}; };
+  std::size_t paired = 0;
+  for (unsigned order0 = 1; order0 <= 17; ++order0) {
+    for (unsigned order1 = 1; order1 <= 17; ++order1) {
+      for (const bool wide : {false, true}) {
+        for (const bool full_range : {false, true}) {
+          Channel a = make(order0, 120, static_cast<int>(random() % 16), full_range);
+          Channel b = make(order1, 120, static_cast<int>(random() % 16), full_range);
+          const Channel a_before = a, b_before = b;
+          if (lpc_restore_two(view(a), view(b), wide)) {
+            ++paired;
+            ASSERT_EQ(a.signal, reference(a.warmup, a.residual, a.coeff, a.shift, wide))
+                << "orders " << order0 << " " << order1 << " wide " << wide << " full " << full_range;
+            ASSERT_EQ(b.signal, reference(b.warmup, b.residual, b.coeff, b.shift, wide))
+                << "orders " << order0 << " " << order1 << " wide " << wide << " full " << full_range;
+          } else {
+            ASSERT_EQ(a.signal, a_before.signal);
+            ASSERT_EQ(b.signal, b_before.signal);
+            // The routine takes every pair up to order 16 (12 wide) where the processor can.
+            if (pairs_available()) {
+              ASSERT_GT(std::max(order0, order1), wide ? 12u : 16u);
+            }
+          }
+        }
+      }
+    }
+  }
+  if (pairs_available()) {
+    EXPECT_EQ(paired, 16u * 16u * 2u + 12u * 12u * 2u);
+  }
+  // Blocks of different lengths are never taken together, nor shifts beyond the lanes' reach.
+  Channel a = make(4, 100, 3, false);
+  Channel b = make(4, 101, 3, false);
+  EXPECT_FALSE(lpc_restore_two(view(a), view(b), false));
+  Channel c = make(4, 100, 33, false);
+  EXPECT_FALSE(lpc_restore_two(view(a), view(c), true));
 }
 
 TEST(Restore, LpcWorkedExample) {

@@ -195,6 +195,69 @@ INSTANTIATE_TEST_SUITE_P(Cases, Md5Checking,
                                            Md5Case{"altered_without_signature", true, true, true, false, true}),
                          [](const ::testing::TestParamInfo<Md5Case>& param) { return param.param.name; });
 
+// A client that packs the samples as the signature takes them hands the bytes over inside the
+// write callback; the decoder hashes exactly those, or, when they cannot be the frame's, the
+// frame itself.
+enum class HandOver { EXACT, ONE_BYTE_FLIPPED, ONE_BYTE_SHORT, NONE };
+
+struct HandOverCase {
+  std::string name;
+  HandOver hand_over;
+  bool altered;
+  bool md5_check;
+  bool taken;   // hash_frame_bytes accepts the bytes
+  bool agrees;  // finish() finds the signature right
+};
+
+class Md5HandOver : public ::testing::TestWithParam<HandOverCase> {};
+
+TEST_P(Md5HandOver, TheDecoderHashesWhatItIsHandedOrTheFrameItself) {
+  const HandOverCase& c = GetParam();
+  TestStream stream = make_stream(kVerbatim);
+  if (c.altered) alter_audio(stream, 7);
+  Harness harness(stream.bytes);
+  SeekableStreamDecoder& decoder = harness.decoder;
+  std::size_t handed = 0, taken = 0;
+  EXPECT_TRUE(decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> channels) {
+    std::vector<std::uint8_t> bytes;  // 16-bit samples interleaved, little-endian
+    for (std::uint32_t i = 0; i < frame.header.blocksize; ++i) {
+      for (const std::int32_t* channel : channels) {
+        bytes.push_back(static_cast<std::uint8_t>(channel[i]));
+        bytes.push_back(static_cast<std::uint8_t>(channel[i] >> 8));
+      }
+    }
+    if (c.hand_over == HandOver::ONE_BYTE_FLIPPED) bytes[bytes.size() / 2] ^= 0x10;
+    if (c.hand_over == HandOver::ONE_BYTE_SHORT) bytes.pop_back();
+    if (c.hand_over != HandOver::NONE) {
+      ++handed;
+      if (decoder.hash_frame_bytes(bytes)) ++taken;
+      EXPECT_FALSE(decoder.hash_frame_bytes(bytes));  // once per frame
+    }
+    return StreamDecoderWriteStatus::CONTINUE;
+  }));
+  EXPECT_TRUE(decoder.set_md5_check(c.md5_check));
+  ASSERT_EQ(decoder.init(), SeekableStreamDecoderState::OK);
+  ASSERT_TRUE(decoder.decode_all());
+  EXPECT_FALSE(decoder.hash_frame_bytes(std::vector<std::uint8_t>(4 * 1152)));  // outside the callback
+  EXPECT_EQ(taken, c.taken ? handed : 0u);
+  if (c.hand_over != HandOver::NONE) {
+    EXPECT_EQ(handed, 13u);  // every frame, the short last one too
+  }
+  EXPECT_EQ(decoder.finish(), c.agrees);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Md5HandOver,
+    ::testing::Values(HandOverCase{"exact", HandOver::EXACT, false, true, true, true},
+                      HandOverCase{"exact_of_altered_audio", HandOver::EXACT, true, true, true, false},
+                      HandOverCase{"one_byte_flipped", HandOver::ONE_BYTE_FLIPPED, false, true, true, false},
+                      HandOverCase{"one_byte_short", HandOver::ONE_BYTE_SHORT, false, true, false, true},
+                      HandOverCase{"one_byte_short_of_altered_audio", HandOver::ONE_BYTE_SHORT, true, true, false,
+                                   false},
+                      HandOverCase{"unchecked", HandOver::EXACT, false, false, false, true},
+                      HandOverCase{"none", HandOver::NONE, true, true, false, false}),
+    [](const ::testing::TestParamInfo<HandOverCase>& param) { return param.param.name; });
+
 TEST(Md5CheckingRuns, ResetStartsCheckingAgainFromNothing) {
   for (const bool altered : {false, true}) {
     TestStream stream = make_stream(kVerbatim);

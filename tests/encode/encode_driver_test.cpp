@@ -314,21 +314,6 @@ TEST(DriverOutput, NotStreamableSettingsFailAtInitWithTheAdvice) {
       << run.messages;
 }
 
-TEST(DriverOutput, OptionsOfLaterWorkFailTheFileAtOnce) {
-  ScratchFolder folder;
-  const std::string input = folder.write("a.wav", wave_bytes(music(2, 16, 100), 16));
-  for (const char* option : {"--ogg"}) {
-    DriverSetup setup;
-    const std::string name = option;
-    setup.options.ogg_transport = name == "--ogg";
-    const DriverRun run = run_driver(Entry::wave, input, "-", setup.options);
-    EXPECT_EQ(run.result, 1);
-    const std::string expected = std::string("a.wav: ERROR: ").append(name).append(" is not yet built into this velk\n");
-    EXPECT_EQ(run.messages, expected);
-    EXPECT_TRUE(run.stdout_bytes.empty());
-  }
-}
-
 // ---- Sector alignment -------------------------------------------------------------------------
 
 struct AlignedFile {

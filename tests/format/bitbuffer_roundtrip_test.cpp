@@ -224,6 +224,61 @@ TEST(BitBufferRoundTrip, RiceBlockEqualsSingleReads) {
   }
 }
 
+// The block reader decodes several codes from one register before it looks at whether they
+// fit, and takes the codes that do not singly. Codes whose lengths wander around the
+// register's 56 bits, from every starting bit and with every parameter the reader takes, must
+// come back as written, with the position and the CRC of single reads.
+TEST(BitBufferRoundTrip, RiceBlockReaderAnyParameterAnyLength) {
+  std::mt19937_64 rng(13);
+  for (unsigned parameter = 0; parameter <= 30; ++parameter) {
+    for (unsigned offset = 0; offset < 8; ++offset) {
+      std::vector<std::int32_t> values(600);
+      for (auto& v : values) {
+        // Mostly codes of about the parameter's length, some with unary parts of up to 60 bits.
+        const std::uint32_t high = rng() % 8 == 0 ? static_cast<std::uint32_t>(rng() % 61) : 0;
+        const std::uint64_t folded =
+            (std::uint64_t{high} << parameter) + (rng() & ((std::uint64_t{2} << parameter) - 1));
+        v = rng() % 64 == 0 ? random_residual(rng, parameter)
+                            : static_cast<std::int32_t>((folded >> 1) ^ (0u - (folded & 1u)));
+      }
+      BitBuffer writer;
+      ASSERT_TRUE(writer.init());
+      ASSERT_TRUE(writer.write_bits(0x55, offset));
+      for (const std::int32_t v : values) ASSERT_TRUE(writer.write_rice(v, parameter));
+      ASSERT_TRUE(writer.write_bits(1, 1));
+      ASSERT_TRUE(writer.pad_to_byte_boundary());
+      const auto bytes = bytes_of(writer);
+
+      BitBuffer block_reader, single_reader;
+      ASSERT_TRUE(block_reader.init());
+      ASSERT_TRUE(single_reader.init());
+      feed(block_reader, bytes);
+      feed(single_reader, bytes);
+      std::uint32_t head;
+      ASSERT_TRUE(block_reader.read_bits(head, offset));
+      ASSERT_TRUE(single_reader.read_bits(head, offset));
+      std::vector<std::int32_t> decoded(values.size(), 0);
+      for (std::size_t done = 0; done < values.size();) {
+        const std::size_t n = std::min<std::size_t>(values.size() - done, 1 + rng() % 100);
+        ASSERT_TRUE(block_reader.read_rice_block(std::span(decoded).subspan(done, n), parameter));
+        for (std::size_t i = done; i < done + n; ++i) {
+          std::int32_t single;
+          ASSERT_TRUE(single_reader.read_rice(single, parameter));
+        }
+        done += n;
+        ASSERT_EQ(block_reader.total_consumed_bits(), single_reader.total_consumed_bits())
+            << "k " << parameter << " offset " << offset << " after " << done;
+      }
+      ASSERT_EQ(decoded, values) << "k " << parameter << " offset " << offset;
+      std::uint32_t tail;
+      ASSERT_TRUE(block_reader.read_bits(tail, 1));
+      EXPECT_EQ(tail, 1u);
+      ASSERT_TRUE(block_reader.skip_bits(block_reader.bits_to_byte_boundary() % 8));
+      EXPECT_EQ(block_reader.current_read_crc16(), crc16(bytes));
+    }
+  }
+}
+
 // The block writer keeps codes in a register and takes the long ones singly; it must give the
 // single writer's bits from any starting bit, whatever the lengths.
 TEST(BitBufferRoundTrip, RiceBlockWriterEqualsSingleWrites) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +52,35 @@ TEST(Crc, Crc16OfAnyLengthAndSeedEqualsTheByteByByteUpdate) {
       ASSERT_EQ(crc16({bytes.data(), length}, seed), expected) << "length " << length << " seed " << seed;
     }
   }
+}
+
+// Long inputs take the path that folds 16 bytes at a time: every length around its block size
+// and its threshold, from every offset, and one large block, against the byte-by-byte update.
+TEST(Crc, Crc16OfLongInputsEqualsTheByteByByteUpdate) {
+  std::mt19937 random(16);
+  std::vector<std::uint8_t> bytes(70000);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  const auto by_bytes = [&](std::size_t from, std::size_t length, std::uint16_t seed) {
+    for (std::size_t i = from; i < from + length; ++i) seed = crc16_update(bytes[i], seed);
+    return seed;
+  };
+  for (std::size_t from = 0; from < 16; ++from) {
+    for (std::size_t length = 40; length <= 300; ++length) {
+      const auto seed = static_cast<std::uint16_t>(random());
+      ASSERT_EQ(crc16({bytes.data() + from, length}, seed), by_bytes(from, length, seed))
+          << "from " << from << " length " << length;
+    }
+  }
+  for (const std::uint16_t seed : {std::uint16_t{0}, std::uint16_t{0xFFFF}, std::uint16_t{0x8005}}) {
+    EXPECT_EQ(crc16({bytes.data() + 3, bytes.size() - 3}, seed), by_bytes(3, bytes.size() - 3, seed));
+  }
+  // All ones and all zeros, where a wrong fold constant shows at once.
+  const std::vector<std::uint8_t> ones(4096, 0xFF), zeros(4096, 0);
+  std::uint16_t expected_ones = 0, expected_zeros = 0x1234;
+  for (const std::uint8_t b : ones) expected_ones = crc16_update(b, expected_ones);
+  for (const std::uint8_t b : zeros) expected_zeros = crc16_update(b, expected_zeros);
+  EXPECT_EQ(crc16(ones), expected_ones);
+  EXPECT_EQ(crc16(zeros, 0x1234), expected_zeros);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # check.sh BUILD_DIR SOURCE_DIR [FLAGS]: installs the build into a scratch prefix and builds the
 # library's example against what was installed, once through find_package(velk) and once
-# through pkg-config; then decodes a stream with each and compares with velk itself. Only the
-# public headers are installed, so a client that needed a private one would not compile.
+# through pkg-config; then decodes a stream with each and compares with velk itself, and tags
+# it with the installed velk-tag. Only the public headers are installed, so a client that
+# needed a private one would not compile.
 # FLAGS are the client's compile and link flags (the sanitizers of a sanitizer build).
 set -euo pipefail
 build=$1 source=$2 flags=${3:-}
@@ -21,4 +22,8 @@ PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig" c++ -std=c++20 $flags -o "$scrat
 "$scratch/prefix/bin/velk" -s -d --force-raw-format --endian=little --sign=signed -o "$scratch/velk.raw" "$scratch/a.velk"
 "$scratch/client/decode_file" "$scratch/a.velk" | cmp - "$scratch/velk.raw"
 "$scratch/pc_decode_file" "$scratch/a.velk" | cmp - "$scratch/velk.raw"
-echo "installed library: example built both ways, decodes as velk does"
+# velk-tag is installed beside velk and edits what velk wrote.
+"$scratch/prefix/bin/velk-tag" -s ARTIST=installed "$scratch/a.velk"
+[ "$("$scratch/prefix/bin/velk-tag" "$scratch/a.velk")" = "ARTIST=installed" ]
+"$scratch/prefix/bin/velk" -s -t "$scratch/a.velk"
+echo "installed library: example built both ways, decodes as velk does; velk-tag beside velk"

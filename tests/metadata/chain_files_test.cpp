@@ -202,6 +202,40 @@ TEST(MetadataChainFiles, RewriteKeepsPermissionsAndOnRequestTimes) {
   }
 }
 
+TEST(MetadataChainFiles, WholeFileRewriteEvenWhenTheBlocksFit) {
+  const ScratchFolder folder("chain_whole");
+  const std::string file = folder / "whole.velk";
+  ASSERT_TRUE(testing::make_velk_file(folder, "whole.velk", kTagged));
+  const Bytes before = testing::read_file(file);
+  struct stat original {};
+  ASSERT_EQ(::stat(file.c_str(), &original), 0);
+
+  MetadataChain chain;
+  ASSERT_TRUE(chain.read(file));
+  // As long as before: write() would go in place.
+  replace_tags(chain, {"ARTIST=SOMEONE", "TITLE=SOMETHING"});
+  ASSERT_FALSE(chain.needs_full_rewrite(true));
+  ASSERT_TRUE(chain.write_whole_file(false)) << MetadataChainStatusString[static_cast<unsigned>(chain.status())];
+  struct stat status {};
+  ASSERT_EQ(::stat(file.c_str(), &status), 0);
+  // A new file took the old one's place; the padding was left as it was.
+  EXPECT_NE(status.st_ino, original.st_ino);
+  const Bytes after = testing::read_file(file);
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_EQ(testing::audio_part(after), testing::audio_part(before));
+  EXPECT_TRUE(testing::velk_test_passes(file));
+  MetadataChain reread;
+  ASSERT_TRUE(reread.read(file));
+  EXPECT_TRUE(testing::same_blocks(testing::clones_of(reread), testing::clones_of(chain)));
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"whole.velk", "whole.velk.wav"}));
+
+  // A chain that did not read is never written.
+  MetadataChain failed;
+  EXPECT_FALSE(failed.read(folder / "missing.velk"));
+  EXPECT_FALSE(failed.write_whole_file(false));
+  EXPECT_EQ(failed.status(), Status::ILLEGAL_INPUT);
+}
+
 TEST(MetadataChainFiles, NamedFileErrors) {
   const ScratchFolder folder("chain_names");
   MetadataChain chain;

@@ -68,6 +68,7 @@ TEST(OggStreamDecoder, LifeCycle) {
   OggStreamDecoder decoder;
   EXPECT_EQ(decoder.get_state(), OggStreamDecoderState::UNINITIALIZED);
   EXPECT_EQ(decoder.init(), OggStreamDecoderState::INVALID_CALLBACK);
+  EXPECT_STREQ(decoder.get_missing_callback(), "read callback");
   EXPECT_STREQ(decoder.get_state_string(), "OggVELK__STREAM_DECODER_INVALID_CALLBACK");
   EXPECT_TRUE(decoder.finish());
 
@@ -127,7 +128,14 @@ TEST(OggStreamDecoder, DamagedOrMissingPagesAreSkipped) {
       const OggDecoding decoded = ogg_decode(*stream, {std::nullopt, read_size});
       EXPECT_TRUE(decoded.ok) << decoded.state_string;
       EXPECT_EQ(decoded.state, OggStreamDecoderState::END_OF_STREAM);
-      EXPECT_FALSE(decoded.errors.empty());  // the gap is told
+      // The gap is told once, where a reader meets it: after the frames before it, however far
+      // the stream decoder read ahead, and before the first frame after it.
+      ASSERT_EQ(decoded.errors.size(), 1u);
+      EXPECT_EQ(decoded.errors[0], StreamDecoderErrorStatus::LOST_SYNC);
+      std::size_t first_after_gap = 0;
+      for (std::size_t f = 1; f < decoded.frame_starts.size() && first_after_gap == 0; ++f)
+        if (decoded.frame_starts[f] != decoded.frame_starts[f - 1] + decoded.frame_sizes[f - 1]) first_after_gap = f;
+      EXPECT_EQ(decoded.frames_before_error[0], first_after_gap);
       ASSERT_FALSE(decoded.samples.empty());
       EXPECT_LT(decoded.samples[0].size(), e.signal[0].size());
       EXPECT_GT(decoded.samples[0].size(), e.signal[0].size() / 2);

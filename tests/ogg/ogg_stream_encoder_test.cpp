@@ -37,6 +37,7 @@ TEST(OggStreamEncoder, InitChecksAndTheStateNamed) {
   EXPECT_EQ(encoder.get_state(), OggStreamEncoderState::UNINITIALIZED);
   EXPECT_TRUE(encoder.set_metadata_callback([](const StreamMetadata&) {}));
   EXPECT_EQ(encoder.init(), OggStreamEncoderState::INVALID_CALLBACK);
+  EXPECT_STREQ(encoder.get_missing_callback(), "write callback");
   EXPECT_FALSE(encoder.finish());
   EXPECT_STREQ(encoder.get_finish_state_string(), "OggVELK__STREAM_ENCODER_INVALID_CALLBACK");
 

@@ -163,7 +163,8 @@ using stream_encoder_test::configure;
 
 // Hands the signal over in chunks (0: all at once), per channel or interleaved; true if every
 // call was accepted.
-inline bool feed(OggStreamEncoder& encoder, const Channels& signal, stream_encoder_test::Feed how) {
+template <typename Encoder>
+bool feed(Encoder& encoder, const Channels& signal, stream_encoder_test::Feed how) {
   const std::size_t channels = signal.size();
   const std::size_t total = channels == 0 ? 0 : signal[0].size();
   const std::size_t chunk = how.chunk == 0 ? std::max<std::size_t>(total, 1) : how.chunk;
@@ -254,6 +255,7 @@ struct OggDecoding {
   std::optional<StreamInfo> info;
   std::vector<StreamMetadata> blocks;  // every metadata block after STREAMINFO
   std::vector<StreamDecoderErrorStatus> errors;
+  std::vector<std::size_t> frames_before_error;  // frames delivered before each error
   std::size_t frames = 0;
   std::vector<std::uint64_t> frame_starts;  // first sample number of every frame delivered
   std::vector<std::uint32_t> frame_sizes;   // and its block size
@@ -295,7 +297,10 @@ inline OggDecoding ogg_decode(std::span<const std::uint8_t> stream, const Decode
       result.blocks.push_back(block);
     }
   }));
-  EXPECT_TRUE(decoder.set_error_callback([&](StreamDecoderErrorStatus status) { result.errors.push_back(status); }));
+  EXPECT_TRUE(decoder.set_error_callback([&](StreamDecoderErrorStatus status) {
+    result.errors.push_back(status);
+    result.frames_before_error.push_back(result.frames);
+  }));
   EXPECT_TRUE(decoder.respond_to_all());
   if (options.serial_number) {
     EXPECT_TRUE(decoder.set_serial_number(*options.serial_number));

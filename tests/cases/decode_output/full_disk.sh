@@ -1,6 +1,7 @@
 # Writes that fail, while decoding or only when the output is closed, fail the file and
 # remove the partial output; the input stays. A file size limit stands in for a full disk.
-make_test_wav --samples 10000 big.wav
+# The output goes out in pieces of 256 KiB: big.velk decodes to more than one.
+make_test_wav --samples 100000 big.wav
 make_test_velk big.wav big.velk
 make_test_wav --samples 700 small.wav
 make_test_velk small.wav small.velk

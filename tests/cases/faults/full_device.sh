@@ -1,7 +1,8 @@
 # A full device, as the output file and as standard output, for encoding and decoding; and a
 # disk that fills up half-way (a file size limit stands in for it). Each fails with the reason,
 # removes what it had written to a regular file, never removes the device, and leaves the input
-# in place even with --delete-input-file.
+# in place even with --delete-input-file. The decoded audio here is less than one piece of
+# output (256 KiB), so the decodes find their writes failed when they close the output.
 source "$CASE_DIR/faults.inc"
 inputs
 velk -s -f --delete-input-file -o /dev/full a.wav; echo "encode to /dev/full: status $?"

@@ -1,0 +1,158 @@
+#include "tag/file_edit.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "program/console.h"
+#include "program/interrupt_cleanup.h"
+#include "program/owned_file.h"
+#include "tag/block_listing.h"
+#include "velk/metadata.h"
+
+namespace velk::tag {
+
+using program::file_message;
+using program::MessageKind;
+
+namespace {
+
+// The name the chain gives the new file of a whole-file rewrite until it takes the file's place.
+constexpr const char* kRewriteSuffix = ".metadata_edit";
+
+const char* status_name(MetadataChainStatus status) { return name_of(MetadataChainStatusString, status); }
+
+bool exists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+}  // namespace
+
+bool FileEdit::open(const std::string& name) {
+  name_ = name;
+  std::array<char, PATH_MAX> resolved{};
+  if (::realpath(name.c_str(), resolved.data()) == nullptr) {
+    file_message(MessageKind::ERROR, name_, ": cannot open the file: %s\n", std::strerror(errno));
+    return false;
+  }
+  path_ = resolved.data();
+  struct stat status {};
+  if (::stat(path_.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    file_message(MessageKind::ERROR, name_, ": is not a regular file\n");
+    return false;
+  }
+  {
+    const program::OwnedFile file(std::fopen(path_.c_str(), "rb"));
+    if (!file) {
+      file_message(MessageKind::ERROR, name_, ": cannot open the file: %s\n", std::strerror(errno));
+      return false;
+    }
+    std::array<char, 4> start{};
+    if (std::fread(start.data(), 1, start.size(), file.get()) == start.size() &&
+        std::string_view(start.data(), start.size()) == "OggS") {
+      file_message(MessageKind::ERROR, name_, ": is an Ogg stream; velk-tag edits native VELK streams only\n");
+      return false;
+    }
+  }
+  if (!chain_.read(path_)) {
+    report_read_failure(chain_.status());
+    return false;
+  }
+  const BlockList blocks = blocks_of(chain_);
+  if (const char* problem = metadata_shape_problem(blocks)) {
+    file_message(MessageKind::ERROR, name_, ": cannot be edited: %s\n", problem);
+    return false;
+  }
+  stream_info_ = std::get<StreamInfo>(blocks.front()->data);
+  for (const StreamMetadata* block : blocks) {
+    as_read_.push_back(block_clone(*block));
+    if (as_read_.back() == nullptr) {
+      file_message(MessageKind::ERROR, name_, " allocating memory for its metadata\n");
+      return false;
+    }
+  }
+  return true;
+}
+
+void FileEdit::report_read_failure(MetadataChainStatus status) const {
+  switch (status) {
+    case MetadataChainStatus::NOT_A_VELK_FILE:
+      file_message(MessageKind::ERROR, name_, ": is not a VELK stream\n");
+      return;
+    case MetadataChainStatus::BAD_METADATA:
+      file_message(MessageKind::ERROR, name_,
+                   ": its metadata is damaged: a block's length disagrees with what the block holds or with "
+                   "the file\n");
+      break;
+    case MetadataChainStatus::READ_ERROR:
+      file_message(MessageKind::ERROR, name_, ": its metadata cannot be read whole\n");
+      break;
+    default:
+      file_message(MessageKind::ERROR, name_, " reading its metadata\n");
+      break;
+  }
+  program::file_state_line(name_, status_name(status));
+}
+
+const StreamScan* FileEdit::scan() {
+  if (!scan_ && !scan_failed_) {
+    scan_ = scan_stream(path_, name_, stream_info_, nullptr);
+    scan_failed_ = !scan_;
+  }
+  return scan_ ? &*scan_ : nullptr;
+}
+
+bool FileEdit::unchanged() {
+  const BlockList blocks = blocks_of(chain_);
+  if (blocks.size() != as_read_.size()) return false;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (!block_equal(*blocks[i], *as_read_[i])) return false;
+  }
+  return true;
+}
+
+bool FileEdit::write(bool whole_file, bool keep_time) {
+  if (unchanged()) return true;
+  const bool use_padding = !keep_padding_;
+  const bool rewrite = whole_file || chain_.needs_full_rewrite(use_padding);
+  // The chain never writes through a file it did not make itself.
+  if (rewrite && exists(path_ + kRewriteSuffix)) {
+    const std::string_view base = program::base_name_of(path_);
+    file_message(MessageKind::ERROR, name_,
+                 ": cannot be rewritten: %.*s%s is in the way in its folder (left by an edit that did not end?)\n",
+                 static_cast<int>(base.size()), base.data(), kRewriteSuffix);
+    return false;
+  }
+  bool written = false;
+  {
+    // An interrupt waits until the file is whole again, edited or as it was.
+    const program::InterruptsHeld held;
+    written = whole_file ? chain_.write_whole_file(keep_time) : chain_.write(use_padding, keep_time);
+  }
+  if (!written) report_write_failure(chain_.status(), rewrite);
+  return written;
+}
+
+void FileEdit::report_write_failure(MetadataChainStatus status, bool whole_file) const {
+  // A whole-file rewrite replaces the file only once the new one is complete; in place,
+  // nothing is written when the file cannot be opened.
+  const bool as_it_was = whole_file || status == MetadataChainStatus::ERROR_OPENING_FILE ||
+                         status == MetadataChainStatus::ILLEGAL_INPUT ||
+                         status == MetadataChainStatus::MEMORY_ALLOCATION_ERROR;
+  const char* why = "";
+  if (status == MetadataChainStatus::ERROR_OPENING_FILE) {
+    why = whole_file ? " (the file or its folder may not be writable)" : " (the file may not be writable)";
+  } else if (status == MetadataChainStatus::WRITE_ERROR) {
+    why = " (the disk may be full)";
+  }
+  file_message(MessageKind::ERROR, name_, " writing its metadata%s; %s\n", why,
+               as_it_was ? "the file is as it was" : "its metadata may be partly written");
+  program::file_state_line(name_, status_name(status));
+}
+
+}  // namespace velk::tag

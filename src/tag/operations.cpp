@@ -1,0 +1,75 @@
+#include "tag/operations.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "program/console.h"
+#include "program/output_file.h"
+#include "program/owned_file.h"
+#include "tag/block_listing.h"
+
+namespace velk::tag {
+
+using program::file_message;
+using program::MessageKind;
+
+bool apply_operation(FileEdit& edit, const Operation& op, const RunContext& context) {
+  bool applied = false;
+  switch (op.kind) {
+    case OperationKind::LIST_TAGS:
+    case OperationKind::LIST_BLOCKS:
+    case OperationKind::LIST_JSON:
+      return apply_listing(edit, op, context);
+    case OperationKind::SET_TAG:
+    case OperationKind::ADD_TAG:
+    case OperationKind::REMOVE_TAG:
+    case OperationKind::REMOVE_ALL_TAGS:
+    case OperationKind::IMPORT_TAGS:
+    case OperationKind::EXPORT_TAGS:
+    case OperationKind::ADD_GAIN:
+    case OperationKind::REMOVE_GAIN:
+      applied = apply_tag_edit(edit, op, context);
+      break;
+    case OperationKind::IMPORT_CUE_SHEET:
+    case OperationKind::EXPORT_CUE_SHEET:
+      applied = apply_cue_sheet(edit, op);
+      break;
+    case OperationKind::ADD_SEEK_POINTS:
+    case OperationKind::ADD_PADDING:
+    case OperationKind::COMPACT_PADDING:
+      applied = apply_layout(edit, op);
+      break;
+  }
+  return applied && blocks_fit(edit);
+}
+
+bool blocks_fit(FileEdit& edit) {
+  for (const StreamMetadata* block : edit.blocks()) {
+    if (metadata_length_fits(block->length)) continue;
+    file_message(MessageKind::ERROR, edit.name(), ": its %s block would grow beyond the %u bytes a block can hold\n",
+                 type_name(*block), static_cast<unsigned>(kMaxMetadataLength));
+    return false;
+  }
+  return true;
+}
+
+bool write_text_file(const FileEdit& edit, const std::string& path, std::string_view text, const char* what) {
+  const auto fail = [&](int error) {
+    file_message(MessageKind::ERROR, edit.name(), ": cannot write %s to %s: %s\n", what, path.c_str(),
+                 std::strerror(error));
+    return false;
+  };
+  std::optional<program::OutputFile> output = program::OutputFile::create(path);
+  if (!output) return fail(errno);
+  program::OwnedFile file(std::fopen(output->path().c_str(), "wb"));
+  if (!file) return fail(errno);
+  if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() || std::fflush(file.get()) != 0) {
+    return fail(errno);
+  }
+  if (std::fclose(file.release()) != 0) return fail(errno);
+  if (!output->commit()) return fail(errno);
+  return true;
+}
+
+}  // namespace velk::tag

@@ -1,0 +1,39 @@
+// The operations of velk-tag on one file, applied in memory in command-line order.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "tag/file_edit.h"
+#include "tag/tag_options.h"
+#include "velk/replaygain.h"
+
+namespace velk::tag {
+
+// What an operation needs beyond the file.
+struct RunContext {
+  std::size_t file_count = 1;  // with several files, each listing names its file
+  // With --gain: the file's title measurement, and the album's when every file was measured.
+  std::optional<ReplayGainResult> title;
+  std::optional<ReplayGainResult> album;
+};
+
+// False after printing why; the file must then be left as it was.
+[[nodiscard]] bool apply_operation(FileEdit& edit, const Operation& op, const RunContext& context);
+
+// The operations of each kind.
+[[nodiscard]] bool apply_listing(FileEdit& edit, const Operation& op, const RunContext& context);
+[[nodiscard]] bool apply_tag_edit(FileEdit& edit, const Operation& op, const RunContext& context);
+[[nodiscard]] bool apply_cue_sheet(FileEdit& edit, const Operation& op);
+[[nodiscard]] bool apply_layout(FileEdit& edit, const Operation& op);
+
+// Writes `text` to the file `path` for an operation of `edit`: under a temporary name,
+// renamed into place once complete. False after printing why.
+[[nodiscard]] bool write_text_file(const FileEdit& edit, const std::string& path, std::string_view text,
+                                   const char* what);
+
+// A block the edits have made longer than its 24-bit length can say is refused. False after
+// printing why.
+[[nodiscard]] bool blocks_fit(FileEdit& edit);
+
+}  // namespace velk::tag

@@ -1,0 +1,65 @@
+"""Makes velk-tag's fixtures from a VELK file, by rewriting its metadata bytes directly.
+
+  fixtures.py every IN OUT        adds a PADDING block of 10 bytes after STREAMINFO, an
+                                  APPLICATION block "test" with 10 bytes of data, and a block
+                                  of type 9 with 5 bytes at the end of the metadata
+  fixtures.py bad-comment IN OUT  adds a comment whose value is not UTF-8 to the first
+                                  VORBIS_COMMENT block
+  fixtures.py second-info IN OUT  a copy of STREAMINFO after it
+  fixtures.py info-second IN OUT  the first two blocks swapped (STREAMINFO second)
+  fixtures.py long IN OUT         the last block's length pointing past the end of the file
+"""
+import struct
+import sys
+
+
+def read(path):
+    data = open(path, "rb").read()
+    assert data[:4] == b"vElK"
+    at, blocks = 4, []
+    while True:
+        header = data[at]
+        length = int.from_bytes(data[at + 1:at + 4], "big")
+        blocks.append([header & 0x7F, data[at + 4:at + 4 + length]])
+        at += 4 + length
+        if header & 0x80:
+            return blocks, data[at:]
+
+
+def write(path, blocks, audio, lengths=None):
+    out = bytearray(b"vElK")
+    for i, (kind, contents) in enumerate(blocks):
+        length = len(contents) if lengths is None or lengths[i] is None else lengths[i]
+        out.append(kind | (0x80 if i == len(blocks) - 1 else 0))
+        out += length.to_bytes(3, "big") + contents
+    open(path, "wb").write(bytes(out) + audio)
+
+
+def main():
+    mode, source, target = sys.argv[1:4]
+    blocks, audio = read(source)
+    lengths = None
+    if mode == "every":
+        blocks[1:1] = [[1, bytes(10)], [2, b"test" + bytes(range(10))]]
+        blocks.append([9, b"\x01\x02\x03\x04\x05"])
+    elif mode == "bad-comment":
+        for block in blocks:
+            if block[0] == 4:
+                contents = block[1]
+                vendor, = struct.unpack_from("<I", contents, 0)
+                count, = struct.unpack_from("<I", contents, 4 + vendor)
+                entry = b"BAD=caf\xe9 \xff"
+                block[1] = (contents[:4 + vendor] + struct.pack("<I", count + 1) + contents[8 + vendor:] +
+                            struct.pack("<I", len(entry)) + entry)
+                break
+    elif mode == "second-info":
+        blocks.insert(1, list(blocks[0]))
+    elif mode == "info-second":
+        blocks[0], blocks[1] = blocks[1], blocks[0]
+    elif mode == "long":
+        lengths = [None] * len(blocks)
+        lengths[-1] = len(blocks[-1][1]) + len(audio) + 100
+    write(target, blocks, audio, lengths)
+
+
+main()
