@@ -4,7 +4,7 @@
 //
 // Usage: set_filename() ("-" or no name: standard input), the write, metadata and error
 // callbacks, md5 checking and the metadata filter; init(); decode_metadata(), decode_all() or
-// the other decode operations and seek_to_sample() (named files only); finish(), whose result
+// the other decode operations and seek_to_sample() (not on a pipe); finish(), whose result
 // is false exactly for an MD5 mismatch. Setters succeed only while UNINITIALIZED; finish()
 // closes the file (never standard input) and restores every default of this layer and the
 // layers below.
@@ -95,6 +95,9 @@ class FileDecoder {
   bool get_stream_position(std::uint64_t& offset) const { return seekable().get_stream_position(offset); }
   // True when the last finish() could not close the input file (kept until the next init).
   bool get_close_failed() const { return close_failed_; }
+  // After init: whether seek_to_sample() can work on the input (a regular file, named or
+  // redirected to standard input).
+  bool get_input_seekable() const { return input_seekable_; }
 
   // Inside the write callback: the frame's samples as the signature hashes them, which the
   // decoder then takes instead of packing them itself (SeekableStreamDecoder::hash_frame_bytes).
@@ -105,9 +108,10 @@ class FileDecoder {
   [[nodiscard]] bool decode_metadata();
   [[nodiscard]] bool decode_all();
   [[nodiscard]] bool skip_next_frame();
-  // SEEK_ERROR on standard input and when the sample cannot be found; a seek that failed
-  // below for another reason (a read error, a client that refused the frame) sets
-  // SEEKABLE_STREAM_DECODER_ERROR, so that get_state_string() names that reason.
+  // SEEK_ERROR on input that is not a regular file (a pipe, a terminal) and when the sample
+  // cannot be found; a seek that failed below for another reason (a read error, a client that
+  // refused the frame) sets SEEKABLE_STREAM_DECODER_ERROR, so that get_state_string() names
+  // that reason.
   [[nodiscard]] bool seek_to_sample(std::uint64_t sample);
 
  private:
@@ -116,7 +120,6 @@ class FileDecoder {
   };
 
   bool settable() const { return state_ == FileDecoderState::UNINITIALIZED; }
-  bool reading_standard_input() const { return !filename_; }
   SeekableStreamDecoder& seekable() { return *seekable_; }
   const SeekableStreamDecoder& seekable() const { return *seekable_; }
   [[nodiscard]] bool install_file_callbacks();
@@ -135,6 +138,7 @@ class FileDecoder {
 
   std::unique_ptr<std::FILE, FileCloser> owned_file_;  // a named input
   std::FILE* file_ = nullptr;                          // the input: the named file or stdin
+  bool input_seekable_ = false;
   bool close_failed_ = false;
   const char* missing_callback_ = nullptr;
 };

@@ -105,7 +105,10 @@ class OggFileDecoder {
   [[nodiscard]] bool decode_metadata();
   [[nodiscard]] bool decode_all();
   [[nodiscard]] bool skip_next_frame();
-  [[nodiscard]] bool seek_to_sample(std::uint64_t sample);  // SEEK_ERROR on standard input
+  [[nodiscard]] bool seek_to_sample(std::uint64_t sample);  // SEEK_ERROR on input that is not a regular file
+  // After init: whether seek_to_sample() can work on the input (a regular file, named or
+  // redirected to standard input).
+  bool get_input_seekable() const { return input_seekable_; }
   // Inside the write callback (OggSeekableStreamDecoder::hash_frame_bytes).
   [[nodiscard]] bool hash_frame_bytes(std::span<const std::uint8_t> bytes) { return seekable().hash_frame_bytes(bytes); }
 
@@ -115,7 +118,6 @@ class OggFileDecoder {
   };
 
   bool settable() const { return state_ == OggFileDecoderState::UNINITIALIZED; }
-  bool reading_standard_input() const { return !filename_; }
   OggSeekableStreamDecoder& seekable() { return *seekable_; }
   const OggSeekableStreamDecoder& seekable() const { return *seekable_; }
   [[nodiscard]] bool install_file_callbacks();
@@ -128,6 +130,7 @@ class OggFileDecoder {
   std::optional<OggSeekableStreamDecoder> seekable_;
 
   std::optional<std::string> filename_;  // none: standard input
+  bool input_seekable_ = false;
   const char* missing_callback_ = nullptr;
   WriteCallback write_callback_;
   MetadataCallback metadata_callback_;

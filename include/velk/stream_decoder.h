@@ -63,11 +63,15 @@ inline constexpr std::array<const char*, 2> StreamDecoderWriteStatusString = {
     "VELK__STREAM_DECODER_WRITE_STATUS_ABORT",
 };
 
-enum class StreamDecoderErrorStatus : unsigned { LOST_SYNC = 0, BAD_HEADER = 1, FRAME_CRC_MISMATCH = 2 };
-inline constexpr std::array<const char*, 3> StreamDecoderErrorStatusString = {
+// LOST_SYNC: bytes skipped in search of a frame. NO_STREAM_MARKER: bytes skipped where the
+// stream marker belongs (at the start of the input, or after reset()), or the input ending
+// there; input that has only these is not a stream at all.
+enum class StreamDecoderErrorStatus : unsigned { LOST_SYNC = 0, BAD_HEADER = 1, FRAME_CRC_MISMATCH = 2, NO_STREAM_MARKER = 3 };
+inline constexpr std::array<const char*, 4> StreamDecoderErrorStatusString = {
     "VELK__STREAM_DECODER_ERROR_STATUS_LOST_SYNC",
     "VELK__STREAM_DECODER_ERROR_STATUS_BAD_HEADER",
     "VELK__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH",
+    "VELK__STREAM_DECODER_ERROR_STATUS_NO_STREAM_MARKER",
 };
 
 class StreamDecoderCore;
@@ -85,7 +89,8 @@ class StreamDecoder {
   // STREAMINFO and SEEKTABLE are the decoder's own blocks, valid until the next block of that
   // type or finish(); every other block is valid during the call only.
   using MetadataCallback = std::function<void(const StreamMetadata& block)>;
-  // A recoverable error; decoding goes on with a search for the next frame sync.
+  // A recoverable error; decoding goes on with a search for the next frame sync (or, after
+  // NO_STREAM_MARKER, for the marker or a frame sync).
   using ErrorCallback = std::function<void(StreamDecoderErrorStatus status)>;
 
   StreamDecoder();

@@ -51,8 +51,9 @@ enum class StreamEncoderState : unsigned {
   MEMORY_ALLOCATION_ERROR = 19,
   ALREADY_INITIALIZED = 20,
   UNINITIALIZED = 21,
+  SAMPLE_OUT_OF_RANGE = 22,  // a sample given to encode does not fit the bits per sample
 };
-inline constexpr std::array<const char*, 22> StreamEncoderStateString = {
+inline constexpr std::array<const char*, 23> StreamEncoderStateString = {
     "VELK__STREAM_ENCODER_OK",
     "VELK__STREAM_ENCODER_VERIFY_DECODER_ERROR",
     "VELK__STREAM_ENCODER_VERIFY_MISMATCH_IN_AUDIO_DATA",
@@ -75,6 +76,7 @@ inline constexpr std::array<const char*, 22> StreamEncoderStateString = {
     "VELK__STREAM_ENCODER_MEMORY_ALLOCATION_ERROR",
     "VELK__STREAM_ENCODER_ALREADY_INITIALIZED",
     "VELK__STREAM_ENCODER_UNINITIALIZED",
+    "VELK__STREAM_ENCODER_SAMPLE_OUT_OF_RANGE",
 };
 
 enum class StreamEncoderWriteStatus : unsigned { OK = 0, FATAL_ERROR = 1 };
@@ -147,9 +149,10 @@ class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
   const char* get_finish_state_string() const { return finish_state_string_; }
 
   // ---- encoding, only while OK ----
-  // channels[c] points at `samples` samples of channel c, each within the configured width.
-  // False when encoding failed (see the state), and, doing nothing, when the encoder is not OK
-  // or fewer channel arrays than channels are given.
+  // channels[c] points at `samples` samples of channel c, each within the configured width
+  // (-2^(bps-1) to 2^(bps-1)-1). False when encoding failed (see the state); a sample outside
+  // the width fails with SAMPLE_OUT_OF_RANGE before any sample of the call is taken. False,
+  // doing nothing, when the encoder is not OK or fewer channel arrays than channels are given.
   [[nodiscard]] bool encode_channels(std::span<const std::int32_t* const> channels, std::uint32_t samples);
   // The same from one array holding `samples` samples of every channel, interleaved; false,
   // doing nothing, when the array is shorter than that.

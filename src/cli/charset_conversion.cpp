@@ -4,6 +4,8 @@
 #include <langinfo.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace velk::cli {
@@ -56,6 +58,62 @@ std::optional<std::string> convert_to_utf8(std::string_view text, const char* fr
   }
 }
 
-std::optional<std::string> local_to_utf8(std::string_view text) { return convert_to_utf8(text, nl_langinfo(CODESET)); }
+bool local_charset_is_ascii() {
+  const char* charset = nl_langinfo(CODESET);
+  for (const char* ascii : {"ANSI_X3.4-1968", "ASCII", "US-ASCII"}) {
+    if (std::strcmp(charset, ascii) == 0) return true;
+  }
+  return false;
+}
+
+namespace {
+
+struct SequenceForm {
+  std::size_t length;      // bytes, the lead byte included
+  std::uint32_t payload;   // the value bits of the lead byte
+  std::uint32_t smallest;  // the smallest value that needs this length
+};
+
+// The form a lead byte begins; length 0 when it cannot begin a sequence.
+SequenceForm sequence_form(unsigned char lead) {
+  if ((lead & 0xE0) == 0xC0) return {2, lead & 0x1Fu, 0x80};
+  if ((lead & 0xF0) == 0xE0) return {3, lead & 0x0Fu, 0x800};
+  if ((lead & 0xF8) == 0xF0) return {4, lead & 0x07u, 0x10000};
+  return {0, 0, 0};
+}
+
+}  // namespace
+
+bool valid_utf8(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  for (std::size_t i = 0; i < text.size();) {
+    if (byte(i) < 0x80) {
+      ++i;
+      continue;
+    }
+    const SequenceForm form = sequence_form(byte(i));
+    if (form.length == 0 || text.size() - i < form.length) return false;
+    std::uint32_t value = form.payload;
+    for (std::size_t k = 1; k < form.length; ++k) {
+      if ((byte(i + k) & 0xC0) != 0x80) return false;
+      value = (value << 6) | (byte(i + k) & 0x3Fu);
+    }
+    if (value < form.smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+    i += form.length;
+  }
+  return true;
+}
+
+std::optional<std::string> local_to_utf8(std::string_view text) {
+  if (local_charset_is_ascii()) {
+    if (!valid_utf8(text)) return std::nullopt;
+    try {
+      return std::string(text);
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
+  }
+  return convert_to_utf8(text, nl_langinfo(CODESET));
+}
 
 }  // namespace velk::cli

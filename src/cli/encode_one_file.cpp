@@ -6,6 +6,7 @@
 
 #include "program/console.h"
 #include "program/file_stats.h"
+#include "program/input_file.h"
 #include "cli/input_format.h"
 #include "cli/output_naming.h"
 #include "program/owned_file.h"
@@ -102,13 +103,11 @@ int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& 
   if (from_stdin) {
     input.reset(stdin);  // POSIX streams have no text mode: stdin is binary already
   } else {
-    // A folder opens like a file but reads as nothing.
-    if (!program::is_directory(input_name)) {
-      input_size = program::file_size_of(input_name);
-      input.reset(std::fopen(input_name.c_str(), "rb"));
-    }
+    input_size = program::file_size_of(input_name);
+    int error = 0;
+    input = program::open_input_file(input_name, error);
     if (!input) {
-      program::level_print(stderr, 1, "ERROR: can't open input file %s\n", input_name.c_str());
+      program::report_input_open_failure(input_name, error);
       return 1;
     }
   }

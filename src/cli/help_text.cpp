@@ -97,6 +97,7 @@ constexpr const char* kOptionSummary =
     "  -6, --compression-level-6          Synonymous with -l 8 -b 4608 -m -r 4\n"
     "  -7, --compression-level-7          Synonymous with -l 8 -b 4608 -m -e -r 6\n"
     "  -8, --compression-level-8, --best  Synonymous with -l 12 -b 4608 -m -e -r 6\n"
+    "      --compression-level=#          Synonymous with -#, # from 0 to 8\n"
     "  -b, --blocksize=#                  Specify blocksize in samples\n"
     "  -m, --mid-side                     Try mid-side coding for each frame\n"
     "  -M, --adaptive-mid-side            Adaptive mid-side coding for all frames\n"

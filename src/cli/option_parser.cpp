@@ -3,10 +3,12 @@
 
 #include <getopt.h>
 
+#include <climits>
 #include <cstring>
 #include <new>
 #include <string_view>
 
+#include "program/seekpoint_spec.h"
 #include "program/c_numbers.h"
 #include "program/console.h"
 #include "cli/option_table.h"
@@ -20,6 +22,10 @@ namespace {
 
 enum class HandlerResult : unsigned { OK, ERROR, OUT_OF_MEMORY };
 
+// The largest partition order -r takes, as the help documents it; the encoder holds the
+// orders to its own limits.
+constexpr std::uint64_t kMaxPartitionOrderOption = 16;
+
 HandlerResult usage_error(const char* message) {
   program::report_usage_error("%s", message);
   return HandlerResult::ERROR;
@@ -28,19 +34,52 @@ HandlerResult usage_error(const char* message) {
 // True if text is a prefix of word (the empty text is a prefix of every word).
 bool is_prefix_of(std::string_view text, std::string_view word) { return word.substr(0, text.size()) == text; }
 
-HandlerResult set_padding(program::ProgramOptions& options, const char* argument) {
-  const int padding = program::c_atoi(argument);
-  if (padding < 0) return usage_error("ERROR: argument to -P must be >= 0\n");
-  // The block's 24-bit length field bounds it.
-  if (padding > program::kMaxPadding) {
-    program::report_usage_error("ERROR: argument to -P must be <= %d\n", program::kMaxPadding);
-    return HandlerResult::ERROR;
-  }
-  options.padding = padding;
+HandlerResult invalid_value(const char* argument, const char* option) {
+  program::report_usage_error("ERROR: invalid value '%s' for %s\n", argument, option);
+  return HandlerResult::ERROR;
+}
+
+// Reads a whole number of at most `max` into `field`, or refuses the value naming the option.
+template <typename Field>
+HandlerResult set_number(Field& field, const char* argument, std::uint64_t max, const char* option) {
+  const std::optional<std::uint64_t> value = program::whole_number(argument, max);
+  if (!value) return invalid_value(argument, option);
+  field = static_cast<Field>(*value);
   return HandlerResult::OK;
 }
 
+HandlerResult set_padding(program::ProgramOptions& options, const char* argument) {
+  const std::string_view text(argument);
+  if (text.size() > 1 && text[0] == '-' && program::whole_number(text.substr(1), UINT64_MAX)) {
+    return usage_error("ERROR: argument to -P must be >= 0\n");
+  }
+  const std::optional<std::uint64_t> padding = program::whole_number(text, UINT64_MAX);
+  if (!padding) return invalid_value(argument, "-P");
+  // The block's 24-bit length field bounds it.
+  if (*padding > static_cast<std::uint64_t>(program::kMaxPadding)) {
+    program::report_usage_error("ERROR: argument to -P must be <= %d\n", program::kMaxPadding);
+    return HandlerResult::ERROR;
+  }
+  options.padding = static_cast<int>(*padding);
+  return HandlerResult::OK;
+}
+
+// Each ";"-separated item must be one of the forms of program/seekpoint_spec.h.
+bool valid_seekpoint_value(std::string_view value) {
+  bool any = false;
+  while (!value.empty()) {
+    const std::size_t end = std::min(value.find(';'), value.size());
+    const std::string_view item = value.substr(0, end);
+    value.remove_prefix(std::min(end + 1, value.size()));
+    if (item.empty()) continue;
+    if (!program::valid_seekpoint_item(item)) return false;
+    any = true;
+  }
+  return any;
+}
+
 HandlerResult add_seekpoint_spec(program::ProgramOptions& options, const char* argument) {
+  if (!valid_seekpoint_value(argument)) return invalid_value(argument, "-S");
   if (options.seekpoint_spec_count < 0) options.seekpoint_spec_count = 0;
   ++options.seekpoint_spec_count;
   if (options.seekpoint_specs.size() + std::strlen(argument) + 2 >= program::kSeekpointSpecsCapacity) {
@@ -66,37 +105,45 @@ HandlerResult add_tag(program::ProgramOptions& options, const char* argument) {
   return HandlerResult::ERROR;
 }
 
-// Numbers are read as atoi reads them; a negative largest order counts as not given, and
-// other values are taken as the unsigned values they become.
-void set_partition_orders(program::ProgramOptions& options, const char* argument) {
-  int min_order = 0;
-  int max_order = 0;
-  if (const char* comma = std::strchr(argument, ',')) {
-    min_order = program::c_atoi(std::string(argument, comma).c_str());
-    max_order = program::c_atoi(comma + 1);
-  } else {
-    max_order = program::c_atoi(argument);
-  }
-  options.encoder.min_partition_order = static_cast<unsigned>(min_order);
-  options.encoder.max_partition_order = static_cast<unsigned>(max_order);
-  options.partition_orders_given = max_order >= 0;
-}
-
-// -x N: a whole number from 0 to the highest level, nothing else.
-HandlerResult set_extra_effort(program::ProgramOptions& options, const char* argument) {
-  const bool digits = argument[0] != '\0' && std::strspn(argument, "0123456789") == std::strlen(argument);
-  if (!digits || std::strlen(argument) > 2 || program::c_atoi(argument) > static_cast<int>(kMaxExtraEffort)) {
-    program::report_usage_error("ERROR: argument to -x/--extra must be a number from 0 to %u\n", kMaxExtraEffort);
-    return HandlerResult::ERROR;
-  }
-  options.encoder.extra_effort = static_cast<unsigned>(program::c_atoi(argument));
+// [min,]max, each a whole number up to the largest order, min not above max.
+HandlerResult set_partition_orders(program::ProgramOptions& options, const char* argument) {
+  const std::string_view text(argument);
+  const std::size_t comma = text.find(',');
+  const std::optional<std::uint64_t> min_order =
+      comma == std::string_view::npos ? 0 : program::whole_number(text.substr(0, comma), kMaxPartitionOrderOption);
+  const std::optional<std::uint64_t> max_order = program::whole_number(
+      comma == std::string_view::npos ? text : text.substr(comma + 1), kMaxPartitionOrderOption);
+  if (!min_order || !max_order || *min_order > *max_order) return invalid_value(argument, "-r");
+  options.encoder.min_partition_order = static_cast<unsigned>(*min_order);
+  options.encoder.max_partition_order = static_cast<unsigned>(*max_order);
+  options.partition_orders_given = true;
   return HandlerResult::OK;
 }
 
-void set_blocksize(program::ProgramOptions& options, const char* argument) {
-  const int blocksize = program::c_atoi(argument);
-  options.encoder.blocksize = static_cast<unsigned>(blocksize);
-  options.blocksize_given = blocksize >= 0;
+HandlerResult set_blocksize(program::ProgramOptions& options, const char* argument) {
+  if (set_number(options.encoder.blocksize, argument, UINT_MAX, "-b") != HandlerResult::OK) return HandlerResult::ERROR;
+  options.blocksize_given = true;
+  return HandlerResult::OK;
+}
+
+// --compression-level=N: the presets by number.
+HandlerResult set_compression_level(program::ProgramOptions& options, const char* argument) {
+  const std::optional<std::uint64_t> level = program::whole_number(argument, 9);
+  if (!level) return invalid_value(argument, "--compression-level");
+  if (*level == 9) return usage_error("ERROR: compression level '9' is reserved\n");
+  apply_compression_preset(options, static_cast<unsigned>(*level));
+  return HandlerResult::OK;
+}
+
+// -x N: a whole number from 0 to the highest level.
+HandlerResult set_extra_effort(program::ProgramOptions& options, const char* argument) {
+  const std::optional<std::uint64_t> level = program::whole_number(argument, kMaxExtraEffort);
+  if (!level) {
+    program::report_usage_error("ERROR: argument to -x/--extra must be a number from 0 to %u\n", kMaxExtraEffort);
+    return HandlerResult::ERROR;
+  }
+  options.encoder.extra_effort = static_cast<unsigned>(*level);
+  return HandlerResult::OK;
 }
 
 HandlerResult set_endian(program::ProgramOptions& options, std::string_view argument) {
@@ -176,14 +223,14 @@ HandlerResult handle_letter(program::ProgramOptions& options, int letter, const 
     case 'V': options.encoder.verify = true; break;
     case 'S': return add_seekpoint_spec(options, argument);
     case 'P': return set_padding(options, argument);
-    case 'b': set_blocksize(options, argument); break;
+    case 'b': return set_blocksize(options, argument);
     case 'e': options.encoder.exhaustive_model_search = true; break;
-    case 'l': options.encoder.max_lpc_order = static_cast<unsigned>(program::c_atoi(argument)); break;
+    case 'l': return set_number(options.encoder.max_lpc_order, argument, UINT_MAX, "-l");
     case 'm': options.encoder.mid_side = true; options.encoder.adaptive_mid_side = false; break;
     case 'M': options.encoder.mid_side = true; options.encoder.adaptive_mid_side = true; break;
     case 'p': options.encoder.qlp_coeff_precision_search = true; break;
-    case 'q': options.encoder.qlp_coeff_precision = static_cast<unsigned>(program::c_atoi(argument)); break;
-    case 'r': set_partition_orders(options, argument); break;
+    case 'q': return set_number(options.encoder.qlp_coeff_precision, argument, UINT_MAX, "-q");
+    case 'r': return set_partition_orders(options, argument);
     case 'x': return set_extra_effort(options, argument);
     default:
       if (letter >= '0' && letter <= '8') apply_compression_preset(options, static_cast<unsigned>(letter - '0'));
@@ -204,6 +251,7 @@ HandlerResult handle_long_only(program::ProgramOptions& options, LongOnlyOption 
     case L::APPLY_REPLAYGAIN: return set_decode_gain(options, argument);
     case L::CUESHEET: options.cuesheet_file = argument; break;
     case L::NO_CUED_SEEKPOINTS: options.cued_seekpoints = false; break;
+    case L::COMPRESSION_LEVEL: return set_compression_level(options, argument);
     case L::SUPER_SECRET_COMPRESSION: apply_impractical_compression(options); break;
     case L::FORCE_AIFF_FORMAT: options.force_aiff_format = true; break;
     case L::FORCE_RAW_FORMAT: options.force_raw_format = true; break;
@@ -212,17 +260,21 @@ HandlerResult handle_long_only(program::ProgramOptions& options, LongOnlyOption 
     case L::REPLAY_GAIN: options.replay_gain = true; break;
     case L::SECTOR_ALIGN: options.sector_align = true; break;
     case L::OGG: options.ogg_transport = true; break;
-    case L::SERIAL_NUMBER:
+    case L::SERIAL_NUMBER: {
+      // A 32-bit field, kept as the signed value of the same bits.
+      std::uint32_t serial_number = 0;
+      if (set_number(serial_number, argument, UINT32_MAX, "--serial-number") != HandlerResult::OK)
+        return HandlerResult::ERROR;
       options.serial_number_given = true;
-      // A serial number is a 32-bit field: larger values keep their low 32 bits.
-      options.serial_number = static_cast<std::int32_t>(static_cast<std::uint32_t>(program::c_atol(argument)));
+      options.serial_number = static_cast<std::int32_t>(serial_number);
       break;
+    }
     case L::ENDIAN: return set_endian(options, argument);
-    case L::CHANNELS: options.raw_channels = program::c_atoi(argument); break;
-    case L::BPS: options.raw_bps = program::c_atoi(argument); break;
-    case L::SAMPLE_RATE: options.raw_sample_rate = program::c_atoi(argument); break;
+    case L::CHANNELS: return set_number(options.raw_channels.emplace(), argument, INT_MAX, "--channels");
+    case L::BPS: return set_number(options.raw_bps.emplace(), argument, INT_MAX, "--bps");
+    case L::SAMPLE_RATE: return set_number(options.raw_sample_rate.emplace(), argument, INT_MAX, "--sample-rate");
     case L::SIGN: return set_sign(options, argument);
-    case L::INPUT_SIZE: options.raw_input_size = program::c_atol(argument); break;
+    case L::INPUT_SIZE: return set_number(options.raw_input_size, argument, INT64_MAX, "--input-size");
     case L::CHANNEL_MAP: return set_channel_map(options, argument);
     case L::RESIDUAL_GNUPLOT: options.analysis.residual_gnuplot = true; break;
     case L::RESIDUAL_TEXT: options.analysis.residual_text = true; break;

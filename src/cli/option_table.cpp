@@ -14,7 +14,7 @@ using L = LongOnlyOption;
 
 }  // namespace
 
-const std::array<option, 84> kLongOptions = {{
+const std::array<option, 85> kLongOptions = {{
     with_letter("help", no_argument, 'h'),
     with_letter("explain", no_argument, 'H'),
     with_letter("version", no_argument, 'v'),
@@ -46,6 +46,7 @@ const std::array<option, 84> kLongOptions = {{
     with_letter("compression-level-7", no_argument, '7'),
     with_letter("compression-level-8", no_argument, '8'),
     with_letter("compression-level-9", no_argument, '9'),
+    long_only("compression-level", required_argument, L::COMPRESSION_LEVEL),
     with_letter("best", no_argument, '8'),
     with_letter("fast", no_argument, '0'),
     long_only("super-secret-totally-impractical-compression-level", no_argument, L::SUPER_SECRET_COMPRESSION),

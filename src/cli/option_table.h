@@ -21,6 +21,7 @@ enum class LongOnlyOption : int {
   APPLY_REPLAYGAIN,
   CUESHEET,
   NO_CUED_SEEKPOINTS,
+  COMPRESSION_LEVEL,
   SUPER_SECRET_COMPRESSION,
   FORCE_AIFF_FORMAT,
   FORCE_RAW_FORMAT,
@@ -63,7 +64,7 @@ enum class LongOnlyOption : int {
 
 inline constexpr const char* kApplyReplayGainOptionName = "apply-replaygain-which-is-not-lossless";
 
-// 83 options and the terminating entry.
-extern const std::array<option, 84> kLongOptions;
+// 84 options and the terminating entry.
+extern const std::array<option, 85> kLongOptions;
 
 }  // namespace velk::cli

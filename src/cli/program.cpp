@@ -1,5 +1,7 @@
 #include "cli/program.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -45,10 +47,14 @@ int dispatch(program::ProgramOptions& options) {
     print_help();
     return 0;
   }
-  // Standard input is read only when "-" is named.
+  // Without a file name standard input is read when it comes from a file or a pipe; someone
+  // at a terminal gets the short usage instead of a program waiting for input.
   if (options.file_names.empty()) {
-    if (program::verbosity() >= 1) print_short_usage();
-    return 0;
+    if (::isatty(STDIN_FILENO) == 1) {
+      if (program::verbosity() >= 1) print_short_usage();
+      return 0;
+    }
+    options.file_names.emplace_back("-");
   }
   if (!validate_options(options)) return 1;
   print_startup_report(options);

@@ -36,7 +36,7 @@ bool parse_tag_text(std::string_view text, TagText& tag, const char*& reason) {
 bool append_tag(StreamMetadata& block, std::string_view whole_text, const char*& reason) {
   std::optional<std::string> converted = local_to_utf8(whole_text);
   if (!converted) {
-    reason = kTagNotConvertible;
+    reason = local_charset_is_ascii() ? kTagNotUtf8 : kTagNotConvertible;
     return false;
   }
   VorbisCommentEntry entry;

@@ -14,6 +14,9 @@ enum class TagResult : unsigned { ADDED, REFUSED, OUT_OF_MEMORY };
 inline constexpr const char* kTagNoEquals = "field contains no '=' character";
 inline constexpr const char* kTagBadName = "field name contains invalid character";
 inline constexpr const char* kTagNotConvertible = "couldn't convert comment to UTF-8";
+// Under an ASCII locale only UTF-8 passes unconverted.
+inline constexpr const char* kTagNotUtf8 =
+    "couldn't convert comment to UTF-8: it is not valid UTF-8, and the locale's character set is ASCII";
 inline constexpr const char* kTagNotStorable = "value contains a character that cannot be stored in a comment";
 inline constexpr const char* kTagNoMemory = "memory allocation failure";
 

@@ -1,6 +1,7 @@
 // Residual statistics and their gnuplot form.
 #include <cmath>
 
+#include "program/console.h"
 #include "program/owned_file.h"
 #include "decode/analysis.h"
 
@@ -46,7 +47,7 @@ void stats_compute(ResidualStats& stats) {
 bool stats_write_plot(const ResidualStats& stats, const std::string& file_name) {
   program::OwnedFile file(std::fopen(file_name.c_str(), "w"));
   if (!file) {
-    std::fprintf(stderr, "ERROR opening %s\n", file_name.c_str());
+    program::level_print(stderr, 1, "ERROR opening %s\n", file_name.c_str());
     return false;
   }
   std::FILE* out = file.get();

@@ -1,6 +1,9 @@
 // The decoder's callbacks: STREAMINFO fixes the output format and the range to decode, each
 // frame is checked against it, cut at the until point and written, and stream errors are
 // reported.
+#include <algorithm>
+#include <array>
+
 #include "program/console.h"
 #include "decode/decode_context.h"
 #include "decode/sample_packing.h"
@@ -24,6 +27,7 @@ void DecodeContext::on_metadata_block(const StreamMetadata& block) {
 
 void DecodeContext::on_stream_info(const StreamInfo& info) {
   stream_info_seen_ = true;
+  signature_absent_ = std::all_of(info.md5sum.begin(), info.md5sum.end(), [](std::uint8_t byte) { return byte == 0; });
   format_ = make_output_format(request_.container, info.bits_per_sample, info.channels, info.sample_rate,
                                request_.options.big_endian, request_.options.unsigned_samples);
   format_.wave_extensible = request_.options.wave_extensible;
@@ -51,8 +55,10 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
   const auto until = static_cast<std::uint64_t>(until_.samples);
   if (until > 0) samples_expected_ = until - skip;  // resolve_until made sure that until > skip
   excerpt_ = skip > 0 || (until > 0 && until < total);
-  // Widths between whole bytes are written left-justified in the next whole byte.
-  if (info.bits_per_sample < kMinPackedBits || info.bits_per_sample > 24) {
+  // Widths between whole bytes are written left-justified in the next whole byte; testing and
+  // analysis need no output form and take every width.
+  const bool writing_pcm = !test_mode_ && !analysis_mode_;
+  if (writing_pcm && (info.bits_per_sample < kMinPackedBits || info.bits_per_sample > 24)) {
     file_message(MessageKind::ERROR, base, ": bits per sample is %u; only 4 to 24 can be decoded\n",
                  info.bits_per_sample);
     stop_requested_ = true;
@@ -61,6 +67,25 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
 
 void DecodeContext::on_decoder_error(StreamDecoderErrorStatus status) {
   stream_errors_ = true;
+  // Whatever the input is, it does not start as a stream: said once, not for every stray byte.
+  if (status == StreamDecoderErrorStatus::NO_STREAM_MARKER) {
+    if (marker_missing_) return;
+    marker_missing_ = true;
+    if (request_.options.decode_through_errors) {
+      file_message(MessageKind::WARNING, base_name_.c_str(),
+                   ": the input does not begin like a velk stream; searching on for one\n");
+    } else {
+      const program::DecodeOptions& options = request_.options;
+      if (options.ogg_input && !options.take_serial_from_stream) {
+        file_message(MessageKind::ERROR, base_name_.c_str(), ": the input holds no velk stream of serial number %d\n",
+                     static_cast<int>(options.serial_number));
+      } else {
+        file_message(MessageKind::ERROR, base_name_.c_str(), ": the input is not a velk stream\n");
+      }
+      stop_requested_ = true;
+    }
+    return;
+  }
   level_print(stderr, 1, "%s: *** Got error code %d:%s\n", base_name_.c_str(), static_cast<int>(status),
               name_of(StreamDecoderErrorStatusString, status));
   if (!request_.options.decode_through_errors) stop_requested_ = true;
@@ -91,7 +116,17 @@ StreamDecoderWriteStatus DecodeContext::on_decoded_frame(const Frame& frame,
     return kAbort;
   }
 
-  std::uint32_t samples = header.blocksize;
+  // Input that could not seek to the skip point is decoded up to it.
+  std::uint32_t first = 0;
+  if (samples_to_discard_ > 0) {
+    if (samples_to_discard_ >= header.blocksize) {
+      samples_to_discard_ -= header.blocksize;
+      return StreamDecoderWriteStatus::CONTINUE;
+    }
+    first = static_cast<std::uint32_t>(samples_to_discard_);
+    samples_to_discard_ = 0;
+  }
+  std::uint32_t samples = header.blocksize - first;
   const auto until = static_cast<std::uint64_t>(until_.samples);
   if (until > 0) {
     const std::uint64_t passed = static_cast<std::uint64_t>(skip_.samples) + decoded_samples_;
@@ -121,19 +156,23 @@ StreamDecoderWriteStatus DecodeContext::on_decoded_frame(const Frame& frame,
 
   if (analysis_) {
     analysis_->frame(frame, frames_done_ - 1, output_->file());
-  } else if (!test_mode_ && !write_samples(frame, channels, samples)) {
+  } else if (!test_mode_ && !write_samples(frame, channels, first, samples)) {
     return kAbort;
   }
   return StreamDecoderWriteStatus::CONTINUE;
 }
 
 bool DecodeContext::write_samples(const Frame& frame, std::span<const std::int32_t* const> channels,
-                                  std::uint32_t samples) {
+                                  std::uint32_t first, std::uint32_t samples) {
   const std::size_t bytes = static_cast<std::size_t>(samples * format_.bytes_per_interleaved_sample());
   // Packed straight into the output's piece.
   std::span<std::uint8_t> out;
   if (!written(output_->make_room(bytes, out))) return false;
-  const auto used = channels.first(frame.header.channels);
+  // Each channel from sample `first` on, for the gain stage as for the plain packing.
+  std::array<const std::int32_t*, kMaxChannels> from{};
+  const unsigned count = frame.header.channels;
+  for (unsigned c = 0; c < count; ++c) from[c] = channels[c] + first;
+  const auto used = std::span<const std::int32_t* const>(from).first(count);
   if (gain_.active() ? !gain_.convert(format_, used, samples, out) : !pack_samples(format_, used, 0, samples, out)) {
     stop_requested_ = true;
     return false;

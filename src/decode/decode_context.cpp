@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "program/console.h"
+#include "program/input_file.h"
 
 namespace velk::decode {
 
@@ -47,6 +48,14 @@ bool DecodeContext::open_output() {
 }
 
 bool DecodeContext::start_decoder() {
+  // The decoder opens the file itself; an input that cannot be opened is told by its reason.
+  if (request_.input_name != "-") {
+    int error = 0;
+    if (!program::open_input_file(request_.input_name, error)) {
+      program::report_input_open_failure(request_.input_name, error);
+      return false;
+    }
+  }
   const program::DecodeOptions& options = request_.options;
   decoder_ = options.ogg_input ? make_ogg_input_decoder(options.take_serial_from_stream
                                                             ? std::nullopt
@@ -75,13 +84,21 @@ bool DecodeContext::start_decoder() {
 
 bool DecodeContext::run_decoder() {
   InputDecoder& decoder = *decoder_;
-  if (!decoder.decode_metadata()) {
-    level_print(stderr, 2, "\n");
+  const bool metadata_read = decoder.decode_metadata();
+  // Input that never showed the stream marker has been reported once; with -F the search went
+  // on, and only a STREAMINFO found after all makes it a stream.
+  // Without -F the run stops there, even when a marker turns up further on.
+  if (marker_missing_ && (!stream_info_seen_ || stop_requested_)) {
+    if (!stop_requested_) {
+      file_message(MessageKind::ERROR, base_name_.c_str(), ": no STREAMINFO block found; this is not a VELK stream\n");
+    }
+    return false;
+  }
+  if (!metadata_read) {
     report_decoder_failure("ERROR while decoding metadata");
     return false;
   }
   if (!decoder.going_on()) {
-    level_print(stderr, 2, "\n");
     report_decoder_failure("ERROR during metadata decoding");
     return false;
   }
@@ -99,7 +116,14 @@ bool DecodeContext::run_decoder() {
   const auto skip = static_cast<std::uint64_t>(skip_.samples);
   const char* failure = nullptr;
   bool decoding_failed = false;
-  if (skip > 0) {
+  if (skip > 0 && !decoder.get_input_seekable()) {
+    // A pipe cannot be sought in: the frames before the skip point are decoded and dropped.
+    samples_to_discard_ = skip;
+    if (!decoder.decode_all()) {
+      failure = "ERROR while decoding frames";
+      decoding_failed = true;
+    }
+  } else if (skip > 0) {
     if (!decoder.seek_to_sample(skip)) {
       // A stream error the callbacks stopped on fails the seek's frame as it fails a decode.
       failure = stop_requested_ ? "ERROR while decoding data" : "ERROR seeking while skipping bytes";
@@ -119,7 +143,6 @@ bool DecodeContext::run_decoder() {
   // An error the callbacks stopped on, even when no frame came after it to abort on.
   if (failure == nullptr && stop_requested_) failure = "ERROR while decoding data";
   if (failure != nullptr && !stop_expected_) {
-    level_print(stderr, 2, "\n");
     report_decoder_failure(failure);
     return false;
   }
@@ -134,7 +157,6 @@ bool DecodeContext::report_cut_short(bool inside_frame) {
   stream_cut_short_ = true;
   const bool fatal = !request_.options.decode_through_errors;
   const char* kind = fatal ? "ERROR" : "WARNING";
-  level_print(stderr, 2, "\n");
   if (samples_expected_ > 0) {
     level_print(stderr, 1, "%s: %s: unexpected end of stream; expected %llu samples, got %llu samples\n",
                 base_name_.c_str(), kind, static_cast<unsigned long long>(samples_expected_),
@@ -202,7 +224,6 @@ bool DecodeContext::write_pad_byte() {
   static constexpr std::uint8_t kPad[1] = {0};
   if (write_output(kPad)) return true;
   if (broken_pipe_) return true;
-  level_print(stderr, 2, "\n");
   report_decoder_failure(format_.container == Container::AIFF ? "ERROR writing pad byte to AIFF SSND chunk"
                                                                : "ERROR writing pad byte to WAVE data chunk");
   return false;
@@ -246,7 +267,7 @@ DecodeResult DecodeContext::close_ok() {
   // Audio that does not match its signature is damaged: with -F the user asked to have it
   // all the same.
   if (!signature_matched && !request_.options.decode_through_errors) {
-    level_print(stderr, 1, "\r%s: ERROR, MD5 signature mismatch\n", base_name_.c_str());
+    level_print(stderr, 1, "%s: ERROR, MD5 signature mismatch\n", base_name_.c_str());
     if (output_) output_->discard();
     return failed();
   }
@@ -256,10 +277,14 @@ DecodeResult DecodeContext::close_ok() {
   }
 
   if (!signature_matched) {
-    level_print(stderr, 1, "\r%s: WARNING, MD5 signature mismatch\n", base_name_.c_str());
+    level_print(stderr, 1, "%s: WARNING, MD5 signature mismatch\n", base_name_.c_str());
   } else {
-    level_print(stderr, 2, "\r%s: %s         \n", base_name_.c_str(),
-                test_mode_ ? "ok           " : analysis_mode_ ? "done           " : "done");
+    // A test passes then on the frames' checksums alone.
+    if (test_mode_ && signature_absent_) {
+      level_print(stderr, 1, "%s: WARNING, the stream has no MD5 signature to check the audio against\n",
+                  base_name_.c_str());
+    }
+    program::show_closing_line("%s: %s", base_name_.c_str(), test_mode_ ? "ok" : "done");
   }
   return {0, signature_matched && !broken_pipe_ && !stream_errors_ && !stream_cut_short_, excerpt_};
 }

@@ -59,7 +59,9 @@ class DecodeContext {
   // decode_cue.cpp
   void on_cue_sheet(const CueSheet& cue_sheet);
   void on_decoder_error(StreamDecoderErrorStatus status);
-  [[nodiscard]] bool write_samples(const Frame& frame, std::span<const std::int32_t* const> channels, std::uint32_t samples);
+  // `samples` samples of the frame from sample `first` on.
+  [[nodiscard]] bool write_samples(const Frame& frame, std::span<const std::int32_t* const> channels,
+                                   std::uint32_t first, std::uint32_t samples);
   bool output_is_signature_layout() const;
 
   // decode_messages.cpp
@@ -82,14 +84,17 @@ class DecodeContext {
   OutputFormat format_;
   SizeFieldPositions size_fields_;
   bool stream_info_seen_ = false;
+  bool signature_absent_ = false;  // STREAMINFO's MD5 signature is all zero: nothing to check
   std::uint64_t stream_total_ = 0;      // STREAMINFO's total; 0 when unknown
   std::uint64_t samples_expected_ = 0;  // after skip and until; 0 when unknown
   std::uint64_t decoded_samples_ = 0;
+  std::uint64_t samples_to_discard_ = 0;  // before the skip point, on input that cannot seek
   unsigned frames_done_ = 0;
   bool stop_requested_ = false;
   bool stop_expected_ = false;
   bool broken_pipe_ = false;
   bool stream_errors_ = false;
+  bool marker_missing_ = false;  // the input did not begin with the stream marker
   bool stream_cut_short_ = false;  // fewer samples than STREAMINFO announced
   bool excerpt_ = false;           // a skip or until point leaves part of the stream out
 };

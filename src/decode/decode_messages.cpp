@@ -13,17 +13,15 @@ using program::file_message;
 using program::MessageKind;
 
 void DecodeContext::show_progress() const {
-  if (program::verbosity() < 2) return;
   const char* base = base_name_.c_str();
   if (samples_expected_ > 0) {
     const double percent =
         std::floor(static_cast<double>(decoded_samples_) / static_cast<double>(samples_expected_) * 100.0 + 0.5);
-    std::fprintf(stderr, "\r%s: %s%u%% complete", base,
-                 test_mode_ ? "testing, " : analysis_mode_ ? "analyzing, " : "", static_cast<unsigned>(percent));
+    program::show_progress("%s: %s%u%% complete", base, test_mode_ ? "testing, " : analysis_mode_ ? "analyzing, " : "",
+                           static_cast<unsigned>(percent));
   } else {
-    std::fprintf(stderr, "\r%s: %s %u samples", base,
-                 test_mode_ ? "tested" : analysis_mode_ ? "analyzed" : "wrote",
-                 static_cast<unsigned>(decoded_samples_));
+    program::show_progress("%s: %s %u samples", base, test_mode_ ? "tested" : analysis_mode_ ? "analyzed" : "wrote",
+                           static_cast<unsigned>(decoded_samples_));
   }
 }
 
@@ -63,7 +61,6 @@ void DecodeContext::report_decoder_failure(const char* message) const {
 
 void DecodeContext::report_write_failure() const {
   const char* reason = std::strerror(errno);
-  program::level_print(stderr, 2, "\n");  // off the progress line
   file_message(MessageKind::ERROR, base_name_.c_str(), ": can't write output file %s: %s\n",
                    output_->name().c_str(), reason);
 }

@@ -44,6 +44,7 @@ class FileInputDecoder final : public InputDecoder {
     return state == State::OK || state == State::END_OF_FILE;
   }
   bool opening_failed() const override { return decoder_.get_state() == State::ERROR_OPENING_FILE; }
+  bool get_input_seekable() const override { return decoder_.get_input_seekable(); }
   const char* get_state_string() const override { return decoder_.get_state_string(); }
   StreamDecoderState get_stream_decoder_state() const override { return decoder_.get_stream_decoder_state(); }
 

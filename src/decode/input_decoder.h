@@ -40,7 +40,8 @@ class InputDecoder {
 
   // ---- queries ----
   virtual bool going_on() const = 0;        // OK, or at the end of the file
-  virtual bool opening_failed() const = 0;  // the input could not be opened
+  virtual bool opening_failed() const = 0;
+  virtual bool get_input_seekable() const = 0;  // a regular file, named or on standard input  // the input could not be opened
   virtual const char* get_state_string() const = 0;
   virtual StreamDecoderState get_stream_decoder_state() const = 0;
 };

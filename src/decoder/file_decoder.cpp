@@ -48,6 +48,9 @@ FileDecoderState FileDecoder::init() {
     file_ = stdin;  // binary and text mode are one on this platform
   }
   if (!file_) return state_ = FileDecoderState::ERROR_OPENING_FILE;
+  // A regular file can be sought in, standard input redirected from one too; a pipe cannot.
+  struct stat status {};
+  input_seekable_ = fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode);
 
   // The seekable decoder is uninitialised here, so it takes every callback.
   if (!install_file_callbacks() || seekable().init() != SeekableStreamDecoderState::OK)
@@ -74,7 +77,7 @@ bool FileDecoder::install_file_callbacks() {
   }) && below.set_length_callback([this](std::uint64_t& length) {
     // The open file's own size, not whatever the name points at by now.
     struct stat status {};
-    if (reading_standard_input() || fstat(fileno(file_), &status) != 0 || status.st_size < 0)
+    if (!input_seekable_ || fstat(fileno(file_), &status) != 0 || status.st_size < 0)
       return SeekableStreamDecoderLengthStatus::ERROR;
     length = static_cast<std::uint64_t>(status.st_size);
     return SeekableStreamDecoderLengthStatus::OK;
@@ -91,6 +94,7 @@ bool FileDecoder::finish() {
   const bool signature_agrees = seekable().finish();
   if (owned_file_) close_failed_ = std::fclose(owned_file_.release()) != 0;
   file_ = nullptr;
+  input_seekable_ = false;
   filename_.reset();
   write_callback_ = nullptr;
   metadata_callback_ = nullptr;
@@ -183,7 +187,7 @@ bool FileDecoder::skip_next_frame() {
 
 bool FileDecoder::seek_to_sample(std::uint64_t sample) {
   if (state_ == FileDecoderState::UNINITIALIZED) return false;
-  if (reading_standard_input()) {
+  if (!input_seekable_) {
     state_ = FileDecoderState::SEEK_ERROR;
     return false;
   }

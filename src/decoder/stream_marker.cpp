@@ -32,13 +32,18 @@ bool StreamDecoderCore::find_stream_marker() {
   bool report = true;
   const auto lost_sync = [&] {
     if (report) {
-      report_error(StreamDecoderErrorStatus::LOST_SYNC);
+      report_error(StreamDecoderErrorStatus::NO_STREAM_MARKER);
       report = false;
     }
   };
   while (marker_position < kStreamMarker.size()) {
     std::uint8_t byte = 0;
-    if (!take_byte(byte)) return false;
+    if (!take_byte(byte)) {
+      // An input that ends where the marker belongs (empty, or a piece of the marker) lacks
+      // it as much as one of stray bytes does.
+      if (state_ == StreamDecoderState::END_OF_STREAM) lost_sync();
+      return false;
+    }
     if (byte == kStreamMarker[marker_position]) {
       ++marker_position;
       tag_position = 0;

@@ -47,16 +47,29 @@ bool allocate_buffers(EncodeContext& context) {
   return true;
 }
 
-void end_progress_line(EncodeContext& context) {
-  if (!context.progress_line_open) return;
-  level_print(stderr, 2, "\n");
-  context.progress_line_open = false;
-}
-
 void note_frame_written(EncodeContext& context, std::uint32_t frame_number) {
   context.encoded_bytes = context.encoder->bytes_written();
   context.encoded_samples = context.encoder->samples_written();
-  if (context.samples_to_encode > 0 && (frame_number & context.progress_mask) == 0) show_encode_progress(context);
+  if (context.samples_to_encode > 0 && (frame_number & context.progress_mask) == 0)
+    show_encode_progress(context, false);
+}
+
+// For settings whose limits only the encoder knows, the option and its range, printed before
+// the state line (empty for other states).
+std::string limit_for(const char* state) {
+  const auto is = [state](const char* name) { return std::strcmp(state, name) == 0; };
+  char line[128] = "";
+  if (is("VELK__STREAM_ENCODER_INVALID_MAX_LPC_ORDER")) {
+    std::snprintf(line, sizeof line, "-l (--max-lpc-order) must be from 0 to %u", kMaxLpcOrder);
+  } else if (is("VELK__STREAM_ENCODER_INVALID_QLP_COEFF_PRECISION")) {
+    std::snprintf(line, sizeof line, "-q (--qlp-coeff-precision) must be 0 or from %u to %u", kMinQlpCoeffPrecision,
+                  kMaxQlpCoeffPrecision);
+  } else if (is("VELK__STREAM_ENCODER_BLOCK_SIZE_TOO_SMALL_FOR_LPC_ORDER")) {
+    std::snprintf(line, sizeof line, "-l (--max-lpc-order) must not be above the block size (-b)");
+  } else if (is("VELK__STREAM_ENCODER_INVALID_BLOCK_SIZE")) {
+    std::snprintf(line, sizeof line, "-b (--blocksize) must be from %u to %u", kMinBlockSize, kMaxBlockSize);
+  }
+  return line;
 }
 
 // The advice that follows the state line for the failures a user can do something about.
@@ -154,33 +167,33 @@ bool feed_encoder(EncodeContext& context, std::span<const std::int32_t* const> c
   return true;
 }
 
-void show_encode_progress(EncodeContext& context) {
+void show_encode_progress(EncodeContext& context, bool closing) {
   const std::uint64_t samples = std::min(context.encoded_samples, context.samples_to_encode);
   const double progress = static_cast<double>(samples) / static_cast<double>(context.samples_to_encode);
   const double compared = static_cast<double>(context.pcm_size) * std::min(progress, 1.0);
   const double ratio = compared > 0 ? static_cast<double>(context.encoded_bytes) / compared : 0.0;
   const char* name = context.base_name.c_str();
+  const auto show = closing ? program::show_closing_line : program::show_progress;
   if (samples == context.samples_to_encode) {
-    level_print(stderr, 2, "\r%s:%s wrote %llu bytes, ratio=%0.3f", name, context.verify ? " Verify OK," : "",
-                static_cast<unsigned long long>(context.encoded_bytes), ratio);
+    show("%s:%s wrote %llu bytes, ratio=%0.3f", name, context.verify ? " Verify OK," : "",
+         static_cast<unsigned long long>(context.encoded_bytes), ratio);
   } else {
-    level_print(stderr, 2, "\r%s: %u%% complete, ratio=%0.3f", name,
-                static_cast<unsigned>(std::floor(progress * 100.0 + 0.5)), ratio);
+    show("%s: %u%% complete, ratio=%0.3f", name, static_cast<unsigned>(std::floor(progress * 100.0 + 0.5)), ratio);
   }
-  context.progress_line_open = program::verbosity() >= 2;
 }
 
 void report_encoder_failure(EncodeContext& context, const char* message) {
   const char* name = context.base_name.c_str();
   const char* state = context.encoder->state_string();
   level_print(stderr, 1, "\n%s: %s\n", name, message);
+  const std::string limit = limit_for(state);
+  if (!limit.empty()) level_print(stderr, 1, "%*s %s\n", static_cast<int>(context.base_name.size() + 1), "", limit.c_str());
   program::file_state_line(context.base_name, state);
   if (context.encoder->write_error() == EPIPE) {
     level_print(stderr, 1, "\nThe output is a pipe whose reader stopped reading.\n");
   } else {
     level_print(stderr, 1, "%s", advice_for(state));
   }
-  context.progress_line_open = false;  // the leading line end closed it
 }
 
 void report_verify_mismatch(const EncodeContext& context) {
@@ -207,8 +220,8 @@ int close_encode_ok(EncodeContext& context) {
   const bool finished = context.encoder->finish();
   context.encoded_bytes = context.encoder->bytes_written();
   context.encoded_samples = context.encoder->samples_written();
-  if (finished && context.samples_to_encode > 0) show_encode_progress(context);
-  end_progress_line(context);
+  if (finished && context.samples_to_encode > 0) show_encode_progress(context, true);
+  program::end_progress_line();
   if (!finished) {
     if (context.encoder->verify_mismatch_found()) {
       (void)keep_output_or_report(context);  // it stays, named as not to be trusted, or it said why not
@@ -231,6 +244,11 @@ int close_encode_ok(EncodeContext& context) {
     return 1;
   }
   if (!keep_output_or_report(context)) return 1;
+  // Unsaid, a decoder's "ok" would pass for a checked signature.
+  if (!context.encoder->signature_stored()) {
+    file_message(MessageKind::WARNING, name, ", cannot write back the MD5 signature when encoding to stdout; the "
+                 "stream has none\n");
+  }
   if (context.carried_samples >= 0) {
     file_message(MessageKind::INFO, name, ": sector alignment causing %lld samples to be carried over\n",
                 static_cast<long long>(context.carried_samples));
@@ -243,7 +261,7 @@ int close_encode_ok(EncodeContext& context) {
 }
 
 int close_encode_failed(EncodeContext& context) {
-  end_progress_line(context);
+  program::end_progress_line();
   if (!context.encoder || !context.encoder_started) return 1;
   if (context.encoder->verify_mismatch_found()) {
     (void)context.encoder->finish();  // closes the output, which stays for inspection

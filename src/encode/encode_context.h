@@ -61,8 +61,7 @@ struct EncodeContext {
   KeptBlocks kept;  // from a VELK stream given as input
   std::vector<StreamMetadata*> metadata;
   std::unique_ptr<EncodeTarget> encoder;
-  bool encoder_started = false;     // start was attempted: the output may exist from here on
-  bool progress_line_open = false;  // a progress line waits for its line end
+  bool encoder_started = false;  // start was attempted: the output may exist from here on
 
   // Reused for every chunk of the file.
   std::vector<std::uint8_t> bytes;
@@ -90,7 +89,8 @@ int close_encode_ok(EncodeContext& context);
 int close_encode_failed(EncodeContext& context);
 
 void report_encoder_failure(EncodeContext& context, const char* message);
-void show_encode_progress(EncodeContext& context);
+// A progress line, or with `closing` the file's closing statistics line.
+void show_encode_progress(EncodeContext& context, bool closing);
 void report_verify_mismatch(const EncodeContext& context);
 
 // Puts the finished output under its name; false after saying why.

@@ -48,6 +48,10 @@ class EncodeTarget {
   virtual bool verify_mismatch_found() const = 0;
   virtual const VerifyMismatch& verify_mismatch() const = 0;
 
+  // After finish: the MD5 signature of the audio is in the stream's header. A stream that
+  // cannot be rewritten keeps the all-zero signature written before the audio was known.
+  virtual bool signature_stored() const { return true; }
+
   // A failed write's cause when the target knows it (errno), else 0.
   virtual int write_error() const { return 0; }
 

@@ -90,6 +90,7 @@ class StreamTarget final : public EncodeTarget {
   }
   const VerifyMismatch& verify_mismatch() const override { return encoder_.get_verify_mismatch(); }
 
+  bool signature_stored() const override { return false; }
   int write_error() const override { return write_error_; }
   std::uint64_t bytes_written() const override { return bytes_; }
   std::uint64_t samples_written() const override { return samples_; }

@@ -206,8 +206,11 @@ FrameCodingStatus FrameCoder::code(BitBuffer& bb, FrameNumberType number_type, s
                     : std::min(partition_order_limit_from_block_size(settings_.blocksize),
                                settings_.max_partition_order);
   const std::uint32_t min_order = std::min(settings_.min_partition_order, max_order);
+  // The precision search compares its candidates on their exact sizes: on the estimate's, a
+  // finer precision can look cheaper than it codes.
   const PartitionSettings partitions{min_order, max_order, precompute_ && min_order < max_order,
-                                     settings_.exact_partitions, settings_.rice_search_distance};
+                                     settings_.exact_partitions, settings_.rice_search_distance,
+                                     settings_.search.qlp_coeff_precision_search};
 
   if (!bb.clear()) return FrameCodingStatus::MEMORY_ALLOCATION_ERROR;
 

@@ -206,6 +206,25 @@ std::uint64_t rice_partition_cost(std::span<const std::uint32_t> magnitudes, uns
   return partition_cost<std::uint64_t>(magnitudes, parameter);
 }
 
+std::uint64_t coded_residual_bits(std::span<const std::int32_t> residual, std::uint32_t predictor_order,
+                                  std::uint32_t partition_order, std::span<const std::uint32_t> parameters) {
+  const std::size_t per_partition = (residual.size() + predictor_order) >> partition_order;
+  std::uint64_t bits = kResidualHeaderBits;
+  std::size_t at = 0;
+  for (std::size_t j = 0; j < (std::size_t{1} << partition_order); ++j) {
+    const std::size_t n = j == 0 ? per_partition - predictor_order : per_partition;
+    const unsigned k = parameters[j];
+    std::uint64_t quotients = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+      const auto v = static_cast<std::uint32_t>(residual[i]);
+      quotients += ((v << 1) ^ (0u - (v >> 31))) >> k;  // the value the Rice code folds r to
+    }
+    bits += kRiceParameterBits + n * (k + 1) + quotients;
+    at += n;
+  }
+  return bits;
+}
+
 std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> residual,
                                                   std::uint32_t predictor_order, unsigned rice_parameter,
                                                   const PartitionSettings& settings, PartitionScratch& scratch,
@@ -303,6 +322,7 @@ std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> 
   std::copy_n(chosen->parameters.begin(), partitions, out.parameters.begin());
   std::copy_n(chosen->raw_bits.begin(), partitions, out.raw_bits.begin());
   partition_order = best_order;
+  if (settings.count_exactly) return coded_residual_bits(residual, predictor_order, best_order, out.parameters);
   return best_bits;
 }
 

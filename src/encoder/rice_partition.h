@@ -22,6 +22,9 @@ struct PartitionSettings {
   // cheaper, and each partition's parameter searched this far either side of the estimate.
   bool exact = false;
   unsigned rice_search_distance = 0;
+  // The estimated choice as it is, but its size counted exactly as the writer will write it:
+  // candidates compared on these can only improve on the one the estimate would keep.
+  bool count_exactly = false;
 };
 
 // Working storage of the search, sized once for the block size and reused for every residual.
@@ -57,6 +60,12 @@ std::optional<std::uint64_t> best_exact_partition_order(std::span<const std::int
                                                         std::uint32_t predictor_order,
                                                         const PartitionSettings& settings, PartitionScratch& scratch,
                                                         RiceContents& out, std::uint32_t& partition_order);
+
+// The exact coded size of a residual of a predictor of `predictor_order` in 2^partition_order
+// partitions with these Rice parameters (none the escape), coding method and order fields
+// included.
+std::uint64_t coded_residual_bits(std::span<const std::int32_t> residual, std::uint32_t predictor_order,
+                                  std::uint32_t partition_order, std::span<const std::uint32_t> parameters);
 
 // Chooses the partition order and the parameters of a residual of a predictor of
 // `predictor_order` (the block holds residual.size() + predictor_order samples).

@@ -30,6 +30,20 @@ constexpr std::uint32_t marker_field() {
          std::uint32_t{kStreamMarker[2]} << 8 | kStreamMarker[3];
 }
 
+// True if every sample fits `bits_per_sample` bits: a wider one would be written as a stream
+// that does not decode to it.
+bool samples_fit(std::span<const std::int32_t> samples, unsigned bits_per_sample) {
+  const std::int32_t high = static_cast<std::int32_t>((std::uint32_t{1} << (bits_per_sample - 1)) - 1);
+  const std::int32_t low = -high - 1;
+  std::int32_t min = 0;
+  std::int32_t max = 0;
+  for (const std::int32_t sample : samples) {
+    min = std::min(min, sample);
+    max = std::max(max, sample);
+  }
+  return min >= low && max <= high;
+}
+
 StreamEncoderState state_for(FrameCodingStatus status) {
   switch (status) {
     case FrameCodingStatus::OK: return StreamEncoderState::OK;
@@ -269,6 +283,8 @@ bool StreamEncoder::encode_channels(std::span<const std::int32_t* const> channel
   if (state_ != StreamEncoderState::OK || channels.size() < count ||
       std::any_of(channels.begin(), channels.begin() + count, [](const std::int32_t* c) { return c == nullptr; }))
     return false;
+  for (unsigned c = 0; c < count; ++c)
+    if (!samples_fit({channels[c], samples}, settings_.bits_per_sample)) return fail(StreamEncoderState::SAMPLE_OUT_OF_RANGE);
   StreamEncoderRun& run = *run_;
   return encode_samples(samples, [&](std::uint32_t from, std::uint32_t at, std::uint32_t n) {
     if (settings_.verify && !run.verifier.append(channels, from, n))
@@ -280,6 +296,8 @@ bool StreamEncoder::encode_channels(std::span<const std::int32_t* const> channel
 bool StreamEncoder::encode_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t samples) {
   const unsigned channels = settings_.channels;
   if (state_ != StreamEncoderState::OK || interleaved.size() / channels < samples) return false;
+  if (!samples_fit(interleaved.first(std::size_t{samples} * channels), settings_.bits_per_sample))
+    return fail(StreamEncoderState::SAMPLE_OUT_OF_RANGE);
   StreamEncoderRun& run = *run_;
   return encode_samples(samples, [&](std::uint32_t from, std::uint32_t at, std::uint32_t n) {
     const auto part = interleaved.subspan(std::size_t{from} * channels, std::size_t{n} * channels);

@@ -33,6 +33,12 @@ void keep_if_cheaper(ChannelWorkspace& ws, std::uint64_t bits) {
   }
 }
 
+// A configured precision as subframes of up to 16 bits have always used it: held to where
+// every sum of the prediction stays within 32 bits.
+unsigned held_precision(unsigned sbps, unsigned precision, unsigned order) {
+  return sbps <= 16 ? std::min(precision, 32 - sbps - ilog2(order)) : precision;
+}
+
 bool is_constant(std::span<const std::int32_t> signal) {
   return std::all_of(signal.begin(), signal.end(), [first = signal[0]](std::int32_t x) { return x == first; });
 }
@@ -75,11 +81,14 @@ bool try_lpc(const SearchSettings& settings, const EncoderPredictionSlots& slots
     const double estimate = expected_residual_bits(error[order - 1], blocksize - order);
     if (estimate >= ws.sbps) continue;
     const unsigned rice_parameter = rice_parameter_from_estimate(estimate);
-    const PrecisionRange precisions = lpc_precision_range(settings, ws.sbps, order);
+    const PrecisionRange precisions = lpc_precision_range(settings);
     const std::span<const Real> coefficients(scratch.lp_coeff[order - 1].data(), order);
     for (unsigned precision = precisions.min; precision <= precisions.max; ++precision) {
+      // The search takes each precision as it is; the wider sums go through the 64-bit path.
+      const unsigned used =
+          settings.qlp_coeff_precision_search ? precision : held_precision(ws.sbps, precision, order);
       const unsigned trial = 1 - ws.best;
-      const auto bits = evaluate_lpc(signal, ws.residual[trial], coefficients, ws.sbps, precision, rice_parameter,
+      const auto bits = evaluate_lpc(signal, ws.residual[trial], coefficients, ws.sbps, used, rice_parameter,
                                      partitions, slots, ws.subframe[trial], ws.rice[trial], scratch.partition);
       if (!bits) return false;
       if (*bits != 0) keep_if_cheaper(ws, *bits);
@@ -133,7 +142,7 @@ bool try_lpc_windowed(const SearchSettings& settings, const EncoderPredictionSlo
       const double estimate = expected_residual_bits(error[order - 1], blocksize - order);
       if (estimate >= ws.sbps) continue;
       const unsigned rice_parameter = rice_parameter_from_estimate(estimate);
-      PrecisionRange precisions = lpc_precision_range(settings, ws.sbps, order);
+      PrecisionRange precisions = lpc_precision_range(settings);
       if (!settings.qlp_coeff_precision_search && settings.precision_search > 0) {
         const unsigned d = settings.precision_search;
         precisions.min = std::max(kMinQlpCoeffPrecision, precisions.min > d ? precisions.min - d : 0u);
@@ -143,12 +152,12 @@ bool try_lpc_windowed(const SearchSettings& settings, const EncoderPredictionSlo
       unsigned last_effective = 0;
       for (unsigned precision = precisions.min; precision <= precisions.max; ++precision) {
         // Narrow subframes clamp the precision; a clamped one repeats the candidate before it.
-        const unsigned effective = ws.sbps <= 16 ? std::min(precision, 32 - ws.sbps - ilog2(order)) : precision;
+        const unsigned effective = held_precision(ws.sbps, precision, order);
         if (effective == last_effective) continue;
         last_effective = effective;
         const unsigned trial = 1 - ws.best;
         const auto bits =
-            evaluate_lpc(signal, ws.residual[trial], coefficients, ws.sbps, precision, rice_parameter, partitions,
+            evaluate_lpc(signal, ws.residual[trial], coefficients, ws.sbps, effective, rice_parameter, partitions,
                          slots, ws.subframe[trial], ws.rice[trial], scratch.partition, settings.rounded_quantization);
         if (!bits) return false;
         if (*bits != 0) keep_if_cheaper(ws, *bits);
@@ -224,9 +233,6 @@ std::optional<std::uint64_t> evaluate_lpc(std::span<const std::int32_t> signal, 
                                           const EncoderPredictionSlots& slots, Subframe& subframe,
                                           RiceContents& rice, PartitionScratch& scratch, bool rounded) {
   const auto order = static_cast<unsigned>(lp_coeff.size());
-  // Up to 16-bit subframes keep every sum within 32 bits.
-  if (sbps <= 16) precision = std::min(precision, 32 - sbps - ilog2(order));
-
   std::array<std::int32_t, kMaxLpcOrder> qlp_coeff{};
   int shift = 0;
   const QuantizeResult quantized = rounded ? quantize_lpc_rounded(lp_coeff, precision, qlp_coeff, shift)
@@ -260,12 +266,11 @@ unsigned rice_parameter_from_estimate(double bits_per_sample) {
   return parameter >= kRiceEscapeParameter ? kMaxRiceParameter : parameter;
 }
 
-PrecisionRange lpc_precision_range(const SearchSettings& settings, unsigned sbps, unsigned order) {
+PrecisionRange lpc_precision_range(const SearchSettings& settings) {
   if (!settings.qlp_coeff_precision_search) return {settings.qlp_coeff_precision, settings.qlp_coeff_precision};
-  // In unsigned arithmetic, as streams written so far were: orders above 32 - sbps wrap to a
-  // large value and try every precision, which evaluate_lpc then clamps.
-  const unsigned max = sbps <= 16 ? std::min(32u - sbps - order, kMaxQlpCoeffPrecision) : kMaxQlpCoeffPrecision;
-  return {kMinQlpCoeffPrecision, max};
+  // Every precision, among them the one used without the search: the residual arithmetic
+  // widens to 64 bits wherever a sum could need it, so no bound is needed.
+  return {kMinQlpCoeffPrecision, kMaxQlpCoeffPrecision};
 }
 
 bool choose_subframe(const SearchSettings& settings, const EncoderPredictionSlots& slots,

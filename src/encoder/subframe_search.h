@@ -92,8 +92,8 @@ std::optional<std::uint64_t> evaluate_fixed(std::span<const std::int32_t> signal
                                             const PartitionSettings& partitions, Subframe& subframe,
                                             RiceContents& rice, PartitionScratch& scratch);
 
-// LPC of `order` (lp_coeff.size()) and `precision`; 0 when the coefficients cannot be
-// quantised. Nothing when memory runs out.
+// LPC of `order` (lp_coeff.size()) and `precision`, taken as it is; 0 when the coefficients
+// cannot be quantised. Nothing when memory runs out.
 std::optional<std::uint64_t> evaluate_lpc(std::span<const std::int32_t> signal, std::span<std::int32_t> residual,
                                           std::span<const Real> lp_coeff, unsigned sbps, unsigned precision,
                                           unsigned rice_parameter, const PartitionSettings& partitions,
@@ -103,12 +103,14 @@ std::optional<std::uint64_t> evaluate_lpc(std::span<const std::int32_t> signal, 
 // The Rice parameter suggested by an estimate of bits per residual sample.
 unsigned rice_parameter_from_estimate(double bits_per_sample);
 
-// Coefficient precisions tried for an LPC order; empty when min > max.
+// Coefficient precisions the LPC search tries: with the precision search every one from 5 to
+// 15, without it the configured one (which subframes of up to 16 bits hold below
+// 32 - sbps - ilog2(order)).
 struct PrecisionRange {
   unsigned min = 0;
   unsigned max = 0;
 };
-PrecisionRange lpc_precision_range(const SearchSettings& settings, unsigned sbps, unsigned order);
+PrecisionRange lpc_precision_range(const SearchSettings& settings);
 
 // The lags the LPC search of a block takes: one more than the largest order tried, 0 when it
 // tries none.

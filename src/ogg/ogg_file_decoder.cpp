@@ -52,6 +52,9 @@ OggFileDecoderState OggFileDecoder::init() {
     file_ = stdin;  // binary and text mode are one on this platform
   }
   if (!file_) return state_ = State::ERROR_OPENING_FILE;
+  // A regular file can be sought in, standard input redirected from one too; a pipe cannot.
+  struct stat status {};
+  input_seekable_ = fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode);
 
   // The seekable decoder is uninitialised here, so it takes every callback.
   if (!install_file_callbacks() || seekable().init() != OggSeekableStreamDecoderState::OK)
@@ -66,7 +69,7 @@ bool OggFileDecoder::install_file_callbacks() {
     bytes = std::fread(buffer.data(), 1, std::min(bytes, buffer.size()), file_);
     return std::ferror(file_) ? OggSeekableStreamDecoderReadStatus::ERROR : OggSeekableStreamDecoderReadStatus::OK;
   }) && below.set_seek_callback([this](std::uint64_t offset) {
-    if (reading_standard_input() || offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
+    if (!input_seekable_ || offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
         fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0)
       return OggSeekableStreamDecoderSeekStatus::ERROR;
     return OggSeekableStreamDecoderSeekStatus::OK;
@@ -78,7 +81,7 @@ bool OggFileDecoder::install_file_callbacks() {
   }) && below.set_length_callback([this](std::uint64_t& length) {
     // The open file's own size, not whatever the name points at by now.
     struct stat status {};
-    if (reading_standard_input() || fstat(fileno(file_), &status) != 0 || status.st_size < 0)
+    if (!input_seekable_ || fstat(fileno(file_), &status) != 0 || status.st_size < 0)
       return OggSeekableStreamDecoderLengthStatus::ERROR;
     length = static_cast<std::uint64_t>(status.st_size);
     return OggSeekableStreamDecoderLengthStatus::OK;
@@ -95,6 +98,7 @@ bool OggFileDecoder::finish() {
   const bool signature_agrees = seekable().finish();
   if (owned_file_) close_failed_ = std::fclose(owned_file_.release()) != 0;
   file_ = nullptr;
+  input_seekable_ = false;
   filename_.reset();
   write_callback_ = nullptr;
   metadata_callback_ = nullptr;
@@ -187,7 +191,7 @@ bool OggFileDecoder::skip_next_frame() {
 
 bool OggFileDecoder::seek_to_sample(std::uint64_t sample) {
   if (state_ == State::UNINITIALIZED) return false;
-  if (reading_standard_input()) {
+  if (!input_seekable_) {
     state_ = State::SEEK_ERROR;
     return false;
   }

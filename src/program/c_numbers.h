@@ -1,15 +1,17 @@
-// Number reading in the forgiving manner of the command line: leading blanks and a sign are
-// accepted, reading stops at the first non-digit, text without digits gives 0. Values beyond
-// the type's range saturate rather than wrap. Decimal fractions are read with "." whatever the
-// user's locale, since every option documents them that way.
+// Numbers on the command line. Counts and sizes are whole numbers: decimal digits and nothing
+// else (no sign, no blanks, no trailing text), so that a mistyped value is refused instead of
+// read as 0. Decimal fractions are read with "." whatever the user's locale, since every
+// option documents them that way.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace velk::program {
 
-int c_atoi(const char* text);
-std::int64_t c_atol(const char* text);
+// The value of `text` when it is a whole number of at most `max`, else none.
+std::optional<std::uint64_t> whole_number(std::string_view text, std::uint64_t max);
 
 // strtod as in the "C" locale; end (when given) receives where reading stopped.
 double c_strtod(const char* text, const char** end);

@@ -1,6 +1,11 @@
 #include "program/console.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
+#include <string>
+
+#include "format/allocation.h"
 
 namespace velk::program {
 
@@ -8,8 +13,39 @@ namespace {
 
 int current_verbosity = 2;
 
+// The progress line on the terminal that waits for its line end, and its width.
+bool progress_open = false;
+std::size_t progress_width = 0;
+
 void print_at_level(std::FILE* stream, int level, const char* format, std::va_list args) {
-  if (current_verbosity >= level) std::vfprintf(stream, format, args);
+  if (current_verbosity < level) return;
+  if (stream == stderr) end_progress_line();
+  std::vfprintf(stream, format, args);
+}
+
+// The formatted text; empty when memory runs out (a lost progress line must not end the run).
+std::string formatted(const char* format, std::va_list args) {
+  std::va_list measuring;
+  va_copy(measuring, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measuring);
+  va_end(measuring);
+  std::string text;
+  if (length <= 0) return text;
+  if (!allocating([&] {
+    text.resize(static_cast<std::size_t>(length) + 1);
+  })) {
+    return std::string();
+  }
+  std::vsnprintf(text.data(), text.size(), format, args);
+  text.pop_back();
+  return text;
+}
+
+// "\r" and the text over the open progress line, with blanks where that line was longer.
+void overwrite_progress_line(const std::string& text) {
+  std::fputc('\r', stderr);
+  std::fputs(text.c_str(), stderr);
+  for (std::size_t i = text.size(); i < progress_width; ++i) std::fputc(' ', stderr);
 }
 
 }  // namespace
@@ -29,10 +65,10 @@ namespace {
 
 void print_usage_error(const char* format, std::va_list args) {
   if (current_verbosity < 1) return;
+  end_progress_line();
   std::vfprintf(stderr, format, args);
+  std::fputs(kUsageHint, stderr);
   std::fflush(stderr);
-  std::fputs(kUsageHint, stdout);
-  std::fflush(stdout);
 }
 
 }  // namespace
@@ -53,8 +89,47 @@ bool refuse_usage(const char* format, ...) {
   return false;
 }
 
+bool progress_shown() { return current_verbosity >= 2 && ::isatty(STDERR_FILENO) == 1; }
+
+void show_progress(const char* format, ...) {
+  if (!progress_shown()) return;
+  std::va_list args;
+  va_start(args, format);
+  const std::string text = formatted(format, args);
+  va_end(args);
+  if (text.empty()) return;
+  overwrite_progress_line(text);
+  std::fflush(stderr);
+  progress_open = true;
+  progress_width = text.size();
+}
+
+void show_closing_line(const char* format, ...) {
+  if (current_verbosity < 2) return;
+  std::va_list args;
+  va_start(args, format);
+  const std::string text = formatted(format, args);
+  va_end(args);
+  if (progress_open) {
+    overwrite_progress_line(text);
+  } else {
+    std::fputs(text.c_str(), stderr);
+  }
+  std::fputc('\n', stderr);
+  progress_open = false;
+  progress_width = 0;
+}
+
+void end_progress_line() {
+  if (!progress_open) return;
+  std::fputc('\n', stderr);
+  progress_open = false;
+  progress_width = 0;
+}
+
 void file_message(MessageKind kind, std::string_view base_name, const char* format, ...) {
   if (current_verbosity < 1) return;
+  end_progress_line();
   std::fprintf(stderr, "%.*s: %s", static_cast<int>(base_name.size()), base_name.data(),
                MessageKindString[static_cast<unsigned>(kind)]);
   std::va_list args;

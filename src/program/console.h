@@ -1,5 +1,6 @@
 // Console output: the verbosity level and the levelled print that every front-end message
-// goes through, the usage-error report, and the forms of the per-file messages.
+// goes through, the usage-error report, the progress line, and the forms of the per-file
+// messages.
 #pragma once
 
 #include <array>
@@ -13,18 +14,31 @@ namespace velk::program {
 int verbosity();
 void set_verbosity(int level);
 
-// printf to `stream` when the verbosity is at least `level`.
+// printf to `stream` when the verbosity is at least `level`. Text for standard error first
+// ends an open progress line.
 void level_print(std::FILE* stream, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 inline constexpr const char* kUsageHint =
     "Type \"velk\" for a usage summary or \"velk --help\" for all options\n";
 
-// The message to standard error and the usage hint to standard output (verbosity 1 and up).
-// Returns 1, the status of a usage error.
+// The message and then the usage hint, both to standard error (verbosity 1 and up): standard
+// output may be the encoded or decoded stream. Returns 1, the status of a usage error.
 int report_usage_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // report_usage_error, returning false so that a check can hand it on.
 [[nodiscard]] bool refuse_usage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The progress line of a file, at verbosity 2 and only when standard error is a terminal (in
+// a log its updates would pile up): each update starts with a carriage return and overwrites
+// the one before, padded to cover a longer one. Every other message ends it first.
+void show_progress(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The closing statistics line of a file, at verbosity 2 wherever standard error goes; on a
+// terminal it takes the place of the progress line.
+void show_closing_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A line end when a progress line is open.
+void end_progress_line();
+// Whether progress lines are shown at all (verbosity 2 and standard error a terminal).
+bool progress_shown();
 
 enum class MessageKind : unsigned { ERROR, WARNING, INFO };
 inline constexpr std::array<const char*, 3> MessageKindString = {"ERROR", "WARNING", "INFO"};

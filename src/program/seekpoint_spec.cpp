@@ -7,6 +7,8 @@
 #include <new>
 #include <string>
 
+#include "program/c_numbers.h"
+
 namespace velk::program {
 
 namespace {
@@ -71,10 +73,28 @@ void add_item(const std::string& item, bool only_placeholders, std::uint64_t tot
     return;
   }
   real_points_wanted = true;
-  if (!only_placeholders) add_point(table, static_cast<std::uint32_t>(c_atoi(item)));
+  if (only_placeholders) return;
+  // A sample number is 64-bit; anything else reads as the C library reads it.
+  const std::optional<std::uint64_t> sample = program::whole_number(item, kSeekPointPlaceholder - 1);
+  add_point(table, sample ? *sample : static_cast<std::uint32_t>(c_atoi(item)));
 }
 
 }  // namespace
+
+bool valid_seekpoint_item(std::string_view item) {
+  if (item == "X") return true;
+  if (item.empty()) return false;
+  const char last = item.back();
+  if (last == 'x') return program::whole_number(item.substr(0, item.size() - 1), kMaxSeekTablePoints).has_value();
+  if (last == 's') {
+    // Seconds: digits with at most one ".", and at least one digit.
+    const std::string_view seconds = item.substr(0, item.size() - 1);
+    const auto digits = std::count_if(seconds.begin(), seconds.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const auto points = std::count(seconds.begin(), seconds.end(), '.');
+    return digits > 0 && points <= 1 && static_cast<std::size_t>(digits + points) == seconds.size();
+  }
+  return program::whole_number(item, kSeekPointPlaceholder - 1).has_value();
+}
 
 std::optional<std::string_view> seekpoint_spec_to_use(int spec_count, std::string_view specs) {
   if (spec_count < 0) return kDefaultSeekPointSpec;

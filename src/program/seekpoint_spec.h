@@ -6,7 +6,8 @@
 //   Nx   N points spread evenly over the samples to encode, the first at sample 0
 //   Ts   a point about every T seconds (T need not be whole)
 //   N    one point at sample N
-// An empty item is ignored. Numbers are read as the C library reads them: "abc" is sample 0.
+// An empty item is ignored. The command line takes only items of these forms (see
+// valid_seekpoint_item); other numbers are read as the C library reads them ("abc" is 0).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,10 @@ inline constexpr std::string_view kDefaultSeekPointSpec = "10s;";
 
 // Most points a SEEKTABLE can hold: its contents length is a 24-bit field.
 inline constexpr std::uint32_t kMaxSeekTablePoints = kMaxMetadataLength / kSeekPointLength;
+
+// True if `item` (one -S value) is X, a count of at most kMaxSeekTablePoints followed by "x",
+// a number of seconds (digits with at most one ".") followed by "s", or a sample number.
+bool valid_seekpoint_item(std::string_view item);
 
 // The text to parse for one file: the default without any -S (count below 0), none after
 // --no-seektable (count 0), otherwise the collected -S values.

@@ -121,26 +121,71 @@ TEST(OptionParser, Presets) {
   EXPECT_EQ(options.encoder.qlp_coeff_precision, 9u);
 }
 
-TEST(OptionParser, NumbersReadLikeAtoi) {
-  EXPECT_EQ(parse_ok({"-b", "12x"}).encoder.blocksize, 12u);
-  EXPECT_EQ(parse_ok({"-b", "x"}).encoder.blocksize, 0u);
-  EXPECT_EQ(parse_ok({"-b", " +7"}).encoder.blocksize, 7u);
-  EXPECT_EQ(parse_ok({"-b", "99999999999"}).encoder.blocksize, static_cast<unsigned>(INT_MAX));
-  EXPECT_FALSE(parse_ok({"-b", "-99999999999"}).blocksize_given);  // INT_MIN: not given
-  EXPECT_EQ(parse_ok({"--channels=-3"}).raw_channels, -3);
+TEST(OptionParser, NumbersAreWholeNumbersInTheirRange) {
+  EXPECT_EQ(parse_ok({"-b", "4096"}).encoder.blocksize, 4096u);
+  EXPECT_EQ(parse_ok({"-b", "4294967295"}).encoder.blocksize, 4294967295u);  // validation names its range
+  EXPECT_EQ(parse_ok({"-l", "99"}).encoder.max_lpc_order, 99u);              // the encoder's range, at its start
+  EXPECT_EQ(parse_ok({"-q", "0"}).encoder.qlp_coeff_precision, 0u);
+  EXPECT_EQ(parse_ok({"--channels=0"}).raw_channels, 0);
+  EXPECT_EQ(parse_ok({"--sample-rate=2147483647"}).raw_sample_rate, 2147483647);
   EXPECT_EQ(parse_ok({"--input-size=3000000000"}).raw_input_size, 3000000000);
-  const program::ProgramOptions options = parse_ok({"--serial-number=4294967295"});
+  EXPECT_EQ(parse_ok({"--compression-level=3"}).encoder.max_lpc_order, 6u);
+  program::ProgramOptions options = parse_ok({"--serial-number=4294967295"});
   EXPECT_TRUE(options.serial_number_given);
-  EXPECT_EQ(options.serial_number, -1);
+  EXPECT_EQ(options.serial_number, -1);  // the 32 bits of the field, held signed
+
+  // Anything but decimal digits, and numbers beyond what the option can hold.
+  const std::vector<std::vector<std::string>> refused_values = {
+      {"-b", "12x"},          {"-b", "x"},          {"-b", " 7"},           {"-b", "+7"},
+      {"-b", ""},             {"-b", "-7"},         {"-b", "4294967296"},   {"-l", "abc"},
+      {"-l", "-1"},           {"-q", "1.5"},        {"-r", "abc"},          {"-r", "x.wav"},
+      {"-P", "abc"},          {"-P", "1e3"},        {"-P", "-x"},           {"-S", "abc"},
+      {"--channels=-3"},      {"--channels=2ch"},   {"--bps=16.0"},         {"--sample-rate=2147483648"},
+      {"--input-size=-1"},    {"--input-size=9223372036854775808"},        {"--serial-number=-1"},
+      {"--serial-number=4294967296"}, {"--compression-level=x"},           {"--compression-level=10"},
+      {"--compression-level=9"},
+  };
+  for (const auto& args : refused_values) {
+    SCOPED_TRACE(args.back());
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(refused(args));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (args.back() != "--compression-level=9" && args[0] != "-P") {
+      const std::string value = args.size() == 2 ? args[1] : args[0].substr(args[0].find('=') + 1);
+      EXPECT_NE(said.find("ERROR: invalid value '" + value + "' for "), std::string::npos) << said;
+    }
+  }
+  // -P keeps its own words for a negative number.
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(refused({"-P", "-1"}));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "ERROR: argument to -P must be >= 0\n" + std::string(program::kUsageHint));
+}
+
+TEST(OptionParser, SeekpointValuesMustHaveAForm) {
+  for (const char* value : {"X", "0", "44100", "18446744073709551614", "4x", "0x", "932067x", "10s", "0.5s", ".5s",
+                            "2.s", "10s;X", "X;;100"}) {
+    EXPECT_EQ(parse_ok({"-S", value}).seekpoint_spec_count, 1) << value;
+  }
+  for (const char* value : {"", ";", "-", "abc", "x", "s", "1.5", "-1", "-3x", "1.5x", "932068x", "1e3s", "1..5s",
+                            ".s", "-1s", "10s;abc", "18446744073709551615", "X X"}) {
+    EXPECT_TRUE(refused({"-S", value})) << value;
+  }
 }
 
 TEST(OptionParser, RicePartitionOrders) {
   program::ProgramOptions options = parse_ok({"-r", "5"});
   EXPECT_EQ(options.encoder.min_partition_order, 0u);
   EXPECT_EQ(options.encoder.max_partition_order, 5u);
+  EXPECT_TRUE(options.partition_orders_given);
   options = parse_ok({"-r", "2,5"});
   EXPECT_EQ(options.encoder.min_partition_order, 2u);
   EXPECT_EQ(options.encoder.max_partition_order, 5u);
+  options = parse_ok({"-r", "16,16"});
+  EXPECT_EQ(options.encoder.max_partition_order, 16u);
+  for (const char* value : {"17", "0,17", "5,2", ",5", "2,", "2,,5", "-1", "2;5", "a,5"}) {
+    EXPECT_TRUE(refused({"-r", value})) << value;
+  }
 }
 
 TEST(OptionParser, Padding) {
@@ -185,9 +230,14 @@ TEST(OptionParser, SeekpointSpecsAccumulate) {
   EXPECT_EQ(parse_ok({}).seekpoint_spec_count, -1);
 
   // 49997 bytes of text are the most that fit: the accumulated text plus 2 must stay below 50000.
-  EXPECT_EQ(parse_ok({"-S", std::string(49997, '1')}).seekpoint_specs.size(), 49998u);
-  EXPECT_TRUE(refused({"-S", std::string(49998, '1')}));
-  EXPECT_TRUE(refused({"-S", std::string(30000, '1'), "-S", std::string(19998, '2')}));
+  const auto placeholders = [](std::size_t length) {
+    std::string text;
+    while (text.size() < length) text += text.size() + 1 == length ? "X" : "X;";
+    return text;
+  };
+  EXPECT_EQ(parse_ok({"-S", placeholders(49997)}).seekpoint_specs.size(), 49998u);
+  EXPECT_TRUE(refused({"-S", placeholders(49998)}));
+  EXPECT_TRUE(refused({"-S", placeholders(30000), "-S", placeholders(19998)}));
 }
 
 TEST(OptionParser, ApplyReplayGainArgument) {

@@ -72,12 +72,29 @@ TEST_F(TagOption, ParseSplitsAtTheFirstEquals) {
   EXPECT_EQ(tag.value, "B=C");
 }
 
-TEST_F(TagOption, AsciiLocaleRefusesOtherCharacters) {
+TEST_F(TagOption, AsciiLocaleTakesUtf8AsItIsAndRefusesOtherBytes) {
   ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+  ASSERT_TRUE(local_charset_is_ascii());
   const char* reason = nullptr;
-  EXPECT_EQ(add_tag_option(*block_, "A=caf\xC3\xA9", reason), TagResult::REFUSED);
-  EXPECT_STREQ(reason, kTagNotConvertible);
+  EXPECT_EQ(add_tag_option(*block_, "A=caf\xC3\xA9", reason), TagResult::ADDED);
   EXPECT_EQ(add_tag_option(*block_, "A=cafe", reason), TagResult::ADDED);
+  EXPECT_EQ(add_tag_option(*block_, "TITLE=Gr\xC3\xBC\xC3\x9F" "e", reason), TagResult::ADDED);
+  EXPECT_EQ(comment_texts(*block_), (std::vector<std::string>{"A=caf\xC3\xA9", "A=cafe", "TITLE=Gr\xC3\xBC\xC3\x9F" "e"}));
+  for (const char* invalid : {"A=caf\xE9", "A=\xC3", "A=\xC0\x80", "A=\xED\xA0\x80", "A=\xF4\x90\x80\x80", "A=\x80"}) {
+    EXPECT_EQ(add_tag_option(*block_, invalid, reason), TagResult::REFUSED) << invalid;
+    EXPECT_STREQ(reason, kTagNotUtf8);
+  }
+}
+
+TEST(CharsetConversion, WellFormedUtf8) {
+  for (const char* good : {"", "plain", "caf\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xB5", "\xEF\xBF\xBF",
+                           "\xF4\x8F\xBF\xBF"}) {
+    EXPECT_TRUE(valid_utf8(good)) << good;
+  }
+  for (const char* bad : {"\x80", "\xC3", "\xC3\x28", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xB2\x80",
+                          "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "\xFF", "\xE2\x82"}) {
+    EXPECT_FALSE(valid_utf8(bad)) << bad;
+  }
 }
 
 TEST(CharsetConversion, FromLatin1) {

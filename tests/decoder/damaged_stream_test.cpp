@@ -143,21 +143,32 @@ TEST(DamagedStreams, FlippedBitsInMetadataNeverEscapeTheBuffers) {
   }
 }
 
-TEST(DamagedStreams, GarbageBeforeTheMarkerIsOneLostSync) {
+TEST(DamagedStreams, GarbageBeforeTheMarkerIsOneMissingMarker) {
   Bytes garbage;
   for (unsigned i = 0; i < 300; ++i) garbage.push_back(static_cast<std::uint8_t>(0x80 + (i * 7) % 0x70));
   Bytes stream = garbage;
   stream.insert(stream.end(), reference().bytes.begin(), reference().bytes.end());
   const auto run = decode(stream);
   EXPECT_TRUE(run.result);
-  EXPECT_EQ(run.errors, std::vector<StreamDecoderErrorStatus>{StreamDecoderErrorStatus::LOST_SYNC});
+  // Told apart from a sync lost between frames: the input does not begin as a stream.
+  EXPECT_EQ(run.errors, std::vector<StreamDecoderErrorStatus>{StreamDecoderErrorStatus::NO_STREAM_MARKER});
   EXPECT_EQ(run.frames.size(), 4u);
 
   // Garbage after a partly matched marker is reported again.
   const std::string partial = "xxvElyy";
   Bytes twice(partial.begin(), partial.end());
   twice.insert(twice.end(), reference().bytes.begin(), reference().bytes.end());
-  EXPECT_EQ(decode(twice).count(StreamDecoderErrorStatus::LOST_SYNC), 2u);
+  EXPECT_EQ(decode(twice).count(StreamDecoderErrorStatus::NO_STREAM_MARKER), 2u);
+  EXPECT_EQ(decode(twice).count(StreamDecoderErrorStatus::LOST_SYNC), 0u);
+
+  // Input that ends where the marker belongs lacks it too, once however it ended.
+  for (const char* text : {"", "vEl", "no stream here", "ID"}) {
+    const std::string input(text);
+    const auto lacking = decode(Bytes(input.begin(), input.end()));
+    EXPECT_FALSE(lacking.result) << input;
+    EXPECT_EQ(lacking.errors, std::vector<StreamDecoderErrorStatus>{StreamDecoderErrorStatus::NO_STREAM_MARKER})
+        << input;
+  }
 }
 
 TEST(DamagedStreams, GarbageThatBeginsAMarkerOrTagDoesNotHideTheStream) {
@@ -172,7 +183,7 @@ TEST(DamagedStreams, GarbageThatBeginsAMarkerOrTagDoesNotHideTheStream) {
     stream.insert(stream.end(), reference().bytes.begin(), reference().bytes.end());
     const auto run = decode(stream);
     EXPECT_TRUE(run.result) << tail;
-    EXPECT_GE(run.count(StreamDecoderErrorStatus::LOST_SYNC), 1u) << tail;
+    EXPECT_GE(run.count(StreamDecoderErrorStatus::NO_STREAM_MARKER), 1u) << tail;
     EXPECT_EQ(run.metadata.size(), 1u) << tail;
     EXPECT_EQ(run.frames.size(), 4u) << tail;
   }

@@ -41,6 +41,8 @@ TEST(StreamDecoderNames, TablesMatchTheEnumerators) {
   EXPECT_STREQ(StreamDecoderWriteStatusString[1], "VELK__STREAM_DECODER_WRITE_STATUS_ABORT");
   EXPECT_STREQ(StreamDecoderErrorStatusString[unsigned(StreamDecoderErrorStatus::FRAME_CRC_MISMATCH)],
                "VELK__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH");
+  EXPECT_STREQ(StreamDecoderErrorStatusString[unsigned(StreamDecoderErrorStatus::NO_STREAM_MARKER)],
+               "VELK__STREAM_DECODER_ERROR_STATUS_NO_STREAM_MARKER");
   StreamDecoder decoder;
   EXPECT_STREQ(decoder.get_state_string(), "VELK__STREAM_DECODER_UNINITIALIZED");
 }

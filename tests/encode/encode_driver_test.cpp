@@ -11,6 +11,11 @@ namespace {
 
 using velk::test::SignalKind;
 
+// What every encoding to standard output says: its header cannot receive the signature.
+std::string no_signature_warning(const std::string& base_name) {
+  return base_name + ": WARNING, cannot write back the MD5 signature when encoding to stdout; the stream has none\n";
+}
+
 Channels music(unsigned channels, unsigned bits, std::size_t samples, std::uint64_t seed = 3,
                unsigned rate = 44100) {
   return velk::test::make_signal(SignalKind::music, {rate, bits, channels}, samples, seed);
@@ -177,7 +182,8 @@ TEST(DriverMetadata, NoSeekTableAndNoWarningWithoutSeekPoints) {
   const DriverRun run = run_driver(Entry::wave, folder.write("a.wav", wave_bytes(music(1, 16, 100), 16)), "-",
                                    setup.options);
   ASSERT_EQ(run.result, 0) << run.messages;
-  EXPECT_EQ(run.messages, "");
+  // Only what every stream on standard output lacks.
+  EXPECT_EQ(run.messages, no_signature_warning("a.wav"));
   EXPECT_EQ(block_types(decode_stream(run.stdout_bytes)),
             (std::vector{MetadataType::VORBIS_COMMENT, MetadataType::PADDING}));
 }
@@ -359,9 +365,12 @@ TEST(DriverSectorAlign, FilesBecomeWholeSectorsInOrder) {
   EXPECT_EQ(outputs[2][0].size(), 1764u);  // 412 + 100 + 700 = 1212, padded by 552
   const Channels silence(2, std::vector<std::int32_t>(552, 0));
   EXPECT_EQ(joined(outputs), joined({inputs[0], inputs[1], inputs[2], silence}));
-  EXPECT_EQ(messages[0], "f0.wav: INFO: sector alignment causing 412 samples to be carried over\n");
-  EXPECT_EQ(messages[1], "f1.wav: INFO: sector alignment causing 512 samples to be carried over\n");
-  EXPECT_EQ(messages[2], "f2.wav: INFO: sector alignment causing 552 zero samples to be appended\n");
+  EXPECT_EQ(messages[0],
+            no_signature_warning("f0.wav") + "f0.wav: INFO: sector alignment causing 412 samples to be carried over\n");
+  EXPECT_EQ(messages[1],
+            no_signature_warning("f1.wav") + "f1.wav: INFO: sector alignment causing 512 samples to be carried over\n");
+  EXPECT_EQ(messages[2],
+            no_signature_warning("f2.wav") + "f2.wav: INFO: sector alignment causing 552 zero samples to be appended\n");
 }
 
 TEST(DriverSectorAlign, ExactLastFileGetsNoZeros) {
@@ -369,7 +378,7 @@ TEST(DriverSectorAlign, ExactLastFileGetsNoZeros) {
   std::vector<std::string> messages;
   const auto outputs = encode_aligned({{1176, 4}}, inputs, messages);
   EXPECT_EQ(outputs[0], inputs[0]);
-  EXPECT_EQ(messages[0], "");
+  EXPECT_EQ(messages[0], no_signature_warning("f0.wav"));
 }
 
 TEST(DriverSectorAlign, ShortCarryKeepsOnlyWhatWasRead) {

@@ -81,6 +81,32 @@ TEST(ExactPartitionSearch, CountsExactlyWhatIsWrittenAndNeverMoreThanTheEstimate
   }
 }
 
+// What the precision search compares: the estimated search's choice, untouched, with the size
+// the writer gives it (the estimate undercounts parameter 0 and overcounts negative values).
+TEST(EstimatedPartitionSearch, CountedExactlyKeepsItsChoiceAndCountsWhatIsWritten) {
+  struct Case {
+    std::size_t blocksize;
+    std::uint32_t predictor_order, min, max;
+    double scale;
+  };
+  const Case cases[] = {{4608, 12, 0, 6, 300}, {4608, 0, 0, 8, 0.3}, {1152, 4, 3, 3, 0.4}, {576, 32, 0, 6, 40},
+                        {4096, 2, 0, 15, 5000}, {1000, 1, 0, 0, 20}, {4, 4, 0, 0, 1}, {4608, 8, 2, 2, 0.0}};
+  std::uint32_t seed = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("block " + std::to_string(c.blocksize) + ", scale " + std::to_string(c.scale));
+    const auto residual = residual_of(c.blocksize - c.predictor_order, c.scale, seed++);
+    const PartitionSettings estimated{c.min, c.max, c.min < c.max};
+    PartitionSettings counted = estimated;
+    counted.count_exactly = true;
+    const Fit plain = fit(residual, c.predictor_order, estimated);
+    const Fit exact_size = fit(residual, c.predictor_order, counted);
+    EXPECT_EQ(exact_size.order, plain.order);
+    EXPECT_EQ(exact_size.parameters, plain.parameters);
+    EXPECT_EQ(exact_size.bits, exact_size.written);
+    EXPECT_EQ(coded_residual_bits(residual, c.predictor_order, plain.order, plain.parameters), plain.written);
+  }
+}
+
 TEST(ExactPartitionSearch, EscapesWhereNoParameterUpToFourteenFits) {
   // 24-bit noise residuals: about 2^23, past what parameter 14 codes in a few bits.
   std::mt19937 random(3);

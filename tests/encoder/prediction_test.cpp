@@ -266,23 +266,14 @@ TEST(PredictionSlots, ChooseSixtyFourBitsOnlyWhereThirtyTwoCouldOverflow) {
   EXPECT_EQ(lpc_residual_slot(narrow, LpcResidualWidth::NARROW), &lpc_residual);
 }
 
-TEST(LpcPrecisionRange, KeepsSixteenBitSubframesWithinThirtyTwoBits) {
+TEST(LpcPrecisionRange, SearchTriesEveryPrecision) {
   SearchSettings search;
   search.qlp_coeff_precision = 12;
-  EXPECT_EQ(lpc_precision_range(search, 16, 12).min, 12u);
-  EXPECT_EQ(lpc_precision_range(search, 16, 12).max, 12u);
-
+  EXPECT_EQ(lpc_precision_range(search).min, 12u);
+  EXPECT_EQ(lpc_precision_range(search).max, 12u);
   search.qlp_coeff_precision_search = true;
-  const auto range = [&](unsigned sbps, unsigned order) {
-    const auto r = lpc_precision_range(search, sbps, order);
-    return std::array<unsigned, 2>{r.min, r.max};
-  };
-  EXPECT_EQ(range(16, 1), (std::array<unsigned, 2>{5, 15}));
-  EXPECT_EQ(range(16, 11), (std::array<unsigned, 2>{5, 5}));
-  EXPECT_EQ(range(16, 12), (std::array<unsigned, 2>{5, 4}));   // 32 - 16 - 12 = 4: nothing to try
-  EXPECT_EQ(range(16, 16), (std::array<unsigned, 2>{5, 0}));
-  EXPECT_EQ(range(16, 17), (std::array<unsigned, 2>{5, 15}));  // wraps in unsigned arithmetic
-  EXPECT_EQ(range(17, 12), (std::array<unsigned, 2>{5, 15}));
+  EXPECT_EQ(lpc_precision_range(search).min, 5u);
+  EXPECT_EQ(lpc_precision_range(search).max, 15u);
 }
 
 TEST(RiceParameterFromEstimate, RoundsAddsOneAndCaps) {

@@ -12,7 +12,8 @@ using test::SignalKind;
 using S = StreamEncoderState;
 using Result = EncoderVerifier::Result;
 
-// Settings under which every subframe is VERBATIM, so a sample outside the width is cut to it.
+// Settings under which every subframe is VERBATIM, so a sample outside the width would be cut
+// to it.
 EncoderConfig verbatim_only(unsigned bits) {
   EncoderConfig config = for_format(preset(0), 1, bits);
   config.verify = true;
@@ -53,35 +54,23 @@ TEST(StreamEncoderVerify, TheSampleEstimateDoesNotStopTheVerifyDecoder) {
   EXPECT_EQ(std::get<StreamInfo>(encoded.recorder.final_blocks[0].data).total_samples, 5000u);
 }
 
-TEST(StreamEncoderVerify, ASampleOutsideTheWidthIsAMismatchOfItsFrame) {
+TEST(StreamEncoderVerify, ASampleOutsideTheWidthIsRefusedBeforeTheVerifierSeesIt) {
+  // Cut to the width, the sample would be a mismatch of its frame; it never gets that far.
   Channels signal = make_signal(SignalKind::noise, 1, 8, 3000);
-  signal[0][1152 + 100] = 300;  // 9 bits: the 8-bit verbatim keeps 0x2C
+  signal[0][1152 + 100] = 300;
   StreamEncoder encoder;
   configure(encoder, verbatim_only(8));
   Recorder recorder;
   recorder.attach(encoder);
   ASSERT_EQ(encoder.init(), S::OK);
   EXPECT_FALSE(feed(encoder, signal, {}));
-  EXPECT_EQ(encoder.get_state(), S::VERIFY_MISMATCH_IN_AUDIO_DATA);
-  EXPECT_STREQ(encoder.get_state_string(), "VELK__STREAM_ENCODER_VERIFY_MISMATCH_IN_AUDIO_DATA");
-  EXPECT_EQ(encoder.get_verify_mismatch(), (VerifyMismatch{1252, 1, 0, 100, 300, 0x2C}));
-  EXPECT_EQ(recorder.frame_count(), 1u);  // the bad frame is not written
-  EXPECT_FALSE(encoder.encode_channels(std::vector<const std::int32_t*>{signal[0].data()}, 1));
+  EXPECT_EQ(encoder.get_state(), S::SAMPLE_OUT_OF_RANGE);
+  EXPECT_STREQ(encoder.get_state_string(), "VELK__STREAM_ENCODER_SAMPLE_OUT_OF_RANGE");
+  EXPECT_EQ(encoder.get_verify_mismatch(), VerifyMismatch{});
+  EXPECT_EQ(recorder.frame_count(), 0u);  // nothing of the call was taken
   EXPECT_FALSE(encoder.finish());
-  EXPECT_EQ(encoder.get_finish_state(), S::VERIFY_MISMATCH_IN_AUDIO_DATA);
-  EXPECT_EQ(encoder.get_verify_mismatch(), (VerifyMismatch{1252, 1, 0, 100, 300, 0x2C}));
+  EXPECT_EQ(encoder.get_finish_state(), S::SAMPLE_OUT_OF_RANGE);
   EXPECT_TRUE(recorder.final_blocks.empty());
-}
-
-TEST(StreamEncoderVerify, AMismatchInTheLastFrameFailsFinish) {
-  Channels signal = make_signal(SignalKind::noise, 1, 16, 2000);
-  signal[0][1999] = -40000;
-  const Encoding encoded = encode(signal, verbatim_only(16), {500, false});
-  EXPECT_TRUE(encoded.encoded);  // the partial block waits for finish
-  EXPECT_FALSE(encoded.finished);
-  EXPECT_EQ(encoded.finish_state, S::VERIFY_MISMATCH_IN_AUDIO_DATA);
-  EXPECT_EQ(encoded.mismatch, (VerifyMismatch{1999, 1, 0, 847, -40000, -40000 + 65536}));
-  EXPECT_TRUE(encoded.recorder.final_blocks.empty());
 }
 
 // ---- the verifier fed what a write callback passed on ----

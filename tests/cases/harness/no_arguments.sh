@@ -1,1 +1,1 @@
-velk
+on_terminal stdin velk

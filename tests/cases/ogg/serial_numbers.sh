@@ -1,4 +1,5 @@
-# --serial-number: the first file gets the number given and each next file one more; without
+# --serial-number: the first file gets the number given (0 to 4294967295, anything else
+# refused) and each next file one more, wrapping; without
 # it the files of a run get consecutive numbers from a random start. Decoding follows the
 # first stream, or with --serial-number only the stream of that number.
 serial() { python3 "$CASE_DIR/ogg_pages.py" serial "$1"; }
@@ -7,10 +8,12 @@ make_test_wav --samples 9000 --seed 2 b.wav
 make_test_wav --samples 5000 --seed 3 c.wav
 velk -s --ogg --serial-number=7 a.wav b.wav
 echo "a: $(serial a.ogg), b: $(serial b.ogg)"
-velk -s -f --ogg --serial-number=-1 a.wav b.wav
+velk -s -f --ogg --serial-number=4294967295 a.wav b.wav
 echo "a: $(serial a.ogg), b: $(serial b.ogg)"
-velk -s -f --ogg --serial-number=4294967296 c.wav
-echo "c: $(serial c.ogg)"
+for value in -1 4294967296; do
+  velk -s -f --ogg --serial-number=$value c.wav; echo "$value: status $?"
+done
+[ -e c.ogg ] || echo "c.ogg: not made"
 velk -s -f --ogg a.wav b.wav
 first=$(serial a.ogg) second=$(serial b.ogg)
 [ $(((first + 1) & 0xFFFFFFFF)) -eq "$second" ] && echo "random start: consecutive"

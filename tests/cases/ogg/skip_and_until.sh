@@ -13,7 +13,10 @@ for range in "--skip=1000 --until=+500" "--until=+1000" "--until=-100" "--skip=0
 done
 velk -s -d --skip=7 --until=+1 --force-raw-format --endian=little --sign=signed -c in.ogg |
   cmp - <(tail -c +$((45 + 7 * 4)) original.wav | head -c 4) && echo "raw to stdout: sample 7"
-# A skip past the end, or from a pipe, fails as on the native stream.
+# A skip past the end fails as on the native stream; standard input redirected from a file is
+# sought in, and a pipe is decoded up to the skip point.
 velk -s -d --skip=60001 -o past.wav in.ogg
-velk -s -d --ogg --skip=10 -o piped.wav - < in.ogg
+velk -s -f -d --skip=10 -o native.wav in.velk
+velk -s -d --ogg --skip=10 -o piped.wav - < in.ogg && cmp piped.wav native.wav && echo "redirected: as the native stream"
+cat in.ogg | velk -s -d -f --ogg --skip=10 -o piped.wav - && cmp piped.wav native.wav && echo "piped: as the native stream"
 ls

@@ -1,2 +1,2 @@
-# Options without file names still give the short usage.
-velk -s -V -8
+# Options without file names, at a terminal, still give the short usage.
+on_terminal stdin velk -s -V -8

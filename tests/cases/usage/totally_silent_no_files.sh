@@ -1,2 +1,2 @@
 # Verbosity 0 silences even the short usage.
-velk --totally-silent
+on_terminal stdin velk --totally-silent

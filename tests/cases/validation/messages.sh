@@ -1,9 +1,11 @@
 # Each row: the options, then the exit status, the number of usage hints on standard output
-# and what went to standard error. The first problem found ends the run; no file is opened.
+# and on standard error (the hint is a diagnostic: it never goes with the output), and the
+# message on standard error. The first problem found ends the run; no file is opened.
 row() {
   velk -s "$@" > out.txt 2> err.txt
   local status=$?
-  echo "$status $(grep -c 'for a usage summary' out.txt) $(cat err.txt)"
+  echo "$status $(grep -c 'for a usage summary' out.txt) $(grep -c 'for a usage summary' err.txt)" \
+       "$(grep -v 'for a usage summary' err.txt)"
 }
 row --cue=1.1 a.wav
 row -t --skip=5 a.velk
