@@ -4,6 +4,7 @@
 
 #include "program/console.h"
 #include "program/file_stats.h"
+#include "program/thread_count.h"
 #include "cli/output_naming.h"
 #include "cli/per_file.h"
 #include "decode/decode_driver.h"
@@ -31,6 +32,7 @@ program::DecodeOptions make_decode_options(const program::ProgramOptions& option
   program::DecodeOptions decode;
   decode.decode_through_errors = options.decode_through_errors;
   decode.decode_gain = options.decode_gain;
+  decode.threads = program::thread_count(options.threads);
   decode.ogg_input = options.ogg_transport || ends_with_ignoring_case(input_name, ".ogg");
   decode.take_serial_from_stream = !options.serial_number_given;
   decode.serial_number = options.serial_number;

@@ -6,6 +6,7 @@
 
 #include "program/console.h"
 #include "program/file_stats.h"
+#include "program/thread_count.h"
 #include "program/input_file.h"
 #include "cli/input_format.h"
 #include "cli/output_naming.h"
@@ -45,6 +46,7 @@ program::EncodeOptions make_encode_options(program::ProgramOptions& options, pro
   encode.skip_spec = skip;
   encode.until_spec = until;
   encode.encoder = options.encoder;
+  encode.threads = program::thread_count(options.threads);
   encode.ogg_transport = options.ogg_transport;
   encode.serial_number = next_serial_number(options);
   encode.padding = options.padding;

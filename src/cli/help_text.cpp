@@ -64,6 +64,7 @@ constexpr const char* kOptionSummary =
     "  -s, --silent                 Do not write runtime encode/decode statistics\n"
     "      --totally-silent         Do not print anything, including errors\n"
     "  -f, --force                  Force overwriting of output files\n"
+    "  -j, --threads=#              Threads to use; 0, the default, uses every CPU\n"
     "  -o, --output-name=FILENAME   Force the output file name\n"
     "      --output-prefix=STRING   Prepend STRING to output names\n"
     "      --delete-input-file      Deletes after a successful encode/decode\n"

@@ -11,6 +11,7 @@
 #include "program/seekpoint_spec.h"
 #include "program/c_numbers.h"
 #include "program/console.h"
+#include "program/thread_count.h"
 #include "cli/option_table.h"
 #include "cli/presets.h"
 #include "cli/tag_option.h"
@@ -216,6 +217,7 @@ HandlerResult handle_letter(program::ProgramOptions& options, int letter, const 
     case 'c': options.write_to_stdout = true; break;
     case 's': program::set_verbosity(1); break;
     case 'f': options.force_overwrite = true; break;
+    case 'j': return set_number(options.threads, argument, program::kMaxThreads, "-j");
     case 'o': options.output_name = argument; break;
     case 'F': options.decode_through_errors = true; break;
     case 'T': return add_tag(options, argument);

@@ -14,7 +14,7 @@ using L = LongOnlyOption;
 
 }  // namespace
 
-const std::array<option, 85> kLongOptions = {{
+const std::array<option, 86> kLongOptions = {{
     with_letter("help", no_argument, 'h'),
     with_letter("explain", no_argument, 'H'),
     with_letter("version", no_argument, 'v'),
@@ -25,6 +25,7 @@ const std::array<option, 85> kLongOptions = {{
     with_letter("silent", no_argument, 's'),
     long_only("totally-silent", no_argument, L::TOTALLY_SILENT),
     with_letter("force", no_argument, 'f'),
+    with_letter("threads", required_argument, 'j'),
     long_only("delete-input-file", no_argument, L::DELETE_INPUT_FILE),
     long_only("output-prefix", required_argument, L::OUTPUT_PREFIX),
     with_letter("output-name", required_argument, 'o'),

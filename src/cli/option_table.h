@@ -8,7 +8,7 @@
 
 namespace velk::cli {
 
-inline constexpr const char* kShortOptions = "0123456789ab:cdefFhHl:mMo:pP:q:r:sS:tT:vVx:";
+inline constexpr const char* kShortOptions = "0123456789ab:cdefFhHj:l:mMo:pP:q:r:sS:tT:vVx:";
 
 // Codes of the long options without a short letter (above every character code).
 enum class LongOnlyOption : int {
@@ -65,6 +65,6 @@ enum class LongOnlyOption : int {
 inline constexpr const char* kApplyReplayGainOptionName = "apply-replaygain-which-is-not-lossless";
 
 // 84 options and the terminating entry.
-extern const std::array<option, 85> kLongOptions;
+extern const std::array<option, 86> kLongOptions;
 
 }  // namespace velk::cli

@@ -51,6 +51,7 @@ struct ProgramOptions {
   bool blocksize_given = false;
   bool partition_orders_given = false;
   bool force_overwrite = false;
+  unsigned threads = 0;  // -j: 0 means the available CPUs (see program::thread_count)
   bool decode_through_errors = false;
   DecodeGainSpec decode_gain;
   bool test_mode = false;
@@ -101,6 +102,7 @@ struct EncodeOptions {
   SkipUntilSpec skip_spec;
   SkipUntilSpec until_spec;  // without --until: relative, 0 samples
   EncoderSettings encoder;   // the input's format and total are the driver's to add
+  unsigned threads = 1;      // -j resolved: at least 1
   bool ogg_transport = false;
   std::int32_t serial_number = 0;
   int padding = -1;  // -1: no PADDING block
@@ -128,6 +130,7 @@ struct EncodeOptions {
 struct DecodeOptions {
   bool decode_through_errors = false;
   DecodeGainSpec decode_gain;
+  unsigned threads = 1;  // -j resolved: at least 1
   bool ogg_input = false;
   bool take_serial_from_stream = true;
   std::int32_t serial_number = 0;

@@ -130,6 +130,8 @@ TEST(OptionParser, NumbersAreWholeNumbersInTheirRange) {
   EXPECT_EQ(parse_ok({"--sample-rate=2147483647"}).raw_sample_rate, 2147483647);
   EXPECT_EQ(parse_ok({"--input-size=3000000000"}).raw_input_size, 3000000000);
   EXPECT_EQ(parse_ok({"--compression-level=3"}).encoder.max_lpc_order, 6u);
+  EXPECT_EQ(parse_ok({"-j", "0"}).threads, 0u);  // the available CPUs, resolved per file
+  EXPECT_EQ(parse_ok({"--threads=64"}).threads, 64u);
   program::ProgramOptions options = parse_ok({"--serial-number=4294967295"});
   EXPECT_TRUE(options.serial_number_given);
   EXPECT_EQ(options.serial_number, -1);  // the 32 bits of the field, held signed
@@ -143,7 +145,7 @@ TEST(OptionParser, NumbersAreWholeNumbersInTheirRange) {
       {"--channels=-3"},      {"--channels=2ch"},   {"--bps=16.0"},         {"--sample-rate=2147483648"},
       {"--input-size=-1"},    {"--input-size=9223372036854775808"},        {"--serial-number=-1"},
       {"--serial-number=4294967296"}, {"--compression-level=x"},           {"--compression-level=10"},
-      {"--compression-level=9"},
+      {"--compression-level=9"}, {"-j", "65"},           {"--threads=-1"},       {"-j", "two"},
   };
   for (const auto& args : refused_values) {
     SCOPED_TRACE(args.back());
