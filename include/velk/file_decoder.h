@@ -3,7 +3,7 @@
 // frames, metadata and errors on to its client.
 //
 // Usage: set_filename() ("-" or no name: standard input), the write, metadata and error
-// callbacks, md5 checking and the metadata filter; init(); decode_metadata(), decode_all() or
+// callbacks, md5 checking, the threads and the metadata filter; init(); decode_metadata(), decode_all() or
 // the other decode operations and seek_to_sample() (not on a pipe); finish(), whose result
 // is false exactly for an MD5 mismatch. Setters succeed only while UNINITIALIZED; finish()
 // closes the file (never standard input) and restores every default of this layer and the
@@ -71,6 +71,10 @@ class FileDecoder {
   [[nodiscard]] bool set_metadata_callback(MetadataCallback callback);
   [[nodiscard]] bool set_error_callback(ErrorCallback callback);
   [[nodiscard]] bool set_md5_check(bool value);
+  // Threads the decode may use, 1 (the default) or more; 0 is refused. With more than one, the
+  // MD5 check runs on a thread of its own. The callbacks run on the calling thread whatever
+  // the number, and what they are given does not depend on it.
+  [[nodiscard]] bool set_threads(unsigned threads);
   [[nodiscard]] bool respond_to_type(MetadataType type);
   [[nodiscard]] bool ignore_type(MetadataType type);
   [[nodiscard]] bool respond_to_all();
@@ -87,6 +91,7 @@ class FileDecoder {
   // After an init that gave INVALID_CALLBACK: which callback was missing ("write callback", ...).
   const char* get_missing_callback() const { return missing_callback_; }
   bool get_md5_check() const { return seekable().get_md5_check(); }
+  unsigned get_threads() const { return threads_; }
   unsigned get_channels() const { return seekable().get_channels(); }
   ChannelAssignment get_channel_assignment() const { return seekable().get_channel_assignment(); }
   unsigned get_bits_per_sample() const { return seekable().get_bits_per_sample(); }
@@ -138,6 +143,7 @@ class FileDecoder {
 
   std::unique_ptr<std::FILE, FileCloser> owned_file_;  // a named input
   std::FILE* file_ = nullptr;                          // the input: the named file or stdin
+  unsigned threads_ = 1;
   bool input_seekable_ = false;
   bool close_failed_ = false;
   const char* missing_callback_ = nullptr;

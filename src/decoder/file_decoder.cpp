@@ -53,6 +53,7 @@ FileDecoderState FileDecoder::init() {
   input_seekable_ = fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode);
 
   // The seekable decoder is uninitialised here, so it takes every callback.
+  seekable().set_md5_threaded(threads_ > 1);
   if (!install_file_callbacks() || seekable().init() != SeekableStreamDecoderState::OK)
     return state_ = FileDecoderState::SEEKABLE_STREAM_DECODER_ERROR;
   return state_ = FileDecoderState::OK;
@@ -99,6 +100,7 @@ bool FileDecoder::finish() {
   write_callback_ = nullptr;
   metadata_callback_ = nullptr;
   error_callback_ = nullptr;
+  threads_ = 1;
   // A layer below that never got to init still holds the client's settings; a new one holds
   // none.
   seekable_.reset();
@@ -135,6 +137,12 @@ bool FileDecoder::set_error_callback(ErrorCallback callback) {
 }
 
 bool FileDecoder::set_md5_check(bool value) { return settable() && seekable().set_md5_check(value); }
+bool FileDecoder::set_threads(unsigned threads) {
+  if (!settable() || threads == 0) return false;
+  threads_ = threads;
+  return true;
+}
+
 bool FileDecoder::respond_to_type(MetadataType type) { return settable() && seekable().respond_to_type(type); }
 bool FileDecoder::ignore_type(MetadataType type) { return settable() && seekable().ignore_type(type); }
 bool FileDecoder::respond_to_all() { return settable() && seekable().respond_to_all(); }
