@@ -4,6 +4,7 @@
 #include "format/signature_hasher.h"
 #include "format/allocation.h"
 
+#include <chrono>
 #include <cstring>
 #include <system_error>
 
@@ -87,31 +88,51 @@ void SignatureHasher::frame_added(std::size_t bytes) {
   if (++batch.frames >= kBatchFrames) hand_over();
 }
 
-void SignatureHasher::hand_over() {
-  {
-    const std::lock_guard lock(mutex_);
-    batches_[filling_].full = true;
+namespace {
+// About the time the decoding thread takes to fill a batch.
+constexpr auto kPolling = std::chrono::microseconds(1500);
+}  // namespace
+
+template <typename Ready>
+void SignatureHasher::wait_for(Ready ready, std::condition_variable& wake, std::atomic<bool>& sleeping) {
+  const auto until = std::chrono::steady_clock::now() + kPolling;
+  for (unsigned polls = 1; !ready(); ++polls) {
+    if (polls % 256 != 0 || std::chrono::steady_clock::now() < until) continue;
+    std::unique_lock lock(mutex_);
+    sleeping = true;
+    // Checked again under the lock after `sleeping` is set: a side that makes it true after
+    // this sees `sleeping` and notifies under the same lock.
+    wake.wait(lock, ready);
+    sleeping = false;
+    return;
   }
-  batch_full_.notify_one();
+}
+
+void SignatureHasher::notify(std::mutex& mutex, std::condition_variable& wake, const std::atomic<bool>& sleeping) {
+  if (!sleeping) return;
+  {
+    const std::lock_guard lock(mutex);
+  }
+  wake.notify_one();
+}
+
+void SignatureHasher::hand_over() {
+  batches_[filling_].full = true;
+  notify(mutex_, batch_full_, worker_sleeping_);
   filling_ = (filling_ + 1) % kBuffers;
-  std::unique_lock lock(mutex_);
-  batch_free_.wait(lock, [&] { return !batches_[filling_].full; });
+  Batch& next = batches_[filling_];
+  wait_for([&] { return !next.full; }, batch_free_, filler_sleeping_);
 }
 
 void SignatureHasher::wait_idle() {
-  std::unique_lock lock(mutex_);
-  batch_free_.wait(lock, [&] {
-    for (const Batch& batch : batches_)
-      if (batch.full) return false;
-    return true;
-  });
+  for (const Batch& batch : batches_) wait_for([&] { return !batch.full; }, batch_free_, filler_sleeping_);
 }
 
 void SignatureHasher::stop() {
   if (!worker_.joinable()) return;
+  stopping_ = true;
   {
     const std::lock_guard lock(mutex_);
-    stopping_ = true;
   }
   batch_full_.notify_one();
   worker_.join();
@@ -125,20 +146,15 @@ void SignatureHasher::stop() {
 }
 
 void SignatureHasher::work() {
-  std::size_t next = 0;
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    batch_full_.wait(lock, [&] { return batches_[next].full || stopping_; });
-    if (stopping_) return;  // what is left is not wanted: finish() waits for it before stopping
+  for (std::size_t next = 0;; next = (next + 1) % kBuffers) {
     Batch& batch = batches_[next];
-    lock.unlock();
+    wait_for([&] { return batch.full || stopping_; }, batch_full_, worker_sleeping_);
+    if (stopping_) return;  // what is left is not wanted: finish() waits for it before stopping
     md5_update(context_, std::span<const std::uint8_t>(batch.bytes.data(), batch.used));
-    lock.lock();
     batch.used = 0;
     batch.frames = 0;
     batch.full = false;
-    batch_free_.notify_all();
-    next = (next + 1) % kBuffers;
+    notify(mutex_, batch_free_, filler_sleeping_);
   }
 }
 

@@ -1,7 +1,9 @@
 // The decoded audio's MD5 signature, worked out either as the samples come or on a thread of
 // its own. The thread is fed in batches (up to kBatchFrames frames' bytes a wake-up, in a few
 // buffers that are reused), so that it costs the decoding thread about one copy of the bytes
-// and memory stays the same whatever the stream's length.
+// and memory stays the same whatever the stream's length. Either side that finds nothing to do
+// polls for a short while before it sleeps: a thread woken for every batch tends to be woken
+// on the CPU of the thread that woke it, on a busy machine, and the two then take turns.
 //
 // Usage: set_threaded() before start(); start() before each signature; then any mix of update()
 // and accumulate() in stream order; finish() gives the digest (and stops the thread).
@@ -9,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +27,8 @@ namespace velk {
 class SignatureHasher {
  public:
   static constexpr unsigned kBatchFrames = 32;
-  static constexpr std::size_t kBatchBytes = std::size_t{256} << 10;  // a batch closes early above this
-  static constexpr std::size_t kBuffers = 3;
+  static constexpr std::size_t kBatchBytes = std::size_t{1024} << 10;  // a batch closes early above this
+  static constexpr std::size_t kBuffers = 6;
 
   SignatureHasher() = default;
   ~SignatureHasher();
@@ -53,8 +56,14 @@ class SignatureHasher {
     std::vector<std::uint8_t> bytes;  // capacity kBatchBytes, or one frame's bytes if more
     std::size_t used = 0;
     unsigned frames = 0;
-    bool full = false;  // handed to the hashing thread, which sets it back once hashed
+    std::atomic<bool> full = false;  // handed to the hashing thread, which sets it back once hashed
   };
+
+  // Waits until ready() holds: polls, then sleeps on `wake` with `sleeping` set, so that the
+  // other side knows to notify.
+  template <typename Ready>
+  void wait_for(Ready ready, std::condition_variable& wake, std::atomic<bool>& sleeping);
+  static void notify(std::mutex& mutex, std::condition_variable& wake, const std::atomic<bool>& sleeping);
 
   [[nodiscard]] std::uint8_t* room_for(std::size_t bytes);  // in the batch being filled
   void frame_added(std::size_t bytes);
@@ -70,8 +79,10 @@ class SignatureHasher {
   std::condition_variable batch_full_;
   std::condition_variable batch_free_;
   std::array<Batch, kBuffers> batches_;
+  std::atomic<bool> worker_sleeping_ = false;
+  std::atomic<bool> filler_sleeping_ = false;
   std::size_t filling_ = 0;  // the batch the decoding thread fills
-  bool stopping_ = false;
+  std::atomic<bool> stopping_ = false;
 };
 
 }  // namespace velk
