@@ -27,6 +27,9 @@
 
 namespace velk {
 
+class FramesAhead;
+struct AheadFrame;
+
 enum class FileDecoderState : unsigned {
   OK = 0,
   END_OF_FILE = 1,
@@ -72,8 +75,9 @@ class FileDecoder {
   [[nodiscard]] bool set_error_callback(ErrorCallback callback);
   [[nodiscard]] bool set_md5_check(bool value);
   // Threads the decode may use, 1 (the default) or more; 0 is refused. With more than one, the
-  // MD5 check runs on a thread of its own. The callbacks run on the calling thread whatever
-  // the number, and what they are given does not depend on it.
+  // MD5 check runs on a thread of its own; with three or more, on input that can be sought in,
+  // that many less one decode frames ahead until the first seek. The callbacks run on the
+  // calling thread whatever the number, and what they are given does not depend on it.
   [[nodiscard]] bool set_threads(unsigned threads);
   [[nodiscard]] bool respond_to_type(MetadataType type);
   [[nodiscard]] bool ignore_type(MetadataType type);
@@ -128,6 +132,8 @@ class FileDecoder {
   SeekableStreamDecoder& seekable() { return *seekable_; }
   const SeekableStreamDecoder& seekable() const { return *seekable_; }
   [[nodiscard]] bool install_file_callbacks();
+  const AheadFrame* frame_ahead(std::uint64_t offset, std::uint64_t header_end, const FrameHeader& header);
+  void stop_frames_ahead();
   template <typename Operation>
   [[nodiscard]] bool run_decoder(Operation operation);
 
@@ -144,6 +150,9 @@ class FileDecoder {
   std::unique_ptr<std::FILE, FileCloser> owned_file_;  // a named input
   std::FILE* file_ = nullptr;                          // the input: the named file or stdin
   unsigned threads_ = 1;
+  std::unique_ptr<FramesAhead> ahead_;  // started at the first frame
+  bool ahead_given_up_ = false;
+  std::uint64_t origin_ = 0;  // the input's offset at init: where the stream decoder's count starts
   bool input_seekable_ = false;
   bool close_failed_ = false;
   const char* missing_callback_ = nullptr;

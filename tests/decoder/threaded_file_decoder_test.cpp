@@ -1,7 +1,7 @@
 // The FileDecoder with more than one thread: the setting itself, and for intact and damaged
-// streams exactly what one thread gives (frames, errors and their order, states, the signature
-// verdict), whether the client hands the signature bytes over or leaves the packing to the
-// decoder.
+// streams exactly what one thread gives (frames with their subframe records, errors and their
+// order, states, the signature verdict), whether the client hands the signature bytes over or
+// leaves the packing to the decoder.
 #include "velk/file_decoder.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +41,7 @@ class TempFile {
 struct Seen {
   std::vector<Event> events;
   Channels samples;
+  std::vector<std::int64_t> subframes;  // of every frame and channel: type, order, what it borrows
   bool decoded = false;
   FileDecoderState state = FileDecoderState::UNINITIALIZED;
   StreamDecoderState stream_state = StreamDecoderState::UNINITIALIZED;
@@ -57,6 +58,31 @@ Seen decode(const std::string& path, unsigned threads, std::optional<std::uint64
   unsigned frame_count = 0;
   EXPECT_TRUE(decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> channels) {
     seen.events.push_back({false, {}, frame.header.number, frame.header.blocksize});
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+      const Subframe& subframe = frame.subframes[c];
+      seen.subframes.push_back(static_cast<std::int64_t>(subframe.type));
+      std::span<const std::int32_t> lent;
+      const EntropyCodingMethod* method = nullptr;
+      if (subframe.type == SubframeType::VERBATIM) lent = subframe.verbatim.data;
+      if (subframe.type == SubframeType::FIXED) {
+        lent = subframe.fixed.residual;
+        method = &subframe.fixed.entropy_coding_method;
+        seen.subframes.push_back(subframe.fixed.order);
+      }
+      if (subframe.type == SubframeType::LPC) {
+        lent = subframe.lpc.residual;
+        method = &subframe.lpc.entropy_coding_method;
+        seen.subframes.push_back(subframe.lpc.order);
+        seen.subframes.push_back(subframe.lpc.qlp_coeff[0]);
+      }
+      seen.subframes.push_back(static_cast<std::int64_t>(lent.size()));
+      for (const std::int32_t value : lent) seen.subframes.back() = seen.subframes.back() * 31 + value;
+      if (method != nullptr && method->contents != nullptr) {
+        seen.subframes.push_back(method->partition_order);
+        for (std::uint32_t p = 0; p < (1u << method->partition_order); ++p)
+          seen.subframes.push_back(method->contents->parameters[p]);
+      }
+    }
     seen.samples.resize(std::max(seen.samples.size(), channels.size()));
     for (std::size_t c = 0; c < channels.size(); ++c)
       seen.samples[c].insert(seen.samples[c].end(), channels[c], channels[c] + frame.header.blocksize);

@@ -79,6 +79,8 @@ same "raw big-endian" -d --force-raw-format --endian=big --sign=unsigned -o out.
 same "aiff" -d --force-aiff-format -o out.wav flipped.velk
 same "analysis" -a -o out.wav flipped.velk
 same "analysis -F" -a -F -o out.wav flipped.velk
+same "analysis, residuals" -a --residual-text -o out.wav a.velk
+same "analysis, residuals, verbatim" -a --residual-text -o out.wav syncs_flipped.velk
 from=flipped.velk same "standard input" -t -
 from=a.velk same "standard input, decode" -d -o out.wav -
 same "ogg: test" -t --ogg a.ogg
