@@ -65,7 +65,7 @@ bool FramesAhead::start(int fd, std::uint64_t origin, std::uint64_t first, std::
   if (!allocating([&] {
     stream_info_ = stream_info;
     chunks_.clear();
-    chunks_.resize(std::size_t{workers} * kChunksPerWorker);
+    chunks_.resize(std::size_t{workers} + kSpareChunks);
     workers_.reserve(workers);
   })) {
     return false;
@@ -118,6 +118,10 @@ const AheadFrame* FramesAhead::find(std::uint64_t offset, std::uint64_t header_e
 }
 
 void FramesAhead::work() {
+  // One decoder for all the chunks, so that its storage is made once.
+  StreamDecoderCore decoder;
+  ChunkReading reading;
+  if (!prepare(decoder, reading)) return;
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] {
@@ -132,7 +136,7 @@ void FramesAhead::work() {
     chunk.done = false;
     chunk.count = 0;
     lock.unlock();
-    decode_chunk(chunk);
+    decode_chunk(decoder, reading, chunk);
     lock.lock();
     chunk.taken = false;
     chunk.done = true;
@@ -140,48 +144,52 @@ void FramesAhead::work() {
   }
 }
 
-// Every frame whose sync lies in the chunk, read on past its end for the last one.
-void FramesAhead::decode_chunk(Chunk& chunk) {
-  const std::uint64_t begin = first_ + chunk.index * kChunkBytes;
-  const std::uint64_t end = std::min<std::uint64_t>(begin + kChunkBytes, length_);
-  std::uint64_t position = begin;
-  StreamDecoderCore decoder;
+bool FramesAhead::prepare(StreamDecoderCore& decoder, ChunkReading& reading) {
   const bool configured =
-      decoder.set_read_callback([&](std::span<std::uint8_t> room, std::size_t& bytes) {
-        const std::uint64_t left = length_ - std::min(position, length_);
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>({bytes, room.size(), left}));
+      decoder.set_read_callback([this, &reading](std::span<std::uint8_t> room, std::size_t& bytes) {
+        const std::uint64_t left = length_ - std::min(reading.position, length_);
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>({bytes, room.size(), left}));
         if (want == 0 || stopping_) {
           bytes = 0;
           return StreamDecoderReadStatus::END_OF_STREAM;
         }
-        const std::uint64_t at = origin_ + position;
+        const std::uint64_t at = origin_ + reading.position;
         if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return StreamDecoderReadStatus::ABORT;
         const ssize_t got = pread(fd_, room.data(), want, static_cast<off_t>(at));
         if (got <= 0) return got == 0 ? StreamDecoderReadStatus::END_OF_STREAM : StreamDecoderReadStatus::ABORT;
         bytes = static_cast<std::size_t>(got);
-        position += bytes;
+        reading.position += bytes;
         return StreamDecoderReadStatus::CONTINUE;
       }) &&
-      decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> channels) {
-        const std::uint64_t offset = begin + decoder.get_frame_offset();
-        if (offset >= end || stopping_) return StreamDecoderWriteStatus::ABORT;
-        if (decoder.get_frame_error_count() != 0) return StreamDecoderWriteStatus::CONTINUE;
-        const bool kept = allocating([&] {
-          if (chunk.count == chunk.frames.size()) chunk.frames.emplace_back();
-          AheadFrame& ahead = chunk.frames[chunk.count];
-          ahead.offset = offset;
-          ahead.header_end = begin + decoder.get_frame_header_end();
-          ahead.end = begin + decoder.get_consumed_byte_count();
-          ahead.keep(frame, channels);
-        });
-        if (kept) ++chunk.count;
-        return StreamDecoderWriteStatus::CONTINUE;
-      }) &&
+      decoder.set_write_callback(
+          [this, &reading, &decoder](const Frame& frame, std::span<const std::int32_t* const> channels) {
+            const std::uint64_t offset = reading.begin + decoder.get_frame_offset();
+            if (offset >= reading.end || stopping_) return StreamDecoderWriteStatus::ABORT;
+            if (decoder.get_frame_error_count() != 0) return StreamDecoderWriteStatus::CONTINUE;
+            Chunk& chunk = *reading.chunk;
+            const bool kept = allocating([&] {
+              if (chunk.count == chunk.frames.size()) chunk.frames.emplace_back();
+              AheadFrame& ahead = chunk.frames[chunk.count];
+              ahead.offset = offset;
+              ahead.header_end = reading.begin + decoder.get_frame_header_end();
+              ahead.end = reading.begin + decoder.get_consumed_byte_count();
+              ahead.keep(frame, channels);
+            });
+            if (kept) ++chunk.count;
+            return StreamDecoderWriteStatus::CONTINUE;
+          }) &&
       decoder.set_metadata_callback([](const StreamMetadata&) {}) &&
       decoder.set_error_callback([](StreamDecoderErrorStatus) {});
-  if (!configured || decoder.init() != StreamDecoderState::SEARCH_FOR_METADATA ||
-      !decoder.start_at_frames(stream_info_))
-    return;
+  return configured && decoder.init() == StreamDecoderState::SEARCH_FOR_METADATA;
+}
+
+// Every frame whose sync lies in the chunk, read on past its end for the last one.
+void FramesAhead::decode_chunk(StreamDecoderCore& decoder, ChunkReading& reading, Chunk& chunk) {
+  reading.begin = first_ + chunk.index * kChunkBytes;
+  reading.end = std::min<std::uint64_t>(reading.begin + kChunkBytes, length_);
+  reading.position = reading.begin;
+  reading.chunk = &chunk;
+  if (!decoder.start_at_frames(stream_info_)) return;
   (void)decoder.decode_all();  // whatever it could not decode, the calling thread decodes itself
 }
 

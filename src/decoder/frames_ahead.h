@@ -12,8 +12,8 @@
 // false sync, the end of the file) meets no frame decoded ahead and is decoded on the calling
 // thread as with one thread.
 //
-// Memory: at most kChunksPerWorker chunks a worker, decoded or being decoded, whatever the
-// length of the stream.
+// Memory: at most one chunk a worker and kSpareChunks more, decoded or being decoded, whatever
+// the length of the stream.
 #pragma once
 
 #include <array>
@@ -30,6 +30,8 @@
 #include "velk/format.h"
 
 namespace velk {
+
+class StreamDecoderCore;
 
 // One frame decoded ahead: where it lies in the stream, the frame record and copies of what
 // its subframes borrow, its samples.
@@ -50,8 +52,8 @@ struct AheadFrame {
 
 class FramesAhead {
  public:
-  static constexpr std::size_t kChunkBytes = std::size_t{96} << 10;
-  static constexpr std::size_t kChunksPerWorker = 2;
+  static constexpr std::size_t kChunkBytes = std::size_t{32} << 10;
+  static constexpr std::size_t kSpareChunks = 2;  // kept beyond one a worker
 
   FramesAhead() = default;
   ~FramesAhead();
@@ -78,8 +80,15 @@ class FramesAhead {
     std::size_t count = 0;  // frames in use (the vector keeps the rest for reuse)
   };
 
+  // Where a worker's decoder reads: the chunk's bytes, then on to the end of its last frame.
+  struct ChunkReading {
+    std::uint64_t begin = 0, end = 0, position = 0;
+    Chunk* chunk = nullptr;
+  };
+
   void work();
-  void decode_chunk(Chunk& chunk);
+  [[nodiscard]] bool prepare(StreamDecoderCore& decoder, ChunkReading& reading);
+  void decode_chunk(StreamDecoderCore& decoder, ChunkReading& reading, Chunk& chunk);
 
   int fd_ = -1;
   std::uint64_t origin_ = 0;

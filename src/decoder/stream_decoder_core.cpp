@@ -208,13 +208,15 @@ bool StreamDecoderCore::flush() {
     return false;
   }
   last_block_size_ = 0;
+  bytes_from_client_ = 0;
   ahead_lookup_ = nullptr;
   state_ = StreamDecoderState::SEARCH_FOR_FRAME_SYNC;
   return true;
 }
 
 bool StreamDecoderCore::start_at_frames(const StreamMetadata& stream_info) {
-  if (state_ != StreamDecoderState::SEARCH_FOR_METADATA || !std::holds_alternative<StreamInfo>(stream_info.data))
+  if (state_ == StreamDecoderState::UNINITIALIZED || !std::holds_alternative<StreamInfo>(stream_info.data) ||
+      !flush_for_new_position())
     return false;
   if (!allocating([&] {
     stream_info_ = stream_info;

@@ -79,8 +79,8 @@ class StreamDecoderCore {
   const StreamMetadata* get_seek_table() const { return has_seek_table_ ? &seek_table_ : nullptr; }
 
   // ---- frames decoded elsewhere (see FramesAhead) ----
-  // Bytes consumed since init: the stream offset of the next byte, from where the input was
-  // then. Meaningless after a flush.
+  // Bytes consumed since init or the last flush: the stream offset of the next byte, from
+  // where the input was then.
   std::uint64_t get_consumed_byte_count() const { return bytes_from_client_ - input_.unconsumed_bytes(); }
   // Of the frame being read or just delivered, in that count: its sync, the end of its header.
   std::uint64_t get_frame_offset() const { return frame_offset_; }
@@ -91,8 +91,8 @@ class StreamDecoderCore {
   using AheadLookup =
       std::function<const AheadFrame*(std::uint64_t offset, std::uint64_t header_end, const FrameHeader& header)>;
   void set_ahead_lookup(AheadLookup lookup) { ahead_lookup_ = std::move(lookup); }
-  // Right after init, for a decoder of frames alone: goes on as after this STREAMINFO block,
-  // with a search for a frame sync.
+  // For a decoder of frames alone, after init, any number of times (each time on input moved
+  // to a new position): goes on as after this STREAMINFO block, with a search for a frame sync.
   [[nodiscard]] bool start_at_frames(const StreamMetadata& stream_info);
 
   // ---- driving ----
@@ -189,7 +189,7 @@ class StreamDecoderCore {
   std::uint32_t last_block_size_ = 0;
   std::uint64_t samples_decoded_ = 0;
   unsigned frame_errors_ = 0;  // reported since the current frame's sync
-  std::uint64_t bytes_from_client_ = 0;  // since init
+  std::uint64_t bytes_from_client_ = 0;  // since init or the last flush
   std::uint64_t frame_offset_ = 0;
   std::uint64_t frame_header_end_ = 0;
   AheadLookup ahead_lookup_;

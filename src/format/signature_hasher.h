@@ -27,8 +27,8 @@ namespace velk {
 class SignatureHasher {
  public:
   static constexpr unsigned kBatchFrames = 32;
-  static constexpr std::size_t kBatchBytes = std::size_t{1024} << 10;  // a batch closes early above this
-  static constexpr std::size_t kBuffers = 6;
+  static constexpr std::size_t kBatchBytes = std::size_t{512} << 10;  // a batch closes early above this
+  static constexpr std::size_t kBuffers = 4;
 
   SignatureHasher() = default;
   ~SignatureHasher();
