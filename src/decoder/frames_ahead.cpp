@@ -1,5 +1,9 @@
 // The workers that decode frames ahead, chunk by chunk in stream order, and the lookup the
 // calling thread's decoder makes for each frame.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64  // pread at 64-bit offsets on 32-bit platforms too
+#endif
+
 #include "decoder/frames_ahead.h"
 
 #include <unistd.h>
