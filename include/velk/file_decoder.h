@@ -76,7 +76,7 @@ class FileDecoder {
   [[nodiscard]] bool set_md5_check(bool value);
   // Threads the decode may use, 1 (the default) or more; 0 is refused. With more than one, the
   // MD5 check runs on a thread of its own; with three or more, on input that can be sought in,
-  // that many less one decode frames ahead until the first seek. The callbacks run on the
+  // that many less one (four at most) decode frames ahead until the first seek. The callbacks run on the
   // calling thread whatever the number, and what they are given does not depend on it.
   [[nodiscard]] bool set_threads(unsigned threads);
   [[nodiscard]] bool respond_to_type(MetadataType type);

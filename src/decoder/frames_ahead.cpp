@@ -57,6 +57,7 @@ FramesAhead::~FramesAhead() { stop(); }
 bool FramesAhead::start(int fd, std::uint64_t origin, std::uint64_t first, std::uint64_t length,
                         const StreamMetadata& stream_info, unsigned workers) {
   stop();
+  workers = std::min(workers, kMaxWorkers);
   if (workers == 0 || first >= length) return false;
   fd_ = fd;
   origin_ = origin;

@@ -54,13 +54,17 @@ class FramesAhead {
  public:
   static constexpr std::size_t kChunkBytes = std::size_t{32} << 10;
   static constexpr std::size_t kSpareChunks = 2;  // kept beyond one a worker
+  // Beyond this, more workers add nothing: the one MD5 stream and the delivery on the calling
+  // thread bound the speed (3 to 4 workers reach it), and on a busy machine they only take
+  // CPU time from those two.
+  static constexpr unsigned kMaxWorkers = 4;
 
   FramesAhead() = default;
   ~FramesAhead();
   FramesAhead(const FramesAhead&) = delete;
   FramesAhead& operator=(const FramesAhead&) = delete;
 
-  // Starts `workers` threads on the file `fd` from the stream offset `first` (a frame's sync)
+  // Starts `workers` threads (at most kMaxWorkers) on the file `fd` from the stream offset `first` (a frame's sync)
   // to `length`, offsets counted from `origin`, the file offset of the stream's first byte.
   // False, with nothing started, when no thread or memory could be had.
   [[nodiscard]] bool start(int fd, std::uint64_t origin, std::uint64_t first, std::uint64_t length,
