@@ -140,6 +140,7 @@ void FramesAhead::work() {
     chunk.taken = true;
     chunk.done = false;
     chunk.count = 0;
+    chunk.samples = 0;
     lock.unlock();
     decode_chunk(decoder, reading, chunk);
     lock.lock();
@@ -169,9 +170,12 @@ bool FramesAhead::prepare(StreamDecoderCore& decoder, ChunkReading& reading) {
       decoder.set_write_callback(
           [this, &reading, &decoder](const Frame& frame, std::span<const std::int32_t* const> channels) {
             const std::uint64_t offset = reading.begin + decoder.get_frame_offset();
-            if (offset >= reading.end || stopping_) return StreamDecoderWriteStatus::ABORT;
-            if (decoder.get_frame_error_count() != 0) return StreamDecoderWriteStatus::CONTINUE;
             Chunk& chunk = *reading.chunk;
+            const std::size_t samples = std::size_t{frame.header.blocksize} * channels.size();
+            const bool full = chunk.count > 0 && (chunk.count == kMaxChunkFrames ||
+                                                  samples > kMaxChunkSamples - std::min(chunk.samples, kMaxChunkSamples));
+            if (offset >= reading.end || full || stopping_) return StreamDecoderWriteStatus::ABORT;
+            if (decoder.get_frame_error_count() != 0) return StreamDecoderWriteStatus::CONTINUE;
             const bool kept = allocating([&] {
               if (chunk.count == chunk.frames.size()) chunk.frames.emplace_back();
               AheadFrame& ahead = chunk.frames[chunk.count];
@@ -180,7 +184,10 @@ bool FramesAhead::prepare(StreamDecoderCore& decoder, ChunkReading& reading) {
               ahead.end = reading.begin + decoder.get_consumed_byte_count();
               ahead.keep(frame, channels);
             });
-            if (kept) ++chunk.count;
+            if (kept) {
+              ++chunk.count;
+              chunk.samples += samples;
+            }
             return StreamDecoderWriteStatus::CONTINUE;
           }) &&
       decoder.set_metadata_callback([](const StreamMetadata&) {}) &&

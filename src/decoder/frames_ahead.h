@@ -12,8 +12,9 @@
 // false sync, the end of the file) meets no frame decoded ahead and is decoded on the calling
 // thread as with one thread.
 //
-// Memory: at most one chunk a worker and kSpareChunks more, decoded or being decoded, whatever
-// the length of the stream.
+// Memory: at most one chunk a worker and kSpareChunks more, decoded or being decoded, each of
+// at most kMaxChunkFrames frames and kMaxChunkSamples samples (or one frame bigger than that),
+// whatever the length of the stream.
 #pragma once
 
 #include <array>
@@ -54,6 +55,10 @@ class FramesAhead {
  public:
   static constexpr std::size_t kChunkBytes = std::size_t{32} << 10;
   static constexpr std::size_t kSpareChunks = 2;  // kept beyond one a worker
+  // A chunk keeps at most this many frames and samples (the frames of silence take a few
+  // bytes each); the frames after them are decoded on the calling thread.
+  static constexpr std::size_t kMaxChunkFrames = 64;
+  static constexpr std::size_t kMaxChunkSamples = std::size_t{64} << 10;  // all channels
   // Beyond this, more workers add nothing: the one MD5 stream and the delivery on the calling
   // thread bound the speed (3 to 4 workers reach it), and on a busy machine they only take
   // CPU time from those two.
@@ -82,6 +87,7 @@ class FramesAhead {
     bool done = false;   // its frames are in
     std::vector<AheadFrame> frames;
     std::size_t count = 0;  // frames in use (the vector keeps the rest for reuse)
+    std::size_t samples = 0;  // in those frames, all channels
   };
 
   // Where a worker's decoder reads: the chunk's bytes, then on to the end of its last frame.
