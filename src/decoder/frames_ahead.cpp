@@ -40,6 +40,8 @@ void AheadFrame::keep(const Frame& delivered, std::span<const std::int32_t* cons
 
 Frame AheadFrame::borrowing() const {
   Frame lent = frame;
+  // No channel past the frame's keeps what pointed into the worker's storage.
+  for (unsigned c = frame.header.channels; c < kMaxChannels; ++c) lent.subframes[c] = Subframe{};
   for (unsigned c = 0; c < frame.header.channels && c < kMaxChannels; ++c) {
     Subframe& subframe = lent.subframes[c];
     const std::span<const std::int32_t> copy(borrowed[c]);
