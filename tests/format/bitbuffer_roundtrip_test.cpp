@@ -285,7 +285,8 @@ TEST(BitBufferRoundTrip, RiceBlockWriterEqualsSingleWrites) {
   std::mt19937_64 rng(11);
   for (unsigned parameter = 0; parameter <= 30; ++parameter) {
     for (unsigned offset = 0; offset < 8; ++offset) {
-      std::vector<std::int32_t> values(700);
+      // An odd count: the block writer takes codes two by two, 256 per room check.
+      std::vector<std::int32_t> values(701);
       for (auto& v : values) v = random_residual(rng, parameter);
       // Codes of exactly 56 and 57 bits, on each side of the register's limit, and the extremes.
       const auto fold_to_value = [](std::uint32_t folded) {
@@ -300,6 +301,10 @@ TEST(BitBufferRoundTrip, RiceBlockWriterEqualsSingleWrites) {
       if (parameter < 2) {
         values[29] = 1;
         values[30] = std::int32_t{1} << 20;
+      }
+      // Long codes on both places of a pair at the ends of a room check.
+      if (parameter <= 25) {
+        for (const std::size_t at : {255, 256, 511, 700}) values[at] = fold_to_value(100u << parameter);
       }
       // The extremes where their unary parts stay short.
       if (parameter >= 20) {
