@@ -226,6 +226,36 @@ bool BitBuffer::write_signed_bits(std::int32_t value, unsigned bits) {
   return write_bits(static_cast<std::uint32_t>(value), bits);
 }
 
+bool BitBuffer::write_signed_block(std::span<const std::int32_t> values, unsigned bits) {
+  if (bits > 32) return false;
+  if (bits == 0 || values.empty()) return true;
+  if (!ensure_room(values.size() * bits + 64)) return false;
+  // The register of write_rice_block: the partial byte at the top, two fields at a time where
+  // they fit in 56 bits, and the whole bytes stored after each.
+  const std::uint64_t mask = low_mask(bits);
+  const bool two = 2 * bits <= 56;
+  std::uint8_t* at = buffer_.get() + (total_bits_ >> 3);
+  unsigned fill = static_cast<unsigned>(total_bits_ & 7);
+  std::uint64_t word = fill == 0 ? 0 : std::uint64_t{static_cast<std::uint8_t>(*at & (0xFF00u >> fill))} << 56;
+  std::size_t i = 0;
+  const auto put = [&](std::uint64_t code, unsigned length) {
+    word |= code << (64 - fill - length);
+    fill += length;
+    store_be64(at, word);
+    at += fill >> 3;
+    word <<= fill & 56;
+    fill &= 7;
+  };
+  if (two) {
+    for (; i + 1 < values.size(); i += 2)
+      put(((static_cast<std::uint32_t>(values[i]) & mask) << bits) | (static_cast<std::uint32_t>(values[i + 1]) & mask),
+          2 * bits);
+  }
+  for (; i < values.size(); ++i) put(static_cast<std::uint32_t>(values[i]) & mask, bits);
+  total_bits_ = static_cast<std::size_t>(at - buffer_.get()) * 8 + fill;
+  return true;
+}
+
 bool BitBuffer::write_bits64(std::uint64_t value, unsigned bits) {
   if (bits == 0) return true;
   if (bits > 64 || !ensure_room(bits)) return false;

@@ -333,6 +333,46 @@ TEST(BitBufferRoundTrip, RiceBlockWriterEqualsSingleWrites) {
   EXPECT_EQ(refused.total_bits(), 0u);
 }
 
+// The block writer of fixed-width fields keeps them in a register, two at a time up to 28
+// bits; it must give the single writer's bits from any starting bit, at every width.
+TEST(BitBufferRoundTrip, SignedBlockWriterEqualsSingleWrites) {
+  std::mt19937_64 rng(12);
+  for (unsigned bits = 0; bits <= 32; ++bits) {
+    for (unsigned offset = 0; offset < 8; ++offset) {
+      // Odd and even counts; values of the full width, the extremes among them.
+      for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{333}, std::size_t{4096}}) {
+        std::vector<std::int32_t> values(count);
+        for (auto& v : values) {
+          const auto random = static_cast<std::int32_t>(rng());
+          v = bits == 0 ? 0 : bits == 32 ? random : random >> (32 - bits);
+        }
+        if (bits > 0) {
+          values.front() = bits == 32 ? std::numeric_limits<std::int32_t>::min() : -(std::int32_t{1} << (bits - 1));
+          values.back() = bits == 32 ? std::numeric_limits<std::int32_t>::max() : (std::int32_t{1} << (bits - 1)) - 1;
+        }
+        BitBuffer single, block;
+        ASSERT_TRUE(single.init());
+        ASSERT_TRUE(block.init());
+        ASSERT_TRUE(single.write_bits(0x55, offset));
+        ASSERT_TRUE(block.write_bits(0x55, offset));
+        for (const std::int32_t v : values) ASSERT_TRUE(single.write_signed_bits(v, bits));
+        ASSERT_TRUE(block.write_signed_block(values, bits));
+        ASSERT_TRUE(single.write_bits(3, 2));
+        ASSERT_TRUE(block.write_bits(3, 2));
+        ASSERT_EQ(block.total_bits(), single.total_bits()) << "bits " << bits << " offset " << offset;
+        ASSERT_TRUE(single.pad_to_byte_boundary());
+        ASSERT_TRUE(block.pad_to_byte_boundary());
+        ASSERT_EQ(bytes_of(block), bytes_of(single)) << "bits " << bits << " offset " << offset << " count " << count;
+      }
+    }
+  }
+  BitBuffer refused;
+  ASSERT_TRUE(refused.init());
+  const std::int32_t one[] = {1};
+  EXPECT_FALSE(refused.write_signed_block(one, 33));
+  EXPECT_EQ(refused.total_bits(), 0u);
+}
+
 TEST(BitBufferRoundTrip, RiceExtremes) {
   // The most negative and largest values with k 14 need 2^18 zeros each; with a few bytes per
   // refill these codes span many refills of the reader.
