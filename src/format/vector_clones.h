@@ -3,7 +3,7 @@
 // picks the highest build the processor can run. The v4 build halves the instructions of the
 // integer loops even where the processor splits a 512-bit operation in two.
 // Only integer loops take this (the build forbids contraction into fused multiply-adds in any
-// case): both builds compute exactly the same values, so the output does not depend on the
+// case): all builds compute exactly the same values, so the output does not depend on the
 // processor.
 #pragma once
 
