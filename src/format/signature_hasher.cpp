@@ -70,12 +70,15 @@ Md5Digest SignatureHasher::finish() {
 }
 
 std::uint8_t* SignatureHasher::room_for(std::size_t bytes) {
-  if (batches_[filling_].used > 0 && bytes > batches_[filling_].bytes.size() - batches_[filling_].used) hand_over();
+  // With the packing's slack past the frame's bytes.
+  if (bytes > SIZE_MAX - kMd5PackSlack) return nullptr;
+  const std::size_t room = bytes + kMd5PackSlack;
+  if (batches_[filling_].used > 0 && room > batches_[filling_].bytes.size() - batches_[filling_].used) hand_over();
   Batch& batch = batches_[filling_];
   // A frame bigger than a batch (the widest blocks of many channels) gets a buffer of its size,
   // kept for the frames like it.
-  if (batch.bytes.size() < bytes && !allocating([&] {
-    batch.bytes.resize(bytes);
+  if (batch.bytes.size() < room && !allocating([&] {
+    batch.bytes.resize(room);
   })) {
     return nullptr;
   }
