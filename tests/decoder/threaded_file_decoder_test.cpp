@@ -41,7 +41,7 @@ class TempFile {
 struct Seen {
   std::vector<Event> events;
   Channels samples;
-  std::vector<std::int64_t> subframes;  // of every frame and channel: type, order, what it borrows
+  std::vector<std::uint64_t> subframes;  // of every frame and channel: type, order, what it borrows (hashed)
   bool decoded = false;
   FileDecoderState state = FileDecoderState::UNINITIALIZED;
   StreamDecoderState stream_state = StreamDecoderState::UNINITIALIZED;
@@ -60,7 +60,7 @@ Seen decode(const std::string& path, unsigned threads, std::optional<std::uint64
     seen.events.push_back({false, {}, frame.header.number, frame.header.blocksize});
     for (std::size_t c = 0; c < channels.size(); ++c) {
       const Subframe& subframe = frame.subframes[c];
-      seen.subframes.push_back(static_cast<std::int64_t>(subframe.type));
+      seen.subframes.push_back(static_cast<std::uint64_t>(subframe.type));
       std::span<const std::int32_t> lent;
       const EntropyCodingMethod* method = nullptr;
       if (subframe.type == SubframeType::VERBATIM) lent = subframe.verbatim.data;
@@ -73,10 +73,11 @@ Seen decode(const std::string& path, unsigned threads, std::optional<std::uint64
         lent = subframe.lpc.residual;
         method = &subframe.lpc.entropy_coding_method;
         seen.subframes.push_back(subframe.lpc.order);
-        seen.subframes.push_back(subframe.lpc.qlp_coeff[0]);
+        seen.subframes.push_back(static_cast<std::uint32_t>(subframe.lpc.qlp_coeff[0]));
       }
-      seen.subframes.push_back(static_cast<std::int64_t>(lent.size()));
-      for (const std::int32_t value : lent) seen.subframes.back() = seen.subframes.back() * 31 + value;
+      seen.subframes.push_back(lent.size());
+      for (const std::int32_t value : lent)
+        seen.subframes.back() = seen.subframes.back() * 31 + static_cast<std::uint32_t>(value);
       if (method != nullptr && method->contents != nullptr) {
         seen.subframes.push_back(method->partition_order);
         for (std::uint32_t p = 0; p < (1u << method->partition_order); ++p)
