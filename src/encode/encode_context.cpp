@@ -119,9 +119,9 @@ bool open_encode_context(EncodeContext& context, program::OwnedFile input, const
   }
   if (context.ogg_transport) {
     context.encoder = context.to_stdout ? make_ogg_stream_target(stdout, options.serial_number)
-                                        : make_ogg_file_target(output_name, options.serial_number);
+                                        : make_ogg_file_target(output_name, options.serial_number, options.threads);
   } else {
-    context.encoder = context.to_stdout ? make_stream_target(stdout) : make_file_target(output_name);
+    context.encoder = context.to_stdout ? make_stream_target(stdout) : make_file_target(output_name, options.threads);
   }
   if (!context.encoder) {
     file_message(MessageKind::ERROR, name, " creating the encoder instance\n");
@@ -165,6 +165,12 @@ bool feed_encoder(EncodeContext& context, std::span<const std::int32_t* const> c
   if (!context.encoder->encode(channels, samples)) return false;
   context.samples_fed += samples;
   return true;
+}
+
+bool pending_frames_written(EncodeContext& context) {
+  if (!context.encoder_started || context.encoder->write_pending_frames()) return true;
+  report_encoder_failure(context, "ERROR during encoding");
+  return false;
 }
 
 void show_encode_progress(EncodeContext& context, bool closing) {

@@ -88,6 +88,11 @@ int close_encode_ok(EncodeContext& context);
 // The file's result after a failure: 1, with the output removed except after a verify mismatch.
 int close_encode_failed(EncodeContext& context);
 
+// Before anything is said of the input: waits until the encoder has written the frames of the
+// samples fed so far, so that a failure among them is reported first, as it is with one thread.
+// False after reporting that failure.
+[[nodiscard]] bool pending_frames_written(EncodeContext& context);
+
 void report_encoder_failure(EncodeContext& context, const char* message);
 // A progress line, or with `closing` the file's closing statistics line.
 void show_encode_progress(EncodeContext& context, bool closing);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <optional>
 
 #include "encoder/extra_effort.h"
 #include "encoder/serialise_metadata.h"
@@ -110,6 +111,9 @@ StreamEncoderState StreamEncoder::start() {
     if (started != Result::OK) return state_ = state_for(started);
   }
 
+  // Without a thread of its own the signature is computed here.
+  if (threads_ > 1) (void)run.md5_thread.start(s.channels, md5_bytes_per_sample(s.bits_per_sample), s.blocksize);
+
   mismatch_ = {};
   run.phase = StreamEncoderRun::Phase::MARKER;
   if (!write_stream_header()) return state_;
@@ -213,9 +217,12 @@ bool StreamEncoder::encode_frame(bool is_last_frame) {
   // The signature covers the samples as given, before the coding shifts out wasted bits.
   std::array<const std::int32_t*, kMaxChannels> block{};
   for (unsigned c = 0; c < channels; ++c) block[c] = run.coder.channel_signal(c).data();
-  if (!md5_accumulate(run.md5, std::span(block).first(channels), blocksize,
-                      md5_bytes_per_sample(settings_.bits_per_sample)))
+  if (run.md5_thread.running()) {
+    run.md5_thread.add(std::span(block).first(channels), blocksize);
+  } else if (!md5_accumulate(run.md5, std::span(block).first(channels), blocksize,
+                             md5_bytes_per_sample(settings_.bits_per_sample))) {
     return fail(StreamEncoderState::MEMORY_ALLOCATION_ERROR);
+  }
 
   if (run.splitter.depth() > 0) return encode_parts(is_last_frame);
   BitBuffer& bb = run.frame_buffer;
@@ -307,12 +314,22 @@ bool StreamEncoder::encode_interleaved(std::span<const std::int32_t> interleaved
   });
 }
 
+bool StreamEncoder::write_pending_frames() { return state_ == StreamEncoderState::OK; }
+
 bool StreamEncoder::finish() {
   if (state_ == StreamEncoderState::UNINITIALIZED) return true;
   const bool working = state_ == StreamEncoderState::OK && !being_deleted_;
   if (working && run_->current_sample > 0) (void)encode_frame(true);  // a failure shows in the state
   if (run_) {
-    stream_info_.md5sum = md5_final(run_->md5);
+    if (!run_->md5_thread.running()) {
+      stream_info_.md5sum = md5_final(run_->md5);
+    } else if (!working || state_ != StreamEncoderState::OK) {
+      run_->md5_thread.stop();
+    } else if (const std::optional<Md5Digest> digest = run_->md5_thread.finish()) {
+      stream_info_.md5sum = *digest;
+    } else {
+      state_ = StreamEncoderState::MEMORY_ALLOCATION_ERROR;
+    }
     // The frames' own block sizes, once they differ; until then the announced range stands, so
     // that the stream still reads as the variable-blocksize stream it is.
     if (run_->smallest_frame < run_->largest_frame) {

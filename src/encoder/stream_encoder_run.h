@@ -6,6 +6,7 @@
 
 #include "encoder/block_splitter.h"
 #include "encoder/frame_coder.h"
+#include "encoder/md5_thread.h"
 #include "encoder/stream_encoder_verify.h"
 #include "format/bitbuffer.h"
 #include "format/md5.h"
@@ -16,6 +17,7 @@ struct StreamEncoderRun {
   FrameCoder coder;
   BitBuffer frame_buffer;  // holds each piece from its writing to its emission
   Md5Context md5;
+  Md5Thread md5_thread;  // with more than one thread: hashes in place of md5
   EncoderVerifier verifier;
   // Where verify mode is in the stream: the marker goes to the decoder together with the
   // first metadata block.

@@ -79,6 +79,7 @@ StreamEncoder::StreamEncoder() = default;
 
 void StreamEncoder::restore_default_settings() {
   settings_ = EncoderSettings{};
+  threads_ = 1;
   std::vector<StreamMetadata*>().swap(metadata_);
   write_callback_ = nullptr;
   metadata_callback_ = nullptr;

@@ -1,0 +1,67 @@
+// The MD5 signature of the input on a thread of its own. The encoder copies the samples of each
+// block into a batch; a full batch (about 32 blocks) is handed to the hashing thread while the
+// encoder fills the other one, so that the thread wakes once per batch, not once per frame.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "format/md5.h"
+
+namespace velk {
+
+class Md5Thread {
+ public:
+  // Blocks a batch holds: waking the thread per block costs most of what it saves.
+  static constexpr std::uint32_t kBlocksPerBatch = 32;
+  // A batch holds at most this many samples per channel unless one block is longer.
+  static constexpr std::uint32_t kMostBatchSamples = 1u << 17;
+
+  Md5Thread() = default;
+  Md5Thread(const Md5Thread&) = delete;
+  Md5Thread& operator=(const Md5Thread&) = delete;
+  ~Md5Thread() { stop(); }
+
+  // Sizes both batches and starts the thread. False when memory or a thread cannot be had;
+  // the caller hashes the samples itself then.
+  [[nodiscard]] bool start(unsigned channels, unsigned bytes_per_sample, std::uint32_t blocksize);
+  // Takes `samples` samples of every channel, in stream order. Waits while the thread is still
+  // hashing the other batch.
+  void add(std::span<const std::int32_t* const> channels, std::uint32_t samples);
+  // Hashes what is left, ends the thread and gives the digest; nothing when the hashing ran out
+  // of memory.
+  [[nodiscard]] std::optional<Md5Digest> finish();
+  // Ends the thread, dropping what it has not hashed.
+  void stop();
+  bool running() const { return thread_.joinable(); }
+
+ private:
+  struct Batch {
+    std::vector<std::vector<std::int32_t>> channels;
+    std::uint32_t samples = 0;
+  };
+
+  void hand_over();  // the batch being filled goes to the thread
+  void run();
+
+  unsigned bytes_per_sample_ = 2;
+  std::uint32_t capacity_ = 0;  // samples per channel of a batch
+  std::array<Batch, 2> batches_;
+  unsigned filling_ = 0;  // the caller's batch; the other is the thread's while handed_
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool handed_ = false;
+  bool ending_ = false;
+  bool failed_ = false;  // md5_accumulate ran out of memory
+  Md5Context md5_;  // the thread's from start to finish
+  std::thread thread_;
+};
+
+}  // namespace velk
