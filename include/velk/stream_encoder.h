@@ -100,6 +100,7 @@ struct VerifyMismatch {
 inline constexpr unsigned kMaxExtraEffort = 6;
 
 struct StreamEncoderRun;  // the run-time record, alive from init to finish
+struct FrameJob;          // frames coded on a worker thread
 
 class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
  public:
@@ -199,6 +200,19 @@ class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
   [[nodiscard]] bool emit_frame(std::span<const std::uint8_t> bytes, std::uint32_t blocksize);
   template <typename TakeSamples>
   [[nodiscard]] bool encode_samples(std::uint32_t samples, TakeSamples take);
+  [[nodiscard]] bool write_piece(std::span<const std::uint8_t> bytes, std::uint32_t samples);
+
+  // stream_encoder_pipeline.cpp: with more than one thread, the frames coded by workers.
+  // `take(job, from, count)` appends input samples from..from+count to the job being filled.
+  void start_pipeline();
+  template <typename TakeSamples>
+  [[nodiscard]] bool queue_samples(std::uint32_t samples, TakeSamples take);
+  [[nodiscard]] bool hash_samples(std::span<const std::int32_t* const> channels, std::uint32_t samples);
+  [[nodiscard]] bool submit_job();
+  // Writes the jobs done, oldest first; with `wait`, waits for the oldest one at least.
+  [[nodiscard]] bool write_done_jobs(bool wait);
+  [[nodiscard]] bool write_job(const FrameJob& job);
+  [[nodiscard]] bool write_all_jobs();
   bool fail(StreamEncoderState state) {
     state_ = state;
     return false;
