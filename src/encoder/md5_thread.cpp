@@ -21,8 +21,8 @@ bool Md5Thread::start(unsigned channels, unsigned bytes_per_sample, std::uint32_
     for (Batch& batch : batches_) std::vector<std::vector<std::int32_t>>().swap(batch.channels);
     return false;
   }
-  filling_ = 0;
-  handed_ = ending_ = failed_ = false;
+  handed_ = hashed_ = 0;
+  ending_ = dropping_ = failed_ = false;
   md5_init(md5_);
   return start_background_thread(thread_, [this] { run(); });
 }
@@ -30,7 +30,7 @@ bool Md5Thread::start(unsigned channels, unsigned bytes_per_sample, std::uint32_
 void Md5Thread::add(std::span<const std::int32_t* const> channels, std::uint32_t samples) {
   std::uint32_t taken = 0;
   while (taken < samples) {
-    Batch& batch = batches_[filling_];
+    Batch& batch = batches_[handed_ % kBatches];
     const std::uint32_t count = std::min(capacity_ - batch.samples, samples - taken);
     for (std::size_t c = 0; c < batch.channels.size(); ++c)
       std::copy_n(channels[c] + taken, count, batch.channels[c].data() + batch.samples);
@@ -40,23 +40,24 @@ void Md5Thread::add(std::span<const std::int32_t* const> channels, std::uint32_t
   }
 }
 
+// Only the caller changes handed_, so it reads it without the lock.
 void Md5Thread::hand_over() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !handed_; });
-  handed_ = true;
-  filling_ ^= 1;
-  batches_[filling_].samples = 0;
+  ++handed_;
+  if (hashed_ + 1 == handed_) changed_.notify_all();  // the thread was idle
+  // The next batch to fill must be hashed first.
+  changed_.wait(lock, [this] { return handed_ - hashed_ < kBatches; });
   lock.unlock();
-  changed_.notify_all();
+  batches_[handed_ % kBatches].samples = 0;
 }
 
 void Md5Thread::run() {
   std::array<const std::int32_t*, kMaxChannels> pointers{};
   for (;;) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return handed_ || ending_; });
-    if (!handed_) return;  // ending, with nothing left
-    Batch& batch = batches_[filling_ ^ 1];
+    changed_.wait(lock, [this] { return hashed_ < handed_ || ending_; });
+    if (dropping_ || hashed_ == handed_) return;  // ending, with nothing left to hash
+    Batch& batch = batches_[hashed_ % kBatches];
     lock.unlock();
     if (!failed_) {
       const std::size_t channels = batch.channels.size();
@@ -64,15 +65,16 @@ void Md5Thread::run() {
       failed_ = !md5_accumulate(md5_, std::span(pointers).first(channels), batch.samples, bytes_per_sample_);
     }
     lock.lock();
-    handed_ = false;
+    ++hashed_;
+    const bool caller_waits = handed_ - hashed_ == kBatches - 1;
     lock.unlock();
-    changed_.notify_all();
+    if (caller_waits) changed_.notify_all();
   }
 }
 
 std::optional<Md5Digest> Md5Thread::finish() {
   if (!thread_.joinable()) return std::nullopt;
-  if (batches_[filling_].samples > 0) hand_over();
+  if (batches_[handed_ % kBatches].samples > 0) hand_over();
   {
     const std::lock_guard lock(mutex_);
     ending_ = true;
@@ -87,8 +89,7 @@ void Md5Thread::stop() {
   if (!thread_.joinable()) return;
   {
     const std::lock_guard lock(mutex_);
-    ending_ = true;
-    handed_ = false;  // dropped unhashed
+    ending_ = dropping_ = true;
   }
   changed_.notify_all();
   thread_.join();

@@ -1,6 +1,7 @@
 // The MD5 signature of the input on a thread of its own. The encoder copies the samples of each
 // block into a batch; a full batch (about 32 blocks) is handed to the hashing thread while the
-// encoder fills the other one, so that the thread wakes once per batch, not once per frame.
+// encoder fills the next one, so that the thread wakes once per batch, not once per frame. A
+// few batches in a ring take up the unevenness of both sides.
 #pragma once
 
 #include <array>
@@ -22,6 +23,7 @@ class Md5Thread {
   static constexpr std::uint32_t kBlocksPerBatch = 32;
   // A batch holds at most this many samples per channel unless one block is longer.
   static constexpr std::uint32_t kMostBatchSamples = 1u << 17;
+  static constexpr std::size_t kBatches = 4;
 
   Md5Thread() = default;
   Md5Thread(const Md5Thread&) = delete;
@@ -52,13 +54,15 @@ class Md5Thread {
 
   unsigned bytes_per_sample_ = 2;
   std::uint32_t capacity_ = 0;  // samples per channel of a batch
-  std::array<Batch, 2> batches_;
-  unsigned filling_ = 0;  // the caller's batch; the other is the thread's while handed_
+  std::array<Batch, kBatches> batches_;  // a ring: the caller fills handed_ % kBatches
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool handed_ = false;
+  // Batches handed over and hashed so far; the thread's are those from hashed_ to handed_.
+  std::uint64_t handed_ = 0;
+  std::uint64_t hashed_ = 0;
   bool ending_ = false;
+  bool dropping_ = false;  // ending without hashing what is left
   bool failed_ = false;  // md5_accumulate ran out of memory
   Md5Context md5_;  // the thread's from start to finish
   std::thread thread_;
