@@ -207,7 +207,8 @@ class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
   void start_pipeline();
   template <typename TakeSamples>
   [[nodiscard]] bool queue_samples(std::uint32_t samples, TakeSamples take);
-  [[nodiscard]] bool hash_samples(std::span<const std::int32_t* const> channels, std::uint32_t samples);
+  // The job being filled; when it is empty, once the MD5 thread is done with what it held.
+  FrameJob& fresh_job();
   [[nodiscard]] bool submit_job();
   // Writes the jobs done, oldest first; with `wait`, waits for the oldest one at least.
   [[nodiscard]] bool write_done_jobs(bool wait);

@@ -31,7 +31,8 @@ bool FramePipeline::start(const Setup& setup) {
   blocks_per_job_ = std::max<std::uint32_t>(1, kJobSamples / blocksize);
   if (adaptive_ && !serial_) blocks_per_job_ = (blocks_per_job_ + period_ - 1) / period_ * period_;
   const unsigned workers = serial_ ? 1 : std::max(1u, setup.workers);
-  const std::size_t job_count = std::size_t{workers} * kJobsPerWorker + 1;
+  const std::size_t lent_jobs = (setup.lent_blocks + blocks_per_job_ - 1) / blocks_per_job_;
+  const std::size_t job_count = std::size_t{workers} * kJobsPerWorker + 1 + lent_jobs;
   const std::size_t capacity = std::size_t{blocks_per_job_} * blocksize;
 
   if (!allocating([&] {

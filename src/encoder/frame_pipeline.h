@@ -10,7 +10,8 @@
 // and starts from the history that job left. The frames are therefore the bytes one thread
 // makes, whatever the number of workers.
 //
-// Memory is bounded: a ring of kJobsPerWorker jobs per worker, and one being filled.
+// Memory is bounded: a ring of kJobsPerWorker jobs per worker, one being filled, and those a
+// batch of the MD5 thread holds.
 #pragma once
 
 #include <condition_variable>
@@ -63,6 +64,9 @@ class FramePipeline {
     // The STREAMINFO block as the stream encoder's verify decoder was shown it (copied).
     std::span<const std::uint8_t> stream_info;
     unsigned workers = 1;
+    // Blocks whose jobs stay unchanged after they are written, for a reader that takes them
+    // in batches (the MD5 thread): the ring has room for them beside the workers' jobs.
+    std::uint32_t lent_blocks = 0;
   };
 
   FramePipeline() = default;
@@ -87,6 +91,8 @@ class FramePipeline {
   bool compares_at(std::uint32_t frame) const { return !adaptive_ || frame % period_ == 0; }
 
   // The caller's side, all on one thread.
+  std::size_t job_slots() const { return jobs_.size(); }
+  std::uint64_t submitted() const { return submitted_; }
   bool has_room() const { return submitted_ - released_ < jobs_.size(); }
   FrameJob& filling() { return *jobs_[submitted_ % jobs_.size()]; }
   void submit();

@@ -4,79 +4,78 @@
 #include <algorithm>
 
 #include "encoder/background_thread.h"
-#include "velk/format.h"
 
 namespace velk {
 
-bool Md5Thread::start(unsigned channels, unsigned bytes_per_sample, std::uint32_t blocksize) {
+bool Md5Thread::start(unsigned bytes_per_sample, std::uint32_t blocksize, std::size_t pieces) {
   stop();
   bytes_per_sample_ = bytes_per_sample;
-  capacity_ = std::max(blocksize, std::min(blocksize * kBlocksPerBatch, kMostBatchSamples));
+  batch_samples_ = blocksize * kBlocksPerBatch;
   if (!allocating([&] {
-    for (Batch& batch : batches_) {
-      batch.channels.assign(channels, std::vector<std::int32_t>(capacity_));
-      batch.samples = 0;
-    }
+    pieces_.assign(std::max<std::size_t>(pieces, 1), Piece{});
   })) {
-    for (Batch& batch : batches_) std::vector<std::vector<std::int32_t>>().swap(batch.channels);
     return false;
   }
-  handed_ = hashed_ = 0;
+  lent_ = handed_ = hashed_ = 0;
+  unwoken_samples_ = 0;
   ending_ = dropping_ = failed_ = false;
   md5_init(md5_);
   return start_background_thread(thread_, [this] { run(); });
 }
 
-void Md5Thread::add(std::span<const std::int32_t* const> channels, std::uint32_t samples) {
-  std::uint32_t taken = 0;
-  while (taken < samples) {
-    Batch& batch = batches_[handed_ % kBatches];
-    const std::uint32_t count = std::min(capacity_ - batch.samples, samples - taken);
-    for (std::size_t c = 0; c < batch.channels.size(); ++c)
-      std::copy_n(channels[c] + taken, count, batch.channels[c].data() + batch.samples);
-    batch.samples += count;
-    taken += count;
-    if (batch.samples == capacity_) hand_over();
-  }
+void Md5Thread::lend(std::span<const std::int32_t* const> channels, std::uint32_t samples) {
+  Piece& piece = pieces_[lent_ % pieces_.size()];
+  piece.channel_count = std::min(channels.size(), piece.channels.size());
+  std::copy_n(channels.begin(), piece.channel_count, piece.channels.begin());
+  piece.samples = samples;
+  ++lent_;
+  unwoken_samples_ += samples;
+  if (unwoken_samples_ >= batch_samples_) wake();
 }
 
-// Only the caller changes handed_, so it reads it without the lock.
-void Md5Thread::hand_over() {
+void Md5Thread::wake() {
+  unwoken_samples_ = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    handed_ = lent_;
+  }
+  changed_.notify_all();
+}
+
+void Md5Thread::wait_hashed(std::uint64_t count) {
   std::unique_lock lock(mutex_);
-  ++handed_;
-  if (hashed_ + 1 == handed_) changed_.notify_all();  // the thread was idle
-  // The next batch to fill must be hashed first.
-  changed_.wait(lock, [this] { return handed_ - hashed_ < kBatches; });
-  lock.unlock();
-  batches_[handed_ % kBatches].samples = 0;
+  if (hashed_ >= count) return;
+  if (handed_ < count) {
+    lock.unlock();
+    wake();
+    lock.lock();
+  }
+  changed_.wait(lock, [&] { return hashed_ >= count; });
 }
 
 void Md5Thread::run() {
-  std::array<const std::int32_t*, kMaxChannels> pointers{};
   for (;;) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return hashed_ < handed_ || ending_; });
     if (dropping_ || hashed_ == handed_) return;  // ending, with nothing left to hash
-    Batch& batch = batches_[hashed_ % kBatches];
+    const Piece piece = pieces_[hashed_ % pieces_.size()];
     lock.unlock();
     if (!failed_) {
-      const std::size_t channels = batch.channels.size();
-      for (std::size_t c = 0; c < channels; ++c) pointers[c] = batch.channels[c].data();
-      failed_ = !md5_accumulate(md5_, std::span(pointers).first(channels), batch.samples, bytes_per_sample_);
+      failed_ = !md5_accumulate(md5_, std::span(piece.channels).first(piece.channel_count), piece.samples,
+                                bytes_per_sample_);
     }
     lock.lock();
     ++hashed_;
-    const bool caller_waits = handed_ - hashed_ == kBatches - 1;
     lock.unlock();
-    if (caller_waits) changed_.notify_all();
+    changed_.notify_all();
   }
 }
 
 std::optional<Md5Digest> Md5Thread::finish() {
   if (!thread_.joinable()) return std::nullopt;
-  if (batches_[handed_ % kBatches].samples > 0) hand_over();
   {
     const std::lock_guard lock(mutex_);
+    handed_ = lent_;
     ending_ = true;
   }
   changed_.notify_all();

@@ -91,9 +91,6 @@ StreamEncoderState StreamEncoder::start() {
     if (started != Result::OK) return state_ = state_for(started);
   }
 
-  // Without a thread of its own the signature is computed here.
-  if (threads_ > 1) (void)run.md5_thread.start(s.channels, md5_bytes_per_sample(s.bits_per_sample), s.blocksize);
-
   mismatch_ = {};
   run.phase = StreamEncoderRun::Phase::MARKER;
   if (!write_stream_header()) return state_;
@@ -203,12 +200,9 @@ bool StreamEncoder::encode_frame(bool is_last_frame) {
   // The signature covers the samples as given, before the coding shifts out wasted bits.
   std::array<const std::int32_t*, kMaxChannels> block{};
   for (unsigned c = 0; c < channels; ++c) block[c] = run.coder.channel_signal(c).data();
-  if (run.md5_thread.running()) {
-    run.md5_thread.add(std::span(block).first(channels), blocksize);
-  } else if (!md5_accumulate(run.md5, std::span(block).first(channels), blocksize,
-                             md5_bytes_per_sample(settings_.bits_per_sample))) {
+  if (!md5_accumulate(run.md5, std::span(block).first(channels), blocksize,
+                      md5_bytes_per_sample(settings_.bits_per_sample)))
     return fail(StreamEncoderState::MEMORY_ALLOCATION_ERROR);
-  }
 
   if (run.splitter.depth() > 0) return encode_parts(is_last_frame);
   BitBuffer& bb = run.frame_buffer;
@@ -284,7 +278,7 @@ bool StreamEncoder::queue_samples(std::uint32_t samples, TakeSamples take) {
       if (!write_done_jobs(true)) return false;
       continue;
     }
-    FrameJob& job = pipeline.filling();
+    FrameJob& job = fresh_job();
     // A job with a fixed block size ends where the frame numbers reach a multiple of the job's
     // blocks, also after a short one.
     const std::uint32_t blocks = pipeline.blocks_per_job();
@@ -347,7 +341,6 @@ bool StreamEncoder::finish() {
   if (state_ == StreamEncoderState::UNINITIALIZED) return true;
   const bool working = state_ == StreamEncoderState::OK && !being_deleted_;
   if (working && run_->pipeline) (void)write_all_jobs();  // a failure shows in the state
-  if (run_ && run_->pipeline) run_->pipeline->stop();
   if (working && run_->current_sample > 0) (void)encode_frame(true);  // a failure shows in the state
   if (run_) {
     if (!run_->md5_thread.running()) {
@@ -359,6 +352,8 @@ bool StreamEncoder::finish() {
     } else {
       state_ = StreamEncoderState::MEMORY_ALLOCATION_ERROR;
     }
+    // After the MD5 thread, which reads the jobs' samples.
+    if (run_->pipeline) run_->pipeline->stop();
     // The frames' own block sizes, once they differ; until then the announced range stands, so
     // that the stream still reads as the variable-blocksize stream it is.
     if (run_->smallest_frame < run_->largest_frame) {

@@ -27,21 +27,27 @@ void StreamEncoder::start_pipeline() {
   setup.verify = settings_.verify;
   setup.stream_info = run.verify_stream_info;
   setup.workers = threads_;
+  setup.lent_blocks = Md5Thread::kBlocksPerBatch;
   if (!allocating([&] {
     run.pipeline = std::make_unique<FramePipeline>();
   }) || !run.pipeline->start(setup)) {
     run.pipeline.reset();
+    return;
   }
+  // Without a thread of its own the signature is computed here.
+  (void)run.md5_thread.start(md5_bytes_per_sample(settings_.bits_per_sample), settings_.blocksize,
+                             run.pipeline->job_slots());
 }
 
-bool StreamEncoder::hash_samples(std::span<const std::int32_t* const> channels, std::uint32_t samples) {
+FrameJob& StreamEncoder::fresh_job() {
   StreamEncoderRun& run = *run_;
-  if (run.md5_thread.running()) {
-    run.md5_thread.add(channels, samples);
-    return true;
-  }
-  return md5_accumulate(run.md5, channels, samples, md5_bytes_per_sample(settings_.bits_per_sample)) ||
-         fail(StreamEncoderState::MEMORY_ALLOCATION_ERROR);
+  FramePipeline& pipeline = *run.pipeline;
+  FrameJob& job = pipeline.filling();
+  // The job that had this place last was lent to the MD5 thread.
+  const std::uint64_t slots = pipeline.job_slots();
+  if (job.samples == 0 && run.md5_thread.running() && pipeline.submitted() >= slots)
+    run.md5_thread.wait_hashed(pipeline.submitted() - slots + 1);
+  return job;
 }
 
 bool StreamEncoder::submit_job() {
@@ -53,7 +59,12 @@ bool StreamEncoder::submit_job() {
   job.first_sample = run.samples_queued;
   std::array<const std::int32_t*, kMaxChannels> channels{};
   for (unsigned c = 0; c < settings_.channels; ++c) channels[c] = job.input[c].data();
-  if (!hash_samples(std::span(channels).first(settings_.channels), job.samples)) return false;
+  const std::span<const std::int32_t* const> samples = std::span(channels).first(settings_.channels);
+  if (run.md5_thread.running()) {
+    run.md5_thread.lend(samples, job.samples);
+  } else if (!md5_accumulate(run.md5, samples, job.samples, md5_bytes_per_sample(settings_.bits_per_sample))) {
+    return fail(StreamEncoderState::MEMORY_ALLOCATION_ERROR);
+  }
   run.frames_queued += job.samples / blocksize + (job.samples % blocksize != 0 ? 1 : 0);
   run.samples_queued += job.samples;
   pipeline.submit();
@@ -121,7 +132,7 @@ bool StreamEncoder::write_pending_frames() {
     if (!write_done_jobs(true)) return false;
   if (whole > 0 && held > whole) {
     const FrameJob& before = pipeline.last_released();
-    FrameJob& next = pipeline.filling();
+    FrameJob& next = fresh_job();
     for (unsigned c = 0; c < settings_.channels; ++c)
       std::copy_n(before.input[c].data() + whole, held - whole, next.input[c].data());
     next.samples = held - whole;

@@ -22,7 +22,6 @@ struct StreamEncoderRun {
   FrameCoder coder;
   BitBuffer frame_buffer;  // holds each piece from its writing to its emission
   Md5Context md5;
-  Md5Thread md5_thread;  // with more than one thread: hashes in place of md5
   EncoderVerifier verifier;
   // Where verify mode is in the stream: the marker goes to the decoder together with the
   // first metadata block.
@@ -43,6 +42,9 @@ struct StreamEncoderRun {
   // that failed.
   std::array<std::uint8_t, 4 + kStreamInfoLength> verify_stream_info{};
   std::unique_ptr<FramePipeline> pipeline;  // none: the frames are coded on the caller's thread
+  // With the pipeline: hashes the jobs' samples in place of md5. Declared after it, so that it
+  // ends before the jobs it reads go.
+  Md5Thread md5_thread;
   std::uint32_t frames_queued = 0;
   std::uint64_t samples_queued = 0;
   std::optional<StreamDecoderState> worker_verify_state;
