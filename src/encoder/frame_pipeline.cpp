@@ -148,7 +148,9 @@ void FramePipeline::run(Worker& worker) {
   }
 }
 
-bool FramePipeline::keep_frame(FrameJob& job, const CodedFrame& frame) {
+// The frame's bytes change places with those the job's frame held before, which the worker
+// then reuses.
+bool FramePipeline::keep_frame(FrameJob& job, CodedFrame& frame) {
   if (job.frame_count == job.frames.size() && !allocating([&] {
         job.frames.emplace_back();
       })) {
@@ -156,12 +158,7 @@ bool FramePipeline::keep_frame(FrameJob& job, const CodedFrame& frame) {
     return false;
   }
   CodedFrame& kept = job.frames[job.frame_count];
-  if (!allocating([&] {
-    kept.bytes.assign(frame.bytes.begin(), frame.bytes.end());
-  })) {
-    job.coding = FrameCodingStatus::MEMORY_ALLOCATION_ERROR;
-    return false;
-  }
+  kept.bytes.swap(frame.bytes);
   kept.blocksize = frame.blocksize;
   ++job.frame_count;
   return true;
@@ -240,7 +237,7 @@ bool FramePipeline::code_block(Worker& worker, FrameJob& job, std::uint32_t offs
   }
 
   std::uint64_t frame_sample = first_sample;
-  for (const CodedFrame& frame : frames) {
+  for (CodedFrame& frame : frames) {
     if (setup_.verify) {
       const Result result = worker.verifier.check_frame(frame.bytes, frame.blocksize, 0, frame_sample);
       if (result != Result::OK) {
@@ -250,8 +247,8 @@ bool FramePipeline::code_block(Worker& worker, FrameJob& job, std::uint32_t offs
         return false;
       }
     }
-    if (!keep_frame(job, frame)) return false;
     frame_sample += frame.blocksize;
+    if (!keep_frame(job, frame)) return false;
   }
   return true;
 }

@@ -119,7 +119,7 @@ class FramePipeline {
   void code(Worker& worker, FrameJob& job);
   // The block of `n` samples at `offset` into the job's frames; false when the job stopped.
   bool code_block(Worker& worker, FrameJob& job, std::uint32_t offset, std::uint32_t n, std::uint32_t frame_number);
-  [[nodiscard]] bool keep_frame(FrameJob& job, const CodedFrame& frame);
+  [[nodiscard]] bool keep_frame(FrameJob& job, CodedFrame& frame);
 
   Setup setup_;
   std::vector<std::uint8_t> stream_info_;  // the is-last flag set: the frames follow
