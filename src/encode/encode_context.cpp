@@ -168,6 +168,7 @@ bool feed_encoder(EncodeContext& context, std::span<const std::int32_t* const> c
 }
 
 bool pending_frames_written(EncodeContext& context) {
+  if (context.failure_reported) return false;
   if (!context.encoder_started || context.encoder->write_pending_frames()) return true;
   report_encoder_failure(context, "ERROR during encoding");
   return false;
@@ -189,6 +190,7 @@ void show_encode_progress(EncodeContext& context, bool closing) {
 }
 
 void report_encoder_failure(EncodeContext& context, const char* message) {
+  context.failure_reported = true;
   const char* name = context.base_name.c_str();
   const char* state = context.encoder->state_string();
   level_print(stderr, 1, "\n%s: %s\n", name, message);

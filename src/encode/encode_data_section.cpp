@@ -72,7 +72,7 @@ void report_padding_bits_used(const EncodeContext& context, const PcmFormat& for
 
 bool feed_or_report(EncodeContext& context, std::span<const std::int32_t* const> channels, std::uint32_t samples) {
   if (feed_encoder(context, channels, samples)) return true;
-  report_encoder_failure(context, "ERROR during encoding");
+  if (!context.failure_reported) report_encoder_failure(context, "ERROR during encoding");
   return false;
 }
 
