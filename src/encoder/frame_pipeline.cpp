@@ -21,6 +21,7 @@ constexpr std::uint8_t kLastBlockFlag = 0x80;
 bool FramePipeline::start(const Setup& setup) {
   stop();
   setup_ = setup;
+  setup_.stream_info = {};  // copied below; the caller's bytes are not kept
   const FrameCoderSettings& coding = setup.coding;
   const std::uint32_t blocksize = coding.blocksize;
   const bool stereo_choice = coding.mid_side && coding.channels == 2;
