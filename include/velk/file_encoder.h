@@ -73,10 +73,10 @@ class FileEncoder : public EncoderSettingsAccess<FileEncoder> {
   [[nodiscard]] bool set_filename(std::string_view name);
   [[nodiscard]] bool set_standard_output(bool value);  // write to standard output instead of a named file
   [[nodiscard]] bool set_progress_callback(ProgressCallback callback);
-  // Threads the coding may use: 1 (the default) codes every frame on the caller's thread; more
-  // hash the input on a thread of its own and code (and verify) frames on that many threads,
-  // handing them to the file in stream order. The output is the same byte for byte whatever
-  // the number; callbacks still run on the caller's thread.
+  // Threads the coding may use besides the caller's: 1 (the default) codes every frame on the
+  // caller's thread; with more, one hashes the input and the others (at least one) code and
+  // verify frames, which go to the file in stream order. The output is the same byte for byte
+  // whatever the number; callbacks still run on the caller's thread.
   [[nodiscard]] bool set_threads(unsigned threads);
   // Passed on to the seekable encoder (see there).
   [[nodiscard]] bool set_metadata(std::span<StreamMetadata* const> blocks) { return settable() && below().set_metadata(blocks); }
