@@ -60,6 +60,45 @@ void BM_WriteRiceBlock(benchmark::State& state) {
   set_rate(state);
 }
 
+// Verbatim subframes and escaped partitions: fixed-width fields, one call each or one per block.
+std::vector<std::int32_t> fields(unsigned bits) {
+  std::mt19937 rng(bits);
+  std::vector<std::int32_t> values(kValues);
+  for (auto& v : values) v = static_cast<std::int32_t>(rng()) >> (32 - bits);
+  return values;
+}
+
+void BM_WriteSignedBits(benchmark::State& state) {
+  const auto bits = static_cast<unsigned>(state.range(0));
+  const auto values = fields(bits);
+  velk::BitBuffer writer;
+  if (!writer.init()) state.SkipWithError("init failed");
+  for (auto _ : state) {
+    (void)writer.clear();
+    for (const std::int32_t v : values) {
+      if (!writer.write_signed_bits(v, bits)) state.SkipWithError("write failed");
+    }
+    benchmark::DoNotOptimize(writer.total_bits());
+  }
+  set_rate(state);
+}
+
+void BM_WriteSignedBlock(benchmark::State& state) {
+  const auto bits = static_cast<unsigned>(state.range(0));
+  const auto values = fields(bits);
+  velk::BitBuffer writer;
+  if (!writer.init()) state.SkipWithError("init failed");
+  for (auto _ : state) {
+    (void)writer.clear();
+    for (std::size_t done = 0; done < kValues; done += kPartition) {
+      if (!writer.write_signed_block(std::span(values).subspan(done, kPartition), bits))
+        state.SkipWithError("write failed");
+    }
+    benchmark::DoNotOptimize(writer.total_bits());
+  }
+  set_rate(state);
+}
+
 void BM_ReadRiceBlock(benchmark::State& state) {
   const auto parameter = static_cast<unsigned>(state.range(0));
   const auto values = residuals(parameter);
@@ -104,6 +143,8 @@ void BM_Crc16(benchmark::State& state) {
 
 BENCHMARK(BM_WriteRice)->Arg(2)->Arg(6)->Arg(10);
 BENCHMARK(BM_WriteRiceBlock)->Arg(2)->Arg(6)->Arg(10);
+BENCHMARK(BM_WriteSignedBits)->Arg(16)->Arg(24)->Arg(32);
+BENCHMARK(BM_WriteSignedBlock)->Arg(16)->Arg(24)->Arg(32);
 BENCHMARK(BM_ReadRiceBlock)->Arg(2)->Arg(6)->Arg(10)->Arg(14);
 BENCHMARK(BM_Crc16);
 

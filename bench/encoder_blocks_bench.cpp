@@ -126,6 +126,26 @@ void BM_PartitionSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_PartitionSearch)->ArgNames({"lpc", "partitions"})->Args({8, 6})->Args({12, 6})->Args({8, 7})->Args({8, 8});
 
+// One partition order, the levels that fix it (-0 takes 2, -5 takes 3): no precomputed sums.
+void BM_PartitionSingleOrder(benchmark::State& state) {
+  const auto order = static_cast<unsigned>(state.range(0));
+  const auto partition_order = static_cast<std::uint32_t>(state.range(1));
+  const auto block = music_block(16);
+  const Predictor p = predictor_for(block, order, 12);
+  std::vector<std::int32_t> residual(kBlock - order);
+  lpc_residual(block, p.qlp, p.shift, residual);
+  const unsigned parameter = rice_parameter_from_estimate(expected_residual_bits(p.error, kBlock - order));
+  const PartitionSettings partitions{partition_order, partition_order, false};
+  PartitionScratch scratch;
+  (void)scratch.reserve(kBlock, partition_order, false);
+  RiceContents out;
+  std::uint32_t chosen = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(best_partition_order(residual, order, parameter, partitions, scratch, out, chosen));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kBlock);
+}
+BENCHMARK(BM_PartitionSingleOrder)->ArgNames({"lpc", "partitions"})->Args({2, 2})->Args({8, 3});
+
 // One channel's whole search (FIXED estimate, LPC of the estimated order, partitions 0 to 8).
 void BM_ChooseSubframe(benchmark::State& state) {
   const auto block = music_block(16);

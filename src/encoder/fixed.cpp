@@ -17,8 +17,9 @@ using wrap::u;
 
 namespace {
 
-// The order-k residuals are written out as direct differences rather than running ones; in
-// wrap-around arithmetic both give the same values, and the direct form vectorises.
+// The order-k residuals are computed afresh at each sample from the five samples rather than
+// carried from the sample before; in wrap-around arithmetic both give the same values, and
+// this form vectorises.
 template <typename Sum>
 VELK_VECTOR_CLONES unsigned best_order(std::span<const std::int32_t> signal, std::span<Real, 5> bits) {
   const std::int32_t* data = signal.data() + kFixedEstimateHistory;
@@ -30,11 +31,15 @@ VELK_VECTOR_CLONES unsigned best_order(std::span<const std::int32_t> signal, std
     const std::uint32_t x2 = u(data[i - 2]);
     const std::uint32_t x3 = u(data[i - 3]);
     const std::uint32_t x4 = u(data[i - 4]);
+    // Each order's residual as the difference of two of the order below: ten subtractions.
+    const std::uint32_t d1 = x0 - x1, d1b = x1 - x2, d1c = x2 - x3, d1d = x3 - x4;
+    const std::uint32_t d2 = d1 - d1b, d2b = d1b - d1c, d2c = d1c - d1d;
+    const std::uint32_t d3 = d2 - d2b, d3b = d2b - d2c;
     t0 += magnitude(x0);
-    t1 += magnitude(x0 - x1);
-    t2 += magnitude(x0 - 2 * x1 + x2);
-    t3 += magnitude(x0 - 3 * x1 + 3 * x2 - x3);
-    t4 += magnitude(x0 - 4 * x1 + 6 * x2 - 4 * x3 + x4);
+    t1 += magnitude(d1);
+    t2 += magnitude(d2);
+    t3 += magnitude(d3);
+    t4 += magnitude(d3 - d3b);
   }
 
   unsigned order;

@@ -390,13 +390,15 @@ VELK_VECTOR_CLONES void residual_of_order(const std::int32_t* data, std::ptrdiff
 template <unsigned Order>
 VELK_VECTOR_CLONES void wide_residual_of_order(const std::int32_t* data, std::ptrdiff_t n,
                                                const std::int32_t* qlp_coeff, int shift, std::int32_t* residual) {
-  std::array<std::int64_t, Order> c;
+  // 32-bit factors widened in the multiplication, which vectorises as such; the low 32 bits of
+  // the shifted sum are the same for a logical shift as for an arithmetic one (shift <= 32).
+  std::array<std::int32_t, Order> c;
   for (unsigned j = 0; j < Order; ++j) c[j] = qlp_coeff[j];
   for (std::ptrdiff_t i = 0; i < n; ++i) {
     std::uint64_t sum = 0;
     for (unsigned j = 0; j < Order; ++j)
-      sum += static_cast<std::uint64_t>(c[j] * data[i - static_cast<std::ptrdiff_t>(j) - 1]);
-    residual[i] = s(u(data[i]) - static_cast<std::uint32_t>(static_cast<std::int64_t>(sum) >> shift));
+      sum += static_cast<std::uint64_t>(std::int64_t{c[j]} * data[i - static_cast<std::ptrdiff_t>(j) - 1]);
+    residual[i] = s(u(data[i]) - static_cast<std::uint32_t>(sum >> shift));
   }
 }
 

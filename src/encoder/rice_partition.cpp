@@ -180,6 +180,32 @@ VELK_VECTOR_CLONES std::uint32_t fill_magnitudes(std::span<const std::int32_t> r
   return largest;
 }
 
+// fill_magnitudes that also sums each partition of one order, `first` residuals in the first
+// and `each` in every other, in 32 bits: exact where the largest magnitude times the count fits
+// in 32 bits, which the caller checks. Saves the fit a pass over the magnitudes.
+VELK_VECTOR_CLONES std::uint32_t fill_magnitudes_and_sums(std::span<const std::int32_t> residual,
+                                                          std::uint32_t* magnitudes, std::size_t first,
+                                                          std::size_t each, std::span<std::uint64_t> sums) {
+  std::uint32_t largest = 0;
+  std::size_t at = 0;
+  for (std::size_t p = 0; p < sums.size(); ++p) {
+    const std::size_t n = p == 0 ? first : each;
+    std::uint32_t sum = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+      const std::uint32_t m = wrap::magnitude(residual[i]);
+      magnitudes[i] = m;
+      largest = std::max(largest, m);
+      sum += m;
+    }
+    sums[p] = sum;
+    at += n;
+  }
+  return largest;
+}
+
+// The partition orders whose sums the fill may take, on the stack.
+constexpr std::uint32_t kMaxFilledSumsOrder = 8;
+
 }  // namespace
 
 bool PartitionScratch::reserve(std::uint32_t blocksize, std::uint32_t max_partition_order, bool precompute) {
@@ -241,8 +267,17 @@ std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> 
 
   if (!scratch.reserve(blocksize, max_order, settings.precompute)) return std::nullopt;
   const std::span<std::uint32_t> magnitudes(scratch.abs_residual.data(), count);
+  // One order fitted directly: its partition sums come with the magnitudes.
+  const std::size_t single_partition_samples = blocksize >> max_order;
+  const bool filled_sums = !settings.precompute && min_order == max_order && max_order >= 1 &&
+                           max_order <= kMaxFilledSumsOrder && single_partition_samples > predictor_order;
+  std::array<std::uint64_t, std::size_t{1} << kMaxFilledSumsOrder> filled;
+  const std::span<std::uint64_t> single_sums(filled.data(), filled_sums ? std::size_t{1} << max_order : 0);
   // When the largest magnitude times the count fits in 32 bits, so does every sum.
-  const std::uint32_t largest = fill_magnitudes(residual, magnitudes.data());
+  const std::uint32_t largest =
+      filled_sums ? fill_magnitudes_and_sums(residual, magnitudes.data(), single_partition_samples - predictor_order,
+                                             single_partition_samples, single_sums)
+                  : fill_magnitudes(residual, magnitudes.data());
   const bool narrow = count == 0 || largest <= std::numeric_limits<std::uint32_t>::max() / count;
 
   unsigned best = 0;
@@ -309,6 +344,8 @@ std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> 
       std::fill_n(contents.raw_bits.begin(), partitions, 0u);
       chosen = &contents;
     }
+  } else if (filled_sums && narrow) {
+    (void)consider(max_order, single_sums);  // the first partition holds residuals: it fits
   } else {
     for (std::uint32_t order = min_order; order <= max_order; ++order)
       if (!consider(order, {})) break;

@@ -75,9 +75,7 @@ bool write_subframe_header(BitBuffer& bb, unsigned type_byte, unsigned wasted_bi
 }
 
 bool write_samples(BitBuffer& bb, std::span<const std::int32_t> samples, unsigned bits) {
-  for (const std::int32_t x : samples)
-    if (!bb.write_signed_bits(x, bits)) return false;
-  return true;
+  return bb.write_signed_block(samples, bits);
 }
 
 bool write_residual(BitBuffer& bb, const EntropyCodingMethod& method, std::span<const std::int32_t> residual,
@@ -177,7 +175,8 @@ bool write_rice_residual(BitBuffer& bb, std::span<const std::int32_t> residual, 
     const std::uint32_t width = raw_bits[i];
     if (!write_field(bb, width, kRiceRawBitsBits)) return false;
     for (const std::int32_t r : partition)
-      if (silog2(r) > width || !bb.write_signed_bits(r, width)) return false;
+      if (silog2(r) > width) return false;
+    if (!bb.write_signed_block(partition, width)) return false;
   }
   return true;
 }

@@ -34,15 +34,11 @@ constexpr std::uint32_t marker_field() {
 // True if every sample fits `bits_per_sample` bits: a wider one would be written as a stream
 // that does not decode to it.
 bool samples_fit(std::span<const std::int32_t> samples, unsigned bits_per_sample) {
-  const std::int32_t high = static_cast<std::int32_t>((std::uint32_t{1} << (bits_per_sample - 1)) - 1);
-  const std::int32_t low = -high - 1;
-  std::int32_t min = 0;
-  std::int32_t max = 0;
-  for (const std::int32_t sample : samples) {
-    min = std::min(min, sample);
-    max = std::max(max, sample);
-  }
-  return min >= low && max <= high;
+  // x ^ (x >> 31) is x for x >= 0 and -x - 1 below: under 2^(bits - 1) exactly when x fits.
+  // One OR over them all vectorises on any x86-64, where a running minimum and maximum do not.
+  std::uint32_t reach = 0;
+  for (const std::int32_t sample : samples) reach |= static_cast<std::uint32_t>(sample ^ (sample >> 31));
+  return reach < (std::uint32_t{1} << (bits_per_sample - 1));
 }
 
 }  // namespace

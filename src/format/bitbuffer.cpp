@@ -226,6 +226,36 @@ bool BitBuffer::write_signed_bits(std::int32_t value, unsigned bits) {
   return write_bits(static_cast<std::uint32_t>(value), bits);
 }
 
+bool BitBuffer::write_signed_block(std::span<const std::int32_t> values, unsigned bits) {
+  if (bits > 32) return false;
+  if (bits == 0 || values.empty()) return true;
+  if (!ensure_room(values.size() * bits + 64)) return false;
+  // The register of write_rice_block: the partial byte at the top, two fields at a time where
+  // they fit in 56 bits, and the whole bytes stored after each.
+  const std::uint64_t mask = low_mask(bits);
+  const bool two = 2 * bits <= 56;
+  std::uint8_t* at = buffer_.get() + (total_bits_ >> 3);
+  unsigned fill = static_cast<unsigned>(total_bits_ & 7);
+  std::uint64_t word = fill == 0 ? 0 : std::uint64_t{static_cast<std::uint8_t>(*at & (0xFF00u >> fill))} << 56;
+  std::size_t i = 0;
+  const auto put = [&](std::uint64_t code, unsigned length) {
+    word |= code << (64 - fill - length);
+    fill += length;
+    store_be64(at, word);
+    at += fill >> 3;
+    word <<= fill & 56;
+    fill &= 7;
+  };
+  if (two) {
+    for (; i + 1 < values.size(); i += 2)
+      put(((static_cast<std::uint32_t>(values[i]) & mask) << bits) | (static_cast<std::uint32_t>(values[i + 1]) & mask),
+          2 * bits);
+  }
+  for (; i < values.size(); ++i) put(static_cast<std::uint32_t>(values[i]) & mask, bits);
+  total_bits_ = static_cast<std::size_t>(at - buffer_.get()) * 8 + fill;
+  return true;
+}
+
 bool BitBuffer::write_bits64(std::uint64_t value, unsigned bits) {
   if (bits == 0) return true;
   if (bits > 64 || !ensure_room(bits)) return false;
@@ -293,53 +323,56 @@ bool BitBuffer::write_rice(std::int32_t value, unsigned parameter) {
 
 VELK_VECTOR_CLONES bool BitBuffer::write_rice_block(std::span<const std::int32_t> values, unsigned parameter) {
   if (parameter > 30) return false;
-  // Codes go into a register that holds the partial byte at its top. After each code, or two
-  // short ones together, the whole bytes are stored (the slack makes an 8-byte store at any
-  // index up to the capacity safe) and the register keeps only the partial byte: up to 56 bits
-  // of codes fit, and the register never fills to 64 bits, which no shift could empty.
+  // Two passes over each run of codes. The first, which vectorises, joins every two codes into
+  // one of up to 56 bits (or marks the pair as too long). The second is the serial part: a
+  // register holds the partial byte at its top, each pair is put below it and the whole bytes
+  // are stored (the slack makes an 8-byte store at any index up to the capacity safe), leaving
+  // only the partial byte: up to 56 bits fit, and the register never fills to 64 bits, which
+  // no shift could empty. A pair too long goes code by code through write_rice.
   constexpr unsigned kLongestFast = 56;
-  constexpr std::size_t kRun = 256;  // codes per room check
+  constexpr std::size_t kPairs = 128;  // pairs per room check
   const std::uint32_t low = static_cast<std::uint32_t>(low_mask(parameter));
   const std::uint32_t stop_bit = 1u << parameter;
+  std::uint64_t codes[kPairs];
+  std::uint32_t lengths[kPairs];
   std::size_t i = 0;
-  while (i < values.size()) {
-    const std::size_t run = std::min(kRun, values.size() - i);
-    if (!ensure_room(run * kLongestFast + 8)) return false;
-    std::uint8_t* at = buffer_.get() + (total_bits_ >> 3);
-    unsigned fill = static_cast<unsigned>(total_bits_ & 7);
-    std::uint64_t word = fill == 0 ? 0 : std::uint64_t{static_cast<std::uint8_t>(*at & (0xFF00u >> fill))} << 56;
-    const std::size_t end = i + run;
-    // Two codes at a time where both fit in the register together; one at a time otherwise.
-    while (i < end) {
-      const std::uint32_t folded = fold_signed(values[i]);
-      const std::uint32_t msbs = folded >> parameter;
-      if (msbs >= kLongestFast - parameter) break;
-      unsigned length = msbs + 1 + parameter;
-      std::uint64_t code = stop_bit | (folded & low);
-      ++i;
-      if (i < end) {
-        const std::uint32_t next_folded = fold_signed(values[i]);
-        const std::uint64_t next_length = std::uint64_t{next_folded >> parameter} + 1 + parameter;
-        if (length + next_length <= kLongestFast) {
-          code = (code << next_length) | stop_bit | (next_folded & low);
-          length += static_cast<unsigned>(next_length);
-          ++i;
-        }
+  while (values.size() - i >= 2) {
+    const std::size_t pairs = std::min(kPairs, (values.size() - i) / 2);
+    if (!ensure_room(pairs * kLongestFast + 8)) return false;
+    const std::int32_t* run = values.data() + i;
+    for (std::size_t j = 0; j < pairs; ++j) {
+      const std::uint32_t first = fold_signed(run[2 * j]);
+      const std::uint32_t second = fold_signed(run[2 * j + 1]);
+      // Unary parts capped so that the sums cannot wrap; a capped pair is too long anyway.
+      const std::uint32_t first_length = std::min(first >> parameter, 63u) + 1 + parameter;
+      const std::uint32_t second_length = std::min(second >> parameter, 63u) + 1 + parameter;
+      codes[j] = (std::uint64_t{stop_bit | (first & low)} << std::min(second_length, 63u)) | (stop_bit | (second & low));
+      lengths[j] = first_length + second_length;
+    }
+    std::size_t j = 0;
+    while (j < pairs) {
+      std::uint8_t* at = buffer_.get() + (total_bits_ >> 3);
+      unsigned fill = static_cast<unsigned>(total_bits_ & 7);
+      std::uint64_t word = fill == 0 ? 0 : std::uint64_t{static_cast<std::uint8_t>(*at & (0xFF00u >> fill))} << 56;
+      for (; j < pairs && lengths[j] <= kLongestFast; ++j) {
+        word |= codes[j] << (64 - fill - lengths[j]);
+        fill += lengths[j];
+        store_be64(at, word);
+        at += fill >> 3;
+        word <<= fill & 56;
+        fill &= 7;
       }
-      word |= code << (64 - fill - length);
-      fill += length;
-      store_be64(at, word);
-      at += fill >> 3;
-      word <<= fill & 56;
-      fill &= 7;
+      total_bits_ = static_cast<std::size_t>(at - buffer_.get()) * 8 + fill;
+      if (j < pairs) {
+        // write_rice may grow the buffer: the room for the rest of the run is asked again.
+        if (!write_rice(run[2 * j], parameter) || !write_rice(run[2 * j + 1], parameter)) return false;
+        ++j;
+        if (!ensure_room((pairs - j) * kLongestFast + 8)) return false;
+      }
     }
-    total_bits_ = static_cast<std::size_t>(at - buffer_.get()) * 8 + fill;
-    if (i < end) {
-      // A code too long for the register.
-      if (!write_rice(values[i], parameter)) return false;
-      ++i;
-    }
+    i += 2 * pairs;
   }
+  if (i < values.size() && !write_rice(values[i], parameter)) return false;
   return true;
 }
 

@@ -41,6 +41,8 @@ class BitBuffer {
   [[nodiscard]] bool write_bits(std::uint32_t value, unsigned bits);        // bits <= 32
   [[nodiscard]] bool write_signed_bits(std::int32_t value, unsigned bits);  // bits <= 32
   [[nodiscard]] bool write_bits64(std::uint64_t value, unsigned bits);      // bits <= 64
+  // The same bits as write_signed_bits for each value in turn (bits <= 32).
+  [[nodiscard]] bool write_signed_block(std::span<const std::int32_t> values, unsigned bits);
   [[nodiscard]] bool write_u32_le(std::uint32_t value);
   [[nodiscard]] bool write_bytes(std::span<const std::uint8_t> bytes);
   [[nodiscard]] bool write_unary(std::uint32_t value);

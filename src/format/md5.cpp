@@ -130,10 +130,19 @@ void transform_blocks(std::array<std::uint32_t, 4>& state, const std::uint8_t* b
   state = {a0, b0, c0, d0};
 }
 
-template <unsigned Bytes>
+// Where the samples are stored in increasing order, three bytes go as one store of four on
+// little-endian processors: the fourth lands where the next sample's bytes are stored after
+// it, or in the byte of slack past the packed samples.
+constexpr std::size_t kPackSlack = 1;
+
+template <unsigned Bytes, bool InOrder = false>
 inline void store_le(std::uint8_t* out, std::int32_t sample) {
   const auto value = static_cast<std::uint32_t>(sample);
-  for (unsigned k = 0; k < Bytes; ++k) out[k] = static_cast<std::uint8_t>(value >> (8 * k));
+  if constexpr (Bytes == 3 && InOrder && std::endian::native == std::endian::little) {
+    std::memcpy(out, &value, 4);
+  } else {
+    for (unsigned k = 0; k < Bytes; ++k) out[k] = static_cast<std::uint8_t>(value >> (8 * k));
+  }
 }
 
 // Interleaves the channels' low Bytes bytes, little-endian, into out.
@@ -142,15 +151,15 @@ VELK_VECTOR_CLONES void pack_samples(std::span<const std::int32_t* const> channe
                                      std::uint8_t* out) {
   if (channels.size() == 1) {
     const std::int32_t* mono = channels[0];
-    for (std::size_t s = 0; s < samples; ++s) store_le<Bytes>(out + s * Bytes, mono[s]);
+    for (std::size_t s = 0; s < samples; ++s) store_le<Bytes, true>(out + s * Bytes, mono[s]);
     return;
   }
   if (channels.size() == 2) {
     const std::int32_t* left = channels[0];
     const std::int32_t* right = channels[1];
     for (std::size_t s = 0; s < samples; ++s) {
-      store_le<Bytes>(out + 2 * Bytes * s, left[s]);
-      store_le<Bytes>(out + 2 * Bytes * s + Bytes, right[s]);
+      store_le<Bytes, true>(out + 2 * Bytes * s, left[s]);
+      store_le<Bytes, true>(out + 2 * Bytes * s + Bytes, right[s]);
     }
     return;
   }
@@ -195,13 +204,13 @@ bool md5_accumulate(Md5Context& context, std::span<const std::int32_t* const> ch
   if (bytes_per_sample < 1 || bytes_per_sample > 4) return false;
   if (channels.empty() || samples == 0) return true;
   const std::size_t bytes_per_interleaved_sample = channels.size() * bytes_per_sample;
-  if (samples > context.sample_bytes.max_size() / bytes_per_interleaved_sample) return false;
+  if (samples > (context.sample_bytes.max_size() - kPackSlack) / bytes_per_interleaved_sample) return false;
   const std::size_t needed = samples * bytes_per_interleaved_sample;
-  if (context.sample_bytes.size() < needed) {
+  if (context.sample_bytes.size() < needed + kPackSlack) {
     // The old contents are not needed: free them first, so the old and new never coexist.
     std::vector<std::uint8_t>().swap(context.sample_bytes);
     if (!allocating([&] {
-      context.sample_bytes.resize(needed);
+      context.sample_bytes.resize(needed + kPackSlack);
     })) {
       return false;
     }

@@ -96,7 +96,8 @@ TEST(BestPartitionOrder, PrecomputedSumsGiveTheSameFitsAsDirectOnes) {
   for (std::uint32_t predictor_order : {0u, 2u, 8u, 32u}) {
     std::vector<std::int32_t> residual(4096 - predictor_order);
     for (auto& r : residual) r = (rng() & 1) ? magnitude(rng) : -magnitude(rng);
-    for (std::uint32_t order = 0; order <= 6; ++order) {
+    // Up to 8 a single order takes its sums from the pass that finds the magnitudes; 9 does not.
+    for (std::uint32_t order = 0; order <= 9; ++order) {
       const Choice precomputed = choose(residual, predictor_order, 7, order, order, true);
       const Choice direct = choose(residual, predictor_order, 7, order, order, false);
       EXPECT_EQ(precomputed.bits, direct.bits) << predictor_order << " " << order;

@@ -285,7 +285,8 @@ TEST(BitBufferRoundTrip, RiceBlockWriterEqualsSingleWrites) {
   std::mt19937_64 rng(11);
   for (unsigned parameter = 0; parameter <= 30; ++parameter) {
     for (unsigned offset = 0; offset < 8; ++offset) {
-      std::vector<std::int32_t> values(700);
+      // An odd count: the block writer takes codes two by two, 256 per room check.
+      std::vector<std::int32_t> values(701);
       for (auto& v : values) v = random_residual(rng, parameter);
       // Codes of exactly 56 and 57 bits, on each side of the register's limit, and the extremes.
       const auto fold_to_value = [](std::uint32_t folded) {
@@ -300,6 +301,10 @@ TEST(BitBufferRoundTrip, RiceBlockWriterEqualsSingleWrites) {
       if (parameter < 2) {
         values[29] = 1;
         values[30] = std::int32_t{1} << 20;
+      }
+      // Long codes on both places of a pair at the ends of a room check.
+      if (parameter <= 25) {
+        for (const std::size_t at : {255, 256, 511, 700}) values[at] = fold_to_value(100u << parameter);
       }
       // The extremes where their unary parts stay short.
       if (parameter >= 20) {
@@ -325,6 +330,46 @@ TEST(BitBufferRoundTrip, RiceBlockWriterEqualsSingleWrites) {
   ASSERT_TRUE(refused.init());
   const std::int32_t one[] = {1};
   EXPECT_FALSE(refused.write_rice_block(one, 31));
+  EXPECT_EQ(refused.total_bits(), 0u);
+}
+
+// The block writer of fixed-width fields keeps them in a register, two at a time up to 28
+// bits; it must give the single writer's bits from any starting bit, at every width.
+TEST(BitBufferRoundTrip, SignedBlockWriterEqualsSingleWrites) {
+  std::mt19937_64 rng(12);
+  for (unsigned bits = 0; bits <= 32; ++bits) {
+    for (unsigned offset = 0; offset < 8; ++offset) {
+      // Odd and even counts; values of the full width, the extremes among them.
+      for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{333}, std::size_t{4096}}) {
+        std::vector<std::int32_t> values(count);
+        for (auto& v : values) {
+          const auto random = static_cast<std::int32_t>(rng());
+          v = bits == 0 ? 0 : bits == 32 ? random : random >> (32 - bits);
+        }
+        if (bits > 0) {
+          values.front() = bits == 32 ? std::numeric_limits<std::int32_t>::min() : -(std::int32_t{1} << (bits - 1));
+          values.back() = bits == 32 ? std::numeric_limits<std::int32_t>::max() : (std::int32_t{1} << (bits - 1)) - 1;
+        }
+        BitBuffer single, block;
+        ASSERT_TRUE(single.init());
+        ASSERT_TRUE(block.init());
+        ASSERT_TRUE(single.write_bits(0x55, offset));
+        ASSERT_TRUE(block.write_bits(0x55, offset));
+        for (const std::int32_t v : values) ASSERT_TRUE(single.write_signed_bits(v, bits));
+        ASSERT_TRUE(block.write_signed_block(values, bits));
+        ASSERT_TRUE(single.write_bits(3, 2));
+        ASSERT_TRUE(block.write_bits(3, 2));
+        ASSERT_EQ(block.total_bits(), single.total_bits()) << "bits " << bits << " offset " << offset;
+        ASSERT_TRUE(single.pad_to_byte_boundary());
+        ASSERT_TRUE(block.pad_to_byte_boundary());
+        ASSERT_EQ(bytes_of(block), bytes_of(single)) << "bits " << bits << " offset " << offset << " count " << count;
+      }
+    }
+  }
+  BitBuffer refused;
+  ASSERT_TRUE(refused.init());
+  const std::int32_t one[] = {1};
+  EXPECT_FALSE(refused.write_signed_block(one, 33));
   EXPECT_EQ(refused.total_bits(), 0u);
 }
 
