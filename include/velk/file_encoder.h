@@ -73,6 +73,11 @@ class FileEncoder : public EncoderSettingsAccess<FileEncoder> {
   [[nodiscard]] bool set_filename(std::string_view name);
   [[nodiscard]] bool set_standard_output(bool value);  // write to standard output instead of a named file
   [[nodiscard]] bool set_progress_callback(ProgressCallback callback);
+  // Threads the coding may use besides the caller's: 1 (the default) codes every frame on the
+  // caller's thread; with more, one hashes the input and the others (at least one) code and
+  // verify frames, which go to the file in stream order. The output is the same byte for byte
+  // whatever the number; callbacks still run on the caller's thread.
+  [[nodiscard]] bool set_threads(unsigned threads);
   // Passed on to the seekable encoder (see there).
   [[nodiscard]] bool set_metadata(std::span<StreamMetadata* const> blocks) { return settable() && below().set_metadata(blocks); }
   [[nodiscard]] bool set_spread_seek_points(std::uint64_t spacing, std::size_t room) {
@@ -81,6 +86,7 @@ class FileEncoder : public EncoderSettingsAccess<FileEncoder> {
 
   // ---- getters ----
   const std::optional<std::string>& get_filename() const { return filename_; }
+  unsigned get_threads() const { return threads_; }
   bool get_standard_output() const { return standard_output_; }
   std::span<StreamMetadata* const> get_metadata() const { return below().get_metadata(); }
   std::uint64_t get_streaminfo_offset() const { return below().get_streaminfo_offset(); }
@@ -105,6 +111,11 @@ class FileEncoder : public EncoderSettingsAccess<FileEncoder> {
   // ---- encoding, only while OK ----
   [[nodiscard]] bool encode_channels(std::span<const std::int32_t* const> channels, std::uint32_t samples);
   [[nodiscard]] bool encode_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t samples);
+  // Waits until every frame of the full blocks handed so far is coded and written; false when
+  // that failed, as an encode call would. With more than one thread a failure can otherwise
+  // show only in a later call: a caller that reports something of its own (its input ending
+  // early, say) calls this first, so that what it reports comes in the order of one thread.
+  [[nodiscard]] bool write_pending_frames();
 
  private:
   struct FileCloser {
@@ -131,6 +142,7 @@ class FileEncoder : public EncoderSettingsAccess<FileEncoder> {
   std::optional<std::string> filename_;
   bool standard_output_ = false;
   ProgressCallback progress_callback_;
+  unsigned threads_ = 1;
 
   // The run: from init to finish. The stdio buffer of a named file is declared first so that
   // it outlives the file.

@@ -70,6 +70,11 @@ class OggFileEncoder : public EncoderSettingsAccess<OggFileEncoder> {
   // copy cannot be made.
   [[nodiscard]] bool set_filename(std::string_view name);
   [[nodiscard]] bool set_progress_callback(ProgressCallback callback);
+  // Threads the coding may use besides the caller's: 1 (the default) codes every frame on the
+  // caller's thread; with more, one hashes the input and the others (at least one) code and
+  // verify frames, which go to the file in stream order. The output is the same byte for byte
+  // whatever the number; callbacks still run on the caller's thread.
+  [[nodiscard]] bool set_threads(unsigned threads);
   // Passed on to the seekable encoder (see there).
   [[nodiscard]] bool set_serial_number(std::int32_t value) { return settable() && below().set_serial_number(value); }
   [[nodiscard]] bool set_metadata(std::span<StreamMetadata* const> blocks) {
@@ -81,6 +86,7 @@ class OggFileEncoder : public EncoderSettingsAccess<OggFileEncoder> {
 
   // ---- getters ----
   const std::optional<std::string>& get_filename() const { return filename_; }
+  unsigned get_threads() const { return threads_; }
   std::int32_t get_serial_number() const { return below().get_serial_number(); }
   std::span<StreamMetadata* const> get_metadata() const { return below().get_metadata(); }
   std::uint64_t get_streaminfo_offset() const { return below().get_streaminfo_offset(); }
@@ -105,6 +111,11 @@ class OggFileEncoder : public EncoderSettingsAccess<OggFileEncoder> {
   // ---- encoding, only while OK ----
   [[nodiscard]] bool encode_channels(std::span<const std::int32_t* const> channels, std::uint32_t samples);
   [[nodiscard]] bool encode_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t samples);
+  // Waits until every frame of the full blocks handed so far is coded and written; false when
+  // that failed, as an encode call would. With more than one thread a failure can otherwise
+  // show only in a later call: a caller that reports something of its own (its input ending
+  // early, say) calls this first, so that what it reports comes in the order of one thread.
+  [[nodiscard]] bool write_pending_frames();
 
  private:
   struct FileCloser {
@@ -130,6 +141,7 @@ class OggFileEncoder : public EncoderSettingsAccess<OggFileEncoder> {
   OggFileEncoderState state_ = OggFileEncoderState::UNINITIALIZED;
   std::optional<std::string> filename_;
   ProgressCallback progress_callback_;
+  unsigned threads_ = 1;
 
   // The run: from init to finish. The stdio buffer is declared first so that it outlives the
   // file.

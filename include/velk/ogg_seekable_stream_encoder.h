@@ -151,6 +151,10 @@ class OggSeekableStreamEncoder : public EncoderSettingsAccess<OggSeekableStreamE
   enum class Phase { MARKER, METADATA, AUDIO };
 
   friend class EncoderSettingsAccess<OggSeekableStreamEncoder>;
+  friend class OggFileEncoder;  // sets the threads of the stream encoder (see there)
+  [[nodiscard]] bool set_threads(unsigned threads) { return settable() && inner().set_threads(threads); }
+  unsigned get_threads() const { return inner().get_threads(); }
+  [[nodiscard]] bool write_pending_frames();
   bool settable() const { return state_ == OggSeekableStreamEncoderState::UNINITIALIZED; }
   const EncoderSettings& settings_record() const { return inner().get_settings(); }
   [[nodiscard]] bool replace_settings(const EncoderSettings& settings) { return inner().set_settings(settings); }

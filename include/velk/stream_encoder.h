@@ -11,8 +11,8 @@
 // compares each decoded frame with the input it was made from; the first difference stops the
 // encoding with VERIFY_MISMATCH_IN_AUDIO_DATA and is described by get_verify_mismatch().
 //
-// Callbacks run inside init(), the encode calls and finish(). The encoder's verify decoder
-// refers to the encoder, so the encoder can be neither copied nor moved.
+// Callbacks run inside init(), the encode calls and finish(), on the caller's thread. The
+// encoder's verify decoder refers to the encoder, so the encoder can be neither copied nor moved.
 #pragma once
 
 #include <array>
@@ -100,6 +100,7 @@ struct VerifyMismatch {
 inline constexpr unsigned kMaxExtraEffort = 6;
 
 struct StreamEncoderRun;  // the run-time record, alive from init to finish
+struct FrameJob;          // frames coded on a worker thread
 
 class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
  public:
@@ -160,7 +161,22 @@ class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
 
  private:
   friend class EncoderSettingsAccess<StreamEncoder>;
+  // The file layers hand frames to threads through the seekable layers; a caller of this
+  // object sees one thread.
+  friend class SeekableStreamEncoder;
+  friend class OggSeekableStreamEncoder;
   bool settable() const { return state_ == StreamEncoderState::UNINITIALIZED; }
+  // Threads coding frames and hashing the input (1: none but the caller's), only while
+  // UNINITIALIZED; finish returns it to 1.
+  [[nodiscard]] bool set_threads(unsigned threads) {
+    if (!settable()) return false;
+    threads_ = threads > 0 ? threads : 1;
+    return true;
+  }
+  unsigned get_threads() const { return threads_; }
+  // Waits until every frame of the full blocks handed so far is written (with one thread they
+  // are by the time the encode call returns); false when that failed, as an encode call would.
+  [[nodiscard]] bool write_pending_frames();
   const EncoderSettings& settings_record() const { return settings_; }
   [[nodiscard]] bool replace_settings(const EncoderSettings& settings) {
     settings_ = settings;
@@ -184,6 +200,20 @@ class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
   [[nodiscard]] bool emit_frame(std::span<const std::uint8_t> bytes, std::uint32_t blocksize);
   template <typename TakeSamples>
   [[nodiscard]] bool encode_samples(std::uint32_t samples, TakeSamples take);
+  [[nodiscard]] bool write_piece(std::span<const std::uint8_t> bytes, std::uint32_t samples);
+
+  // stream_encoder_pipeline.cpp: with more than one thread, the frames coded by workers.
+  // `take(job, from, count)` appends input samples from..from+count to the job being filled.
+  void start_pipeline();
+  template <typename TakeSamples>
+  [[nodiscard]] bool queue_samples(std::uint32_t samples, TakeSamples take);
+  // The job being filled; when it is empty, once the MD5 thread is done with what it held.
+  FrameJob& fresh_job();
+  [[nodiscard]] bool submit_job();
+  // Writes the jobs done, oldest first; with `wait`, waits for the oldest one at least.
+  [[nodiscard]] bool write_done_jobs(bool wait);
+  [[nodiscard]] bool write_job(const FrameJob& job);
+  [[nodiscard]] bool write_all_jobs();
   bool fail(StreamEncoderState state) {
     state_ = state;
     return false;
@@ -191,6 +221,7 @@ class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
 
   StreamEncoderState state_ = StreamEncoderState::UNINITIALIZED;
   EncoderSettings settings_;
+  unsigned threads_ = 1;
   std::vector<StreamMetadata*> metadata_;
   WriteCallback write_callback_;
   MetadataCallback metadata_callback_;

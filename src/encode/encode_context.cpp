@@ -119,9 +119,9 @@ bool open_encode_context(EncodeContext& context, program::OwnedFile input, const
   }
   if (context.ogg_transport) {
     context.encoder = context.to_stdout ? make_ogg_stream_target(stdout, options.serial_number)
-                                        : make_ogg_file_target(output_name, options.serial_number);
+                                        : make_ogg_file_target(output_name, options.serial_number, options.threads);
   } else {
-    context.encoder = context.to_stdout ? make_stream_target(stdout) : make_file_target(output_name);
+    context.encoder = context.to_stdout ? make_stream_target(stdout) : make_file_target(output_name, options.threads);
   }
   if (!context.encoder) {
     file_message(MessageKind::ERROR, name, " creating the encoder instance\n");
@@ -167,6 +167,13 @@ bool feed_encoder(EncodeContext& context, std::span<const std::int32_t* const> c
   return true;
 }
 
+bool pending_frames_written(EncodeContext& context) {
+  if (context.failure_reported) return false;
+  if (!context.encoder_started || context.encoder->write_pending_frames()) return true;
+  report_encoder_failure(context, "ERROR during encoding");
+  return false;
+}
+
 void show_encode_progress(EncodeContext& context, bool closing) {
   const std::uint64_t samples = std::min(context.encoded_samples, context.samples_to_encode);
   const double progress = static_cast<double>(samples) / static_cast<double>(context.samples_to_encode);
@@ -183,6 +190,7 @@ void show_encode_progress(EncodeContext& context, bool closing) {
 }
 
 void report_encoder_failure(EncodeContext& context, const char* message) {
+  context.failure_reported = true;
   const char* name = context.base_name.c_str();
   const char* state = context.encoder->state_string();
   level_print(stderr, 1, "\n%s: %s\n", name, message);

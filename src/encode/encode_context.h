@@ -62,6 +62,9 @@ struct EncodeContext {
   std::vector<StreamMetadata*> metadata;
   std::unique_ptr<EncodeTarget> encoder;
   bool encoder_started = false;  // start was attempted: the output may exist from here on
+  // The encoder's failure was reported: nothing more is said of the input, which one thread
+  // would have stopped reading there.
+  bool failure_reported = false;
 
   // Reused for every chunk of the file.
   std::vector<std::uint8_t> bytes;
@@ -87,6 +90,11 @@ struct EncodeContext {
 int close_encode_ok(EncodeContext& context);
 // The file's result after a failure: 1, with the output removed except after a verify mismatch.
 int close_encode_failed(EncodeContext& context);
+
+// Before anything is said of the input: waits until the encoder has written the frames of the
+// samples fed so far, so that a failure among them is reported first, as it is with one thread.
+// False after reporting that failure (or when it was reported before).
+[[nodiscard]] bool pending_frames_written(EncodeContext& context);
 
 void report_encoder_failure(EncodeContext& context, const char* message);
 // A progress line, or with `closing` the file's closing statistics line.

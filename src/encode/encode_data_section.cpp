@@ -72,7 +72,7 @@ void report_padding_bits_used(const EncodeContext& context, const PcmFormat& for
 
 bool feed_or_report(EncodeContext& context, std::span<const std::int32_t* const> channels, std::uint32_t samples) {
   if (feed_encoder(context, channels, samples)) return true;
-  report_encoder_failure(context, "ERROR during encoding");
+  if (!context.failure_reported) report_encoder_failure(context, "ERROR during encoding");
   return false;
 }
 
@@ -89,6 +89,10 @@ bool encode_samples(EncodeContext& context, ByteSource& source, const PcmFormat&
                                                          : kSamplesPerChunk);
     const std::span<std::uint8_t> room = std::span(context.bytes).first(std::size_t{chunk} * bytes_per_sample);
     const std::size_t got = source.read(room);
+    // Whatever is said of the input from here comes after what the encoder did with the samples
+    // before it.
+    const bool has_news = source.read_error() || got == 0 || got % bytes_per_sample != 0;
+    if (has_news && !pending_frames_written(context)) return false;
     if (source.read_error()) {
       file_message(MessageKind::ERROR, name, " during read\n");
       return false;
@@ -109,10 +113,12 @@ bool encode_samples(EncodeContext& context, ByteSource& source, const PcmFormat&
     }
     const auto samples = static_cast<std::uint32_t>(got / bytes_per_sample);
     if (!unpack_samples(room.first(got), samples, format, context.sample_pointers)) {
+      if (!pending_frames_written(context)) return false;
       file_message(MessageKind::ERROR, name, ": unsupported sample format\n");
       return false;
     }
     if (!drop_padding_bits(context.sample_pointers, format.channels, samples, format.padding_bits)) {
+      if (!pending_frames_written(context)) return false;
       report_padding_bits_used(context, format);
       return false;
     }
@@ -126,6 +132,7 @@ bool encode_samples(EncodeContext& context, ByteSource& source, const PcmFormat&
 // reservoir then holds exactly the whole samples that could be read.
 bool fill_reservoir(EncodeContext& context, ByteSource& source, const PcmFormat& format, const SamplePlan& plan,
                     bool input_ended, program::SectorReservoir& reservoir) {
+  if (!pending_frames_written(context)) return false;
   reservoir.count = static_cast<unsigned>(plan.reservoir_kept);
   std::size_t got = 0;
   const unsigned bytes_per_sample = format.bytes_per_interleaved_sample();
@@ -212,11 +219,13 @@ bool encode_data_section(EncodeContext& context, ByteSource& source, const PcmFo
   if (options.sector_align) {
     if (options.last_file) {
       options.sector_reservoir->count = 0;
-      return append_zero_pad(context, format.channels);
+      if (!append_zero_pad(context, format.channels)) return false;
+    } else if (!fill_reservoir(context, source, format, plan, input_ended, *options.sector_reservoir)) {
+      return false;
     }
-    return fill_reservoir(context, source, format, plan, input_ended, *options.sector_reservoir);
   }
-  return true;
+  // The readers may say more of the input after this section.
+  return pending_frames_written(context);
 }
 
 }  // namespace velk::encode

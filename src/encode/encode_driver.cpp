@@ -24,9 +24,11 @@ using encode::EncodeContext;
 using encode::InputReport;
 
 // The readers' messages through the levelled print; level 0 ones are printed whatever the
-// verbosity.
-InputReport make_report(const std::string& input_name) {
-  return InputReport(input_name, [](int level, std::string_view text) {
+// verbosity. Once samples were fed, a message waits for the encoder's frames so far, and none
+// follows a failure among them: one thread stops reading the input there.
+InputReport make_report(const std::string& input_name, EncodeContext& context) {
+  return InputReport(input_name, [&context](int level, std::string_view text) {
+    if (!encode::pending_frames_written(context)) return;
     if (level <= 0) {
       std::fwrite(text.data(), 1, text.size(), stderr);
     } else {
@@ -64,7 +66,7 @@ EncodeResult encode_input(Container container, program::OwnedFile input, std::in
   // those bytes are the first sample bytes, for a VELK stream its first bytes.
   const bool from_first_byte = container == Container::RAW || container == Container::VELK;
   ByteSource source(context.input_stream.get(), from_first_byte ? lookahead : std::span<const std::uint8_t>{});
-  InputReport report = make_report(input_name);
+  InputReport report = make_report(input_name, context);
   const encode::DataSectionHandler on_data = [&context, &options](ByteSource& data, const encode::PcmFormat& format,
                                                                   std::optional<std::uint64_t> data_bytes,
                                                                   unsigned header_size) {

@@ -35,6 +35,9 @@ class EncodeTarget {
   [[nodiscard]] virtual bool start(const EncoderSettings& settings, const SpreadSeekPoints& spread,
                      std::span<StreamMetadata* const> metadata, FrameWritten on_frame) = 0;
   [[nodiscard]] virtual bool encode(std::span<const std::int32_t* const> channels, std::uint32_t samples) = 0;
+  // Waits until the frames of every full block handed so far are written; false when the
+  // encoding failed (the encode calls' result, which threads can otherwise delay).
+  [[nodiscard]] virtual bool write_pending_frames() = 0;
   // Codes the last block and completes the output. True only when every step succeeded, the
   // output included.
   [[nodiscard]] virtual bool finish() = 0;
@@ -68,13 +71,14 @@ class EncodeTarget {
 // that goes away makes writes fail (a broken pipe) instead of ending the process.
 std::unique_ptr<EncodeTarget> make_stream_target(std::FILE* output);
 
-// A file encoder writing the file `path`. At start it writes a temporary file beside it (a
-// device or pipe directly), which keep_output() renames to `path`.
-std::unique_ptr<EncodeTarget> make_file_target(const std::string& path);
+// A file encoder writing the file `path`, coding on `threads` threads. At start it writes a
+// temporary file beside it (a device or pipe directly), which keep_output() renames to `path`.
+std::unique_ptr<EncodeTarget> make_file_target(const std::string& path, unsigned threads);
 
 // Their Ogg counterparts, writing one logical stream with this serial number.
 std::unique_ptr<EncodeTarget> make_ogg_stream_target(std::FILE* output, std::int32_t serial_number);
-std::unique_ptr<EncodeTarget> make_ogg_file_target(const std::string& path, std::int32_t serial_number);
+std::unique_ptr<EncodeTarget> make_ogg_file_target(const std::string& path, std::int32_t serial_number,
+                                                   unsigned threads);
 
 // The state text of a failed write to a stream, as the stream encoder names it.
 inline constexpr const char* kWriteFailureStateString =

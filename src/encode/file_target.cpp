@@ -37,8 +37,9 @@ class FileTarget final : public EncodeTarget {
  public:
   using Kind = FileEncoderKind<Encoder>;
 
-  FileTarget(std::string path, std::int32_t serial_number)
-      : path_(std::move(path)), serial_number_(serial_number), encoder_(std::make_unique<Encoder>()) {}
+  FileTarget(std::string path, std::int32_t serial_number, unsigned threads)
+      : path_(std::move(path)), serial_number_(serial_number), threads_(threads),
+        encoder_(std::make_unique<Encoder>()) {}
 
   bool start(const EncoderSettings& settings, const SpreadSeekPoints& spread,
              std::span<StreamMetadata* const> metadata, FrameWritten on_frame) override {
@@ -51,7 +52,8 @@ class FileTarget final : public EncodeTarget {
     bool configured = true;
     if constexpr (std::is_same_v<Encoder, OggFileEncoder>) configured = encoder_->set_serial_number(serial_number_);
     configured =
-        configured && encoder_->set_filename(output_->path()) && encoder_->set_settings(settings) &&
+        configured && encoder_->set_filename(output_->path()) && encoder_->set_threads(threads_) &&
+        encoder_->set_settings(settings) &&
         (metadata.empty() || encoder_->set_metadata(metadata)) &&
         encoder_->set_spread_seek_points(spread.spacing, spread.room) &&
         encoder_->set_progress_callback([this](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames,
@@ -63,6 +65,8 @@ class FileTarget final : public EncodeTarget {
   bool encode(std::span<const std::int32_t* const> channels, std::uint32_t samples) override {
     return encoder_ && encoder_->encode_channels(channels, samples);
   }
+
+  bool write_pending_frames() override { return encoder_ && encoder_->write_pending_frames(); }
 
   bool finish() override {
     if (!encoder_) return false;
@@ -113,6 +117,7 @@ class FileTarget final : public EncodeTarget {
 
   std::string path_;
   std::int32_t serial_number_;  // of an Ogg stream
+  unsigned threads_;
   std::unique_ptr<Encoder> encoder_;  // none once abandoned
   FrameWritten on_frame_;
   std::uint32_t frames_told_ = 0;
@@ -127,12 +132,13 @@ class FileTarget final : public EncodeTarget {
 
 }  // namespace
 
-std::unique_ptr<EncodeTarget> make_file_target(const std::string& path) {
-  return make_unique_or_null<FileTarget<FileEncoder>>(path, 0);
+std::unique_ptr<EncodeTarget> make_file_target(const std::string& path, unsigned threads) {
+  return make_unique_or_null<FileTarget<FileEncoder>>(path, 0, threads);
 }
 
-std::unique_ptr<EncodeTarget> make_ogg_file_target(const std::string& path, std::int32_t serial_number) {
-  return make_unique_or_null<FileTarget<OggFileEncoder>>(path, serial_number);
+std::unique_ptr<EncodeTarget> make_ogg_file_target(const std::string& path, std::int32_t serial_number,
+                                                   unsigned threads) {
+  return make_unique_or_null<FileTarget<OggFileEncoder>>(path, serial_number, threads);
 }
 
 }  // namespace velk::encode

@@ -66,6 +66,9 @@ class StreamTarget final : public EncodeTarget {
     return encoder_.encode_channels(channels, samples);
   }
 
+  // Every frame is written by the encode call that completes it.
+  bool write_pending_frames() override { return encoder_.get_state() == decltype(encoder_.get_state())::OK; }
+
   bool finish() override {
     finished_ = true;
     const bool encoded = encoder_.finish();

@@ -52,6 +52,12 @@ bool FileEncoder::set_standard_output(bool value) {
   return true;
 }
 
+bool FileEncoder::set_threads(unsigned threads) {
+  if (!settable()) return false;
+  threads_ = threads > 0 ? threads : 1;
+  return true;
+}
+
 bool FileEncoder::set_progress_callback(ProgressCallback callback) {
   if (!settable()) return false;
   progress_callback_ = std::move(callback);
@@ -89,7 +95,7 @@ FileEncoderState FileEncoder::init() {
   SeekableStreamEncoder& seekable = below();
   // The seekable encoder is uninitialised here, so it takes every setting.
   const bool configured =
-      seekable.set_forward_only(standard_output_) &&
+      seekable.set_forward_only(standard_output_) && seekable.set_threads(threads_) &&
       seekable.set_seek_callback([this](std::uint64_t offset) { return on_seek(offset); }) &&
       seekable.set_tell_callback([this](std::uint64_t& offset) { return on_tell(offset); }) &&
       seekable.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t samples,
@@ -155,6 +161,11 @@ bool FileEncoder::encode_channels(std::span<const std::int32_t* const> channels,
   return encoded(below().encode_channels(channels, samples));
 }
 
+bool FileEncoder::write_pending_frames() {
+  if (state_ != State::OK) return false;
+  return encoded(below().write_pending_frames());
+}
+
 bool FileEncoder::encode_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t samples) {
   if (state_ != State::OK) return false;
   return encoded(below().encode_interleaved(interleaved, samples));
@@ -192,6 +203,7 @@ bool FileEncoder::finish() {
   filename_.reset();
   standard_output_ = false;
   progress_callback_ = nullptr;
+  threads_ = 1;
   total_frames_estimate_ = 0;
   state_ = State::UNINITIALIZED;
   return succeeded;

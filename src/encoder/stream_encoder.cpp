@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <optional>
 
 #include "encoder/extra_effort.h"
 #include "encoder/serialise_metadata.h"
@@ -38,26 +39,6 @@ bool samples_fit(std::span<const std::int32_t> samples, unsigned bits_per_sample
   std::uint32_t reach = 0;
   for (const std::int32_t sample : samples) reach |= static_cast<std::uint32_t>(sample ^ (sample >> 31));
   return reach < (std::uint32_t{1} << (bits_per_sample - 1));
-}
-
-StreamEncoderState state_for(FrameCodingStatus status) {
-  switch (status) {
-    case FrameCodingStatus::OK: return StreamEncoderState::OK;
-    case FrameCodingStatus::MEMORY_ALLOCATION_ERROR: return StreamEncoderState::MEMORY_ALLOCATION_ERROR;
-    case FrameCodingStatus::FRAMING_ERROR: return StreamEncoderState::FRAMING_ERROR;
-    case FrameCodingStatus::FATAL_ERROR_WHILE_ENCODING: break;
-  }
-  return StreamEncoderState::FATAL_ERROR_WHILE_ENCODING;
-}
-
-StreamEncoderState state_for(Result result) {
-  switch (result) {
-    case Result::OK: return StreamEncoderState::OK;
-    case Result::MISMATCH: return StreamEncoderState::VERIFY_MISMATCH_IN_AUDIO_DATA;
-    case Result::MEMORY_ALLOCATION_ERROR: return StreamEncoderState::MEMORY_ALLOCATION_ERROR;
-    case Result::DECODER_ERROR: break;
-  }
-  return StreamEncoderState::VERIFY_DECODER_ERROR;
 }
 
 }  // namespace
@@ -110,6 +91,7 @@ StreamEncoderState StreamEncoder::start() {
   run.phase = StreamEncoderRun::Phase::MARKER;
   if (!write_stream_header()) return state_;
   run.phase = StreamEncoderRun::Phase::AUDIO;
+  if (threads_ > 1) start_pipeline();
   return state_;
 }
 
@@ -141,6 +123,7 @@ bool StreamEncoder::write_stream_header() {
   std::copy_n(written.begin(), std::min(written.size(), unbounded.size()), unbounded.begin());
   unbounded[kStreamInfoTotalSamplesByte] &= 0xF0;
   std::fill_n(unbounded.begin() + kStreamInfoTotalSamplesByte + 1, 4, 0);
+  run.verify_stream_info = unbounded;
   if (!emit_verified(written, unbounded, 0)) return false;
 
   stream_info_.min_framesize = kNoFrameYet;
@@ -191,7 +174,11 @@ bool StreamEncoder::emit_verified(std::span<const std::uint8_t> bytes, std::span
     if (result == Result::MISMATCH) mismatch_ = run.verifier.mismatch();
     if (result != Result::OK) return fail(state_for(result));
   }
-  if (write_callback_(bytes, samples, run.current_frame) != StreamEncoderWriteStatus::OK)
+  return write_piece(bytes, samples);
+}
+
+bool StreamEncoder::write_piece(std::span<const std::uint8_t> bytes, std::uint32_t samples) {
+  if (write_callback_(bytes, samples, run_->current_frame) != StreamEncoderWriteStatus::OK)
     return fail(StreamEncoderState::FATAL_ERROR_WHILE_WRITING);
   if (samples > 0) {
     const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), UINT32_MAX));
@@ -274,6 +261,35 @@ bool StreamEncoder::encode_samples(std::uint32_t samples, TakeSamples take) {
   return true;
 }
 
+// With workers: the samples go into jobs; each full job is handed over, and whatever jobs are
+// done are written. A full ring waits for its oldest job.
+template <typename TakeSamples>
+bool StreamEncoder::queue_samples(std::uint32_t samples, TakeSamples take) {
+  StreamEncoderRun& run = *run_;
+  FramePipeline& pipeline = *run.pipeline;
+  const std::uint32_t blocksize = settings_.blocksize;
+  std::uint32_t taken = 0;
+  while (taken < samples) {
+    if (!pipeline.has_room()) {
+      if (!write_done_jobs(true)) return false;
+      continue;
+    }
+    FrameJob& job = fresh_job();
+    // A job with a fixed block size ends where the frame numbers reach a multiple of the job's
+    // blocks, also after a short one.
+    const std::uint32_t blocks = pipeline.blocks_per_job();
+    const std::uint32_t room_blocks =
+        run.splitter.depth() > 0 ? blocks : blocks - static_cast<std::uint32_t>(run.frames_queued % blocks);
+    const std::uint32_t capacity = room_blocks * blocksize;
+    const std::uint32_t count = std::min(capacity - job.samples, samples - taken);
+    take(job, taken, count);
+    job.samples += count;
+    taken += count;
+    if (job.samples == capacity && !submit_job()) return false;
+  }
+  return write_done_jobs(false);
+}
+
 bool StreamEncoder::encode_channels(std::span<const std::int32_t* const> channels, std::uint32_t samples) {
   const unsigned count = settings_.channels;
   if (state_ != StreamEncoderState::OK || channels.size() < count ||
@@ -282,6 +298,11 @@ bool StreamEncoder::encode_channels(std::span<const std::int32_t* const> channel
   for (unsigned c = 0; c < count; ++c)
     if (!samples_fit({channels[c], samples}, settings_.bits_per_sample)) return fail(StreamEncoderState::SAMPLE_OUT_OF_RANGE);
   StreamEncoderRun& run = *run_;
+  if (run.pipeline) {
+    return queue_samples(samples, [&](FrameJob& job, std::uint32_t from, std::uint32_t n) {
+      for (unsigned c = 0; c < count; ++c) std::copy_n(channels[c] + from, n, job.input[c].data() + job.samples);
+    });
+  }
   return encode_samples(samples, [&](std::uint32_t from, std::uint32_t at, std::uint32_t n) {
     if (settings_.verify && !run.verifier.append(channels, from, n))
       return fail(StreamEncoderState::VERIFY_DECODER_ERROR);
@@ -295,6 +316,15 @@ bool StreamEncoder::encode_interleaved(std::span<const std::int32_t> interleaved
   if (!samples_fit(interleaved.first(std::size_t{samples} * channels), settings_.bits_per_sample))
     return fail(StreamEncoderState::SAMPLE_OUT_OF_RANGE);
   StreamEncoderRun& run = *run_;
+  if (run.pipeline) {
+    return queue_samples(samples, [&](FrameJob& job, std::uint32_t from, std::uint32_t n) {
+      const std::int32_t* part = interleaved.data() + std::size_t{from} * channels;
+      for (unsigned c = 0; c < channels; ++c) {
+        std::int32_t* to = job.input[c].data() + job.samples;
+        for (std::uint32_t i = 0; i < n; ++i) to[i] = part[std::size_t{i} * channels + c];
+      }
+    });
+  }
   return encode_samples(samples, [&](std::uint32_t from, std::uint32_t at, std::uint32_t n) {
     const auto part = interleaved.subspan(std::size_t{from} * channels, std::size_t{n} * channels);
     if (settings_.verify && !run.verifier.append_interleaved(part, n))
@@ -306,9 +336,20 @@ bool StreamEncoder::encode_interleaved(std::span<const std::int32_t> interleaved
 bool StreamEncoder::finish() {
   if (state_ == StreamEncoderState::UNINITIALIZED) return true;
   const bool working = state_ == StreamEncoderState::OK && !being_deleted_;
+  if (working && run_->pipeline) (void)write_all_jobs();  // a failure shows in the state
   if (working && run_->current_sample > 0) (void)encode_frame(true);  // a failure shows in the state
   if (run_) {
-    stream_info_.md5sum = md5_final(run_->md5);
+    if (!run_->md5_thread.running()) {
+      stream_info_.md5sum = md5_final(run_->md5);
+    } else if (!working || state_ != StreamEncoderState::OK) {
+      run_->md5_thread.stop();
+    } else if (const std::optional<Md5Digest> digest = run_->md5_thread.finish()) {
+      stream_info_.md5sum = *digest;
+    } else {
+      state_ = StreamEncoderState::MEMORY_ALLOCATION_ERROR;
+    }
+    // After the MD5 thread, which reads the jobs' samples.
+    if (run_->pipeline) run_->pipeline->stop();
     // The frames' own block sizes, once they differ; until then the announced range stands, so
     // that the stream still reads as the variable-blocksize stream it is.
     if (run_->smallest_frame < run_->largest_frame) {

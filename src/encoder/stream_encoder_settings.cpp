@@ -79,6 +79,7 @@ StreamEncoder::StreamEncoder() = default;
 
 void StreamEncoder::restore_default_settings() {
   settings_ = EncoderSettings{};
+  threads_ = 1;
   std::vector<StreamMetadata*>().swap(metadata_);
   write_callback_ = nullptr;
   metadata_callback_ = nullptr;
@@ -109,13 +110,16 @@ bool StreamEncoder::set_metadata_callback(MetadataCallback callback) {
 // ---- state ----
 
 const char* StreamEncoder::get_state_string() const {
+  if (state_ == StreamEncoderState::VERIFY_DECODER_ERROR && run_ && run_->worker_verify_state)
+    return name_of(StreamDecoderStateString, *run_->worker_verify_state);
   if (state_ == StreamEncoderState::VERIFY_DECODER_ERROR && run_ && run_->verifier.has_decoder())
     return name_of(StreamDecoderStateString, run_->verifier.decoder_state());
   return name_of(StreamEncoderStateString, state_);
 }
 
 StreamDecoderState StreamEncoder::get_verify_state() const {
-  return settings_.verify && run_ ? run_->verifier.decoder_state() : StreamDecoderState::UNINITIALIZED;
+  if (!settings_.verify || !run_) return StreamDecoderState::UNINITIALIZED;
+  return run_->worker_verify_state ? *run_->worker_verify_state : run_->verifier.decoder_state();
 }
 
 // ---- init ----

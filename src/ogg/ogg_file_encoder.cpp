@@ -46,6 +46,12 @@ bool OggFileEncoder::set_filename(std::string_view name) {
   return true;
 }
 
+bool OggFileEncoder::set_threads(unsigned threads) {
+  if (!settable()) return false;
+  threads_ = threads > 0 ? threads : 1;
+  return true;
+}
+
 bool OggFileEncoder::set_progress_callback(ProgressCallback callback) {
   if (!settable()) return false;
   progress_callback_ = std::move(callback);
@@ -77,7 +83,7 @@ OggFileEncoderState OggFileEncoder::init() {
   OggSeekableStreamEncoder& seekable = below();
   // The seekable encoder is uninitialised here, so it takes every setting.
   const bool configured =
-      seekable.set_read_callback(
+      seekable.set_threads(threads_) && seekable.set_read_callback(
           [this](std::span<std::uint8_t> buffer, std::size_t& bytes) { return on_read(buffer, bytes); }) &&
       seekable.set_seek_callback([this](std::uint64_t offset) { return on_seek(offset); }) &&
       seekable.set_tell_callback([this](std::uint64_t& offset) { return on_tell(offset); }) &&
@@ -147,6 +153,11 @@ bool OggFileEncoder::encode_channels(std::span<const std::int32_t* const> channe
   return encoded(below().encode_channels(channels, samples));
 }
 
+bool OggFileEncoder::write_pending_frames() {
+  if (state_ != State::OK) return false;
+  return encoded(below().write_pending_frames());
+}
+
 bool OggFileEncoder::encode_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t samples) {
   if (state_ != State::OK) return false;
   return encoded(below().encode_interleaved(interleaved, samples));
@@ -180,6 +191,7 @@ bool OggFileEncoder::finish() {
   }
   filename_.reset();
   progress_callback_ = nullptr;
+  threads_ = 1;
   total_frames_estimate_ = 0;
   state_ = State::UNINITIALIZED;
   return succeeded;

@@ -269,6 +269,11 @@ bool OggSeekableStreamEncoder::encoded(bool result) {
   return result;
 }
 
+bool OggSeekableStreamEncoder::write_pending_frames() {
+  if (state_ != State::OK) return false;
+  return encoded(inner().write_pending_frames());
+}
+
 bool OggSeekableStreamEncoder::encode_channels(std::span<const std::int32_t* const> channels, std::uint32_t samples) {
   if (state_ != State::OK) return false;
   return encoded(inner().encode_channels(channels, samples));

@@ -149,6 +149,7 @@ class ScriptedTarget final : public EncodeTarget {
     return true;
   }
   bool encode(std::span<const std::int32_t* const>, std::uint32_t) override { return !mismatch; }
+  bool write_pending_frames() override { return !mismatch; }
   bool finish() override {
     finished = true;
     return finish_result;
