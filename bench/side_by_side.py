@@ -245,7 +245,7 @@ def main():
         }
     peer = rows[PEER]
     one = " -j1" if threads else ""  # velk's single-thread rows
-    default_threads = min(os.cpu_count() or 1, 16) if threads else 1
+    default_threads = min(len(os.sched_getaffinity(0)), 16) if threads else 1  # as velk counts them
 
     lines = []
     lines.append("Corpus: %d files, %.1f s of audio, %.1f MB of WAVE; CPU time (user + system) and wall time of "

@@ -3,7 +3,7 @@
 // frames, metadata and errors on to its client.
 //
 // Usage: set_filename() ("-" or no name: standard input), the write, metadata and error
-// callbacks, md5 checking and the metadata filter; init(); decode_metadata(), decode_all() or
+// callbacks, md5 checking, the threads and the metadata filter; init(); decode_metadata(), decode_all() or
 // the other decode operations and seek_to_sample() (not on a pipe); finish(), whose result
 // is false exactly for an MD5 mismatch. Setters succeed only while UNINITIALIZED; finish()
 // closes the file (never standard input) and restores every default of this layer and the
@@ -26,6 +26,9 @@
 #include "velk/stream_decoder.h"
 
 namespace velk {
+
+class FramesAhead;
+struct AheadFrame;
 
 enum class FileDecoderState : unsigned {
   OK = 0,
@@ -71,6 +74,11 @@ class FileDecoder {
   [[nodiscard]] bool set_metadata_callback(MetadataCallback callback);
   [[nodiscard]] bool set_error_callback(ErrorCallback callback);
   [[nodiscard]] bool set_md5_check(bool value);
+  // Threads the decode may use, 1 (the default) or more; 0 is refused. With more than one, the
+  // MD5 check runs on a thread of its own; with three or more, on input that can be sought in,
+  // that many less one (four at most) decode frames ahead until the first seek. The callbacks run on the
+  // calling thread whatever the number, and what they are given does not depend on it.
+  [[nodiscard]] bool set_threads(unsigned threads);
   [[nodiscard]] bool respond_to_type(MetadataType type);
   [[nodiscard]] bool ignore_type(MetadataType type);
   [[nodiscard]] bool respond_to_all();
@@ -87,6 +95,7 @@ class FileDecoder {
   // After an init that gave INVALID_CALLBACK: which callback was missing ("write callback", ...).
   const char* get_missing_callback() const { return missing_callback_; }
   bool get_md5_check() const { return seekable().get_md5_check(); }
+  unsigned get_threads() const { return threads_; }
   unsigned get_channels() const { return seekable().get_channels(); }
   ChannelAssignment get_channel_assignment() const { return seekable().get_channel_assignment(); }
   unsigned get_bits_per_sample() const { return seekable().get_bits_per_sample(); }
@@ -123,6 +132,8 @@ class FileDecoder {
   SeekableStreamDecoder& seekable() { return *seekable_; }
   const SeekableStreamDecoder& seekable() const { return *seekable_; }
   [[nodiscard]] bool install_file_callbacks();
+  const AheadFrame* frame_ahead(std::uint64_t offset, std::uint64_t header_end, const FrameHeader& header);
+  void stop_frames_ahead();
   template <typename Operation>
   [[nodiscard]] bool run_decoder(Operation operation);
 
@@ -138,6 +149,10 @@ class FileDecoder {
 
   std::unique_ptr<std::FILE, FileCloser> owned_file_;  // a named input
   std::FILE* file_ = nullptr;                          // the input: the named file or stdin
+  unsigned threads_ = 1;
+  std::unique_ptr<FramesAhead> ahead_;  // started at the first frame
+  bool ahead_given_up_ = false;
+  std::uint64_t origin_ = 0;  // the input's offset at init: where the stream decoder's count starts
   bool input_seekable_ = false;
   bool close_failed_ = false;
   const char* missing_callback_ = nullptr;

@@ -3,11 +3,11 @@
 // decoded frames, metadata and errors on to its client.
 //
 // Usage: set_filename() ("-" or no name: standard input), the write, metadata and error
-// callbacks, md5 checking, the serial number and the metadata filter; init(); decode_metadata(),
-// decode_all() or the other decode operations and seek_to_sample() (named files only);
-// finish(), whose result is false exactly for an MD5 mismatch. Setters succeed only while
-// UNINITIALIZED; finish() closes the file (never standard input) and restores every default of
-// this layer and the layers below.
+// callbacks, md5 checking, the threads, the serial number and the metadata filter; init();
+// decode_metadata(), decode_all() or the other decode operations and seek_to_sample() (named
+// files only); finish(), whose result is false exactly for an MD5 mismatch. Setters succeed
+// only while UNINITIALIZED; finish() closes the file (never standard input) and restores every
+// default of this layer and the layers below.
 //
 // The decoder's callbacks refer to it, so it can be neither copied nor moved.
 #pragma once
@@ -73,6 +73,9 @@ class OggFileDecoder {
   [[nodiscard]] bool set_metadata_callback(MetadataCallback callback);
   [[nodiscard]] bool set_error_callback(ErrorCallback callback);
   [[nodiscard]] bool set_md5_check(bool value);
+  // Threads the decode may use, 1 (the default) or more; 0 is refused. With more than one, the
+  // MD5 check runs on a thread of its own; the callbacks run on the calling thread.
+  [[nodiscard]] bool set_threads(unsigned threads);
   [[nodiscard]] bool respond_to_type(MetadataType type);
   [[nodiscard]] bool ignore_type(MetadataType type);
   [[nodiscard]] bool respond_to_all();
@@ -90,6 +93,7 @@ class OggFileDecoder {
   // After an init that gave INVALID_CALLBACK: which callback was missing ("write callback", ...).
   const char* get_missing_callback() const { return missing_callback_; }
   bool get_md5_check() const { return seekable().get_md5_check(); }
+  unsigned get_threads() const { return threads_; }
   // The serial number given, or the one taken from the input once a page was read.
   std::int32_t get_serial_number() const { return seekable().get_serial_number(); }
   unsigned get_channels() const { return seekable().get_channels(); }
@@ -130,6 +134,7 @@ class OggFileDecoder {
   std::optional<OggSeekableStreamDecoder> seekable_;
 
   std::optional<std::string> filename_;  // none: standard input
+  unsigned threads_ = 1;
   bool input_seekable_ = false;
   const char* missing_callback_ = nullptr;
   WriteCallback write_callback_;

@@ -35,7 +35,7 @@
 
 namespace velk {
 
-struct Md5Context;
+class SignatureHasher;
 
 enum class OggSeekableStreamDecoderState : unsigned {
   OK = 0,
@@ -175,6 +175,11 @@ class OggSeekableStreamDecoder {
   [[nodiscard]] bool hash_frame_bytes(std::span<const std::uint8_t> bytes);
 
  private:
+  // The file decoder, when given more than one thread, has the signature hashed on a thread of
+  // its own (from the next init); this object stays single-threaded to its clients.
+  friend class OggFileDecoder;
+  void set_md5_threaded(bool value) { md5_threaded_ = value; }
+
   // ogg_seekable_stream_decoder.cpp
   void restore_default_settings();
   bool settable() const { return state_ == OggSeekableStreamDecoderState::UNINITIALIZED; }
@@ -198,6 +203,7 @@ class OggSeekableStreamDecoder {
 
   // Settings.
   bool md5_check_ = false;
+  bool md5_threaded_ = false;
   const char* missing_callback_ = nullptr;
   ReadCallback read_callback_;
   SeekCallback seek_callback_;
@@ -214,7 +220,7 @@ class OggSeekableStreamDecoder {
   bool md5_running_ = false;
   bool frame_bytes_wanted_ = false;  // in the write callback, until hash_frame_bytes takes them
   std::size_t frame_bytes_ = 0;
-  std::unique_ptr<Md5Context> md5_;  // made with the decoder
+  std::unique_ptr<SignatureHasher> md5_;  // made with the decoder
   bool has_stored_signature_ = false;
   std::array<std::uint8_t, 16> stored_signature_{};
   StreamInfo stream_info_;

@@ -26,7 +26,7 @@
 
 namespace velk {
 
-struct Md5Context;
+class SignatureHasher;
 
 enum class SeekableStreamDecoderState : unsigned {
   OK = 0,
@@ -174,6 +174,11 @@ class SeekableStreamDecoder {
   [[nodiscard]] bool seek_to_sample(std::uint64_t sample);
 
  private:
+  // The file decoder, when given more than one thread, has the signature hashed on a thread of
+  // its own (from the next init); this object stays single-threaded to its clients.
+  friend class FileDecoder;
+  void set_md5_threaded(bool value) { md5_threaded_ = value; }
+
   // seekable_stream_decoder.cpp
   void restore_default_settings();
   bool settable() const { return state_ == SeekableStreamDecoderState::UNINITIALIZED; }
@@ -197,6 +202,7 @@ class SeekableStreamDecoder {
 
   // Settings.
   bool md5_check_ = false;
+  bool md5_threaded_ = false;
   const char* missing_callback_ = nullptr;
   ReadCallback read_callback_;
   SeekCallback seek_callback_;
@@ -211,7 +217,7 @@ class SeekableStreamDecoder {
 
   // The run.
   bool md5_running_ = false;
-  std::unique_ptr<Md5Context> md5_;  // made with the decoder
+  std::unique_ptr<SignatureHasher> md5_;  // made with the decoder
   // In the write callback: the frame's samples are still to be hashed (until hash_frame_bytes
   // takes them), and their size in signature bytes.
   bool frame_bytes_wanted_ = false;

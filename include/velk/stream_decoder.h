@@ -164,6 +164,7 @@ class StreamDecoder {
   [[nodiscard]] bool skip_next_frame();   // parse and check one frame without rebuilding its samples
 
  private:
+  friend class FileDecoder;  // which gives the core the frames its threads decoded ahead
   std::unique_ptr<StreamDecoderCore> core_;
 };
 

@@ -4,6 +4,7 @@
 #include "decode/decode_context.h"
 #include "format/allocation.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -67,7 +68,8 @@ bool DecodeContext::start_decoder() {
   }
   InputDecoder& decoder = *decoder_;
   const bool configured =
-      decoder.set_md5_check(true) && decoder.set_filename(request_.input_name) &&
+      decoder.set_md5_check(true) && decoder.set_threads(std::max(1u, options.threads)) &&
+      decoder.set_filename(request_.input_name) &&
       (!request_.options.has_cue_spec || decoder.respond_to_type(MetadataType::CUESHEET)) &&
       decoder.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
         return on_decoded_frame(frame, channels);

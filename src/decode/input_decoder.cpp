@@ -18,6 +18,7 @@ class FileInputDecoder final : public InputDecoder {
   using State = decltype(std::declval<const Decoder&>().get_state());
 
   bool set_md5_check(bool value) override { return decoder_.set_md5_check(value); }
+  bool set_threads(unsigned threads) override { return decoder_.set_threads(threads); }
   bool set_filename(std::string_view name) override { return decoder_.set_filename(name); }
   bool respond_to_type(MetadataType type) override { return decoder_.respond_to_type(type); }
   bool set_write_callback(StreamDecoder::WriteCallback callback) override {

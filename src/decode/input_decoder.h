@@ -20,6 +20,7 @@ class InputDecoder {
 
   // ---- settings, before init ----
   [[nodiscard]] virtual bool set_md5_check(bool value) = 0;
+  [[nodiscard]] virtual bool set_threads(unsigned threads) = 0;  // at least 1
   [[nodiscard]] virtual bool set_filename(std::string_view name) = 0;  // "-": standard input
   [[nodiscard]] virtual bool respond_to_type(MetadataType type) = 0;
   [[nodiscard]] virtual bool set_write_callback(StreamDecoder::WriteCallback callback) = 0;

@@ -6,6 +6,8 @@
 
 #include "velk/file_decoder.h"
 #include "format/allocation.h"
+#include "decoder/frames_ahead.h"
+#include "decoder/stream_decoder_core.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -53,8 +55,20 @@ FileDecoderState FileDecoder::init() {
   input_seekable_ = fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode);
 
   // The seekable decoder is uninitialised here, so it takes every callback.
+  seekable().set_md5_threaded(threads_ > 1);
   if (!install_file_callbacks() || seekable().init() != SeekableStreamDecoderState::OK)
     return state_ = FileDecoderState::SEEKABLE_STREAM_DECODER_ERROR;
+  // Frames are decoded ahead by offset in the file, counted from where reading starts.
+  ahead_given_up_ = true;
+  const off_t origin = input_seekable_ && threads_ > 2 ? ftello(file_) : -1;
+  if (origin >= 0) {
+    origin_ = static_cast<std::uint64_t>(origin);
+    ahead_given_up_ = false;
+    seekable().decoder_.core_->set_ahead_lookup(
+        [this](std::uint64_t offset, std::uint64_t header_end, const FrameHeader& header) {
+          return frame_ahead(offset, header_end, header);
+        });
+  }
   return state_ = FileDecoderState::OK;
 }
 
@@ -89,8 +103,37 @@ bool FileDecoder::install_file_callbacks() {
          below.set_error_callback([this](StreamDecoderErrorStatus status) { error_callback_(status); });
 }
 
+const AheadFrame* FileDecoder::frame_ahead(std::uint64_t offset, std::uint64_t header_end, const FrameHeader& header) {
+  if (ahead_given_up_) return nullptr;
+  if (!ahead_) {
+    // Started at the first frame, once STREAMINFO is known; without it, or without threads,
+    // every frame is decoded here.
+    ahead_given_up_ = true;
+    const StreamMetadata* info = seekable().decoder_.core_->get_stream_info();
+    struct stat status {};
+    if (info == nullptr || fstat(fileno(file_), &status) != 0 || status.st_size < 0 ||
+        static_cast<std::uint64_t>(status.st_size) < origin_)
+      return nullptr;
+    ahead_ = make_unique_or_null<FramesAhead>();
+    if (!ahead_ || !ahead_->start(fileno(file_), origin_, offset, static_cast<std::uint64_t>(status.st_size) - origin_,
+                                  *info, threads_ - 1)) {
+      ahead_.reset();
+      return nullptr;
+    }
+    ahead_given_up_ = false;
+  }
+  return ahead_->find(offset, header_end, header);
+}
+
+void FileDecoder::stop_frames_ahead() {
+  ahead_given_up_ = true;
+  if (seekable_ && state_ != FileDecoderState::UNINITIALIZED) seekable().decoder_.core_->set_ahead_lookup(nullptr);
+  ahead_.reset();  // joins the workers
+}
+
 bool FileDecoder::finish() {
   if (state_ == FileDecoderState::UNINITIALIZED) return true;
+  stop_frames_ahead();
   const bool signature_agrees = seekable().finish();
   if (owned_file_) close_failed_ = std::fclose(owned_file_.release()) != 0;
   file_ = nullptr;
@@ -99,6 +142,7 @@ bool FileDecoder::finish() {
   write_callback_ = nullptr;
   metadata_callback_ = nullptr;
   error_callback_ = nullptr;
+  threads_ = 1;
   // A layer below that never got to init still holds the client's settings; a new one holds
   // none.
   seekable_.reset();
@@ -135,6 +179,12 @@ bool FileDecoder::set_error_callback(ErrorCallback callback) {
 }
 
 bool FileDecoder::set_md5_check(bool value) { return settable() && seekable().set_md5_check(value); }
+bool FileDecoder::set_threads(unsigned threads) {
+  if (!settable() || threads == 0) return false;
+  threads_ = threads;
+  return true;
+}
+
 bool FileDecoder::respond_to_type(MetadataType type) { return settable() && seekable().respond_to_type(type); }
 bool FileDecoder::ignore_type(MetadataType type) { return settable() && seekable().ignore_type(type); }
 bool FileDecoder::respond_to_all() { return settable() && seekable().respond_to_all(); }
@@ -191,6 +241,9 @@ bool FileDecoder::seek_to_sample(std::uint64_t sample) {
     state_ = FileDecoderState::SEEK_ERROR;
     return false;
   }
+  // The stream decoder's byte count, which the frames decoded ahead are found by, does not
+  // survive the seek: from here on every frame is decoded on this thread.
+  stop_frames_ahead();
   if (seekable().seek_to_sample(sample)) {
     state_ = FileDecoderState::OK;
     return true;

@@ -36,11 +36,17 @@ bool StreamDecoderCore::read_frame(bool full_decode, bool& got_frame) {
   seed = crc16_update(sync_bytes_[0], seed);
   seed = crc16_update(sync_bytes_[1], seed);
   input_.reset_read_crc16(seed);
+  frame_offset_ = get_consumed_byte_count() - 2;  // the sync was the last thing taken
 
   if (!read_frame_header()) return false;
   if (state_ != StreamDecoderState::READ_FRAME) return true;
 
   const FrameHeader& header = frame_.header;
+  frame_header_end_ = get_consumed_byte_count();
+  if (full_decode && ahead_lookup_) {
+    if (const AheadFrame* ahead = ahead_lookup_(frame_offset_, frame_header_end_, header))
+      return deliver_ahead(*ahead, got_frame);
+  }
   if (!ensure_output_storage(header.blocksize, header.channels)) return false;
 
   for (unsigned channel = 0; channel < header.channels; ++channel) {
@@ -73,6 +79,28 @@ bool StreamDecoderCore::read_frame(bool full_decode, bool& got_frame) {
     undo_decorrelation();
   }
 
+  std::array<const std::int32_t*, kMaxChannels> channels{};
+  for (unsigned channel = 0; channel < header.channels; ++channel) channels[channel] = output_[channel].data();
+  return frame_done(frame_, full_decode, std::span<const std::int32_t* const>(channels.data(), header.channels),
+                    got_frame);
+}
+
+// The frame decoded elsewhere from the same bytes, without an error: its bytes are passed over
+// and its samples delivered as this decoder's own would be.
+bool StreamDecoderCore::deliver_ahead(const AheadFrame& ahead, bool& got_frame) {
+  if (!input_.skip_aligned_bytes(static_cast<std::size_t>(ahead.end - frame_header_end_))) return false;
+  frame_.footer.crc = ahead.frame.footer.crc;
+  Frame frame = ahead.borrowing();
+  frame.header = frame_.header;  // the same values, as read here
+  std::array<const std::int32_t*, kMaxChannels> channels{};
+  for (unsigned channel = 0; channel < frame.header.channels; ++channel) channels[channel] = ahead.samples[channel].data();
+  return frame_done(frame, true, std::span<const std::int32_t* const>(channels.data(), frame.header.channels),
+                    got_frame);
+}
+
+bool StreamDecoderCore::frame_done(const Frame& frame, bool full_decode, std::span<const std::int32_t* const> channels,
+                                   bool& got_frame) {
+  const FrameHeader& header = frame.header;
   got_frame = true;
   channels_ = header.channels;
   channel_assignment_ = header.channel_assignment;
@@ -81,13 +109,7 @@ bool StreamDecoderCore::read_frame(bool full_decode, bool& got_frame) {
   blocksize_ = header.blocksize;
   samples_decoded_ = header.number + header.blocksize;
 
-  if (full_decode) {
-    std::array<const std::int32_t*, kMaxChannels> channels{};
-    for (unsigned channel = 0; channel < header.channels; ++channel) channels[channel] = output_[channel].data();
-    if (write_callback_(frame_, std::span<const std::int32_t* const>(channels.data(), header.channels)) !=
-        StreamDecoderWriteStatus::CONTINUE)
-      return false;
-  }
+  if (full_decode && write_callback_(frame, channels) != StreamDecoderWriteStatus::CONTINUE) return false;
   state_ = StreamDecoderState::SEARCH_FOR_FRAME_SYNC;
   return true;
 }

@@ -2,7 +2,7 @@
 // its StreamDecoder, MD5 checking and the decode loops.
 #include "velk/seekable_stream_decoder.h"
 
-#include "format/md5.h"
+#include "format/signature_hasher.h"
 
 #include <algorithm>
 #include <new>
@@ -24,12 +24,13 @@ bool all_zero(const Md5Digest& digest) {
 }
 }  // namespace
 
-SeekableStreamDecoder::SeekableStreamDecoder() : md5_(std::make_unique<Md5Context>()) { restore_default_settings(); }
+SeekableStreamDecoder::SeekableStreamDecoder() : md5_(std::make_unique<SignatureHasher>()) { restore_default_settings(); }
 
 SeekableStreamDecoder::~SeekableStreamDecoder() { (void)finish(); }  // a destructor has no one to tell
 
 void SeekableStreamDecoder::restore_default_settings() {
   md5_check_ = false;
+  md5_threaded_ = false;
   read_callback_ = nullptr;
   seek_callback_ = nullptr;
   tell_callback_ = nullptr;
@@ -54,7 +55,8 @@ SeekableStreamDecoderState SeekableStreamDecoder::init() {
 
   seek_table_ = nullptr;
   md5_running_ = md5_check_;
-  md5_init(*md5_);
+  md5_->set_threaded(md5_threaded_ && md5_check_);
+  md5_->start();
   has_stored_signature_ = false;
   stored_signature_ = {};
   stream_info_ = StreamInfo{};
@@ -82,7 +84,7 @@ SeekableStreamDecoderState SeekableStreamDecoder::init() {
 
 bool SeekableStreamDecoder::finish() {
   if (state_ == SeekableStreamDecoderState::UNINITIALIZED) return true;
-  const Md5Digest computed = md5_final(*md5_);
+  const Md5Digest computed = md5_->finish();
   decoder_.finish();
   // A stream without STREAMINFO has no signature to disagree with.
   const bool mismatch = md5_running_ && has_stored_signature_ && computed != stored_signature_;
@@ -214,7 +216,7 @@ StreamDecoderWriteStatus SeekableStreamDecoder::write_bridge(const Frame& frame,
     const StreamDecoderWriteStatus status = write_callback_(frame, channels);
     const bool handed_over = !frame_bytes_wanted_;
     frame_bytes_wanted_ = false;
-    if (!handed_over && md5_running_ && !md5_accumulate(*md5_, channels, frame.header.blocksize, bytes_per_sample))
+    if (!handed_over && md5_running_ && !md5_->accumulate(channels, frame.header.blocksize, bytes_per_sample))
       return StreamDecoderWriteStatus::ABORT;
     return status;
   }
@@ -288,7 +290,7 @@ void SeekableStreamDecoder::report_seek_errors(std::size_t from) {
 
 bool SeekableStreamDecoder::hash_frame_bytes(std::span<const std::uint8_t> bytes) {
   if (!frame_bytes_wanted_ || !md5_running_ || bytes.size() != frame_bytes_) return false;
-  md5_update(*md5_, bytes);
+  if (!md5_->update(bytes)) return false;  // no room: the decoder packs the frame itself, and fails as it would
   frame_bytes_wanted_ = false;
   return true;
 }
@@ -314,7 +316,7 @@ bool SeekableStreamDecoder::reset() {
   }
   seek_table_ = nullptr;
   md5_running_ = md5_check_;
-  md5_init(*md5_);  // drops what was hashed
+  md5_->start();  // drops what was hashed
   state_ = SeekableStreamDecoderState::OK;
   return true;
 }

@@ -20,6 +20,7 @@ StreamDecoderCore::~StreamDecoderCore() { finish(); }
 
 void StreamDecoderCore::restore_default_settings() {
   read_callback_ = nullptr;
+  ahead_lookup_ = nullptr;
   write_callback_ = nullptr;
   metadata_callback_ = nullptr;
   error_callback_ = nullptr;
@@ -47,6 +48,7 @@ StreamDecoderState StreamDecoderCore::init() {
 
   last_block_size_ = 0;
   samples_decoded_ = 0;
+  bytes_from_client_ = 0;
   has_stream_info_ = false;
   lookahead_held_ = false;
   channels_ = 0;
@@ -180,6 +182,7 @@ bool StreamDecoderCore::read_from_client(std::span<std::uint8_t> room, std::size
     case StreamDecoderReadStatus::CONTINUE:
       // A client that claims more than the room it was given gets only the room.
       stored = std::min(bytes, room.size());
+      bytes_from_client_ += stored;
       return true;
     case StreamDecoderReadStatus::END_OF_STREAM:
       state_ = StreamDecoderState::END_OF_STREAM;
@@ -205,6 +208,22 @@ bool StreamDecoderCore::flush() {
     return false;
   }
   last_block_size_ = 0;
+  bytes_from_client_ = 0;
+  ahead_lookup_ = nullptr;
+  state_ = StreamDecoderState::SEARCH_FOR_FRAME_SYNC;
+  return true;
+}
+
+bool StreamDecoderCore::start_at_frames(const StreamMetadata& stream_info) {
+  if (state_ == StreamDecoderState::UNINITIALIZED || !std::holds_alternative<StreamInfo>(stream_info.data) ||
+      !flush_for_new_position())
+    return false;
+  if (!allocating([&] {
+    stream_info_ = stream_info;
+  })) {
+    return false;
+  }
+  has_stream_info_ = true;
   state_ = StreamDecoderState::SEARCH_FOR_FRAME_SYNC;
   return true;
 }

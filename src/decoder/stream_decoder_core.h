@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "format/bitbuffer.h"
+#include "decoder/frames_ahead.h"
 #include "velk/format.h"
 #include "velk/stream_decoder.h"
 
@@ -77,6 +78,23 @@ class StreamDecoderCore {
   const StreamMetadata* get_stream_info() const { return has_stream_info_ ? &stream_info_ : nullptr; }
   const StreamMetadata* get_seek_table() const { return has_seek_table_ ? &seek_table_ : nullptr; }
 
+  // ---- frames decoded elsewhere (see FramesAhead) ----
+  // Bytes consumed since init or the last flush: the stream offset of the next byte, from
+  // where the input was then.
+  std::uint64_t get_consumed_byte_count() const { return bytes_from_client_ - input_.unconsumed_bytes(); }
+  // Of the frame being read or just delivered, in that count: its sync, the end of its header.
+  std::uint64_t get_frame_offset() const { return frame_offset_; }
+  std::uint64_t get_frame_header_end() const { return frame_header_end_; }
+  // Asked for each frame read in full, once its header is read: a copy of the frame decoded
+  // elsewhere from these very bytes, which is delivered instead (its bytes are skipped), or
+  // null. Dropped by any flush, since the offsets no longer hold then.
+  using AheadLookup =
+      std::function<const AheadFrame*(std::uint64_t offset, std::uint64_t header_end, const FrameHeader& header)>;
+  void set_ahead_lookup(AheadLookup lookup) { ahead_lookup_ = std::move(lookup); }
+  // For a decoder of frames alone, after init, any number of times (each time on input moved
+  // to a new position): goes on as after this STREAMINFO block, with a search for a frame sync.
+  [[nodiscard]] bool start_at_frames(const StreamMetadata& stream_info);
+
   // ---- driving ----
   // Forget buffered input and search for the next frame sync (after the client repositioned
   // the input). The held lookahead byte, samples decoded, STREAMINFO and SEEKTABLE stay.
@@ -118,6 +136,9 @@ class StreamDecoderCore {
   // frame_reader.cpp
   [[nodiscard]] bool read_frame(bool full_decode, bool& got_frame);
   [[nodiscard]] bool ensure_output_storage(std::uint32_t blocksize, std::uint32_t channels);
+  [[nodiscard]] bool deliver_ahead(const AheadFrame& ahead, bool& got_frame);
+  [[nodiscard]] bool frame_done(const Frame& frame, bool full_decode, std::span<const std::int32_t* const> channels,
+                                bool& got_frame);
   void undo_decorrelation();
   // frame_header_reader.cpp
   [[nodiscard]] bool read_frame_header();
@@ -168,6 +189,10 @@ class StreamDecoderCore {
   std::uint32_t last_block_size_ = 0;
   std::uint64_t samples_decoded_ = 0;
   unsigned frame_errors_ = 0;  // reported since the current frame's sync
+  std::uint64_t bytes_from_client_ = 0;  // since init or the last flush
+  std::uint64_t frame_offset_ = 0;
+  std::uint64_t frame_header_end_ = 0;
+  AheadLookup ahead_lookup_;
 
   // The frame being read and its working arrays (capacity in samples per channel).
   Frame frame_;

@@ -133,7 +133,7 @@ void transform_blocks(std::array<std::uint32_t, 4>& state, const std::uint8_t* b
 // Where the samples are stored in increasing order, three bytes go as one store of four on
 // little-endian processors: the fourth lands where the next sample's bytes are stored after
 // it, or in the byte of slack past the packed samples.
-constexpr std::size_t kPackSlack = 1;
+constexpr std::size_t kPackSlack = kMd5PackSlack;
 
 template <unsigned Bytes, bool InOrder = false>
 inline void store_le(std::uint8_t* out, std::int32_t sample) {
@@ -216,14 +216,19 @@ bool md5_accumulate(Md5Context& context, std::span<const std::int32_t* const> ch
     }
   }
   std::uint8_t* out = context.sample_bytes.data();
+  md5_pack_samples(channels, samples, bytes_per_sample, out);
+  md5_update(context, std::span<const std::uint8_t>(out, needed));
+  return true;
+}
+
+void md5_pack_samples(std::span<const std::int32_t* const> channels, std::size_t samples, unsigned bytes_per_sample,
+                      std::uint8_t* out) {
   switch (bytes_per_sample) {
     case 1: pack_samples<1>(channels, samples, out); break;
     case 2: pack_samples<2>(channels, samples, out); break;
     case 3: pack_samples<3>(channels, samples, out); break;
     default: pack_samples<4>(channels, samples, out); break;
   }
-  md5_update(context, std::span<const std::uint8_t>(out, needed));
-  return true;
 }
 
 Md5Digest md5_final(Md5Context& context) {

@@ -36,6 +36,13 @@ void md5_update(Md5Context& context, std::span<const std::uint8_t> bytes);
 [[nodiscard]] bool md5_accumulate(Md5Context& context, std::span<const std::int32_t* const> channels, std::size_t samples,
                     unsigned bytes_per_sample);
 
+// The bytes md5_accumulate hashes, written to `out`, which needs room for samples *
+// channels.size() * bytes_per_sample bytes and kMd5PackSlack more (a store may reach past the
+// last sample); bytes_per_sample is 1 to 4.
+inline constexpr std::size_t kMd5PackSlack = 1;
+void md5_pack_samples(std::span<const std::int32_t* const> channels, std::size_t samples, unsigned bytes_per_sample,
+                      std::uint8_t* out);
+
 // Pads, transforms the last block and returns the digest in the standard byte order. The
 // packing buffer is released and the context starts over as after md5_init.
 Md5Digest md5_final(Md5Context& context);

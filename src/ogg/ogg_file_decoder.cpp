@@ -57,6 +57,7 @@ OggFileDecoderState OggFileDecoder::init() {
   input_seekable_ = fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode);
 
   // The seekable decoder is uninitialised here, so it takes every callback.
+  seekable().set_md5_threaded(threads_ > 1);
   if (!install_file_callbacks() || seekable().init() != OggSeekableStreamDecoderState::OK)
     return state_ = State::SEEKABLE_STREAM_DECODER_ERROR;
   return state_ = State::OK;
@@ -103,6 +104,7 @@ bool OggFileDecoder::finish() {
   write_callback_ = nullptr;
   metadata_callback_ = nullptr;
   error_callback_ = nullptr;
+  threads_ = 1;
   // A layer below that never got to init still holds the client's settings; a new one holds
   // none.
   seekable_.reset();
@@ -139,6 +141,13 @@ bool OggFileDecoder::set_error_callback(ErrorCallback callback) {
 }
 
 bool OggFileDecoder::set_md5_check(bool value) { return settable() && seekable().set_md5_check(value); }
+
+bool OggFileDecoder::set_threads(unsigned threads) {
+  if (!settable() || threads == 0) return false;
+  threads_ = threads;
+  return true;
+}
+
 bool OggFileDecoder::respond_to_type(MetadataType type) { return settable() && seekable().respond_to_type(type); }
 bool OggFileDecoder::ignore_type(MetadataType type) { return settable() && seekable().ignore_type(type); }
 bool OggFileDecoder::respond_to_all() { return settable() && seekable().respond_to_all(); }

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "format/allocation.h"
-#include "format/md5.h"
+#include "format/signature_hasher.h"
 
 namespace velk {
 
@@ -28,7 +28,7 @@ bool all_zero(const Md5Digest& digest) {
 
 }  // namespace
 
-OggSeekableStreamDecoder::OggSeekableStreamDecoder() : md5_(std::make_unique<Md5Context>()) {
+OggSeekableStreamDecoder::OggSeekableStreamDecoder() : md5_(std::make_unique<SignatureHasher>()) {
   restore_default_settings();
 }
 
@@ -36,6 +36,7 @@ OggSeekableStreamDecoder::~OggSeekableStreamDecoder() { (void)finish(); }  // a 
 
 void OggSeekableStreamDecoder::restore_default_settings() {
   md5_check_ = false;
+  md5_threaded_ = false;
   read_callback_ = nullptr;
   seek_callback_ = nullptr;
   tell_callback_ = nullptr;
@@ -58,7 +59,8 @@ OggSeekableStreamDecoderState OggSeekableStreamDecoder::init() {
   if (missing_callback_ != nullptr) return state_ = State::INVALID_CALLBACK;
 
   md5_running_ = md5_check_;
-  md5_init(*md5_);
+  md5_->set_threaded(md5_threaded_ && md5_check_);
+  md5_->start();
   has_stored_signature_ = false;
   stored_signature_ = {};
   stream_info_ = StreamInfo{};
@@ -87,7 +89,7 @@ OggSeekableStreamDecoderState OggSeekableStreamDecoder::init() {
 
 bool OggSeekableStreamDecoder::finish() {
   if (state_ == State::UNINITIALIZED) return true;
-  const Md5Digest computed = md5_final(*md5_);
+  const Md5Digest computed = md5_->finish();
   (void)decoder_.finish();  // always true
   // A stream without STREAMINFO has no signature to disagree with.
   const bool mismatch = md5_running_ && has_stored_signature_ && computed != stored_signature_;
@@ -212,7 +214,7 @@ StreamDecoderWriteStatus OggSeekableStreamDecoder::write_bridge(const Frame& fra
     const StreamDecoderWriteStatus status = write_callback_(frame, channels);
     const bool handed_over = !frame_bytes_wanted_;
     frame_bytes_wanted_ = false;
-    if (!handed_over && md5_running_ && !md5_accumulate(*md5_, channels, frame.header.blocksize, bytes_per_sample))
+    if (!handed_over && md5_running_ && !md5_->accumulate(channels, frame.header.blocksize, bytes_per_sample))
       return StreamDecoderWriteStatus::ABORT;
     return status;
   }
@@ -298,7 +300,7 @@ bool OggSeekableStreamDecoder::reset() {
     return false;
   }
   md5_running_ = md5_check_;
-  md5_init(*md5_);  // drops what was hashed
+  md5_->start();  // drops what was hashed
   state_ = State::OK;
   return true;
 }
@@ -336,7 +338,7 @@ bool OggSeekableStreamDecoder::skip_next_frame() {
 
 bool OggSeekableStreamDecoder::hash_frame_bytes(std::span<const std::uint8_t> bytes) {
   if (!frame_bytes_wanted_ || !md5_running_ || bytes.size() != frame_bytes_) return false;
-  md5_update(*md5_, bytes);
+  if (!md5_->update(bytes)) return false;  // no room: the decoder packs the frame itself, and fails as it would
   frame_bytes_wanted_ = false;
   return true;
 }

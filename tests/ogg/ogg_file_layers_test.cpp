@@ -51,12 +51,15 @@ struct FileDecoding {
   std::string state_string;
   Channels samples;
   std::optional<StreamInfo> info;
+  std::vector<StreamDecoderErrorStatus> errors;
+  bool operator==(const FileDecoding&) const = default;
 };
 
-FileDecoding decode_file(const std::string& name, std::optional<std::uint64_t> seek_to = {}) {
+FileDecoding decode_file(const std::string& name, std::optional<std::uint64_t> seek_to = {}, unsigned threads = 1) {
   FileDecoding result;
   OggFileDecoder decoder;
   EXPECT_TRUE(decoder.set_md5_check(true));
+  EXPECT_TRUE(decoder.set_threads(threads));
   EXPECT_TRUE(decoder.set_filename(name));
   EXPECT_TRUE(decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> channels) {
     result.samples.resize(channels.size());
@@ -67,7 +70,7 @@ FileDecoding decode_file(const std::string& name, std::optional<std::uint64_t> s
   EXPECT_TRUE(decoder.set_metadata_callback([&](const StreamMetadata& block) {
     if (const auto* info = std::get_if<StreamInfo>(&block.data)) result.info = *info;
   }));
-  EXPECT_TRUE(decoder.set_error_callback([](StreamDecoderErrorStatus) {}));
+  EXPECT_TRUE(decoder.set_error_callback([&](StreamDecoderErrorStatus status) { result.errors.push_back(status); }));
   result.init_state = decoder.init();
   if (result.init_state == OggFileDecoderState::OK) {
     result.ok = decoder.decode_metadata() && (!seek_to || decoder.seek_to_sample(*seek_to)) && decoder.decode_all();
@@ -149,6 +152,37 @@ TEST(OggFileLayers, AFileWrittenReadsBackExactly) {
   EXPECT_EQ(from_middle.samples[1].size(), kSamples - 31111);
 
   EXPECT_EQ(std::system(("oggz-validate '" + path.string() + "' >/dev/null 2>&1").c_str()), 0);
+  fs::remove(path);
+}
+
+// With more than one thread (the signature on a thread of its own) the decoder gives what one
+// thread gives, for an intact file, a damaged one (checksums that fail, a signature that does
+// not match) and a seek.
+TEST(ThreadedOggFileDecoder, GivesWhatOneThreadGives) {
+  constexpr std::size_t kSamples = 400000;
+  const Channels signal = make_signal(SignalKind::music, 2, 16, kSamples);
+  const fs::path path = scratch("threaded.ogg");
+  OggFileEncoder encoder;
+  configure(encoder, for_format(preset(5), 2, 16));
+  EXPECT_TRUE(encoder.set_expected_total_samples(kSamples));
+  ASSERT_TRUE(encoder.set_filename(path.string()));
+  ASSERT_EQ(encoder.init(), OggFileEncoderState::OK);
+  EXPECT_TRUE(feed(encoder, signal, {4096, false}));
+  ASSERT_TRUE(encoder.finish()) << encoder.get_finish_state_string();
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "intact");
+    if (damaged) {
+      std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(static_cast<std::streamoff>(fs::file_size(path) / 2));
+      file.put('\x5a');
+    }
+    for (const std::optional<std::uint64_t> seek_to : {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{123457}}) {
+      const FileDecoding one = decode_file(path.string(), seek_to);
+      EXPECT_EQ(one.signature_agrees, !damaged || seek_to.has_value());
+      EXPECT_EQ(one.errors.empty(), !damaged);
+      for (const unsigned threads : {2u, 7u}) EXPECT_EQ(decode_file(path.string(), seek_to, threads), one) << threads;
+    }
+  }
   fs::remove(path);
 }
 
