@@ -220,8 +220,10 @@ def main():
                     os.remove(decoded)
             for label, source in (("short", short), ("full", largest)):
                 encoded, decoded = os.path.join(work, "len.velk"), os.path.join(work, "len.wav")
-                rss_e = runner.run([args.velk, "-5", "-s", "-f", "-o", encoded, source])[1]
-                rss_d = runner.run([args.velk, "-d", "-s", "-f", "-o", decoded, encoded])[1]
+                # One thread: a short file cannot keep every worker busy, so with threads it would
+                # show the pipeline filling, not growth with length (bench/soak covers that).
+                rss_e = runner.run([args.velk, "-5", "-j1", "-s", "-f", "-o", encoded, source])[1]
+                rss_d = runner.run([args.velk, "-d", "-j1", "-s", "-f", "-o", decoded, encoded])[1]
                 if not same_bytes(source, decoded):
                     sys.exit("bench: velk -5: decoded file differs from " + source)
                 length_rss.setdefault(("encode", label), []).append(rss_e)
@@ -309,8 +311,11 @@ def main():
     lines.append("")
 
     # The figures the project aims at, each as measured in this run.
-    velk_rows = [rows[s.name] for s in all_settings if s.codec == "velk"]
-    above = max(max(r["enc_rss"], r["dec_rss"]) for r in velk_rows) - empty
+    peak_above = lambda settings: max(max(rows[s.name]["enc_rss"], rows[s.name]["dec_rss"]) for s in settings) - empty
+    one_thread = [s for s in all_settings if s.codec == "velk" and s.thread_args]
+    threaded = [s for s in all_settings if s.codec == "velk" and not s.thread_args]
+    above = peak_above(one_thread or threaded)
+    threaded_above = peak_above(threaded) if one_thread else None
     ten_above = max(r for name, (_, _, r) in ten.items() if name.startswith("velk")) - empty
     grow_e = statistics.median(length_rss[("encode", "full")]) - statistics.median(length_rss[("encode", "short")])
     grow_d = statistics.median(length_rss[("decode", "full")]) - statistics.median(length_rss[("decode", "short")])
@@ -348,13 +353,19 @@ def main():
     lines.append("| each level against the one below, in total, the largest step | %+.3f points | ≤ 0 | %s |"
                  % (max(steps), "yes" if max(steps) <= 0 else "no"))
     ok = above <= 8 * MIB
-    lines.append("| velk peak memory above an empty process, any corpus file, encode or decode | %.1f MiB "
+    lines.append("| velk peak memory above an empty process, any corpus file, encode or decode, one thread | %.1f MiB "
                  "| ≤ 8 MiB | %s |" % (above / MIB, "yes" if ok else "no"))
     allowance = 8 * MIB + default_threads * MIB
+    if threaded_above is not None:
+        worst = max(threaded, key=lambda s: max(rows[s.name]["enc_rss"], rows[s.name]["dec_rss"]))
+        lines.append("| velk peak memory above an empty process, any corpus file, encode or decode, %s (%s) "
+                     "| %.1f MiB | ≤ %.0f MiB | %s |"
+                     % (where, worst.name, threaded_above / MIB, allowance / MIB,
+                        "yes" if threaded_above <= allowance else "no"))
     lines.append("| velk peak memory above an empty process, ten-minute file, %s | %.1f MiB | ≤ %.0f MiB | %s |"
                  % (where, ten_above / MIB, allowance / MIB, "yes" if ten_above <= allowance else "no"))
     ok = max(grow_e, grow_d) <= 256  # KiB: page-level noise, not growth with length
-    lines.append("| velk -5 peak memory, %s in full against its first eighth | encode %+.2f MiB, "
+    lines.append("| velk -5 -j1 peak memory, %s in full against its first eighth | encode %+.2f MiB, "
                  "decode %+.2f MiB | no growth | %s |"
                  % (os.path.basename(largest), grow_e / MIB, grow_d / MIB, "yes" if ok else "no"))
     lines.append("")

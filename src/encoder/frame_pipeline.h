@@ -52,7 +52,7 @@ struct FrameJob {
 
 class FramePipeline {
  public:
-  static constexpr unsigned kJobsPerWorker = 2;
+  static constexpr unsigned kJobsPerWorker = 1;  // a second one per worker gained no speed, only memory
   // Blocks a job holds at least this many samples per channel: enough to make the hand-over
   // cheap beside the coding, few enough to spread a short file over the workers.
   static constexpr std::uint32_t kJobSamples = 16384;
