@@ -51,6 +51,14 @@ void make_window(const AnalysisWindow& window, std::span<double> weights) {
 }
 
 bool WindowBank::prepare(std::span<const AnalysisWindow> windows, std::uint32_t n) {
+  if (shared_ != nullptr) {
+    for (const Lengths& entry : shared_->kept_) {
+      if (entry.n == n && entry.weights.size() == windows.size()) {
+        current_ = &entry;
+        return true;
+      }
+    }
+  }
   for (const Lengths& entry : kept_) {
     if (entry.n == n && entry.weights.size() == windows.size()) {
       current_ = &entry;

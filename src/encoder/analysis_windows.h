@@ -40,6 +40,10 @@ class WindowBank {
   bool prepare(std::span<const AnalysisWindow> windows, std::uint32_t n);
   std::span<const double> weights(std::size_t index) const { return current_->weights[index]; }
 
+  // Lengths found in `bank` are read from it rather than made again: coders working side by
+  // side share one bank prepared before they start, which must not change while they run.
+  void share(const WindowBank* bank) { shared_ = bank; }
+
  private:
   struct Lengths {
     std::uint32_t n = 0;
@@ -49,6 +53,7 @@ class WindowBank {
   std::array<Lengths, kLengthsKept> kept_{};
   std::size_t next_ = 0;  // which entry a new length replaces
   const Lengths* current_ = nullptr;
+  const WindowBank* shared_ = nullptr;
 };
 
 }  // namespace velk

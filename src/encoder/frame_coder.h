@@ -58,6 +58,8 @@ class FrameCoder {
   // Sizes every buffer for settings.blocksize. False when memory runs out.
   [[nodiscard]] bool init(const FrameCoderSettings& settings);
   const FrameCoderSettings& settings() const { return settings_; }
+  // Analysis window weights read from `bank` where it has the length (see WindowBank::share).
+  void share_windows(const WindowBank* bank) { scratch_.windows.share(bank); }
 
   // Stores `count` samples of each channel at block positions `at` onwards, from sample
   // `from` of each channel's array (one array per channel); also the mid and side signals

@@ -54,11 +54,22 @@ bool FramePipeline::start(const Setup& setup) {
   }
   if (!stream_info_.empty()) stream_info_[0] |= kLastBlockFlag;
 
+  // Before any worker runs, and never again while they do: they read it unlocked.
+  shared_windows_ = WindowBank{};
+  const std::span<const AnalysisWindow> windows = coding.search.analysis_windows();
+  if (!windows.empty()) {
+    std::uint32_t n = blocksize;
+    for (unsigned level = 0; level <= setup.splitter.depth() && level < 4; ++level, n /= 2) {
+      if (n == 0 || !shared_windows_.prepare(windows, n)) break;  // a length it lacks, a worker makes itself
+      if (n % 2 != 0) break;
+    }
+  }
   for (const std::unique_ptr<Worker>& worker : workers_) {
     if (!worker->coder.init(coding) || !worker->bb.init()) {
       workers_.clear();
       return false;
     }
+    worker->coder.share_windows(&shared_windows_);
     worker->splitter = setup.splitter;
     worker->initial = worker->coder.stereo_history();
     if (setup.verify) {

@@ -128,6 +128,8 @@ class FramePipeline {
   bool adaptive_ = false;
   unsigned period_ = 1;
   std::vector<std::unique_ptr<Worker>> workers_;
+  // The analysis windows for the block size and its splits, made once for every worker.
+  WindowBank shared_windows_;
   std::vector<std::unique_ptr<FrameJob>> jobs_;  // a ring in submission order
   std::vector<StereoHistory> end_history_;       // per ring place: what its last job left
   std::vector<std::uint64_t> done_index_;        // per ring place: one more than its last done job
