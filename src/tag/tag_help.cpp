@@ -40,7 +40,7 @@ constexpr const char* kHelp =
     "                           peak, and the album's gain and peak, as tags\n"
     "      --no-gain            remove the four ReplayGain tags\n"
     "Layout:\n"
-    "      --seek=SPEC          add seek points: X a placeholder, Nx N points spread evenly,\n"
+    "      --seek=POINTS        add seek points: X a placeholder, Nx N points spread evenly,\n"
     "                           Ts one every T seconds, N one at sample N; items joined by ';'\n"
     "      --pad=N              add N bytes of padding at the end of the metadata\n"
     "      --compact            move all padding to the end of the metadata, as one block\n"
