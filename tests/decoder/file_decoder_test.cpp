@@ -19,27 +19,6 @@ const StreamSpec kTabled = {"tabled", test::SignalKind::music, 2, 16, 1152, 30 *
 // Small enough to sit in a pipe's buffer whole.
 const StreamSpec kSmallVerbatim = {"small verbatim", test::SignalKind::noise, 1, 16, 1152, 8 * 1152 + 5, 0, true, true};
 
-// A file in the test's scratch folder, removed at the end.
-class TempFile {
- public:
-  explicit TempFile(const Bytes& bytes) {
-    std::string pattern = ::testing::TempDir() + "velk_file_decoder_XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    EXPECT_GE(fd, 0);
-    if (fd < 0) return;
-    path_ = pattern;
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-  }
-  ~TempFile() {
-    if (!path_.empty()) std::remove(path_.c_str());
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // A FileDecoder whose callbacks record the frames.
 struct FileHarness {
   FileDecoder decoder;

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -299,5 +302,28 @@ inline Channels slice(const Channels& signal, std::uint64_t from, std::uint64_t 
   }
   return part;
 }
+
+// A file in the test's scratch folder holding `bytes`, removed at the end.
+class TempFile {
+ public:
+  explicit TempFile(const Bytes& bytes) {
+    std::string pattern = ::testing::TempDir() + "velk_decoder_test_XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    EXPECT_GE(fd, 0);
+    if (fd < 0) return;
+    path_ = pattern;
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+  }
+  ~TempFile() {
+    if (!path_.empty()) std::remove(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace velk::seekable_test

@@ -17,26 +17,6 @@
 namespace velk::seekable_test {
 namespace {
 
-class TempFile {
- public:
-  explicit TempFile(const Bytes& bytes) {
-    std::string pattern = ::testing::TempDir() + "velk_threaded_decoder_XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    EXPECT_GE(fd, 0);
-    if (fd < 0) return;
-    path_ = pattern;
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-  }
-  ~TempFile() {
-    if (!path_.empty()) std::remove(path_.c_str());
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // What a client sees of one decode.
 struct Seen {
   std::vector<Event> events;
