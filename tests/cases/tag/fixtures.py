@@ -11,6 +11,8 @@
   fixtures.py empty-comments IN OUT COUNT BLOCKS
                                   the VORBIS_COMMENT block replaced by BLOCKS blocks of COUNT
                                   empty comments each (4 bytes a comment in the file)
+  fixtures.py vendor IN OUT HEX   the first VORBIS_COMMENT block's vendor string replaced by
+                                  the bytes HEX
   fixtures.py paddings IN OUT COUNT LENGTH
                                   COUNT PADDING blocks of LENGTH bytes added after STREAMINFO,
                                   their zeros left as holes in the file
@@ -77,6 +79,14 @@ def main():
         contents = struct.pack("<I", len(vendor)) + vendor + struct.pack("<I", count) + bytes(4 * count)
         blocks = [block for block in blocks if block[0] != 4]
         blocks[1:1] = [[4, contents] for _ in range(copies)]
+    elif mode == "vendor":
+        vendor = bytes.fromhex(sys.argv[4])
+        for block in blocks:
+            if block[0] == 4:
+                contents = block[1]
+                length, = struct.unpack_from("<I", contents, 0)
+                block[1] = struct.pack("<I", len(vendor)) + vendor + contents[4 + length:]
+                break
     elif mode == "paddings":
         count, length = int(sys.argv[4]), int(sys.argv[5])
         blocks[1:1] = [[1, length] for _ in range(count)]
