@@ -35,6 +35,8 @@ done <<'ROWS'
 16 -s TITLE=x
 16 -R
 16 --rewrite -a TITLE=y
+16 --gain
+16 --seek=10x --pad=100 --compact
 ROWS
 echo "-- refused: five full PADDING blocks (a sparse file of 80 MB), 65537 blocks; 65536 blocks read"
 python3 "$CASE_DIR/fixtures.py" paddings plain.velk large.velk 5 16777215
