@@ -19,7 +19,7 @@ refused -s NOEQUALS a.velk
 refused -s 'BAD~NAME=x' a.velk
 refused -a "$(printf 'TAB\tNAME=x')" a.velk
 refused -a "$(printf 'A=\xff\xfe')" a.velk
-refused -a "$(printf 'A=\xf0\x9f\x8e\xb5')" a.velk
+refused -a "$(printf 'A=\xf0\x9f\x8e')" a.velk
 refused -r 'ARTIST=x' a.velk
 refused -r 'caf€' a.velk
 refused -i bad-line.txt a.velk
