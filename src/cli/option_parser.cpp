@@ -66,21 +66,8 @@ HandlerResult set_padding(program::ProgramOptions& options, const char* argument
 }
 
 // Each ";"-separated item must be one of the forms of program/seekpoint_spec.h.
-bool valid_seekpoint_value(std::string_view value) {
-  bool any = false;
-  while (!value.empty()) {
-    const std::size_t end = std::min(value.find(';'), value.size());
-    const std::string_view item = value.substr(0, end);
-    value.remove_prefix(std::min(end + 1, value.size()));
-    if (item.empty()) continue;
-    if (!program::valid_seekpoint_item(item)) return false;
-    any = true;
-  }
-  return any;
-}
-
 HandlerResult add_seekpoint_spec(program::ProgramOptions& options, const char* argument) {
-  if (!valid_seekpoint_value(argument)) return invalid_value(argument, "-S");
+  if (!program::valid_seekpoint_value(argument)) return invalid_value(argument, "-S");
   if (options.seekpoint_spec_count < 0) options.seekpoint_spec_count = 0;
   ++options.seekpoint_spec_count;
   if (options.seekpoint_specs.size() + std::strlen(argument) + 2 >= program::kSeekpointSpecsCapacity) {

@@ -33,6 +33,11 @@ refused -e - a.velk
 refused --pad -1 a.velk
 refused --pad 1k a.velk
 refused --pad '' a.velk
+refused --seek 5q a.velk
+refused --seek abc a.velk
+refused --seek '' a.velk
+refused --seek ';;' a.velk
+refused --seek '10s;1.2.3s' a.velk
 refused a.velk ./a.velk
 refused --unknown a.velk
 refused --set a.velk
