@@ -204,7 +204,14 @@ HandlerResult handle_letter(program::ProgramOptions& options, int letter, const 
     case 'c': options.write_to_stdout = true; break;
     case 's': program::set_verbosity(1); break;
     case 'f': options.force_overwrite = true; break;
-    case 'j': return set_number(options.threads, argument, program::kMaxThreads, "-j");
+    case 'j':
+      if (!program::whole_number(argument, program::kMaxThreads)) {
+        program::report_usage_error("ERROR: invalid value '%s' for -j: 0 (as many threads as there are CPUs, at most "
+                                    "%u) or 1 to %u\n",
+                                    argument, program::kMaxAutoThreads, program::kMaxThreads);
+        return HandlerResult::ERROR;
+      }
+      return set_number(options.threads, argument, program::kMaxThreads, "-j");
     case 'o': options.output_name = argument; break;
     case 'F': options.decode_through_errors = true; break;
     case 'T': return add_tag(options, argument);
@@ -321,6 +328,8 @@ ParseResult parse_command_line(int argc, char** argv, program::ProgramOptions& o
     const int code = getopt_long(argc, argv, kShortOptions, kLongOptions.data(), &option_index);
     if (code == -1) break;
     if (code == '?' || code == ':') {
+      // getopt has named the option; the hint follows, as after every other usage error.
+      if (program::verbosity() > 0) std::fputs(program::kUsageHint, stderr);
       failed = true;
       continue;
     }
