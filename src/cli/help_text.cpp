@@ -70,7 +70,7 @@ constexpr const char* kOptionSummary =
     "      --delete-input-file      Deletes after a successful encode/decode\n"
     "      --skip={#|mm:ss.ss}      Skip the given initial samples for each input\n"
     "      --until={#|[+|-]mm:ss.ss}  Stop at the given sample for each input file\n"
-    "      --ogg                    Use Ogg as transport layer\n"
+    "      --ogg                    Encode into Ogg (decoding tells by content)\n"
     "      --serial-number=#        Serial number to use for the VELK stream\n"
     "analysis options:\n"
     "      --residual-text          Include residual signal in text output\n"
