@@ -67,6 +67,7 @@ constexpr const char* kOptionSummary =
     "  -j, --threads=#              Threads to use; 0, the default, uses every CPU\n"
     "  -o, --output-name=FILENAME   Force the output file name\n"
     "      --output-prefix=STRING   Prepend STRING to output names\n"
+    "      --output-dir=DIR         Write each output into DIR under its base name\n"
     "      --delete-input-file      Deletes after a successful encode/decode\n"
     "      --skip={#|mm:ss.ss}      Skip the given initial samples for each input\n"
     "      --until={#|[+|-]mm:ss.ss}  Stop at the given sample for each input file\n"

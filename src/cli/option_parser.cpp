@@ -241,6 +241,7 @@ HandlerResult handle_long_only(program::ProgramOptions& options, LongOnlyOption 
     case L::TOTALLY_SILENT: program::set_verbosity(0); break;
     case L::DELETE_INPUT_FILE: options.delete_input_file = true; break;
     case L::OUTPUT_PREFIX: options.output_prefix = argument; break;
+    case L::OUTPUT_DIR: options.output_dir = argument; break;
     case L::SKIP: options.skip_spec = argument; break;
     case L::UNTIL: options.until_spec = argument; break;
     case L::CUE: options.cue_spec = argument; break;
