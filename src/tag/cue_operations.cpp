@@ -93,7 +93,9 @@ bool export_cue(FileEdit& edit, const std::string& path, const RunContext& conte
     file_message(MessageKind::ERROR, edit.name(), ": has no cue sheet to write\n");
     return false;
   }
-  if (const std::optional<std::string> kept = whole_text(edit)) return write_text_file(edit, path, *kept, "the cue sheet");
+  if (std::optional<std::string> kept = whole_text(edit)) {
+    return add_text_output(edit, context, path, std::move(*kept), "the cue sheet");
+  }
   const std::optional<std::string> text = write_cue_sheet(std::get<CueSheet>(block->data), file_reference(edit.name()));
   if (!text) {
     file_message(MessageKind::ERROR, edit.name(), ": its cue sheet has no tracks to write\n");
