@@ -37,3 +37,5 @@ for file in "${rewritten[@]}" "${forward[@]}"; do
   [[ $file == *.velk ]] && frame_offsets "$file" > "$file.offsets"
 done
 /usr/bin/python3 "$CASE_DIR/stream_info_check.py" --exact "${rewritten[@]}" --bounds "${forward[@]}"
+# And they decode to their input by what STREAMINFO says.
+velk -s -t "${rewritten[@]}" && echo "every rewritten stream tests clean"
