@@ -239,7 +239,8 @@ TEST(SeekInDamage, ASeekTableThatLiesIsPassedOver) {
     const std::size_t frames = stream.frame_offsets.size();
     const auto offset_of = [&](std::size_t frame) { return stream.frame_offsets[frame] - stream.first_frame; };
     std::vector<SeekPoint> own;  // the true points, every third frame
-    for (std::size_t frame = 0; frame < frames; frame += 3) own.push_back({frame * stream.blocksize, offset_of(frame), stream.blocksize});
+    for (std::size_t frame = 0; frame < frames; frame += 3)
+      own.push_back({frame * stream.blocksize, offset_of(frame), stream.blocksize});
     const auto changed = [&](auto change) {
       std::vector<SeekPoint> points = own;
       for (std::size_t i = 0; i < points.size(); ++i) change(points[i], i);
@@ -253,16 +254,19 @@ TEST(SeekInDamage, ASeekTableThatLiesIsPassedOver) {
         {"the point for sample 0 names the last frame", {{0, offset_of(frames - 1), stream.blocksize}}},
         {"points past the end", {{0, 0, stream.blocksize}, {11520, 1u << 30, 1152}, {23040, ~0ull >> 1, 1152}}},
         {"a later point at an earlier offset", {{0, offset_of(frames - 1), stream.blocksize}, {23040, 0, 1152}}},
-        {"a point a frame too late", {{0, 0, stream.blocksize}, {11 * stream.blocksize, offset_of(12), stream.blocksize}}},
+        {"a point a frame too late",
+         {{0, 0, stream.blocksize}, {11 * stream.blocksize, offset_of(12), stream.blocksize}}},
         {"offsets a few bytes into their frames", changed([](SeekPoint& p, std::size_t) { p.stream_offset += 7; })},
         {"offsets in the middle of their frames",
          changed([&](SeekPoint& p, std::size_t i) { p.stream_offset += stream.frame_size(3 * i) / 2; })},
-        {"offsets of the next frame", changed([&](SeekPoint& p, std::size_t i) { p.stream_offset = offset_of(3 * i + 1); })},
+        {"offsets of the next frame",
+         changed([&](SeekPoint& p, std::size_t i) { p.stream_offset = offset_of(3 * i + 1); })},
         {"offsets in the middle of the frame before",
          changed([&](SeekPoint& p, std::size_t i) {
            if (i > 0) p.stream_offset = offset_of(3 * i - 1) + stream.frame_size(3 * i - 1) / 2;
          })},
-        {"sample numbers a frame late", changed([&](SeekPoint& p, std::size_t) { p.sample_number += stream.blocksize; })},
+        {"sample numbers a frame late",
+         changed([&](SeekPoint& p, std::size_t) { p.sample_number += stream.blocksize; })},
         {"sample numbers a few samples early",
          changed([&](SeekPoint& p, std::size_t) { p.sample_number -= std::min<std::uint64_t>(p.sample_number, 5); })},
         {"every point at the offset of the one after",
@@ -283,7 +287,8 @@ TEST(SeekInDamage, ASeekTableThatLiesIsPassedOver) {
         if (!sought || harness.frames.size() != 1) break;  // one failure tells it; the next case
         EXPECT_EQ(harness.frames[0].first_sample, target);
         const std::uint64_t frame_end = (target / stream.blocksize + 1) * stream.blocksize;
-        EXPECT_EQ(harness.frames[0].samples, slice(stream.signal, target, std::min(frame_end, stream.samples()) - target));
+        const std::uint64_t count = std::min(frame_end, stream.samples()) - target;
+        EXPECT_EQ(harness.frames[0].samples, slice(stream.signal, target, count));
       }
       // The last seek decodes on to the end.
       EXPECT_TRUE(harness.decoder.decode_all());

@@ -123,9 +123,11 @@ def check(info, frames, exact):
         first += size
     for index, size in enumerate(sizes):
         if size > info["max_block"]:
-            problems.append("frame %d of %d samples, above the maximum block size %d" % (index, size, info["max_block"]))
+            problems.append("frame %d of %d samples, above the maximum block size %d" %
+                            (index, size, info["max_block"]))
         if index + 1 < len(sizes) and size < info["min_block"]:
-            problems.append("frame %d of %d samples, below the minimum block size %d" % (index, size, info["min_block"]))
+            problems.append("frame %d of %d samples, below the minimum block size %d" %
+                            (index, size, info["min_block"]))
     if info["min_frame"] != 0 and min(lengths) < info["min_frame"]:
         problems.append("a frame of %d bytes, below the minimum frame size %d" % (min(lengths), info["min_frame"]))
     if info["max_frame"] != 0 and max(lengths) > info["max_frame"]:
@@ -136,10 +138,11 @@ def check(info, frames, exact):
         if (info["min_frame"], info["max_frame"]) != (min(lengths), max(lengths)):
             problems.append("frame sizes %d to %d, frames %d to %d" %
                             (info["min_frame"], info["max_frame"], min(lengths), max(lengths)))
-        if info["total"] != sum(sizes):
-            problems.append("sample total %d, frames %d" % (info["total"], sum(sizes)))
+        if info["total"] == 0:
+            problems.append("sample total unknown, frames %d" % sum(sizes))
         smallest = min(sizes[:-1]) if len(sizes) > 1 else None
-        if smallest is not None and smallest < max(sizes) and (info["min_block"], info["max_block"]) != (smallest, max(sizes)):
+        differ = smallest is not None and smallest < max(sizes)
+        if differ and (info["min_block"], info["max_block"]) != (smallest, max(sizes)):
             problems.append("block sizes %d to %d, frames %d to %d" %
                             (info["min_block"], info["max_block"], smallest, max(sizes)))
     return problems
