@@ -37,6 +37,8 @@ bool FrameCoder::init(const FrameCoderSettings& settings) {
     estimate_stereo_.assign(settings_.keep_block && has_mid_side() ? 2 : 0, std::vector<std::int32_t>(blocksize));
     prepared_sums_.assign(settings_.keep_block ? std::size_t{signal_count} * kMaxPreparedParts * (kMaxLpcOrder + 1) : 0,
                           0.0);
+    prepared_fixed_.assign(settings_.keep_block ? std::size_t{2} * signal_count * kMaxPreparedParts : 0,
+                           std::array<std::uint64_t, kMaxFixedOrder + 1>{});
     prepared_ = PreparedEstimates{};
     reals_.assign(has_reals() ? signal_count : 0, std::vector<double>(blocksize));
     workspaces_.clear();
@@ -161,20 +163,22 @@ FrameCodingStatus FrameCoder::encode_part(BitBuffer& bb, std::uint64_t first_sam
   return code(bb, FrameNumberType::SAMPLE_NUMBER, first_sample, blocksize, is_last_frame);
 }
 
-double FrameCoder::estimate_signal(std::span<const std::int32_t> signal, unsigned sbps,
-                                   std::span<const double> prepared) {
+double FrameCoder::estimate_signal(std::span<const std::int32_t> signal, unsigned sbps, const SignalSums& given) {
   const auto n = static_cast<std::uint32_t>(signal.size());
   double best = static_cast<double>(n) * sbps;
   if (n < kFixedEstimateHistory) return best;
   std::array<Real, kMaxFixedOrder + 1> fixed_bits{};
-  slots_.fixed_best_order(signal, fixed_bits);
+  if (given.fixed_bits != nullptr)
+    fixed_bits = *given.fixed_bits;
+  else
+    slots_.fixed_best_order(signal, fixed_bits);
   for (unsigned order = 0; order <= kMaxFixedOrder; ++order)
     best = std::min(best, std::max(0.0, static_cast<double>(fixed_bits[order])) * (n - order) + order * sbps);
   const unsigned lags = lpc_lags(settings_.search, n);
   if (lags == 0) return best;
   std::array<double, kMaxLpcOrder + 1> autoc{};
-  if (prepared.size() >= lags) {
-    std::copy_n(prepared.begin(), lags, autoc.begin());
+  if (given.autoc.size() >= lags) {
+    std::copy_n(given.autoc.begin(), lags, autoc.begin());
   } else {
     for (std::uint32_t i = 0; i < n; ++i) estimate_reals_[i] = static_cast<double>(signal[i]);
     autocorrelate_precise(std::span<const double>(estimate_reals_.data(), n), lags, autoc);
@@ -207,27 +211,49 @@ void FrameCoder::prepare_estimates(std::uint32_t blocksize, unsigned depth) {
   }
   prepared_.blocksize = blocksize;
   const std::size_t parts = std::size_t{1} << std::min(depth, kMaxPreparedDepth);
-  const unsigned lags = lpc_lags(settings_.search, blocksize);
-  if (settings_.bits_per_sample > 16 || lags == 0 || blocksize % parts != 0) return;
-  prepared_.unit = static_cast<std::uint32_t>(blocksize / parts);
+  if (blocksize % parts != 0 || blocksize / parts < kFixedEstimateHistory) return;
+  const auto unit = static_cast<std::uint32_t>(blocksize / parts);
+  const unsigned lags = settings_.bits_per_sample > 16 ? 0 : lpc_lags(settings_.search, blocksize);
+  prepared_.unit = unit;
   prepared_.lags = lags;
   prepared_.parts = parts;
   const unsigned signal_count = settings_.channels + (has_mid_side() ? 2 : 0);
   for (unsigned index = 0; index < signal_count; ++index) {
-    const std::int32_t* signal = index < settings_.channels ? block_[index].data() : estimate_stereo_[index - mid_index()].data();
+    const std::span<const std::int32_t> signal(estimated_signal(index), blocksize);
     for (std::size_t part = 0; part < parts; ++part) {
-      const std::uint32_t unit = prepared_.unit;
-      for (std::uint32_t i = 0; i < unit; ++i) estimate_reals_[i] = static_cast<double>(signal[part * unit + i]);
+      const std::size_t at = part * unit;
+      std::array<std::uint64_t, kMaxFixedOrder + 1>* fixed = &prepared_fixed_[2 * (index * parts + part)];
+      fixed_magnitude_sums(signal, at + kFixedEstimateHistory, at + unit, fixed[0]);
+      if (part > 0) fixed_magnitude_sums(signal, at, at + kFixedEstimateHistory, fixed[1]);
+      if (lags == 0) continue;
+      for (std::uint32_t i = 0; i < unit; ++i) estimate_reals_[i] = static_cast<double>(signal[at + i]);
       autocorrelate_precise(std::span<const double>(estimate_reals_.data(), unit), lags,
                             std::span(prepared_sums_).subspan((index * parts + part) * lags, lags));
     }
   }
 }
 
-bool FrameCoder::prepared_sums(unsigned index, std::uint32_t offset, std::uint32_t n, std::span<double> autoc) const {
+bool FrameCoder::prepared_fixed_bits(unsigned index, std::uint32_t offset, std::uint32_t n,
+                                     std::array<Real, kMaxFixedOrder + 1>& bits) const {
   const std::uint32_t unit = prepared_.unit;
   if (unit == 0 || offset % unit != 0 || n % unit != 0 || n == 0 || offset + n > prepared_.blocksize) return false;
-  const std::int32_t* signal = index < settings_.channels ? block_[index].data() : estimate_stereo_[index - mid_index()].data();
+  std::array<std::uint64_t, kMaxFixedOrder + 1> sums{};
+  const std::size_t first = offset / unit;
+  for (std::size_t part = first; part < first + n / unit; ++part) {
+    const std::array<std::uint64_t, kMaxFixedOrder + 1>* fixed = &prepared_fixed_[2 * (index * prepared_.parts + part)];
+    for (unsigned k = 0; k <= kMaxFixedOrder; ++k) sums[k] += fixed[0][k] + (part > first ? fixed[1][k] : 0);
+  }
+  fixed_bits_from_sums(sums, n - kFixedEstimateHistory,
+                       use_wide_by_block(settings_.bits_per_sample, settings_.blocksize), bits);
+  return true;
+}
+
+bool FrameCoder::prepared_sums(unsigned index, std::uint32_t offset, std::uint32_t n, std::span<double> autoc) const {
+  const std::uint32_t unit = prepared_.unit;
+  if (unit == 0 || prepared_.lags < autoc.size() || offset % unit != 0 || n % unit != 0 || n == 0 ||
+      offset + n > prepared_.blocksize)
+    return false;
+  const std::int32_t* signal = estimated_signal(index);
   const std::size_t first = offset / unit;
   const std::size_t count = n / unit;
   const std::uint32_t end = offset + n;
@@ -253,11 +279,15 @@ double FrameCoder::estimate_part(std::uint32_t offset, std::uint32_t blocksize) 
   const bool prepared = prepared_.blocksize != 0 && fits(offset, blocksize) && offset + blocksize <= prepared_.blocksize;
   const unsigned lags = lpc_lags(settings_.search, blocksize);
   std::array<double, kMaxLpcOrder + 1> sums{};
-  // The prepared sums of signal `index`, or none.
+  std::array<Real, kMaxFixedOrder + 1> fixed_bits{};
+  // What is prepared of signal `index`.
   const auto sums_of = [&](unsigned index) {
+    SignalSums given;
+    if (!prepared) return given;
     const std::span<double> wanted(sums.data(), lags);
-    return prepared && lags > 0 && prepared_sums(index, offset, blocksize, wanted) ? std::span<const double>(wanted)
-                                                                                   : std::span<const double>();
+    if (lags > 0 && prepared_sums(index, offset, blocksize, wanted)) given.autoc = wanted;
+    if (prepared_fixed_bits(index, offset, blocksize, fixed_bits)) given.fixed_bits = &fixed_bits;
+    return given;
   };
   std::array<double, kMaxChannels + 2> bits{};
   for (unsigned c = 0; c < settings_.channels; ++c)
