@@ -93,6 +93,10 @@ inline constexpr std::array<const char*, 20> MetadataChainStatusString = {
     "VELK__METADATA_CHAIN_STATUS_ATTRIBUTES_NOT_KEPT",
 };
 
+// How long a read by name (of a chain, or a simple iterator that may edit) waits for another
+// editor's lock on the file before it fails with FILE_LOCKED.
+inline constexpr unsigned kEditLockWaitSeconds = 2;
+
 class MetadataIterator;
 namespace metadata_detail {
 class EditLock;

@@ -23,11 +23,11 @@
 #include <string>
 
 #include "metadata/stream_io.h"
+#include "velk/metadata_chain.h"
 
 namespace velk::metadata_detail {
 
-// How long an editor waits for another to finish before giving up (FILE_LOCKED).
-inline constexpr std::chrono::milliseconds kLockWait{2000};
+inline constexpr std::chrono::seconds kLockWait{kEditLockWaitSeconds};
 
 class EditLock {
  public:
