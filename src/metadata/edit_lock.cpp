@@ -63,6 +63,12 @@ IoStatus EditLock::acquire(const std::string& name, bool read_only) {
       continue;
     }
     const int error = errno;
+    // Some network file systems give an exclusive lock only to a descriptor open for writing.
+    // One open only for reading never writes: there is nothing to keep from another editor.
+    if (error == EBADF && !writable) {
+      descriptor_ = descriptor;
+      return ::fstat(descriptor_, &noted_) == 0 ? IoStatus::OK : IoStatus::READ_ERROR;
+    }
     (void)::close(descriptor);
     if ((error != EWOULDBLOCK && error != EINTR) || std::chrono::steady_clock::now() >= deadline) {
       return IoStatus::FILE_LOCKED;

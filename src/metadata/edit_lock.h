@@ -8,10 +8,10 @@
 // reading, which is what an editor of a file it may not write, or a reader, holds.
 //
 // A whole-file rewrite puts a new file under the name while a second editor may wait on the old
-// one. The lock is therefore taken, then the name is looked up again: when it no longer names
-// the locked file, the lock is let go and taken on the file the name now names. The editor that
-// rewrote locks its new file before the rename and holds it to the end, so a third editor that
-// opens the new file waits too. What the lock cannot stop (a program that takes no lock) the
+// one. So every try opens the name anew, and once the lock is taken the name is looked up
+// again: when it no longer names the locked file, the lock is let go and the file the name now
+// names is locked instead. The editor that rewrote locks its new file before the rename and
+// holds it to the end, so a third editor that opens the new file waits too. What the lock cannot stop (a program that takes no lock) the
 // identity check before every write catches: the same device, inode, size, modification and
 // status change times as when the metadata was read.
 #pragma once
