@@ -18,9 +18,11 @@
 // removed and the file is as it was.
 //
 // Editors of one file take turns: a chain read by name holds an exclusive advisory lock
-// (flock) on the file from the read until it is read again, cleared or destroyed, and a
-// rewrite hands the lock over to the new file. A read that does not get the lock within two
-// seconds fails with FILE_LOCKED. Before every write the chain checks that the name still
+// (flock) on the file from the read to the end of the next write (a later write takes it
+// again), or until the chain is read again, cleared or destroyed; a rewrite hands the lock over
+// to the new file. A read waits for another editor's lock and fails with FILE_LOCKED when it
+// is not given within two seconds; a file the caller may not write is read under the lock and
+// let go at once. Before every write the chain checks that the name still
 // names the file it read, with the same size and modification and status change times; if
 // not (a program that takes no lock changed it), nothing is written and the status is
 // FILE_CHANGED. A chain read through callbacks takes no lock: the client holds the stream.

@@ -52,6 +52,8 @@ IoStatus EditLock::acquire(const std::string& name, bool read_only) {
       const bool current = ::fstat(descriptor, &locked) == 0 && ::stat(name.c_str(), &named) == 0 &&
                            same_file(locked, named);
       if (current) {
+        // A descriptor that cannot write keeps no other editor waiting.
+        if (!writable) (void)::flock(descriptor, LOCK_UN);
         descriptor_ = descriptor;
         writable_ = writable;
         noted_ = locked;

@@ -39,6 +39,7 @@ class EditLock {
   // Opens the file for reading and writing (for reading only when it may not be written, or
   // with read_only) and locks it as described above. ERROR_OPENING_FILE when it cannot be
   // opened, FILE_LOCKED when the lock is not given within kLockWait. Notes the file's identity.
+  // A file opened only for reading is let go at once: this editor cannot write it.
   [[nodiscard]] IoStatus acquire(const std::string& name, bool read_only);
   // Takes the lock again after release(), for reading and writing, and checks the file against
   // the identity noted before (FILE_CHANGED).
