@@ -6,12 +6,12 @@ need strace flock
 make_test_wav --samples 4000 a.wav
 velk -s -b 1152 -T ARTIST=old -o base.velk a.wav
 cp base.velk t.velk
-strace -o .trace -e trace=flock,close velk-tag -s ARTIST=first t.velk
+traced -o .trace -e trace=flock,close velk-tag -s ARTIST=first t.velk
 read_close=$(awk '/^close\(/ { n++; if (locked) { print n; exit } } /^flock\(/ { locked = 1 }' .trace)
 cp base.velk t.velk
-strace -o /dev/null -e inject=close:delay_exit=600000:when=$read_close velk-tag -s ARTIST=second t.velk &
+traced -o /dev/null -e inject=close:delay_exit=600000:when=$read_close velk-tag -s ARTIST=second t.velk &
 editor=$!
-while flock -n t.velk true; do sleep 0.01; done
+for ((tries = 0; tries < 500; tries++)); do flock -n t.velk true || break; sleep 0.01; done
 sleep 0.2
 touch -d '2001-02-03 04:05:06' t.velk
 sums t.velk

@@ -6,10 +6,11 @@ need flock
 make_test_wav --samples 4000 a.wav
 velk -s -b 1152 -T ARTIST=old -o t.velk a.wav
 
-# hold SECONDS: holds the lock of t.velk in the background from when this returns.
+# hold SECONDS: holds the lock of t.velk in the background from when this returns, in a
+# subshell, for as long as its sleep (which has not the file open) lasts.
 hold() {
   rm -f .held
-  flock -o t.velk -c "touch .held; sleep $1" > /dev/null 2>&1 &
+  (flock 9 && { sleep "$1" 9<&- & echo $! > .sleeper; touch .held; wait; }) 9< t.velk &
   holder=$!
   while [ ! -e .held ]; do sleep 0.01; done
 }
@@ -24,5 +25,5 @@ echo "-- a lock held beyond the wait"
 hold 10
 sums t.velk
 velk-tag -s ARTIST=refused t.velk; echo "status $?"
-kill $holder; wait $holder 2> /dev/null
+kill "$(cat .sleeper)"; wait $holder
 intact

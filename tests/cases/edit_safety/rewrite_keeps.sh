@@ -23,7 +23,7 @@ attributes t.velk
 echo "-- an owner, mode or attribute that cannot be given: the file is kept as it was"
 for call in fchown fsetxattr fchmod; do
   sums t.velk
-  strace -o /dev/null -e inject=$call:error=EPERM velk-tag -s ARTIST=other $big t.velk; echo "$call fails: status $?"
+  traced -o /dev/null -e inject=$call:error=EPERM velk-tag -s ARTIST=other $big t.velk; echo "$call fails: status $?"
   intact
 done
 ls
@@ -48,7 +48,7 @@ rm "$long"
 echo "-- leftovers of killed rewrites"
 cp base.velk l.velk
 head -c 20000 /dev/zero > l.velk.metadata_edit  # of an older velk-tag
-quietly strace -o /dev/null -e inject=rename:signal=KILL velk-tag $big l.velk
+quietly traced -o /dev/null -e inject=rename:signal=KILL velk-tag $big l.velk
 ls -d l.velk.metadata_edit-* > .left
 velk-tag -s ARTIST=after l.velk; echo "status $?"
 velk-tag $big -s ARTIST=rewritten l.velk; echo "status $?"
