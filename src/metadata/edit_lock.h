@@ -2,18 +2,20 @@
 // write, so that two editors never work from the same old metadata: an exclusive flock(2) on
 // the file, over the descriptor the editor reads and writes through.
 //
-// flock rather than fcntl record locks: the lock belongs to the open file description, so no
-// other descriptor of the file that the process closes drops it (as it would a classic record
-// lock), and, unlike a record lock for writing, it can be taken over a descriptor open only for
-// reading, which is what an editor of a file it may not write, or a reader, holds.
+// flock rather than fcntl locks: a classic record lock goes when the process closes any
+// descriptor of the file, and an exclusive lock of an open file description (F_OFD_SETLK),
+// which does not, needs a descriptor open for writing. A flock belongs to the open file
+// description and can be taken over a descriptor open only for reading, so that one who may
+// only read the file still waits for a writer before reading it.
 //
 // A whole-file rewrite puts a new file under the name while a second editor may wait on the old
 // one. So every try opens the name anew, and once the lock is taken the name is looked up
 // again: when it no longer names the locked file, the lock is let go and the file the name now
 // names is locked instead. The editor that rewrote locks its new file before the rename and
-// holds it to the end, so a third editor that opens the new file waits too. What the lock cannot stop (a program that takes no lock) the
-// identity check before every write catches: the same device, inode, size, modification and
-// status change times as when the metadata was read.
+// holds it to the end, so a third editor that opens the new file waits too. What the lock
+// cannot stop (a program that takes no lock) the identity check before every write catches:
+// the same device, inode, size, modification and status change times as when the metadata was
+// read.
 #pragma once
 
 #include <sys/stat.h>

@@ -94,7 +94,8 @@ bool MetadataChain::prepare(bool use_padding) {
 
 bool MetadataChain::file_unchanged() {
   // The lock is held from the read to the end of the first write; a later write takes it again.
-  IoStatus status = !lock_ ? IoStatus::INTERNAL_ERROR : lock_->held() ? lock_->check(*filename_) : lock_->relock(*filename_);
+  IoStatus status = IoStatus::INTERNAL_ERROR;
+  if (lock_) status = lock_->held() ? lock_->check(*filename_) : lock_->relock(*filename_);
   // The times given back are those the file has now (reading it may have moved its access time).
   if (status == IoStatus::OK) status = lock_->note();
   if (status != IoStatus::OK) {
@@ -106,8 +107,9 @@ bool MetadataChain::file_unchanged() {
 
 bool MetadataChain::write(bool use_padding, bool preserve_file_stats) {
   if (!ready_to_write(Origin::file) || !file_unchanged()) return false;
-  const bool written = prepare(use_padding) && (current_length() == initial_length_ ? write_in_place(preserve_file_stats)
-                                                                                    : rewrite_file(preserve_file_stats));
+  const bool same_length = current_length() == initial_length_;
+  const bool written =
+      prepare(use_padding) && (same_length ? write_in_place(preserve_file_stats) : rewrite_file(preserve_file_stats));
   lock_->release();
   return written;
 }

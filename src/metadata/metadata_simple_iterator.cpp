@@ -79,7 +79,9 @@ bool MetadataSimpleIterator::init(std::string_view filename, bool read_only, boo
   }
   try {
     // Only a file that can be edited needs its stats given back.
-    if (preserve_file_stats && writable_) saved_stats_ = std::make_unique<SavedStats>(SavedStats{stats_of(lock_->noted())});
+    if (preserve_file_stats && writable_) {
+      saved_stats_ = std::make_unique<SavedStats>(SavedStats{stats_of(lock_->noted())});
+    }
   } catch (const std::bad_alloc&) {
     release();
     return fail(IoStatus::MEMORY_ALLOCATION_ERROR);

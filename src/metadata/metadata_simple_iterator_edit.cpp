@@ -157,7 +157,9 @@ bool MetadataSimpleIterator::write_in_place(const StreamMetadata& block, std::op
   const std::int64_t at = current_offset();
   const ByteSource bytes = [&](const MetadataIoCallbacks::WriteCallback& write) {
     IoStatus status = write_block(write, block);
-    if (status == IoStatus::OK && filler_length) status = write_block(write, padding_block(*filler_length, filler_is_last));
+    if (status == IoStatus::OK && filler_length) {
+      status = write_block(write, padding_block(*filler_length, filler_is_last));
+    }
     return status;
   };
   PagePatch patch;

@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::size_t kComparePiece = 8192;
 
-bool fits_offset(std::uint64_t offset) { return offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()); }
+bool fits_offset(std::uint64_t offset) {
+  return offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+}
 
 }  // namespace
 
