@@ -153,8 +153,10 @@ void FileEdit::report_write_failure(MetadataChainStatus status, bool whole_file)
       break;
     default: {
       const char* why = "";
+      // An edit that fits the padding may still go through a new file (when it changes more
+      // than a page), so the folder counts for every edit.
       if (status == MetadataChainStatus::ERROR_OPENING_FILE) {
-        why = whole_file ? " (the file or its folder may not be writable)" : " (the file may not be writable)";
+        why = " (the file or its folder may not be writable)";
       } else if (status == MetadataChainStatus::WRITE_ERROR) {
         why = " (the disk may be full)";
       }
