@@ -242,6 +242,19 @@ HandlerResult handle_long_only(program::ProgramOptions& options, LongOnlyOption 
     case L::DELETE_INPUT_FILE: options.delete_input_file = true; break;
     case L::OUTPUT_PREFIX: options.output_prefix = argument; break;
     case L::OUTPUT_DIR: options.output_dir = argument; break;
+    case L::PICTURE:
+      options.pictures.emplace_back();
+      options.pictures.back().file = argument;
+      program::apply_picture_fields(options.pending_picture, options.pictures.back());
+      break;
+    case L::PICTURE_TYPE: {
+      const std::optional<std::uint32_t> type = program::parse_picture_type(argument);
+      if (!type) return invalid_value(argument, "--picture-type");
+      options.pending_picture.type = *type;
+      break;
+    }
+    case L::PICTURE_DESCRIPTION: options.pending_picture.description = argument; break;
+    case L::PICTURE_MIME: options.pending_picture.mime_type = argument; break;
     case L::SKIP: options.skip_spec = argument; break;
     case L::UNTIL: options.until_spec = argument; break;
     case L::CUE: options.cue_spec = argument; break;
