@@ -174,8 +174,6 @@ bool load_pictures(program::ProgramOptions& options) {
     return program::refuse_usage("ERROR: --picture-type, --picture-description and --picture-mime need a --picture\n");
   }
   if (options.decode_mode) return program::refuse_usage("ERROR: --picture is only allowed for encoding\n");
-  // Given after the last picture, they are its own.
-  if (!options.pending_picture.empty()) program::apply_picture_fields(options.pending_picture, options.pictures.back());
   std::vector<const StreamMetadata*> blocks;
   for (const program::PictureRequest& request : options.pictures) {
     std::string error;

@@ -22,8 +22,8 @@ struct PictureRequest {
   std::optional<std::string> mime_type;  // given: the file is taken as it is
 };
 
-// The values of --picture-type, --picture-description and --picture-mime that wait for their
-// picture: they go to the next picture named, or, with none after them, to the last one.
+// The values of --picture-type, --picture-description and --picture-mime given before any
+// --picture: they wait for the first. Given after a --picture they are its own.
 struct PendingPictureFields {
   std::optional<std::uint32_t> type;
   std::optional<std::string> description;

@@ -1,6 +1,6 @@
 # velk --picture stores an image as a PICTURE block: its MIME type, size and depth read from
 # the image itself, the type and description as given, the bytes exactly the file's. The
-# options that describe a picture go to the --picture after them, or the last one before them.
+# options that describe a picture go to the --picture before them; before any, to the first.
 # Read back by a reader of our own; the audio is untouched.
 images() { /usr/bin/python3 "$CASE_DIR/images.py" "$@"; }
 pictures() { /usr/bin/python3 "$CASE_DIR/picture_blocks.py" "$1"; }
@@ -12,8 +12,8 @@ printf 'BM not an image velk reads' > logo.bmp
 make_test_wav --samples 5000 a.wav
 sha256sum cover.png icon.png dot.gif back.jpg logo.bmp | cut -c 1-16
 velk -s --picture=cover.png --picture-description='Front 🎵' -o one.velk a.wav && pictures one.velk
-velk -s --picture-type=1 --picture=icon.png --picture-type=4 --picture-description=Back --picture=back.jpg \
-  --picture=dot.gif --picture-mime=image/bmp --picture=logo.bmp --picture-type=19 -o many.velk a.wav &&
+velk -s --picture-type=1 --picture=icon.png --picture=back.jpg --picture-type=4 --picture-description=Back \
+  --picture=dot.gif --picture=logo.bmp --picture-mime=image/bmp --picture-type=19 -o many.velk a.wav &&
   pictures many.velk
 velk -s -d -o many.wav many.velk && cmp many.wav a.wav && echo "the audio as it was"
 velk -s --ogg --picture=cover.png -o one.ogg a.wav && velk -s -t one.ogg && echo "Ogg with a picture tests ok"
@@ -27,8 +27,8 @@ row --picture=missing.png
 row --picture-type=21 --picture=cover.png
 row --picture-type=x --picture=cover.png
 row --picture-type=1 --picture=cover.png
-row --picture-type=1 --picture=icon.png --picture-type=1 --picture=icon.png
-row --picture-type=2 --picture=icon.png --picture-type=2 --picture=dot.gif
+row --picture=icon.png --picture-type=1 --picture=icon.png --picture-type=1
+row --picture=icon.png --picture-type=2 --picture=dot.gif --picture-type=2
 row --picture-mime="$(printf 'image/\x01')" --picture=logo.bmp
 row --picture-description="$(printf '\xff')" --picture=cover.png
 row --picture-type=3
