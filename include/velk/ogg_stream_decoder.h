@@ -28,6 +28,7 @@
 
 #include "velk/format.h"
 #include "velk/stream_decoder.h"
+#include "velk/unread_input.h"
 
 namespace velk {
 
@@ -112,6 +113,11 @@ class OggStreamDecoder {
   std::uint64_t get_samples_decoded() const { return decoder_.get_samples_decoded(); }
   const StreamMetadata* get_stream_info() const { return decoder_.get_stream_info(); }
   const StreamMetadata* get_seek_table() const { return decoder_.get_seek_table(); }
+  // Once the stream has ended: what the input holds beyond it (its own bytes after the last
+  // frame, bytes outside any page, the other logical streams met and those after it). Reads
+  // the input on to its end, so nothing but finish() may follow; false before the end and
+  // when the input cannot be read.
+  [[nodiscard]] bool get_unread_input(UnreadInput& unread);
 
   // ---- driving ----
   // Forget buffered input, pages and packets included, and search for the next frame (after

@@ -208,7 +208,8 @@ bool read_aiff(ByteSource& source, const PcmInputOptions& options, InputReport& 
     } else if (is_id(id, "COMM")) {
       report.print(1, "%s: WARNING: skipping extra 'COMM' chunk\n", name);
     } else if (is_id(id, "SSND")) {
-      report.print(1, "%s: WARNING: skipping extra 'SSND' chunk\n", name);
+      report.print(1, "%s: WARNING: skipping extra 'SSND' chunk; its sound data is not encoded\n", name);
+      report.note_input_unread();
     } else {
       report.print(1, "%s: WARNING: skipping unknown chunk '%s'\n", name, id_text(id).data());
     }

@@ -188,7 +188,8 @@ bool read_wave(ByteSource& source, const PcmInputOptions& options, InputReport& 
     if (is_id(id, "fmt ")) {
       report.print(1, "%s: WARNING: skipping extra 'fmt ' sub-chunk\n", name);
     } else if (is_id(id, "data") && seen_data) {
-      report.print(1, "%s: WARNING: skipping extra 'data' sub-chunk\n", name);
+      report.print(1, "%s: WARNING: skipping extra 'data' sub-chunk; its sound data is not encoded\n", name);
+      report.note_input_unread();
     } else if (is_id(id, "data")) {
       report.print(1, "%s: ERROR: got 'data' sub-chunk before 'fmt' sub-chunk\n", name);
       return false;
