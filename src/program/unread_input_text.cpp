@@ -24,6 +24,16 @@ void add_line(std::vector<std::string>& lines, const char* format, ...) {
 
 std::vector<std::string> unread_input_lines(const UnreadInput& unread) {
   std::vector<std::string> lines;
+  // The streams first: the bytes outside them are read after them.
+  if (const unsigned others = unread.other_streams; others > 0) {
+    add_line(lines, "the input holds %u other logical stream%s; %s not read\n", others, others == 1 ? "" : "s",
+             others == 1 ? "it was" : "they were");
+  }
+  if (const unsigned later = unread.later_streams; later == 1) {
+    add_line(lines, "another stream follows the end of this one (a chained file); it was not read\n");
+  } else if (later > 1) {
+    add_line(lines, "%u more streams follow the end of this one (a chained file); they were not read\n", later);
+  }
   const auto bytes = static_cast<unsigned long long>(unread.bytes);
   switch (unread.kind) {
     case UnreadKind::NONE:
@@ -45,15 +55,6 @@ std::vector<std::string> unread_input_lines(const UnreadInput& unread) {
       add_line(lines, "%llu byte%s after the end of the stream %s not read\n", bytes, bytes == 1 ? "" : "s",
                bytes == 1 ? "was" : "were");
       break;
-  }
-  if (const unsigned others = unread.other_streams; others > 0) {
-    add_line(lines, "the input holds %u other logical stream%s; %s not read\n", others, others == 1 ? "" : "s",
-             others == 1 ? "it was" : "they were");
-  }
-  if (const unsigned later = unread.later_streams; later == 1) {
-    add_line(lines, "another stream follows the end of this one (a chained file); it was not read\n");
-  } else if (later > 1) {
-    add_line(lines, "%u more streams follow the end of this one (a chained file); they were not read\n", later);
   }
   return lines;
 }
