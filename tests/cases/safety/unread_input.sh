@@ -3,6 +3,7 @@
 # not read and fails without "ok"; decoding writes the first stream whole, says what it left
 # and keeps the input even with --delete-input-file. The same at one thread and with frames
 # decoded ahead, and from a pipe. A clean file still tests ok and is deleted.
+source "$CASE_DIR/unread.inc"
 make_test_wav --samples 10000 --seed 1 a.wav
 make_test_wav --samples 7000 --seed 2 b.wav
 velk -s -b 2304 a.wav b.wav
@@ -20,19 +21,4 @@ velk -s -c a.wav b.wav > both.velk 2> both.err
 { cat a.velk; id3v1; } > id3.velk
 { cat a.velk; ape '\x00\x00\x00\xa0'; item; ape '\x00\x00\x00\x80'; id3v1; } > ape.velk
 cat both.err
-for name in clean two both junk byte id3 ape; do
-  for threads in 1 4; do
-    velk -s -j$threads -t $name.velk 2> test.$threads; echo "status $?" >> test.$threads
-    cp $name.velk in.velk
-    velk -s -f -j$threads -d --delete-input-file in.velk 2> decode.$threads; echo "status $?" >> decode.$threads
-    [ -e in.velk ] && echo "input kept" >> decode.$threads || echo "input deleted" >> decode.$threads
-    cmp -s in.wav a.wav && echo "output: a.wav" >> decode.$threads
-    rm -f in.wav
-  done
-  cmp -s test.1 test.4 && cmp -s decode.1 decode.4 && same="the same at -j4" || same="-j4 DIFFERS"
-  echo "== $name ($same)"
-  sed 's/^/  -t: /' test.1
-  sed 's/^/  -d: /; s/in\.velk/IN/' decode.1
-  cat $name.velk | velk -s -t - 2>&1 | sed 's/^/  pipe: /'
-done
-rm -f in.velk
+for name in clean two both junk byte id3 ape; do try_unread $name.velk; done
