@@ -22,3 +22,8 @@ velk -s -c a.wav b.wav > both.velk 2> both.err
 { cat a.velk; ape '\x00\x00\x00\xa0'; item; ape '\x00\x00\x00\x80'; id3v1; } > ape.velk
 cat both.err
 for name in clean two both junk byte id3 ape; do try_unread $name.velk; done
+# Encoding a stream again reads only the first of two: the input stays, with the reason.
+cp two.velk in.velk
+velk -s -f --delete-input-file -o again.velk in.velk; echo "encoded again: status $?, input $([ -e in.velk ] && echo kept || echo deleted)"
+velk -s -d -f -o again.wav again.velk && cmp -s again.wav a.wav && echo "encoded again: a.wav"
+rm -f in.velk again.*
