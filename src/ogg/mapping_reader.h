@@ -4,11 +4,11 @@
 //
 // The logical stream is the one with the serial number given, or, by default, the first one
 // that begins with this mapping's first packet (or, in input that starts in the middle of a
-// stream, the first page met). Pages of other logical streams are skipped. The stream ends at
-// its end-of-stream page, or where a new stream with the same serial number begins, once every
-// packet before that point has been delivered; a source that ends first ends it too, after the
-// pages already held have been delivered. Damaged pages are skipped by libogg's search for the
-// next page and reported as a lost sync, as are missing pages.
+// stream, the first page met). Pages of other logical streams are skipped, and counted. The
+// stream ends at its end-of-stream page, or where a new stream with the same serial number
+// begins, once every packet before that point has been delivered; a source that ends first
+// ends it too, after the pages already held have been delivered. Damaged pages are skipped by
+// libogg's search for the next page and reported as a lost sync, as are missing pages.
 #pragma once
 
 #include <ogg/ogg.h>
