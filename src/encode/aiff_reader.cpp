@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "encode/input_primitives.h"
+#include "encode/known_chunks.h"
 #include "encode/sound_data_end.h"
 #include "velk/format.h"
 
@@ -210,7 +211,7 @@ bool read_aiff(ByteSource& source, const PcmInputOptions& options, InputReport& 
     } else if (is_id(id, "SSND")) {
       report.print(1, "%s: WARNING: skipping extra 'SSND' chunk; its sound data is not encoded\n", name);
       report.note_input_unread();
-    } else {
+    } else if (!known_chunk(id, kKnownAiffChunks)) {
       report.print(1, "%s: WARNING: skipping unknown chunk '%s'\n", name, id_text(id).data());
     }
     std::uint32_t length = 0;
