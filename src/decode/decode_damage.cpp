@@ -34,12 +34,15 @@ void DecodeContext::note_frame_damage(const FrameHeader& header) {
     lost_samples_ += gap;
     damaged_frames_ += frames_lost(gap, header.blocksize);
   }
-  if (silence_pending_) {
+  // Only what lies after the skip point counts: on a pipe the frames before it are decoded too.
+  const std::uint64_t end = header.number + header.blocksize;
+  const auto skip = static_cast<std::uint64_t>(skip_.samples);
+  if (silence_pending_ && end > skip) {
     ++damaged_frames_;
-    silenced_samples_ += header.blocksize;
-    silence_pending_ = false;
+    silenced_samples_ += end - std::max(header.number, skip);
   }
-  next_sample_ = std::max(next_sample_, header.number + header.blocksize);
+  silence_pending_ = false;
+  next_sample_ = std::max(next_sample_, end);
   last_blocksize_ = header.blocksize;
 }
 
