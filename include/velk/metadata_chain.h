@@ -67,12 +67,13 @@ enum class MetadataChainStatus : unsigned {
   INVALID_CALLBACKS = 13,
   READ_WRITE_MISMATCH = 14,
   WRONG_WRITE_CALL = 15,
-  FILE_CHANGED = 16,         // the file changed since it was read; nothing was written
-  FILE_LOCKED = 17,          // another editor held the file's lock too long
-  MULTIPLE_LINKS = 18,       // a rewrite would split the file from its other names: refused
-  ATTRIBUTES_NOT_KEPT = 19,  // a rewrite could not give the owner, mode or attributes: refused
+  METADATA_TOO_LARGE = 16,   // beyond kMaxChainBytes or kMaxChainBlocks
+  FILE_CHANGED = 17,         // the file changed since it was read; nothing was written
+  FILE_LOCKED = 18,          // another editor held the file's lock too long
+  MULTIPLE_LINKS = 19,       // a rewrite would split the file from its other names: refused
+  ATTRIBUTES_NOT_KEPT = 20,  // a rewrite could not give the owner, mode or attributes: refused
 };
-inline constexpr std::array<const char*, 20> MetadataChainStatusString = {
+inline constexpr std::array<const char*, 21> MetadataChainStatusString = {
     "VELK__METADATA_CHAIN_STATUS_OK",
     "VELK__METADATA_CHAIN_STATUS_ILLEGAL_INPUT",
     "VELK__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE",
@@ -89,6 +90,7 @@ inline constexpr std::array<const char*, 20> MetadataChainStatusString = {
     "VELK__METADATA_CHAIN_STATUS_INVALID_CALLBACKS",
     "VELK__METADATA_CHAIN_STATUS_READ_WRITE_MISMATCH",
     "VELK__METADATA_CHAIN_STATUS_WRONG_WRITE_CALL",
+    "VELK__METADATA_CHAIN_STATUS_METADATA_TOO_LARGE",
     "VELK__METADATA_CHAIN_STATUS_FILE_CHANGED",
     "VELK__METADATA_CHAIN_STATUS_FILE_LOCKED",
     "VELK__METADATA_CHAIN_STATUS_MULTIPLE_LINKS",
@@ -98,6 +100,15 @@ inline constexpr std::array<const char*, 20> MetadataChainStatusString = {
 // How long a read by name (of a chain, or a simple iterator that may edit) waits for another
 // editor's lock on the file before it fails with FILE_LOCKED.
 inline constexpr unsigned kEditLockWaitSeconds = 2;
+
+// The most metadata a chain reads: 64 MiB in all, every block counted with its header (four
+// times what the largest block can hold, and far beyond the tags, seek table, cue sheet and
+// pictures of any real file), in at most 65536 blocks. Both are checked at each block header,
+// before anything is read or allocated for the block; beyond either the read fails with
+// METADATA_TOO_LARGE. Held in memory, what a hostile file's headers declare would otherwise
+// take many times its size without bound.
+inline constexpr std::uint64_t kMaxChainBytes = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kMaxChainBlocks = 65536;
 
 class MetadataIterator;
 namespace metadata_detail {

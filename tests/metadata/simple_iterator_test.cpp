@@ -396,9 +396,9 @@ TEST(MetadataSimpleIterator, KeepsTimesWhenAsked) {
 
 TEST(MetadataSimpleIterator, StatusNames) {
   ASSERT_EQ(MetadataSimpleIteratorStatusString.size(), 17u);
-  // The chain's statuses of the callbacks, which the iterator has not, come before those of
-  // edit safety.
-  constexpr std::size_t kChainOnly = 3;
+  // The chain's statuses of the callbacks and of its size bound, which the iterator has not,
+  // come before those of edit safety.
+  constexpr std::size_t kChainOnly = 4;
   const auto first_safety = static_cast<std::size_t>(MetadataSimpleIteratorStatus::FILE_CHANGED);
   ASSERT_EQ(static_cast<std::size_t>(MetadataChainStatus::FILE_CHANGED), first_safety + kChainOnly);
   for (std::size_t i = 0; i < MetadataSimpleIteratorStatusString.size(); ++i) {
