@@ -24,7 +24,9 @@ bool must_arrive(std::string_view name) {
   return name.starts_with("user.") || name == "system.posix_acl_access" || name == "system.posix_acl_default";
 }
 
-bool not_permitted(int error) { return error == EPERM || error == EACCES || error == ENOTSUP; }
+// A file system that kept the attribute on the old file keeps it on the new one beside it, so
+// only a refusal to this caller (not ENOTSUP) lets an attribute stay behind.
+bool not_permitted(int error) { return error == EPERM || error == EACCES; }
 
 // The source's attribute names, NUL-separated; empty when it has none, or when its file
 // system keeps none. False on a failure to read them.
