@@ -12,8 +12,9 @@ namespace velk::metadata_detail {
 // `original` describes it), in that order: a new owner clears set-id bits and capabilities,
 // which the later steps give back. The user.* attributes and access lists must all arrive;
 // the trusted.* and security.* ones and any other system.* ones where the caller may set them
-// (a source whose file system keeps no attributes has none to give). ATTRIBUTES_NOT_KEPT when something that must arrive cannot: the new file would then differ
-// from the old one in who may do what with it.
+// (a source whose file system keeps no attributes has none to give). ATTRIBUTES_NOT_KEPT when
+// something that must arrive cannot: the new file would then differ from the old one in who
+// may do what with it.
 [[nodiscard]] IoStatus copy_file_attributes(int source, int target, const struct stat& original);
 
 }  // namespace velk::metadata_detail
