@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <vector>
 
 #include "metadata/block_reader.h"
 #include "metadata/block_writer.h"
