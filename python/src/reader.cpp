@@ -68,11 +68,15 @@ void Reader::open() {
     py::gil_scoped_release released;
     ok = decoder_->decode_metadata();
   }
-  raise_after_decoding(ok);
-  if (!stream_info_seen_) {
+  if (input_) input_->raise_kept_error();
+  // Without STREAMINFO there is no stream to read: an Ogg input whose pages carry none is
+  // another kind of file, a native one damaged from its start.
+  if (!stream_info_seen_ && (facts_.ogg || !damage_)) {
+    damage_.reset();
     throw Failure(FailureKind::NOT_VELK, facts_.ogg ? "not a VELK stream: the Ogg input carries no VELK stream"
                                                     : "not a VELK stream: it has no STREAMINFO block");
   }
+  raise_after_decoding(ok);
   if (decoder_->at_end()) ended_ = true;
 }
 
@@ -157,8 +161,11 @@ std::size_t Reader::read(const SampleTarget& target, std::size_t frames) {
       };
       while (more_wanted() && !ended_) {
         ok = decoder_->decode_next();
+        if (decoder_->at_end()) {
+          ok = true;  // a stream ending inside a frame ends there, as any other
+          ended_ = true;
+        }
         if (!ok || damage_) break;
-        if (decoder_->at_end()) ended_ = true;
       }
       row = target_row_;
       target_ = nullptr;
@@ -237,8 +244,11 @@ void Reader::seek(std::uint64_t frame) {
     py::gil_scoped_release released;
     ok = decoder_->seek_to_sample(frame);
   }
+  if (decoder_->at_end()) {
+    ok = true;  // damage cost the frames from there on: the end of the stream
+    ended_ = true;
+  }
   raise_after_decoding(ok);
-  if (decoder_->at_end()) ended_ = true;
 }
 
 void Reader::close() {

@@ -122,9 +122,12 @@ def _comment_entries(tags) -> list[bytes]:
     items = tags.items() if hasattr(tags, "items") else tags
     entries = []
     for name, value in items:
+        name = str(name)
+        if not name or "=" in name or not all(0x20 <= ord(c) <= 0x7D for c in name):
+            raise ValueError(f"a tag name must be printable ASCII without '=': {name!r}")
         values = value if isinstance(value, (list, tuple)) else [value]
         for one in values:
-            entries.append(str(name).encode("utf-8") + b"=" + str(one).encode("utf-8"))
+            entries.append(name.encode("ascii") + b"=" + str(one).encode("utf-8"))
     return entries
 
 
