@@ -14,7 +14,7 @@ class PyInput;
 
 struct DecoderCallbacks {
   StreamDecoder::WriteCallback write;
-  StreamDecoder::MetadataCallback metadata;  // given STREAMINFO, VORBIS_COMMENT and CUESHEET
+  StreamDecoder::MetadataCallback metadata;  // given STREAMINFO, VORBIS_COMMENT, CUESHEET and APPLICATION
   StreamDecoder::ErrorCallback error;
 };
 

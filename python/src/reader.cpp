@@ -95,6 +95,8 @@ void Reader::on_metadata(const StreamMetadata& block) {
     for (const VorbisCommentEntry& entry : comments->comments) facts_.comments.emplace_back(entry.view());
   } else if (block.type == MetadataType::CUESHEET) {
     facts_.cue_sheet = true;
+  } else if (block.type == MetadataType::APPLICATION) {
+    ++facts_.applications;
   }
 }
 
@@ -227,6 +229,8 @@ void Reader::seek(std::uint64_t frame) {
     finished_ = false;
     if (input_ && !input_->seek(0)) input_->raise_kept_error();
     stream_info_seen_ = false;
+    facts_.applications = 0;
+    facts_.cue_sheet = false;
     open();
   }
   sought_ = true;

@@ -29,6 +29,7 @@ struct StreamFacts {
   std::string vendor;
   std::vector<std::string> comments;  // NAME=value, as stored
   bool cue_sheet = false;
+  unsigned applications = 0;  // APPLICATION blocks
   bool ogg = false;
 };
 

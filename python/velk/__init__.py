@@ -97,6 +97,7 @@ class Info:
         for name, value in self.tag_list:
             self.tags.setdefault(name, value)
         self.cue_sheet: bool = reader.cue_sheet
+        self.applications: int = reader.applications  # APPLICATION blocks
         self.ogg: bool = reader.ogg
         self.container: str = "ogg" if self.ogg else "native"
 
@@ -210,7 +211,9 @@ class _Output:
         self.path = os.fsencode(file) if _is_path(file) else None
         direct = self.path is not None and (not os.path.exists(self.path) or os.path.isfile(self.path))
         folder = (os.path.dirname(self.path) or b".") if direct else None
-        descriptor, self.temporary = tempfile.mkstemp(prefix=b".velk-", suffix=b".tmp", dir=folder)
+        # Named after the file, so that what a killed process leaves is easy to tell and clear.
+        name = os.path.basename(self.path) if direct else b"velk"
+        descriptor, self.temporary = tempfile.mkstemp(prefix=b"." + name + b".", suffix=b".velk-part", dir=folder)
         os.close(descriptor)
         self.rename = direct
 

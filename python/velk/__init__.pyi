@@ -24,6 +24,7 @@ class Info:
     tags: dict[str, str]
     tag_list: list[tuple[str, str]]
     cue_sheet: bool
+    applications: int
     ogg: bool
     container: str
 
