@@ -139,7 +139,8 @@ def test_test_and_reencode_report_a_damaged_stream(tmp_path, tree, client):
     data = bytearray((encoded / "top" / "f01.velk").read_bytes())
     data[len(data) // 2] ^= 0xFF
     (encoded / "top" / "f01.velk").write_bytes(bytes(data))
-    tested = batch.run("test", encoded, manifest=tmp_path / "t.jsonl", client=client)
+    # Through the scheduler's address, as on a cluster started with dask-scheduler.
+    tested = batch.run("test", encoded, manifest=tmp_path / "t.jsonl", scheduler=client.scheduler.address)
     assert [row["path"] for row in tested.rows if row["status"] == "failed"] == ["top/f01.velk"]
     assert "DamagedDataError" in next(r["error"] for r in tested.rows if r["status"] == "failed")
     again = batch.run("reencode", encoded, tmp_path / "eight", level=8, client=client)
