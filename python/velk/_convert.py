@@ -71,7 +71,12 @@ def encode(source: Path, target: Path, options: dict) -> dict:
                 values = wave.read(CHUNK)
                 if not len(values):
                     break
-                signature.add(values)
+                # Samples that fill their bytes are hashed from the file's bytes, apart from the
+                # parsing that made the values the encoder takes.
+                if wave.bits == wave.container:
+                    signature.add_wave_data(wave.raw)
+                else:
+                    signature.add(values)
                 out.write(values, scaled=False)
         frames = wave.frames
     verify_stream(stage, frames, signature.hex(), options["threads"])

@@ -14,6 +14,7 @@ EXTENSIBLE = 0xFFFE
 PCM_SUBFORMAT_TAIL = b"\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71"
 MAX_WAVE_DATA = 0xFFFFFFFF - 37  # what the 32-bit sizes of a plain file can say, a pad byte too
 PAD = b"\x00"  # after a data chunk of odd length
+UNSIGNED_TO_SIGNED = bytes((value + 128) & 0xFF for value in range(256))
 
 
 class WaveError(Exception):
@@ -84,11 +85,13 @@ class WaveReader:
         self.frame_bytes = align
 
     def read(self, frames: int) -> np.ndarray:
-        """Up to `frames` frames as int32 stored values (fewer at the end)."""
+        """Up to `frames` frames as int32 stored values (fewer at the end); `raw` keeps their
+        bytes as the file holds them."""
         frames = min(frames, self.frames_left)
         raw = self.file.read(frames * self.frame_bytes)
         if len(raw) < frames * self.frame_bytes:
             raise WaveError("the data chunk is cut short")
+        self.raw = raw
         self.frames_left -= frames
         width = self.container // 8
         if width == 1:
@@ -133,6 +136,11 @@ class Signature:
 
     def add(self, values: np.ndarray) -> None:
         self.md5.update(signature_bytes(values, self.bits))
+
+    def add_wave_data(self, raw: bytes) -> None:
+        """WAVE data whose samples fill their bytes: the signature's bytes as they are, but for
+        8-bit samples, which WAVE stores unsigned."""
+        self.md5.update(raw.translate(UNSIGNED_TO_SIGNED) if self.bits == 8 else raw)
 
     def hex(self) -> str:
         return self.md5.hexdigest()

@@ -146,3 +146,15 @@ def test_test_and_reencode_report_a_damaged_stream(tmp_path, tree, client):
     again = batch.run("reencode", encoded, tmp_path / "eight", level=8, client=client)
     assert again.count("ok") == 11 and again.count("failed") == 1
     assert velk.info(tmp_path / "eight" / "deep/er/f00.velk").md5 == velk.info(encoded / "deep/er/f00.velk").md5
+
+
+def test_progress_line():
+    import io
+    stream = io.StringIO()
+    bar = batch.Progress(files=4, total_bytes=4_000_000, stream=stream)
+    bar.update(dict(bytes_in=1_000_000))
+    bar.update(dict(bytes_in=3_000_000))
+    bar.end()
+    first, second = stream.getvalue().strip("\n").split("\r")[1:]
+    assert first.startswith("[#######....") and "1/4 files, 1.0 MB of 4.0 MB" in first and " left" in first
+    assert second.startswith("[" + "#" * 30 + "]") and "2/4 files, 4.0 MB of 4.0 MB, 0:00 left" in second
