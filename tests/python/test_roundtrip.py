@@ -2,11 +2,13 @@
 velk.write encodes is the program's file byte for byte, and the program decodes it to the
 input."""
 
+import subprocess
+
 import numpy as np
 import pytest
 
 import velk
-from conftest import make_wav, run_velk, wav_samples
+from conftest import VELK, make_wav, run_velk, wav_samples
 
 FORMS = [(channels, bits) for channels in range(1, 9) for bits in (8, 16, 24)]
 
@@ -109,3 +111,18 @@ def test_cue_sheet_is_seen(tmp_path):
                                      '  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n')
     run_velk("--cuesheet", tmp_path / "cd.cue", "-o", tmp_path / "cd.velk", wav)
     assert velk.info(tmp_path / "cd.velk").cue_sheet
+
+
+def test_length_unknown_until_the_end(tmp_path, sample):
+    """A VelkFile written in pieces without `frames` is what the program writes for input of
+    unknown length (raw samples from a pipe): seek points spread over the length found."""
+    wav, encoded = sample(rate=8000, samples=200_000)
+    data, rate = velk.read(encoded, dtype="int16")
+    with velk.VelkFile(tmp_path / "pieces.velk", "w", samplerate=rate, bits=16) as handle:
+        for at in range(0, len(data), 33_333):
+            handle.write(data[at:at + 33_333])
+    raw = wav.read_bytes()[44:]
+    program = subprocess.run(f"cat | '{VELK}' -s --force-raw-format --endian=little --sign=signed --channels=2 "
+                             f"--bps=16 --sample-rate=8000 -o '{tmp_path / 'pipe.velk'}' -", shell=True, input=raw)
+    assert program.returncode == 0
+    assert (tmp_path / "pieces.velk").read_bytes() == (tmp_path / "pipe.velk").read_bytes()
