@@ -206,9 +206,13 @@ class _Output:
     """Where an encoding goes: a temporary file beside the path (renamed over it at the end), or
     a temporary file copied into a file object or a path that is not a regular file."""
 
-    def __init__(self, file):
+    def __init__(self, file, in_place: bool = False):
         self.file = file
         self.path = os.fsencode(file) if _is_path(file) else None
+        if in_place and self.path is not None:
+            # The caller stages the file itself (velk.batch): written under its own name.
+            self.temporary, self.rename = self.path, False
+            return
         direct = self.path is not None and (not os.path.exists(self.path) or os.path.isfile(self.path))
         folder = (os.path.dirname(self.path) or b".") if direct else None
         # Named after the file, so that what a killed process leaves is easy to tell and clear.
@@ -218,6 +222,8 @@ class _Output:
         self.rename = direct
 
     def commit(self) -> None:
+        if self.temporary == self.path:
+            return
         if self.rename:
             os.chmod(self.temporary, 0o666 & ~_UMASK)
             os.replace(self.temporary, self.path)
@@ -258,7 +264,7 @@ class VelkFile:
     def __init__(self, file, mode: str = "r", samplerate: int | None = None, channels: int | None = None,
                  bits: int | None = None, level: int = 5, extra: int = 0, tags=None, ogg: bool = False,
                  threads: int = 0, check_md5: bool = True, frames: int | None = None,
-                 serial_number: int | None = None, verify: bool = False):
+                 serial_number: int | None = None, verify: bool = False, _in_place: bool = False):
         if mode not in ("r", "w", "rb", "wb"):
             raise ValueError(f"mode must be 'r' or 'w', not {mode!r}")
         self.mode = mode[0]
@@ -297,6 +303,7 @@ class VelkFile:
                               threads=_threads(threads), total_frames=int(frames or 0),
                               comments=_comment_entries(tags))
         self._file = file
+        self._in_place = _in_place
 
     # ---- reading ----
 
@@ -428,7 +435,7 @@ class VelkFile:
                 raise ValueError("channels must be given (or come from data) before the file is complete")
             if self.bits_per_sample is None:
                 raise ValueError("bits must be given for writing")
-            self._output = _Output(self._file)
+            self._output = _Output(self._file, self._in_place)
             try:
                 self._writer = _velk.Writer(self._output.temporary, self.channels, self.samplerate,
                                             self.bits_per_sample, **self._settings)

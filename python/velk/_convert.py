@@ -6,7 +6,6 @@ an exception."""
 
 from __future__ import annotations
 
-import glob
 import os
 import time
 from pathlib import Path
@@ -29,12 +28,10 @@ def staging_path(target: Path) -> Path:
 
 def clear_leftovers(target: Path) -> None:
     """Removes what an earlier attempt at this output left (a worker killed mid-file)."""
-    stage = staging_path(target)
-    for leftover in [stage, *map(Path, glob.glob(glob.escape(str(stage.parent / f".{stage.name}.")) + "*.velk-part"))]:
-        try:
-            leftover.unlink()
-        except FileNotFoundError:
-            pass
+    try:
+        staging_path(target).unlink()
+    except FileNotFoundError:
+        pass
 
 
 def decode_through(path, threads: int) -> tuple[int, str]:
@@ -66,7 +63,7 @@ def encode(source: Path, target: Path, options: dict) -> dict:
         stage = staging_path(target)
         with VelkFile(stage, "w", samplerate=wave.sample_rate, channels=wave.channels, bits=wave.bits,
                       level=options["level"], extra=options["extra"], ogg=options["ogg"],
-                      threads=options["threads"], frames=wave.frames) as out:
+                      threads=options["threads"], frames=wave.frames, _in_place=True) as out:
             while True:
                 values = wave.read(CHUNK)
                 if not len(values):
@@ -93,7 +90,7 @@ def reencode(source: Path, target: Path, options: dict) -> dict:
         with VelkFile(stage, "w", samplerate=stream.samplerate, channels=stream.channels,
                       bits=stream.bits_per_sample, level=options["level"], extra=options["extra"],
                       tags=stream.tag_list, ogg=options["ogg"], threads=options["threads"],
-                      frames=stream.frames) as out:
+                      frames=stream.frames, _in_place=True) as out:
             frames = 0
             while True:
                 values = stream.read(CHUNK, dtype="int32", scaled=False, always_2d=True)
