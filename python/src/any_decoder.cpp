@@ -32,6 +32,7 @@ class DecoderOf final : public AnyDecoder {
   bool decode_next() override { return decoder_.decode_next(); }
   bool seek_to_sample(std::uint64_t sample) override { return decoder_.seek_to_sample(sample); }
   bool finish() override { return decoder_.finish(); }
+  bool hash_frame_bytes(std::span<const std::uint8_t> bytes) override { return decoder_.hash_frame_bytes(bytes); }
   bool at_end() const override {
     if constexpr (requires { decoder_.get_stream_decoder_state(); }) {
       return decoder_.get_stream_decoder_state() == StreamDecoderState::END_OF_STREAM;

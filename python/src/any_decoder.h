@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "velk/stream_decoder.h"
@@ -27,6 +28,9 @@ class AnyDecoder {
   // False exactly for an MD5 mismatch found with checking on to the end.
   [[nodiscard]] virtual bool finish() = 0;
   virtual bool at_end() const = 0;
+  // Inside the write callback: the frame's samples in the signature's byte form, which the
+  // decoder then hashes instead of packing them itself; false when it does not take them.
+  [[nodiscard]] virtual bool hash_frame_bytes(std::span<const std::uint8_t> bytes) = 0;
   virtual const char* state_string() const = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "failure.h"
@@ -115,7 +116,10 @@ StreamDecoderWriteStatus Reader::on_frame(const Frame& frame, std::span<const st
   std::size_t direct = 0;
   if (target_ != nullptr) {
     direct = std::min(samples, target_room_);
-    if (target_->data != nullptr) copy_samples(*target_, target_row_, channels, 0, direct);
+    if (target_->data != nullptr) {
+      copy_samples(*target_, target_row_, channels, 0, direct);
+      if (direct == samples) offer_signature_bytes(*target_, target_row_, samples);
+    }
     target_row_ += direct;
     target_room_ -= direct;
   }
@@ -131,6 +135,18 @@ StreamDecoderWriteStatus Reader::on_frame(const Frame& frame, std::span<const st
   }
   decoded_to_ += samples;
   return StreamDecoderWriteStatus::CONTINUE;
+}
+
+void Reader::offer_signature_bytes(const SampleTarget& target, std::size_t row, std::size_t samples) {
+  // 16-bit samples read as int16 (or 32-bit ones as int32) are, row after row, the bytes the
+  // signature hashes: the decoder need not pack them a second time.
+  if constexpr (std::endian::native != std::endian::little) return;
+  const bool same_form = (target.kind == SampleKind::INT16 && target.bits == 16) ||
+                         (target.kind == SampleKind::INT32 && target.bits == 32);
+  if (!same_form) return;
+  const std::size_t width = target.kind == SampleKind::INT16 ? 2 : 4;
+  const auto* bytes = static_cast<const std::uint8_t*>(target.data) + row * target.channels * width;
+  (void)decoder_->hash_frame_bytes(std::span(bytes, samples * target.channels * width));  // false: it packs them
 }
 
 std::size_t Reader::take_pending(const SampleTarget* target, std::size_t row, std::size_t frames) {

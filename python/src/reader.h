@@ -63,6 +63,7 @@ class Reader {
   void on_metadata(const StreamMetadata& block);
   void raise_after_decoding(bool ok);
   void reached_end();
+  void offer_signature_bytes(const SampleTarget& target, std::size_t row, std::size_t samples);
   std::size_t take_pending(const SampleTarget* target, std::size_t row, std::size_t frames);
   void discard(std::uint64_t frames);
 
