@@ -222,7 +222,9 @@ def run(mode: str, source, target=None, *, level: int = 5, extra: int = 0, ogg: 
 
 
 def _arguments(argv):
-    parser = argparse.ArgumentParser(prog="python3 -m velk.batch", description=__doc__.split("\n\n")[0],
+    paragraphs = __doc__.split("\n\n")
+    parser = argparse.ArgumentParser(prog="python3 -m velk.batch", description=paragraphs[0],
+                                     epilog="\n\n".join(paragraphs[2:]),
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("mode", choices=MODES)
     parser.add_argument("source", help="a folder (or one file)")
