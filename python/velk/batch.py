@@ -106,6 +106,15 @@ def _size(value: float) -> str:
     return ""
 
 
+def _time_left(elapsed: float, fraction: float) -> str:
+    """At the pace so far; unknown until a hundredth of the bytes is done."""
+    if fraction < 0.01:
+        return "--:--"
+    hours, rest = divmod(int(elapsed * (1 - fraction) / fraction + 0.5), 3600)
+    minutes, seconds = divmod(rest, 60)
+    return f"{hours}:{minutes:02d}:{seconds:02d}" if hours else f"{minutes}:{seconds:02d}"
+
+
 class Progress:
     """One line on a terminal: files and bytes done, and the time left at the pace so far."""
 
@@ -119,12 +128,10 @@ class Progress:
         self.done_bytes += row.get("bytes_in", 0)
         elapsed = time.monotonic() - self.started
         fraction = min(self.done_bytes / self.total_bytes, 1.0)
-        left = elapsed * (1 - fraction) / fraction if fraction > 0 else 0
         width = 30
         bar = "#" * int(width * fraction) + "." * (width - int(width * fraction))
-        minutes, seconds = divmod(int(left + 0.5), 60)
         self.stream.write(f"\r[{bar}] {self.done_files}/{self.files} files, {_size(self.done_bytes)} of "
-                          f"{_size(self.total_bytes)}, {minutes}:{seconds:02d} left ")
+                          f"{_size(self.total_bytes)}, {_time_left(elapsed, fraction)} left ")
         self.stream.flush()
 
     def end(self) -> None:

@@ -152,9 +152,12 @@ def test_progress_line():
     import io
     stream = io.StringIO()
     bar = batch.Progress(files=4, total_bytes=4_000_000, stream=stream)
+    bar.update(dict(bytes_in=10))
     bar.update(dict(bytes_in=1_000_000))
-    bar.update(dict(bytes_in=3_000_000))
+    bar.update(dict(bytes_in=2_999_990))
     bar.end()
-    first, second = stream.getvalue().strip("\n").split("\r")[1:]
-    assert first.startswith("[#######....") and "1/4 files, 1.0 MB of 4.0 MB" in first and " left" in first
-    assert second.startswith("[" + "#" * 30 + "]") and "2/4 files, 4.0 MB of 4.0 MB, 0:00 left" in second
+    start, first, second = stream.getvalue().strip("\n").split("\r")[1:]
+    assert start.endswith("1/4 files, 10 B of 4.0 MB, --:-- left ")  # too early to tell
+    assert first.startswith("[#######....") and "2/4 files, 1.0 MB of 4.0 MB" in first and " left" in first
+    assert second.startswith("[" + "#" * 30 + "]") and "3/4 files, 4.0 MB of 4.0 MB, 0:00 left" in second
+    assert batch._time_left(7200.0, 0.5) == "2:00:00" and batch._time_left(90.0, 0.5) == "1:30"
