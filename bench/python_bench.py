@@ -110,21 +110,24 @@ def make_corpus_copies(corpus, folder, count):
 
 
 def batch_throughput(files, scratch, runs, workers_list):
+    """Input bytes a second of both at each N: each file on one thread (-j1), and on the
+    default threads (velk's -j 0, which `ls | xargs -P N velk` runs with)."""
     size = sum(os.path.getsize(os.path.join(files, f)) for f in os.listdir(files))
     rows = []
     for workers in workers_list:
-        xargs, package = [], []
-        for _ in range(runs):
-            out = os.path.join(scratch, "xargs")
-            shutil.rmtree(out, ignore_errors=True)
-            os.makedirs(out)
-            xargs.append(wall(["bash", "-c", f"cd '{files}' && ls | xargs -P {workers} -n 1 '{VELK}' -s -f "
-                                             f"--output-prefix='{out}/'"]))
-            out = os.path.join(scratch, "batch")
-            shutil.rmtree(out, ignore_errors=True)
-            package.append(wall([PYTHON, "-m", "velk.batch", "encode", files, out, "--workers", str(workers),
-                                 "--no-progress"], env=ENV))
-        rows.append((workers, size / statistics.median(xargs), size / statistics.median(package)))
+        for threads in (1, 0):
+            xargs, package = [], []
+            for _ in range(runs):
+                out = os.path.join(scratch, "xargs")
+                shutil.rmtree(out, ignore_errors=True)
+                os.makedirs(out)
+                xargs.append(wall(["bash", "-c", f"cd '{files}' && ls | xargs -P {workers} -n 1 '{VELK}' -s -f "
+                                                 f"-j{threads} --output-prefix='{out}/'"]))
+                out = os.path.join(scratch, "batch")
+                shutil.rmtree(out, ignore_errors=True)
+                package.append(wall([PYTHON, "-m", "velk.batch", "encode", files, out, "--workers", str(workers),
+                                     "-j", str(threads), "--no-progress"], env=ENV))
+            rows.append((workers, threads, size / statistics.median(xargs), size / statistics.median(package)))
     return rows
 
 
@@ -137,10 +140,14 @@ def tables(read_rows, peak_rows, batch_rows):
               "| threads | array | added peak |", "|---|---:|---:|"]
     for threads, added, array in peak_rows:
         lines.append(f"| {threads or 'default'} | {array / MIB:.1f} MiB | {added / MIB:.2f} MiB |")
-    lines += ["", "## velk.batch encode against ls | xargs -P N velk (200 files)", "",
-              "| workers N | xargs -P N | velk.batch | share (goal >= 80 %) |", "|---:|---:|---:|---:|"]
-    for workers, xargs, package in batch_rows:
-        lines.append(f"| {workers} | {xargs / 1e6:.1f} MB/s | {package / 1e6:.1f} MB/s | {100 * package / xargs:.0f} % |")
+    lines += ["", "## velk.batch encode against ls | xargs -P N velk (200 files, input bytes a second)", "",
+              "velk.batch also verifies every output (decodes it with its MD5 check and hashes the source);",
+              "`velk` as xargs runs it does not.", "",
+              "| workers N | threads a file | xargs -P N velk | velk.batch | share (goal >= 80 %) |",
+              "|---:|---:|---:|---:|---:|"]
+    for workers, threads, xargs, package in batch_rows:
+        lines.append(f"| {workers} | {'-j1' if threads == 1 else 'default (-j 0)'} | {xargs / 1e6:.1f} MB/s | "
+                     f"{package / 1e6:.1f} MB/s | {100 * package / xargs:.0f} % |")
     return "\n".join(lines) + "\n"
 
 
@@ -173,8 +180,10 @@ def main():
     print(json.dumps(dict(read=read_rows, peak=peak_rows, batch=batch_rows)), file=sys.stderr)
     if arguments.write:
         with open(os.path.join(ROOT, "bench", "python_results.md"), "w") as out:
+            load = ", ".join(f"{value:.0f}" for value in os.getloadavg())
             out.write("# The Python package's speed\n\nMade by `bench/python_bench.py` (medians of "
-                      f"{arguments.runs} runs) on {os.cpu_count()} CPUs.\n\n" + text)
+                      f"{arguments.runs} runs) on {os.cpu_count()} CPUs, the machine's load average "
+                      f"{load} at the end.\n\n" + text)
 
 
 if __name__ == "__main__":

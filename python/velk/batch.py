@@ -241,7 +241,8 @@ def _arguments(argv):
     parser.add_argument("-x", "--extra", type=int, default=0, choices=range(7), metavar="0..6",
                         help="extra effort, as velk -x")
     parser.add_argument("--ogg", action="store_true", help="write the streams in Ogg (.ogg)")
-    parser.add_argument("-j", "--threads", type=int, default=1, help="library threads a file (default 1)")
+    parser.add_argument("-j", "--threads", type=int, default=1,
+                        help="library threads a file, as velk -j (default 1; 0: the CPUs available)")
     parser.add_argument("--force", action="store_true", help="convert files the manifest shows as done too")
     parser.add_argument("--scheduler", help="the address of a running Dask scheduler (default: a local cluster)")
     parser.add_argument("--workers", type=int, help="worker processes of the local cluster (default: the CPUs)")
