@@ -37,6 +37,11 @@ _MAX_THREADS = 64       # the most -j takes
 _MAX_AUTO_THREADS = 16  # the most -j 0 picks
 _CHUNK = 1 << 16        # frames converted or read at a time when the length is open
 _MIN_BITS, _MAX_BITS = 4, 24
+# An array for the frames a stream says it holds is made at once up to this size, or up to
+# this many times the input's bytes (far beyond any compression of real audio); beyond, the
+# frames are read piece by piece and joined.
+_TRUSTED_BYTES = 64 << 20
+_MOST_EXPANSION = 64
 
 # The mode new files get, as open() would give them: read once, as reading it sets it.
 _UMASK = os.umask(0o022)
@@ -66,6 +71,21 @@ def _kind(dtype) -> tuple[int, np.dtype]:
 
 def _is_path(file) -> bool:
     return isinstance(file, (str, bytes, os.PathLike))
+
+
+def _input_length(file) -> int | None:
+    """The bytes a path or a seekable file object holds from where it stands; None when unknown."""
+    try:
+        if _is_path(file):
+            return os.path.getsize(file)
+        if hasattr(file, "seekable") and file.seekable():
+            here = file.tell()
+            end = file.seek(0, io.SEEK_END)
+            file.seek(here)
+            return max(0, end - here)
+    except (OSError, ValueError):
+        pass
+    return None
 
 
 def _open_reader(file, check_md5: bool, threads: int):
@@ -273,6 +293,7 @@ class VelkFile:
         self._writer = None
         self._output = None
         if self.mode == "r":
+            self._input_bytes = _input_length(file)
             self._reader = _open_reader(file, check_md5, threads)
             self.samplerate = self._reader.sample_rate
             self.channels = self._reader.channels
@@ -354,6 +375,8 @@ class VelkFile:
             frames = left
         if left is not None:
             frames = max(0, min(frames, left))
+        if out is None and not self._believable(frames, dtype):
+            return self._read_open_ended(kind, dtype, always_2d, scaled, frames)
         target = out if out is not None else np.empty((frames, self.channels), dtype)
         rows = target.reshape(-1, 1) if target.ndim == 1 else target
         if rows.ndim != 2 or rows.shape[1] != self.channels:
@@ -364,13 +387,26 @@ class VelkFile:
         data = target[:got]
         return data if always_2d or self.channels > 1 else data.reshape(-1)
 
-    def _read_open_ended(self, kind, dtype, always_2d, scaled):
+    def _believable(self, frames: int, dtype: np.dtype) -> bool:
+        """Whether an array of `frames` frames may be made before they are decoded. A length
+        from STREAMINFO is only what the stream says: far more audio than its bytes could
+        plausibly hold is read piece by piece instead, so that a damaged or hostile header
+        cannot make a huge array, and the array grows with what is really there."""
+        wanted = frames * self.channels * dtype.itemsize
+        if wanted <= _TRUSTED_BYTES:
+            return True
+        return self._input_bytes is not None and wanted <= _MOST_EXPANSION * self._input_bytes
+
+    def _read_open_ended(self, kind, dtype, always_2d, scaled, limit=None):
         parts = []
-        while True:
-            part = np.empty((_CHUNK, self.channels), dtype)
-            got = self._reader.read_into(part, kind, bool(scaled), _CHUNK)
+        while limit is None or limit > 0:
+            step = _CHUNK if limit is None else min(_CHUNK, limit)
+            part = np.empty((step, self.channels), dtype)
+            got = self._reader.read_into(part, kind, bool(scaled), step)
             parts.append(part[:got])
-            if got < _CHUNK:
+            if limit is not None:
+                limit -= got
+            if got < step:
                 break
         data = np.concatenate(parts)
         return data if always_2d or self.channels > 1 else data.reshape(-1)

@@ -1,6 +1,7 @@
 """What the Python tests share: the programs of the build, an independent WAVE reader, and
 sample files made by the velk program."""
 
+import io
 import os
 import subprocess
 import sys
@@ -48,6 +49,16 @@ def wav_samples(path):
     else:
         values = np.where(values >= 1 << (bits - 1), values - (1 << bits), values)
     return values.reshape(-1, channels).astype(np.int32), bits, rate
+
+
+class ReadOnly:
+    """A file object with read() alone, which never seeks."""
+
+    def __init__(self, data):
+        self.stream = io.BytesIO(data)
+
+    def read(self, size=-1):
+        return self.stream.read(size)
 
 
 @pytest.fixture

@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import velk
+from conftest import ReadOnly
 
 MD5_AT = 4 + 4 + 18  # marker, block header, STREAMINFO fields before the signature
 
@@ -88,6 +89,22 @@ def test_md5_mismatch_only_where_the_whole_is_read(tmp_path, encoded):
     whole, _ = velk.read(tmp_path / "wrong.velk", check_md5=False)
     assert np.array_equal(whole, velk.read(path)[0])
     assert len(velk.read(tmp_path / "wrong.velk", start=1)[0]) == len(whole) - 1  # no signature to check
+
+
+def test_a_length_the_stream_cannot_hold_makes_no_huge_array(sample):
+    """STREAMINFO saying 2^36 - 1 frames: the read meets the real end, says the stream is cut
+    short, and never asks for an array of that size."""
+    import resource
+    _, path = sample(samples=20_000)
+    data = bytearray(path.read_bytes())
+    word = int.from_bytes(data[18:26], "big") | ((1 << 36) - 1)  # the 36-bit total at the low end
+    data[18:26] = word.to_bytes(8, "big")
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    for source in (io.BytesIO(bytes(data)), ReadOnly(bytes(data))):
+        assert velk.info(io.BytesIO(bytes(data))).frames == (1 << 36) - 1
+        with pytest.raises(velk.DamagedDataError, match="cut short"):
+            velk.read(source, dtype="float64", check_md5=False)
+    assert resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before < 100_000  # kB
 
 
 @pytest.mark.parametrize("data,kwargs,message", [

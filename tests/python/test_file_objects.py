@@ -10,6 +10,7 @@ import numpy as np
 import pytest
 
 import velk
+from conftest import ReadOnly
 
 
 @pytest.fixture(params=["native", "ogg"])
@@ -17,16 +18,6 @@ def encoded(request, sample):
     args = ("--ogg", "--serial-number=5") if request.param == "ogg" else ()
     wav, path = sample(rate=8000, samples=30_000, args=args)
     return path, velk.read(path, dtype="int16")[0]
-
-
-class ReadOnly:
-    """A file object with read() alone, which never seeks."""
-
-    def __init__(self, data):
-        self.stream = io.BytesIO(data)
-
-    def read(self, size=-1):
-        return self.stream.read(size)
 
 
 def test_bytesio_and_read_only_objects(encoded):
