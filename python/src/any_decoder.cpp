@@ -33,11 +33,11 @@ class DecoderOf final : public AnyDecoder {
   bool seek_to_sample(std::uint64_t sample) override { return decoder_.seek_to_sample(sample); }
   bool finish() override { return decoder_.finish(); }
   bool hash_frame_bytes(std::span<const std::uint8_t> bytes) override { return decoder_.hash_frame_bytes(bytes); }
-  bool at_end() const override {
+  StreamDecoderState stream_state() const override {
     if constexpr (requires { decoder_.get_stream_decoder_state(); }) {
-      return decoder_.get_stream_decoder_state() == StreamDecoderState::END_OF_STREAM;
+      return decoder_.get_stream_decoder_state();
     } else {
-      return decoder_.get_inner_decoder_state() == StreamDecoderState::END_OF_STREAM;
+      return decoder_.get_inner_decoder_state();
     }
   }
   const char* state_string() const override { return decoder_.get_state_string(); }

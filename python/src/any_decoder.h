@@ -27,7 +27,9 @@ class AnyDecoder {
   [[nodiscard]] virtual bool seek_to_sample(std::uint64_t sample) = 0;
   // False exactly for an MD5 mismatch found with checking on to the end.
   [[nodiscard]] virtual bool finish() = 0;
-  virtual bool at_end() const = 0;
+  // The state of the stream decoder at the bottom of the layers.
+  virtual StreamDecoderState stream_state() const = 0;
+  bool at_end() const { return stream_state() == StreamDecoderState::END_OF_STREAM; }
   // Inside the write callback: the frame's samples in the signature's byte form, which the
   // decoder then hashes instead of packing them itself; false when it does not take them.
   [[nodiscard]] virtual bool hash_frame_bytes(std::span<const std::uint8_t> bytes) = 0;

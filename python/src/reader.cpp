@@ -77,8 +77,16 @@ void Reader::open() {
     throw Failure(FailureKind::NOT_VELK, facts_.ogg ? "not a VELK stream: the Ogg input carries no VELK stream"
                                                     : "not a VELK stream: it has no STREAMINFO block");
   }
+  if (decoder_->at_end()) {
+    // The input ended before the first frame: right for a stream of no audio, and a stream cut
+    // short for any other.
+    ended_ = true;
+    ok = true;
+    if (!damage_ && facts_.frames != 0) {
+      throw Failure(FailureKind::DAMAGED, "the stream is cut short: it ends before its first frame");
+    }
+  }
   raise_after_decoding(ok);
-  if (decoder_->at_end()) ended_ = true;
 }
 
 void Reader::on_metadata(const StreamMetadata& block) {
@@ -207,7 +215,10 @@ void Reader::raise_after_decoding(bool ok) {
   }
   if (!ok) {
     const std::string state = decoder_->state_string();
-    throw Failure(FailureKind::GENERAL, "decoding failed: " + state, state);
+    // A stream whose bytes cannot be parsed is damaged; running out of memory or the input
+    // failing is not.
+    const bool unparseable = decoder_->stream_state() == StreamDecoderState::UNPARSEABLE_STREAM;
+    throw Failure(unparseable ? FailureKind::DAMAGED : FailureKind::GENERAL, "decoding failed: " + state, state);
   }
 }
 
@@ -264,9 +275,14 @@ void Reader::seek(std::uint64_t frame) {
     py::gil_scoped_release released;
     ok = decoder_->seek_to_sample(frame);
   }
-  if (decoder_->at_end()) {
-    ok = true;  // damage cost the frames from there on: the end of the stream
-    ended_ = true;
+  if (ok && decoder_->at_end()) ended_ = true;  // damage cost the frames from there on
+  if (!ok) {
+    if (input_) input_->raise_kept_error();
+    // Every frame of a stream within its length can be found: one that cannot is damage.
+    damage_.reset();
+    const std::string state = decoder_->state_string();
+    throw Failure(FailureKind::DAMAGED, "cannot find " + frame_text(frame) + ": the stream is damaged (" + state + ")",
+                  state);
   }
   raise_after_decoding(ok);
 }

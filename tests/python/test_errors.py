@@ -73,7 +73,8 @@ def test_damaged_data(encoded):
 
 def test_cut_stream(encoded):
     path, data = encoded
-    for length in (len(data) * 3 // 5, len(data) - 1):
+    # Inside the metadata after STREAMINFO, inside the audio, and one byte short.
+    for length in (60 if data[:4] == b"vElK" else data.index(b"vElK") + 60, len(data) * 3 // 5, len(data) - 1):
         with pytest.raises(velk.DamagedDataError):
             velk.read(io.BytesIO(data[:length]))
 
@@ -171,4 +172,6 @@ def test_hostile_input_never_crashes(tmp_path, encoded):
             outcomes.add("read")
         except velk.VelkError as error:
             outcomes.add(type(error).__name__)
-    assert {"DamagedDataError", "NotVelkError"} <= outcomes, outcomes
+    # Damage is told as damage: no other failure, and never a crash.
+    allowed = {"read", "DamagedDataError", "NotVelkError", "Md5MismatchError"}
+    assert {"DamagedDataError", "NotVelkError"} <= outcomes <= allowed, outcomes
