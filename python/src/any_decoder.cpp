@@ -22,7 +22,8 @@ class DecoderOf final : public AnyDecoder {
                             decoder_.set_error_callback(std::move(callbacks.error)) &&
                             decoder_.respond_to_type(MetadataType::VORBIS_COMMENT) &&
                             decoder_.respond_to_type(MetadataType::CUESHEET) &&
-                            decoder_.respond_to_type(MetadataType::APPLICATION);
+                            decoder_.respond_to_type(MetadataType::APPLICATION) &&
+                            decoder_.respond_to_type(MetadataType::PICTURE);
     if (configured && static_cast<unsigned>(decoder_.init()) == 0) return true;  // every OK is 0
     state = decoder_.get_state_string();
     return false;

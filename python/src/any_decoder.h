@@ -15,7 +15,7 @@ class PyInput;
 
 struct DecoderCallbacks {
   StreamDecoder::WriteCallback write;
-  StreamDecoder::MetadataCallback metadata;  // given STREAMINFO, VORBIS_COMMENT, CUESHEET and APPLICATION
+  StreamDecoder::MetadataCallback metadata;  // given STREAMINFO, VORBIS_COMMENT, CUESHEET, APPLICATION and PICTURE
   StreamDecoder::ErrorCallback error;
 };
 

@@ -124,6 +124,7 @@ PYBIND11_MODULE(_velk, m) {
       })
       .def_property_readonly("cue_sheet", [](const HeldReader& r) { return r.object.facts().cue_sheet; })
       .def_property_readonly("applications", [](const HeldReader& r) { return r.object.facts().applications; })
+      .def_property_readonly("pictures", [](const HeldReader& r) { return r.object.facts().pictures; })
       .def_property_readonly("ogg", [](const HeldReader& r) { return r.object.facts().ogg; })
       .def_property_readonly("seekable", [](const HeldReader& r) { return r.object.seekable(); })
       .def("tell", [](const HeldReader& r) { return r.object.tell(); })

@@ -106,6 +106,8 @@ void Reader::on_metadata(const StreamMetadata& block) {
     facts_.cue_sheet = true;
   } else if (block.type == MetadataType::APPLICATION) {
     ++facts_.applications;
+  } else if (block.type == MetadataType::PICTURE) {
+    ++facts_.pictures;
   }
 }
 
@@ -257,6 +259,7 @@ void Reader::seek(std::uint64_t frame) {
     if (input_ && !input_->seek(0)) input_->raise_kept_error();
     stream_info_seen_ = false;
     facts_.applications = 0;
+    facts_.pictures = 0;
     facts_.cue_sheet = false;
     open();
   }

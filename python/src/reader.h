@@ -30,6 +30,7 @@ struct StreamFacts {
   std::vector<std::string> comments;  // NAME=value, as stored
   bool cue_sheet = false;
   unsigned applications = 0;  // APPLICATION blocks
+  unsigned pictures = 0;      // PICTURE blocks
   bool ogg = false;
 };
 

@@ -118,6 +118,7 @@ class Info:
             self.tags.setdefault(name, value)
         self.cue_sheet: bool = reader.cue_sheet
         self.applications: int = reader.applications  # APPLICATION blocks
+        self.pictures: int = reader.pictures  # PICTURE blocks
         self.ogg: bool = reader.ogg
         self.container: str = "ogg" if self.ogg else "native"
 

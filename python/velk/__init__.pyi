@@ -25,6 +25,7 @@ class Info:
     tag_list: list[tuple[str, str]]
     cue_sheet: bool
     applications: int
+    pictures: int
     ogg: bool
     container: str
 

@@ -82,9 +82,9 @@ def encode(source: Path, target: Path, options: dict) -> dict:
 
 def reencode(source: Path, target: Path, options: dict) -> dict:
     found = info(source)
-    if found.cue_sheet or found.applications:
-        raise ConversionError("it has a cue sheet or APPLICATION blocks, which this conversion does not carry over "
-                              "(velk -f keeps them)")
+    if found.cue_sheet or found.applications or found.pictures:
+        raise ConversionError("it has a cue sheet, pictures or APPLICATION blocks, which this conversion does not "
+                              "carry over (velk -f keeps them)")
     stage = staging_path(target)
     with VelkFile(source, threads=options["threads"]) as stream:
         with VelkFile(stage, "w", samplerate=stream.samplerate, channels=stream.channels,

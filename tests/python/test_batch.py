@@ -161,3 +161,29 @@ def test_progress_line():
     assert first.startswith("[#######....") and "2/4 files, 1.0 MB of 4.0 MB" in first and " left" in first
     assert second.startswith("[" + "#" * 30 + "]") and "3/4 files, 4.0 MB of 4.0 MB, 0:00 left" in second
     assert batch._time_left(7200.0, 0.5) == "2:00:00" and batch._time_left(90.0, 0.5) == "1:30"
+
+
+def png_1x1():
+    import struct
+    import zlib
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"\x00\xff\x00\x00")) + chunk(b"IEND", b""))
+
+
+def test_reencode_refuses_what_it_would_drop(tmp_path, client):
+    source = tmp_path / "in"
+    source.mkdir()
+    make_wav(tmp_path / "a.wav", samples=20_000)
+    (tmp_path / "cover.png").write_bytes(png_1x1())
+    run_velk("--picture", tmp_path / "cover.png", "-o", source / "picture.velk", tmp_path / "a.wav")
+    run_velk("-T", "TITLE=kept", "-o", source / "plain.velk", tmp_path / "a.wav")
+    assert velk.info(source / "picture.velk").pictures == 1
+    result = batch.run("reencode", source, tmp_path / "out", level=0, client=client)
+    rows = {row["path"]: row for row in result.rows}
+    assert rows["picture.velk"]["status"] == "failed" and "pictures" in rows["picture.velk"]["error"]
+    assert rows["plain.velk"]["status"] == "ok"
+    assert velk.info(tmp_path / "out" / "plain.velk").tags == {"TITLE": "kept"}
+    assert not (tmp_path / "out" / "picture.velk").exists()
