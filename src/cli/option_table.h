@@ -27,6 +27,8 @@ enum class LongOnlyOption : int {
   FORCE_AIFF_FORMAT,
   FORCE_RAW_FORMAT,
   WAVE_EXTENSIBLE,
+  KEEP_FOREIGN_METADATA,
+  NO_KEEP_FOREIGN_METADATA,
   LAX,
   REPLAY_GAIN,
   SECTOR_ALIGN,
@@ -65,7 +67,7 @@ enum class LongOnlyOption : int {
 
 inline constexpr const char* kApplyReplayGainOptionName = "apply-replaygain-which-is-not-lossless";
 
-// 84 options and the terminating entry.
-extern const std::array<option, 87> kLongOptions;
+// 86 options and the terminating entry.
+extern const std::array<option, 89> kLongOptions;
 
 }  // namespace velk::cli

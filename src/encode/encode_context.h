@@ -60,6 +60,8 @@ struct EncodeContext {
   std::unique_ptr<StreamMetadata> file_tags;  // the run's tags and this file's CUESHEET tag
   std::unique_ptr<StreamMetadata> padding_block;
   KeptBlocks kept;  // from a VELK stream given as input
+  // --keep-foreign-metadata: the input's chunks, in "vkfc" APPLICATION blocks.
+  std::vector<std::unique_ptr<StreamMetadata>> foreign_chunks;
   std::vector<StreamMetadata*> metadata;
   std::unique_ptr<EncodeTarget> encoder;
   bool encoder_started = false;  // start was attempted: the output may exist from here on
