@@ -135,7 +135,7 @@ ForeignCheck check_foreign_chunks(ForeignChunks chunks, const StreamShape& shape
     return false;  // overlaps the samples
   };
   WalkResult walk = walk_container(read, before + data_bytes + after);
-  if (!walk.layout) return damaged(walk.reason);
+  if (!walk.layout) return damaged("around the stream's " + std::to_string(shape.total_samples) + " samples, " + walk.reason);
   const ContainerLayout& layout = *walk.layout;
   if (layout.form != chunks.form) {
     return damaged(std::string("the store says ") + container_form_name(chunks.form) + " but holds " +
