@@ -179,7 +179,8 @@ bool DecodeContext::report_cut_short(bool inside_frame) {
 
 // A restored original keeps the sizes it had: they are never fixed up.
 bool DecodeContext::writing_container_file() const {
-  return !foreign_restore_ && !test_mode_ && !analysis_mode_ && format_.container != Container::RAW && output_ && !output_->is_stdout();
+  return !foreign_restore_ && !test_mode_ && !analysis_mode_ && format_.container != Container::RAW && output_ &&
+         !output_->is_stdout();
 }
 
 bool DecodeContext::write_output(std::span<const std::uint8_t> bytes) { return written(output_->write(bytes)); }

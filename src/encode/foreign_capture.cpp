@@ -78,15 +78,16 @@ bool capture_foreign_chunks(std::FILE* input, const std::string& base_name, Capt
 bool samples_start_where_chunks_say(const CapturedForeignChunks& chunks, std::uint64_t offset,
                                     const std::string& base_name) {
   if (offset == chunks.layout.data_offset) return true;
-  return refuse(base_name, "the samples were found at byte " + std::to_string(offset) + ", the chunks put them at byte " +
-                               std::to_string(chunks.layout.data_offset));
+  return refuse(base_name, "the samples were found at byte " + std::to_string(offset) +
+                               ", the chunks put them at byte " + std::to_string(chunks.layout.data_offset));
 }
 
 bool samples_are_what_chunks_say(const CapturedForeignChunks& chunks, std::uint64_t samples,
                                  const std::string& base_name) {
   const std::uint64_t framed = chunks.layout.data_bytes / chunks.layout.frame_bytes;
   if (samples == framed) return true;
-  return refuse(base_name, std::to_string(samples) + " samples were encoded, the chunks frame " + std::to_string(framed));
+  return refuse(base_name,
+                std::to_string(samples) + " samples were encoded, the chunks frame " + std::to_string(framed));
 }
 
 }  // namespace velk::encode

@@ -68,14 +68,15 @@ struct ChunkHeader {
 // The chunk header at `offset`, with the chunk's size checked against what follows it.
 WalkResult read_chunk_header(const Bytes& bytes, std::uint64_t offset, bool little_endian, ChunkHeader& header) {
   std::array<std::uint8_t, 8> raw{};
-  if (bytes.total() - offset < raw.size()) return refusal("the file ends inside a chunk header at byte %llu", ull(offset));
+  if (bytes.total() - offset < raw.size())
+    return refusal("the file ends inside a chunk header at byte %llu", ull(offset));
   if (!bytes.fetch(offset, raw)) return refusal("the chunk header at byte %llu cannot be read", ull(offset));
   std::memcpy(header.id.data(), raw.data(), 4);
   header.field = little_endian ? le32(raw.data() + 4) : be32(raw.data() + 4);
   return {};
 }
 
-// The size of a chunk from `body` against the bytes after it, its pad byte included.
+// The size of a chunk against the bytes after its header.
 WalkResult check_chunk_extent(const Bytes& bytes, const Id& id, std::uint64_t offset, std::uint64_t size) {
   const std::uint64_t body = offset + 8;
   const std::uint64_t after = bytes.total() - body;
@@ -83,10 +84,13 @@ WalkResult check_chunk_extent(const Bytes& bytes, const Id& id, std::uint64_t of
     return refusal("chunk '%s' at byte %llu says it holds %llu bytes, but the file has %llu after its header",
                    id_text(id).c_str(), ull(offset), ull(size), ull(after));
   }
-  if ((size & 1) != 0 && size == after) {
-    return refusal("chunk '%s' at byte %llu ends without its pad byte", id_text(id).c_str(), ull(offset));
-  }
   return {};
+}
+
+// The offset after a chunk and its pad byte, which the last chunk of a file may lack.
+std::uint64_t next_chunk(const Bytes& bytes, std::uint64_t body, std::uint64_t size) {
+  const std::uint64_t end = body + size;
+  return end + ((size & 1) != 0 && end < bytes.total() ? 1 : 0);
 }
 
 struct Ds64 {
@@ -95,24 +99,27 @@ struct Ds64 {
   std::vector<std::pair<Id, std::uint64_t>> table;  // sizes of the other chunks, each taken once
 };
 
-WalkResult read_ds64(const Bytes& bytes, std::uint64_t body, std::uint64_t size, std::uint32_t riff_field,
-                     Ds64& ds64) {
-  if (size < kDs64FixedLength) return refusal("the 'ds64' chunk holds %llu bytes; it needs %u", ull(size), kDs64FixedLength);
+WalkResult read_ds64(const Bytes& bytes, std::uint64_t body, std::uint64_t size, std::uint32_t riff_field, Ds64& ds64) {
+  if (size < kDs64FixedLength)
+    return refusal("the 'ds64' chunk holds %llu bytes; it needs %u", ull(size), kDs64FixedLength);
   std::array<std::uint8_t, kDs64FixedLength> fixed{};
   if (!bytes.fetch(body, fixed)) return refusal("the 'ds64' chunk cannot be read");
   const std::uint64_t riff_size = le64(fixed.data());
   ds64.data_size = le64(fixed.data() + 8);
-  const std::uint64_t entries = std::min<std::uint64_t>(le32(fixed.data() + 24), (size - kDs64FixedLength) / kDs64EntryLength);
+  const std::uint64_t entries =
+      std::min<std::uint64_t>(le32(fixed.data() + 24), (size - kDs64FixedLength) / kDs64EntryLength);
   if (entries > kMaxDs64Entries) return refusal("the 'ds64' chunk lists %llu chunk sizes", ull(entries));
   for (std::uint64_t k = 0; k < entries; ++k) {
     std::array<std::uint8_t, kDs64EntryLength> entry{};
-    if (!bytes.fetch(body + kDs64FixedLength + k * kDs64EntryLength, entry)) return refusal("the 'ds64' chunk cannot be read");
+    if (!bytes.fetch(body + kDs64FixedLength + k * kDs64EntryLength, entry))
+      return refusal("the 'ds64' chunk cannot be read");
     Id id{};
     std::memcpy(id.data(), entry.data(), 4);
     ds64.table.emplace_back(id, le64(entry.data() + 4));
   }
   if (riff_size != bytes.total() - 8 || (riff_field != kSizeInDs64 && riff_field != riff_size)) {
-    return refusal("the RF64 size says %llu bytes, but the file has %llu after it", ull(riff_size), ull(bytes.total() - 8));
+    return refusal("the RF64 size says %llu bytes, but the file has %llu after it", ull(riff_size),
+                   ull(bytes.total() - 8));
   }
   ds64.seen = true;
   return {};
@@ -147,13 +154,15 @@ WalkResult walk_wave(const Bytes& bytes, const std::array<std::uint8_t, 12>& hea
     ChunkHeader header;
     if (WalkResult failed = read_chunk_header(bytes, offset, true, header); !failed.reason.empty()) return failed;
     const std::uint64_t body = offset + 8;
-    if (rf64 && offset == 12 && !is_id(header.id, "ds64")) return refusal("the RF64 file does not begin with a 'ds64' chunk");
+    if (rf64 && offset == 12 && !is_id(header.id, "ds64"))
+      return refusal("the RF64 file does not begin with a 'ds64' chunk");
     std::uint64_t size = header.field;
     if (ds64.seen && header.field == kSizeInDs64) {
       if (is_id(header.id, "data") && !seen_data) {
         size = ds64.data_size;
       } else {
-        auto entry = std::find_if(ds64.table.begin(), ds64.table.end(), [&](const auto& e) { return e.first == header.id; });
+        auto entry =
+            std::find_if(ds64.table.begin(), ds64.table.end(), [&](const auto& e) { return e.first == header.id; });
         if (entry == ds64.table.end()) {
           return refusal("chunk '%s' at byte %llu has its size in 'ds64', which does not give it",
                          id_text(header.id).c_str(), ull(offset));
@@ -175,26 +184,29 @@ WalkResult walk_wave(const Bytes& bytes, const std::array<std::uint8_t, 12>& hea
       layout.data_bytes = size;
       seen_data = true;
     }
-    offset = body + size + (size & 1);
+    offset = next_chunk(bytes, body, size);
   }
   // After the walk, so that a file cut short is told by the chunk it ends in.
   if (!rf64 && std::uint64_t{riff_field} + 8 != bytes.total()) {
-    return refusal("the RIFF size says %llu bytes, but the file has %llu after it", ull(riff_field), ull(bytes.total() - 8));
+    return refusal("the RIFF size says %llu bytes, but the file has %llu after it", ull(riff_field),
+                   ull(bytes.total() - 8));
   }
   if (!seen_format) return refusal("the file has no 'fmt ' chunk");
   if (!seen_data) return refusal("the file has no 'data' chunk");
   return {layout, {}};
 }
 
-WalkResult read_common(const Bytes& bytes, std::uint64_t body, std::uint64_t size, bool aifc,
-                       ContainerLayout& layout, std::uint32_t& frames) {
+WalkResult read_common(const Bytes& bytes, std::uint64_t body, std::uint64_t size, bool aifc, ContainerLayout& layout,
+                       std::uint32_t& frames) {
   std::array<std::uint8_t, kCommonLengthAifc> common{};
   const std::size_t wanted = aifc ? kCommonLengthAifc : kCommonLength;
-  if (size < wanted || !bytes.fetch(body, std::span(common).first(wanted))) return refusal("the 'COMM' chunk is too short");
+  if (size < wanted || !bytes.fetch(body, std::span(common).first(wanted)))
+    return refusal("the 'COMM' chunk is too short");
   const unsigned channels = be16(common.data());
   frames = be32(common.data() + 2);
   const unsigned bits = be16(common.data() + 6);
-  if (channels == 0 || bits == 0 || bits > 32) return refusal("the 'COMM' chunk gives %u channels of %u bits", channels, bits);
+  if (channels == 0 || bits == 0 || bits > 32)
+    return refusal("the 'COMM' chunk gives %u channels of %u bits", channels, bits);
   layout.channels = channels;
   layout.container_bits = (bits + 7) / 8 * 8;
   layout.frame_bytes = channels * layout.container_bits / 8;
@@ -227,7 +239,8 @@ WalkResult walk_aiff(const Bytes& bytes, const std::array<std::uint8_t, 12>& hea
     const std::uint64_t size = header.field;
     if (WalkResult failed = check_chunk_extent(bytes, header.id, offset, size); !failed.reason.empty()) return failed;
     if (is_id(header.id, "COMM") && !seen_common) {
-      if (WalkResult failed = read_common(bytes, body, size, aifc, layout, frames); !failed.reason.empty()) return failed;
+      if (WalkResult failed = read_common(bytes, body, size, aifc, layout, frames); !failed.reason.empty())
+        return failed;
       seen_common = true;
     } else if (is_id(header.id, "SSND") && !seen_sound) {
       if (!seen_common) return refusal("the 'SSND' chunk comes before the 'COMM' chunk");
@@ -243,10 +256,11 @@ WalkResult walk_aiff(const Bytes& bytes, const std::array<std::uint8_t, 12>& hea
       }
       seen_sound = true;
     }
-    offset = body + size + (size & 1);
+    offset = next_chunk(bytes, body, size);
   }
   if (std::uint64_t{form_field} + 8 != bytes.total()) {
-    return refusal("the FORM size says %llu bytes, but the file has %llu after it", ull(form_field), ull(bytes.total() - 8));
+    return refusal("the FORM size says %llu bytes, but the file has %llu after it", ull(form_field),
+                   ull(bytes.total() - 8));
   }
   if (!seen_common) return refusal("the file has no 'COMM' chunk");
   if (!seen_sound) return refusal("the file has no 'SSND' chunk");

@@ -85,7 +85,8 @@ ForeignCheck check_foreign_chunks(std::span<const std::vector<std::uint8_t>> pie
   if (joined_size < kForeignStoreHeaderBytes) return damaged("the store is too short for its header");
   const std::span<const std::uint8_t> first = std::span(pieces[0]).subspan(kForeignPieceHeaderBytes);
   if (first.size() < kForeignStoreHeaderBytes) return damaged("the first piece is too short for the store's header");
-  if (!std::equal(kForeignChunksId.begin(), kForeignChunksId.end(), first.begin())) return damaged("the store's magic is wrong");
+  if (!std::equal(kForeignChunksId.begin(), kForeignChunksId.end(), first.begin()))
+    return damaged("the store's magic is wrong");
   if (first[4] != kForeignStoreVersion) return damaged("the store is of layout version " + std::to_string(first[4]));
   if (!valid_form(first[5])) return damaged("the store names no known container form");
   const std::uint64_t before = get_be(first.subspan(8), 8);
@@ -115,7 +116,8 @@ ForeignCheck check_foreign_chunks(std::span<const std::vector<std::uint8_t>> pie
 ForeignCheck check_foreign_chunks(ForeignChunks chunks, const StreamShape& shape) {
   const unsigned sample_bytes = (shape.bits_per_sample + 7) / 8;
   const std::uint64_t frame_bytes = std::uint64_t{shape.channels} * sample_bytes;
-  if (frame_bytes == 0 || shape.total_samples > (UINT64_MAX / 4) / frame_bytes) return damaged("the stream's size is out of range");
+  if (frame_bytes == 0 || shape.total_samples > (UINT64_MAX / 4) / frame_bytes)
+    return damaged("the stream's size is out of range");
   const std::uint64_t data_bytes = shape.total_samples * frame_bytes;
   const std::uint64_t before = chunks.before.size();
   const std::uint64_t after = chunks.after.size();
@@ -135,7 +137,8 @@ ForeignCheck check_foreign_chunks(ForeignChunks chunks, const StreamShape& shape
     return false;  // overlaps the samples
   };
   WalkResult walk = walk_container(read, before + data_bytes + after);
-  if (!walk.layout) return damaged("around the stream's " + std::to_string(shape.total_samples) + " samples, " + walk.reason);
+  if (!walk.layout)
+    return damaged("around the stream's " + std::to_string(shape.total_samples) + " samples, " + walk.reason);
   const ContainerLayout& layout = *walk.layout;
   if (layout.form != chunks.form) {
     return damaged(std::string("the store says ") + container_form_name(chunks.form) + " but holds " +

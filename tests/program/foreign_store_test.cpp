@@ -1,6 +1,8 @@
 // The chunk walk of WAVE, RF64 and AIFF files and the store that keeps a file's other bytes:
 // what is stored comes back as the file's own bytes, split and joined across blocks, and every
 // damage to the store or disagreement with the stream is found.
+#include "program/foreign_store.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "program/container_walk.h"
-#include "program/foreign_store.h"
 
 namespace velk::program {
 namespace {
@@ -187,6 +188,20 @@ TEST(ContainerWalk, AiffC) {
   EXPECT_FALSE(walk(aifc_file(3, "ima4")).layout);
 }
 
+// Writers that leave out the last chunk's pad byte say so in the RIFF size too; the file is
+// kept as it is.
+TEST(ContainerWalk, TheLastPadByteMayBeMissing) {
+  Bytes file = wave_file();
+  file.pop_back();
+  file[4] -= 1;
+  const WalkResult walked = walk(file);
+  ASSERT_TRUE(walked.layout) << walked.reason;
+  const ForeignChunks chunks = chunks_of(file, *walked.layout);
+  const ForeignCheck check = check_foreign_chunks(pieces_of(chunks), kShape);
+  ASSERT_TRUE(check.chunks) << check.damage;
+  EXPECT_EQ(check.chunks->after, chunks.after);
+}
+
 TEST(ContainerWalk, SizesThatDoNotDescribeTheFile) {
   struct Case {
     const char* what;
@@ -194,7 +209,6 @@ TEST(ContainerWalk, SizesThatDoNotDescribeTheFile) {
   };
   const Case cases[] = {
       {"cut inside the last chunk", [](Bytes& file) { file.resize(file.size() - 2); }},
-      {"cut before the last pad byte", [](Bytes& file) { file.pop_back(); }},
       {"a byte after the last chunk", [](Bytes& file) { file.push_back(0); }},
       {"a data size that lies", [](Bytes& file) { file[12 + 24 + 14 + 4] += 16; }},
       {"data before fmt", [](Bytes& file) { std::memcpy(file.data() + 12, "fmx ", 4); }},

@@ -72,6 +72,12 @@ def info_both_sides():
                  chunk(b"smpl", bytes(37))])
 
 
+def last_pad_left_out():
+    # Some writers end the file without the last chunk's pad byte, and count it so.
+    whole = info_both_sides()[:-1]
+    return whole[:4] + struct.pack("<I", len(whole) - 8) + whole[8:]
+
+
 def extensible():
     data = samples(500, 3, 3)
     return riff([fmt_extensible(3, 96000, 24, 24, 0x7), chunk(b"fact", struct.pack("<I", 500)),
@@ -156,7 +162,8 @@ def riff_size_wrong():
 
 
 KINDS = {
-    "broadcast": broadcast, "info": info_both_sides, "extensible": extensible, "extensible20": extensible_20_bits,
+    "broadcast": broadcast, "info": info_both_sides, "nopad": last_pad_left_out,
+    "extensible": extensible, "extensible20": extensible_20_bits,
     "rf64": rf64, "aifc": aifc_sowt, "aiff": aiff_offset, "big": big_chunk, "liar": data_size_lies,
     "cut": ends_inside_chunk, "riffsize": riff_size_wrong,
 }

@@ -1,8 +1,9 @@
 # Headers as recorders and editors write them (our own script writes them byte by byte) come
 # back byte for byte after an encode with --keep-foreign-metadata and a decode: native and
-# Ogg, one thread and the default, and the stored chunks test whole.
+# Ogg, one thread and the default, and the stored chunks test whole. (nopad: a file whose last
+# chunk lacks its pad byte.)
 make="/usr/bin/python3 $CASE_DIR/make_containers.py"
-for kind in broadcast info extensible extensible20 rf64 aifc aiff; do
+for kind in broadcast info nopad extensible extensible20 rf64 aifc aiff; do
   ext=wav stdout_flag=
   case $kind in aif*) ext=aiff stdout_flag=--force-aiff-format ;; esac
   $make $kind in.$ext
