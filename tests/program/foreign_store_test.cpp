@@ -208,7 +208,7 @@ TEST(ContainerWalk, SizesThatDoNotDescribeTheFile) {
     std::function<void(Bytes&)> change;
   };
   const Case cases[] = {
-      {"cut inside the last chunk", [](Bytes& file) { file.resize(file.size() - 2); }},
+      {"cut inside the last chunk", [](Bytes& file) { file.erase(file.end() - 2, file.end()); }},
       {"a byte after the last chunk", [](Bytes& file) { file.push_back(0); }},
       {"a data size that lies", [](Bytes& file) { file[12 + 24 + 14 + 4] += 16; }},
       {"data before fmt", [](Bytes& file) { std::memcpy(file.data() + 12, "fmx ", 4); }},
