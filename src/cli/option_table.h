@@ -16,6 +16,10 @@ enum class LongOnlyOption : int {
   DELETE_INPUT_FILE,
   OUTPUT_PREFIX,
   OUTPUT_DIR,
+  PICTURE,
+  PICTURE_TYPE,
+  PICTURE_DESCRIPTION,
+  PICTURE_MIME,
   SKIP,
   UNTIL,
   CUE,
@@ -67,7 +71,7 @@ enum class LongOnlyOption : int {
 
 inline constexpr const char* kApplyReplayGainOptionName = "apply-replaygain-which-is-not-lossless";
 
-// 86 options and the terminating entry.
-extern const std::array<option, 89> kLongOptions;
+// 92 options and the terminating entry.
+extern const std::array<option, 93> kLongOptions;
 
 }  // namespace velk::cli
