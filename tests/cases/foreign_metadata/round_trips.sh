@@ -9,12 +9,14 @@ for kind in broadcast info nopad extensible extensible20 rf64 aifc aiff; do
   $make $kind in.$ext
   for transport in native ogg; do
     encoded=enc.velk transport_flag=
-    if [ $transport = ogg ]; then encoded=enc.ogg transport_flag=--ogg; fi
+    if [ $transport = ogg ]; then encoded=enc.ogg transport_flag="--ogg --serial-number=7"; fi
     for threads in -j1 ""; do
       rm -f $encoded back.$ext
       velk -s $transport_flag $threads --keep-foreign-metadata -o $encoded in.$ext &&
         velk -s -t $threads $encoded && velk -s -d $threads -o back.$ext $encoded &&
         cmp in.$ext back.$ext && echo "$kind $transport ${threads:-default threads}: identical"
+      # The same stream, whatever the threads.
+      if [ -n "$threads" ]; then cp $encoded first; else cmp first $encoded || echo "$kind $transport: threads differ"; fi
     done
   done
   # Standard output gets the same bytes.
