@@ -113,7 +113,8 @@ class DecodeContext {
   bool stream_cut_short_ = false;  // fewer samples than STREAMINFO announced
   bool excerpt_ = false;           // a skip or until point leaves part of the stream out
   std::vector<std::vector<std::uint8_t>> foreign_pieces_;  // the "vkfc" blocks' data, in order
-  bool foreign_pieces_lost_ = false;                       // memory ran out holding one
+  std::uint64_t foreign_bytes_ = 0;                        // held in foreign_pieces_
+  std::string foreign_pieces_fault_;  // why they could not all be held: the store is damaged
   // The original's chunks, written in place of the plain header and after the samples.
   std::optional<program::ForeignChunks> foreign_restore_;
 

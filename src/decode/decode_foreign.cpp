@@ -11,17 +11,26 @@ using program::file_message;
 using program::MessageKind;
 
 void DecodeContext::on_foreign_chunks_piece(const StreamMetadata& block) {
-  if (!request_.options.keep_foreign_metadata || foreign_pieces_lost_) return;
+  if (!request_.options.keep_foreign_metadata || !foreign_pieces_fault_.empty()) return;
   const std::vector<std::uint8_t>& data = std::get<Application>(block.data).data;
-  if (!allocating([&] { foreign_pieces_.push_back(data); })) foreign_pieces_lost_ = true;
+  // No encoder stores more; a stream that says otherwise is not held whole in memory.
+  foreign_bytes_ += data.size();
+  if (foreign_bytes_ > program::kMaxForeignStoreBytes + program::kForeignStoreHeaderBytes +
+                          std::uint64_t{program::kForeignPieceHeaderBytes} * (foreign_pieces_.size() + 1)) {
+    foreign_pieces_fault_ = "they hold more than the " + std::to_string(program::kMaxForeignStoreBytes) +
+                            " bytes kept at most";
+  } else if (!allocating([&] { foreign_pieces_.push_back(data); })) {
+    foreign_pieces_fault_ = "there is not memory enough to hold them";
+  }
+  if (!foreign_pieces_fault_.empty()) foreign_pieces_ = {};
 }
 
 bool DecodeContext::prepare_foreign_chunks() {
-  if ((foreign_pieces_.empty() && !foreign_pieces_lost_) || analysis_mode_) return true;
+  if ((foreign_pieces_.empty() && foreign_pieces_fault_.empty()) || analysis_mode_) return true;
   const char* base = base_name_.c_str();
   program::ForeignCheck check;
-  if (foreign_pieces_lost_) {
-    check.damage = "there is not memory enough to hold them";
+  if (!foreign_pieces_fault_.empty()) {
+    check.damage = foreign_pieces_fault_;
   } else {
     check = program::check_foreign_chunks(foreign_pieces_, {format_.channels, format_.bits_per_sample, stream_total_});
   }
