@@ -60,7 +60,8 @@ EncodeResult encode_input(Container container, program::OwnedFile input, std::in
                           const std::string& input_name, const std::string& output_name,
                           std::span<const std::uint8_t> lookahead, const program::EncodeOptions& options) {
   // The chunks are read and checked before anything is written.
-  const bool keep_foreign = options.keep_foreign_metadata && (container == Container::WAVE || container == Container::AIFF);
+  const bool keep_foreign =
+      options.keep_foreign_metadata && (container == Container::WAVE || container == Container::AIFF);
   const std::string base_name(program::base_name_of(input_name));
   encode::CapturedForeignChunks foreign;
   if (keep_foreign && !encode::capture_foreign_chunks(input.get(), base_name, foreign)) return {1, false, false};
