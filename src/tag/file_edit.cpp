@@ -10,6 +10,7 @@
 
 #include "program/console.h"
 #include "program/interrupt_cleanup.h"
+#include "program/stream_transport.h"
 #include "tag/block_listing.h"
 #include "velk/metadata.h"
 #include "velk/ogg_metadata.h"
@@ -66,7 +67,11 @@ bool FileEdit::open(const std::string& name) {
 void FileEdit::report_read_failure(MetadataChainStatus status) const {
   switch (status) {
     case MetadataChainStatus::NOT_A_VELK_FILE:
-      file_message(MessageKind::ERROR, name_, ": is not a VELK stream\n");
+      if (program::stream_transport_of(path_) == program::StreamTransport::OGG) {
+        file_message(MessageKind::ERROR, name_, ": is an Ogg file that holds no VELK stream\n");
+      } else {
+        file_message(MessageKind::ERROR, name_, ": is not a VELK stream\n");
+      }
       return;
     case MetadataChainStatus::BAD_METADATA:
       file_message(MessageKind::ERROR, name_,
