@@ -74,9 +74,15 @@ void FileEdit::report_read_failure(MetadataChainStatus status) const {
       }
       return;
     case MetadataChainStatus::BAD_METADATA:
-      file_message(MessageKind::ERROR, name_,
-                   ": its metadata is damaged: a block's length disagrees with what the block holds or with "
-                   "the file\n");
+      if (program::stream_transport_of(path_) == program::StreamTransport::OGG) {
+        file_message(MessageKind::ERROR, name_,
+                     ": its metadata is damaged: a header page is missing or damaged, or a block's length "
+                     "disagrees with what the block or its packet holds\n");
+      } else {
+        file_message(MessageKind::ERROR, name_,
+                     ": its metadata is damaged: a block's length disagrees with what the block holds or with "
+                     "the file\n");
+      }
       break;
     case MetadataChainStatus::READ_ERROR:
       file_message(MessageKind::ERROR, name_, ": its metadata cannot be read whole\n");
