@@ -16,8 +16,9 @@
   ogg_pages.py parts FILE...                  what a metadata edit must keep, one line each,
       after the file's name:
       the audio packets of the VELK stream (the first whose first packet is the mapping's)
-      with their granule positions, the pages of every other stream byte for byte, and the
-      order of all pages but the VELK stream's header pages
+      with their granule positions, the pages of every other stream byte for byte, the
+      order of all pages but the VELK stream's header pages, whether the VELK stream's pages
+      are numbered in sequence and whether every checksum is right
   ogg_pages.py share FILE OUT                 FILE with the VELK stream's last header page and
       its first page of frames joined into one page, every page after renumbered
   ogg_pages.py seekcheck FILE                 that each seek point of the VELK stream names, by
@@ -211,7 +212,11 @@ def parts(path):
                                            hashlib.sha256(raw).hexdigest()[:16]), end="")
     order = [page["serial"] if page["serial"] != serial else "audio" for i, page in enumerate(found)
              if page["serial"] != serial or i > last_header]
-    print("; order %s" % hashlib.sha256(repr(order).encode()).hexdigest()[:16])
+    sequences = [page["sequence"] for page in found if page["serial"] == serial]
+    in_sequence = sequences == list(range(sequences[0], sequences[0] + len(sequences)))
+    print("; order %s; %s; %s" % (hashlib.sha256(repr(order).encode()).hexdigest()[:16],
+                                  "in sequence" if in_sequence else "SEQUENCE NUMBERS BROKEN",
+                                  "checksums right" if all(page["crc_ok"] for page in found) else "BAD CHECKSUM"))
 
 
 def share(path, out):

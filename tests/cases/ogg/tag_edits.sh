@@ -3,8 +3,8 @@
 # stream's audio packets and granule positions, the pages of any other logical stream (byte
 # for byte) and the order of the pages are as before, and which tests and decodes to the
 # input. Read back by a page reader of our own. Seek points name the pages their frames begin
-# on. The same edits on a file whose first frame shares a page with the metadata, and on a
-# stream without frames.
+# on. Edits also of a file whose first frame shares a page with the metadata, of a chain of
+# two streams, and of a stream without frames.
 source "$CASE_DIR/../tag/tag.inc"
 pages() { python3 "$CASE_DIR/ogg_pages.py" "$@"; }
 make_test_wav --samples 50000 --seed 4 a.wav
@@ -24,8 +24,9 @@ velk -s --ogg -o empty.ogg empty.wav
 pages interleave one.ogg b.ogg interleaved.ogg
 oggz-merge -o merged.ogg one.ogg b.ogg
 pages share one.ogg shared.ogg
+cat one.ogg b.ogg > chained.ogg
 # The shared page is split by the first edit: its audio then lies as in one.ogg.
-pages parts one.ogg interleaved.ogg merged.ogg empty.ogg > .kept
+pages parts one.ogg interleaved.ogg merged.ogg chained.ogg empty.ogg > .kept
 sed -n 's/^one.ogg /shared.ogg /p' .kept >> .kept
 
 # check FILE...: one line a file.
@@ -35,9 +36,9 @@ check() {
   for f; do
     problems=""
     oggz-validate "$f" > .validate 2>&1 || problems+=" oggz-validate: $(head -1 .validate)"
-    [ "$(grep "^$f " .now)" = "$(grep "^$f " .kept)" ] || problems+=" AUDIO, OTHER STREAMS OR ORDER CHANGED"
+    [ "$(grep "^$f " .now)" = "$(grep "^$f " .kept)" ] || problems+=" AUDIO, OTHER STREAMS, ORDER, NUMBERS OR CHECKSUMS WRONG"
     # Testing a file of two streams fails only for saying that it read one of them.
-    if ! velk -s -t "$f" 2> .test && grep -qv 'other logical stream\|not all of the file' .test; then
+    if ! velk -s -t "$f" 2> .test && grep -qv 'other logical stream\|a chained file\|not all of the file' .test; then
       problems+=" velk -t FAILS"
     fi
     if [ "$f" = empty.ogg ]; then want=empty.wav; else want=a.wav; fi
@@ -65,6 +66,7 @@ velk-tag -l one.ogg | grep -c 'point [0-9]*: sample'
 velk-tag --cue-in=a.cue $files 2> /dev/null && check $files
 velk-tag --cue-out=out.cue one.ogg && grep -c INDEX out.cue
 edit -R
-files="shared.ogg empty.ogg"
+files="shared.ogg chained.ogg empty.ogg"
 edit -s ARTIST=Someone --pad=70000 --seek=1s
+for f in shared.ogg chained.ogg; do pages seekcheck $f && echo "  $f: every seek point names its frame's page"; done
 velk-tag -l $files | grep -c '^block.*PADDING, 74096 bytes'  # the encoder's 4096 and these
