@@ -195,8 +195,8 @@ bool MetadataChain::rewrite_file(bool preserve_file_stats) {
     return false;
   }
   initial_length_ = current_length();
+  // A carried file's blocks have no offsets (see read_carried).
   if (carrier_ != nullptr) return true;
-  initial_length_ = current_length();
   last_offset_ = first_offset_ + initial_length_;
   return true;
 }
