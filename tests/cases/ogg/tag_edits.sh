@@ -70,3 +70,6 @@ files="shared.ogg chained.ogg empty.ogg"
 edit -s ARTIST=Someone --pad=70000 --seek=1s
 for f in shared.ogg chained.ogg; do pages seekcheck $f && echo "  $f: every seek point names its frame's page"; done
 velk-tag -l $files | grep -c '^block.*PADDING, 74096 bytes'  # the encoder's 4096 and these
+# The blocks that keep a WAVE file's own header come through an Ogg edit whole.
+velk -s --ogg --keep-foreign-metadata -o kept.ogg b.wav && velk-tag -s ARTIST=Someone --pad=70000 kept.ogg &&
+  velk -s -d -o kept.wav kept.ogg && cmp kept.wav b.wav && echo "kept.ogg: decodes to b.wav byte for byte after the edit"
