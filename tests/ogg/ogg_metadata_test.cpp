@@ -203,6 +203,34 @@ TEST(OggMetadataCarrier, OtherStreamsAndStrayBytesStayWhereTheyWere) {
   EXPECT_EQ(decoded.samples, ours.signal);
 }
 
+TEST(OggMetadataCarrier, AStreamThatEndsWithItsFirstPageGetsItsEndBack) {
+  // STREAMINFO marked last, alone on a page that both begins and ends the stream.
+  const Encoded e = encoded(9);
+  Bytes first = packets_of(*parse_pages(e.ogg)).at(0).bytes;
+  first[7] = first[8] = 0;
+  first[13] |= 0x80;
+  const Bytes alone = make_page({first}, kFirstPage | kLastPage, 0, 9, 0);
+  Blocks blocks;
+  ASSERT_EQ(read_blocks(alone, blocks), MetadataChainStatus::OK);
+  ASSERT_EQ(blocks.size(), 1u);
+  blocks.front()->is_last = false;
+  blocks.push_back(block_new(MetadataType::VORBIS_COMMENT));
+  blocks.back()->is_last = true;
+  Bytes out;
+  ASSERT_EQ(write_file(alone, blocks, out), MetadataChainStatus::OK);
+  const std::vector<Page> pages = *parse_pages(out);
+  ASSERT_EQ(pages.size(), 3u);  // the first packet, the comment, the empty packet that ends it
+  EXPECT_EQ(pages[0].flags, kFirstPage);
+  EXPECT_EQ(pages[1].flags, 0);
+  EXPECT_EQ(pages[2].flags, kLastPage);
+  EXPECT_EQ(pages[2].body.size(), 0u);
+  for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_TRUE(pages[i].checksum_ok && pages[i].sequence == i) << i;
+  EXPECT_EQ(packets_of(pages)[0].bytes[8], 1);  // one header packet now
+  Blocks again;
+  ASSERT_EQ(read_blocks(out, again), MetadataChainStatus::OK);
+  EXPECT_EQ(again.size(), 2u);
+}
+
 TEST(OggMetadataCarrier, RefusesWhatItCannotReadWhole) {
   const Encoded e = encoded(3);
   const std::vector<Page> pages = *parse_pages(e.ogg);
