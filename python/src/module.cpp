@@ -137,6 +137,13 @@ PYBIND11_MODULE(_velk, m) {
           },
           py::arg("out"), py::arg("kind"), py::arg("scaled"), py::arg("frames"))
       .def(
+          "skip",
+          [](HeldReader& r, std::size_t frames) {
+            InUse in_use(r.busy);
+            return r.object.read(SampleTarget{}, frames);  // decoded, checked and dropped: no copy
+          },
+          py::arg("frames"))
+      .def(
           "seek",
           [](HeldReader& r, std::uint64_t frame) {
             InUse in_use(r.busy);

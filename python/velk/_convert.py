@@ -8,6 +8,7 @@ from __future__ import annotations
 
 import os
 import time
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 from . import VelkError, VelkFile, info
@@ -35,11 +36,13 @@ def clear_leftovers(target: Path) -> None:
 
 
 def decode_through(path, threads: int) -> tuple[int, str]:
-    """Decodes the whole stream with its MD5 check; its length and signature."""
-    with VelkFile(path, threads=threads) as stream:
+    """Decodes the whole stream with its MD5 check; its length and signature. The samples are
+    dropped where they are decoded, and at least two threads let the check run beside the
+    decoding."""
+    with VelkFile(path, threads=max(threads, 2)) as stream:
         frames = 0
         while True:
-            got = len(stream.read(CHUNK, dtype="int32", scaled=False, always_2d=True))
+            got = stream._reader.skip(CHUNK)
             frames += got
             if got < CHUNK:
                 break
@@ -58,9 +61,12 @@ def verify_stream(path, frames: int, md5: str, threads: int) -> None:
 
 
 def encode(source: Path, target: Path, options: dict) -> dict:
-    with WaveReader(source) as wave:
+    # The source's signature is hashed on a thread of its own while the samples are encoded,
+    # one chunk behind at most.
+    with WaveReader(source) as wave, ThreadPoolExecutor(1) as hasher:
         signature = Signature(wave.bits)
         stage = staging_path(target)
+        hashing = None
         with VelkFile(stage, "w", samplerate=wave.sample_rate, channels=wave.channels, bits=wave.bits,
                       level=options["level"], extra=options["extra"], ogg=options["ogg"],
                       threads=options["threads"], frames=wave.frames, _in_place=True) as out:
@@ -68,13 +74,17 @@ def encode(source: Path, target: Path, options: dict) -> dict:
                 values = wave.read(CHUNK)
                 if not len(values):
                     break
+                if hashing is not None:
+                    hashing.result()
                 # Samples that fill their bytes are hashed from the file's bytes, apart from the
                 # parsing that made the values the encoder takes.
                 if wave.bits == wave.container:
-                    signature.add_wave_data(wave.raw)
+                    hashing = hasher.submit(signature.add_wave_data, wave.raw)
                 else:
-                    signature.add(values)
+                    hashing = hasher.submit(signature.add, values)
                 out.write(values, scaled=False)
+            if hashing is not None:
+                hashing.result()
         frames = wave.frames
     verify_stream(stage, frames, signature.hex(), options["threads"])
     return dict(samples=frames, md5=signature.hex())

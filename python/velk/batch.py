@@ -140,12 +140,19 @@ class Progress:
 
 
 def _client(scheduler: str | None, workers: int | None):
+    import dask
     from distributed import Client, LocalCluster
 
     if scheduler:
         return Client(scheduler), None
-    cluster = LocalCluster(n_workers=workers or available_cpus(), threads_per_worker=1, processes=True,
-                           dashboard_address=None, silence_logs=logging.ERROR)
+    # Dask starts workers with a fixed malloc trim threshold, which also fixes the size above
+    # which glibc maps every allocation afresh: each chunk of samples would then cost page
+    # faults (a third more time a file). The workers keep glibc's adaptive defaults.
+    environ = {name: value for name, value in dask.config.get("distributed.nanny.pre-spawn-environ").items()
+               if not name.startswith("MALLOC_")}
+    with dask.config.set({"distributed.nanny.pre-spawn-environ": environ}):
+        cluster = LocalCluster(n_workers=workers or available_cpus(), threads_per_worker=1, processes=True,
+                               dashboard_address=None, silence_logs=logging.ERROR)
     return Client(cluster), cluster
 
 

@@ -92,6 +92,22 @@ def test_md5_mismatch_only_where_the_whole_is_read(tmp_path, encoded):
     assert len(velk.read(tmp_path / "wrong.velk", start=1)[0]) == len(whole) - 1  # no signature to check
 
 
+def test_the_batch_check_decodes_everything_and_refuses_a_wrong_signature(tmp_path, encoded):
+    from velk._convert import ConversionError, decode_through, verify_stream
+    path, data = encoded
+    found = velk.info(path)
+    assert decode_through(path, 1) == (found.frames, found.md5)
+    (tmp_path / "wrong").write_bytes(with_wrong_signature(data))
+    with pytest.raises(velk.Md5MismatchError):
+        decode_through(tmp_path / "wrong", 1)
+    with pytest.raises(ConversionError, match="not the source audio's"):
+        verify_stream(path, found.frames, "0" * 32, 1)
+    with pytest.raises(ConversionError, match="frames"):
+        verify_stream(path, found.frames + 1, found.md5, 1)
+    with pytest.raises(velk.DamagedDataError):
+        decode_through(io.BytesIO(data[:len(data) * 3 // 5]), 1)
+
+
 def test_a_length_the_stream_cannot_hold_makes_no_huge_array(sample):
     """STREAMINFO saying 2^36 - 1 frames: the read meets the real end, says the stream is cut
     short, and never asks for an array of that size."""
