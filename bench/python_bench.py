@@ -45,14 +45,16 @@ print(time.perf_counter() - start)
 # Peak resident size (ru_maxrss) once the array is allocated and touched, and after the read
 # into it: the difference is what the read itself needed.
 OUT_PEAK = """
-import resource, sys, numpy as np, velk
+import resource, sys, time, numpy as np, velk
 found = velk.info(sys.argv[1])
 out = np.empty((found.frames, found.channels), np.int16)
 out.fill(1)
 before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+start = time.perf_counter()
 velk.read(sys.argv[1], out=out, threads=int(sys.argv[2]))
+seconds = time.perf_counter() - start
 after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-print((after - before) * 1024, out.nbytes)
+print((after - before) * 1024, out.nbytes, seconds)
 """
 
 
@@ -82,10 +84,13 @@ def read_speed(encoded, shm, runs):
 
 
 def out_peak(encoded, runs):
+    """At one thread, at two (the MD5 check on its own), three (one more decoding frames ahead)
+    and the default: what each costs in memory and in time."""
     rows = []
-    for threads in (1, 0):
+    for threads in (1, 2, 3, 0):
         figures = [python_figure(OUT_PEAK, encoded, threads) for _ in range(runs)]
-        rows.append((threads, statistics.median(f[0] for f in figures), figures[0][1]))
+        rows.append((threads, statistics.median(f[0] for f in figures), figures[0][1],
+                     statistics.median(f[2] for f in figures)))
     return rows
 
 
@@ -109,25 +114,49 @@ def make_corpus_copies(corpus, folder, count):
     return files
 
 
+# A local cluster started as velk.batch starts its own, kept running for commands given its
+# address: what a cluster already up costs a run.
+WARM_CLUSTER = """
+import sys
+from velk import batch
+if __name__ == "__main__":
+    client, cluster = batch._client(None, int(sys.argv[1]))
+    print(cluster.scheduler_address, flush=True)
+    sys.stdin.read()
+    client.close()
+    cluster.close()
+"""
+
+
 def batch_throughput(files, scratch, runs, workers_list):
-    """Input bytes a second of both at each N: each file on one thread (-j1), and on the
-    default threads (velk's -j 0, which `ls | xargs -P N velk` runs with)."""
+    """Input bytes a second at each N: each file on one thread (-j1), and on the default
+    threads (velk's -j 0, which `ls | xargs -P N velk` runs with); velk.batch as a command
+    that starts its local cluster, and as one given the address of a cluster already up."""
     size = sum(os.path.getsize(os.path.join(files, f)) for f in os.listdir(files))
     rows = []
     for workers in workers_list:
-        for threads in (1, 0):
-            xargs, package = [], []
-            for _ in range(runs):
-                out = os.path.join(scratch, "xargs")
-                shutil.rmtree(out, ignore_errors=True)
-                os.makedirs(out)
-                xargs.append(wall(["bash", "-c", f"cd '{files}' && ls | xargs -P {workers} -n 1 '{VELK}' -s -f "
-                                                 f"-j{threads} --output-prefix='{out}/'"]))
-                out = os.path.join(scratch, "batch")
-                shutil.rmtree(out, ignore_errors=True)
-                package.append(wall([PYTHON, "-m", "velk.batch", "encode", files, out, "--workers", str(workers),
-                                     "-j", str(threads), "--no-progress"], env=ENV))
-            rows.append((workers, threads, size / statistics.median(xargs), size / statistics.median(package)))
+        warm = subprocess.Popen([PYTHON, "-c", WARM_CLUSTER, str(workers)], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, text=True, env=ENV)
+        address = warm.stdout.readline().strip()
+        try:
+            for threads in (1, 0):
+                xargs, package, warmed = [], [], []
+                batch = [PYTHON, "-m", "velk.batch", "encode", files, os.path.join(scratch, "batch"), "-j",
+                         str(threads), "--no-progress"]
+                for _ in range(runs):
+                    out = os.path.join(scratch, "xargs")
+                    shutil.rmtree(out, ignore_errors=True)
+                    os.makedirs(out)
+                    xargs.append(wall(["bash", "-c", f"cd '{files}' && ls | xargs -P {workers} -n 1 '{VELK}' -s -f "
+                                                     f"-j{threads} --output-prefix='{out}/'"]))
+                    shutil.rmtree(batch[5], ignore_errors=True)
+                    package.append(wall(batch + ["--workers", str(workers)], env=ENV))
+                    shutil.rmtree(batch[5], ignore_errors=True)
+                    warmed.append(wall(batch + ["--scheduler", address], env=ENV))
+                rows.append((workers, threads, size / statistics.median(xargs), size / statistics.median(package),
+                             size / statistics.median(warmed)))
+        finally:
+            warm.communicate("")
     return rows
 
 
@@ -137,17 +166,20 @@ def tables(read_rows, peak_rows, batch_rows):
     for threads, program, package in read_rows:
         lines.append(f"| {threads or 'default'} | {program:.3f} s | {package:.3f} s | {package / program:.2f} |")
     lines += ["", "## Peak memory a read into out= adds over the array (goal <= 4 MiB)", "",
-              "| threads | array | added peak |", "|---|---:|---:|"]
-    for threads, added, array in peak_rows:
-        lines.append(f"| {threads or 'default'} | {array / MIB:.1f} MiB | {added / MIB:.2f} MiB |")
+              "| threads | array | added peak | time |", "|---|---:|---:|---:|"]
+    for threads, added, array, seconds in peak_rows:
+        lines.append(f"| {threads or 'default'} | {array / MIB:.1f} MiB | {added / MIB:.2f} MiB | {seconds:.3f} s |")
     lines += ["", "## velk.batch encode against ls | xargs -P N velk (200 files, input bytes a second)", "",
-              "velk.batch also verifies every output (decodes it with its MD5 check and hashes the source);",
-              "`velk` as xargs runs it does not.", "",
-              "| workers N | threads a file | xargs -P N velk | velk.batch | share (goal >= 80 %) |",
-              "|---:|---:|---:|---:|---:|"]
-    for workers, threads, xargs, package in batch_rows:
+              "velk.batch also verifies every output (decodes it with its MD5 check, on a second thread, and",
+              "hashes the source on a thread beside the encoding); `velk` as xargs runs it does not. The",
+              "command starts a local cluster of N worker processes, or is given the address of one already up.",
+              "",
+              "| workers N | threads a file | xargs -P N velk | velk.batch | share (goal >= 80 %) | on a cluster up | share |",
+              "|---:|---:|---:|---:|---:|---:|---:|"]
+    for workers, threads, xargs, package, warmed in batch_rows:
         lines.append(f"| {workers} | {'-j1' if threads == 1 else 'default (-j 0)'} | {xargs / 1e6:.1f} MB/s | "
-                     f"{package / 1e6:.1f} MB/s | {100 * package / xargs:.0f} % |")
+                     f"{package / 1e6:.1f} MB/s | {100 * package / xargs:.0f} % | {warmed / 1e6:.1f} MB/s | "
+                     f"{100 * warmed / xargs:.0f} % |")
     return "\n".join(lines) + "\n"
 
 
