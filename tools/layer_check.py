@@ -11,7 +11,8 @@ every layer. Each fault is one line on stderr: the file and line, the include, t
 Exit status 0 when all hold, 1 when one does not, 2 on bad usage.
 
 --probe DIR lays the files of DIR over the tree at the same relative paths, so that one bad
-file can be checked against the real tree and table. --unused lists on stdout what the table
+file can be checked against the real tree and table; the lines of DIR/layers.txt, if there is
+one, are read after the table's. --unused lists on stdout what the table
 allows and no include uses.
 """
 
@@ -28,14 +29,13 @@ INCLUDE_PATH = re.compile(r'^(?:"([^"]+)"|<([^>]+)>)')
 
 
 class Layer:
-    def __init__(self, name, folder, kind, line):
-        self.name, self.folder, self.kind, self.line = name, folder, kind, line
+    def __init__(self, name, folder, kind, where):
+        self.name, self.folder, self.kind, self.where = name, folder, kind, where
         self.sees = []
         self.public = []
 
 
-def read_table(path, shown, faults):
-    layers = {}
+def read_table(path, shown, faults, layers):
     current = None
     with open(path, encoding="utf-8") as table:
         for number, text in enumerate(table, 1):
@@ -52,7 +52,7 @@ def read_table(path, shown, faults):
                 name, folder, kind = rest
                 if name in layers or name == PUBLIC_PREFIX:
                     faults.append(f"{where}: layer name {name} is already taken")
-                current = layers[name] = Layer(name, folder.rstrip("/"), kind, number)
+                current = layers[name] = Layer(name, folder.rstrip("/"), kind, where)
             elif key in ("sees", "public"):
                 if current is None:
                     faults.append(f"{where}: a {key} line with no layer line above it")
@@ -60,12 +60,11 @@ def read_table(path, shown, faults):
                 getattr(current, key).extend(rest)
             else:
                 faults.append(f"{where}: unknown line '{key}'")
-    return layers
 
 
-def check_table(layers, shown, root_files, public_headers, faults):
+def check_table(layers, root_files, public_headers, faults):
     for layer in layers.values():
-        where = f"{shown}:{layer.line}"
+        where = layer.where
         for seen in layer.sees:
             if seen not in layers:
                 faults.append(f"{where}: layer {layer.name} sees {seen}, which is no layer")
@@ -87,7 +86,7 @@ def check_table(layers, shown, root_files, public_headers, faults):
                 continue
             if state.get(seen) == "open":
                 circle = " -> ".join(trail[trail.index(seen):] + [seen])
-                faults.append(f"{shown}:{layers[name].line}: the order has a circle: {circle}")
+                faults.append(f"{layers[name].where}: the order has a circle: {circle}")
             elif seen not in state:
                 visit(seen, trail + [seen])
         state[name] = "done"
@@ -150,7 +149,11 @@ def main():
     table = os.path.abspath(args.table or os.path.join(root, "docs/layers.txt"))
     shown_table = os.path.relpath(table, root) if table.startswith(root + os.sep) else table
     faults = []
-    layers = read_table(table, shown_table, faults)
+    layers = {}
+    read_table(table, shown_table, faults, layers)
+    for probe in args.probe:
+        if os.path.isfile(os.path.join(probe, "layers.txt")):
+            read_table(os.path.join(probe, "layers.txt"), "layers.txt", faults, layers)
     files = gather_files(root, [os.path.abspath(probe) for probe in args.probe])
 
     # What each public header includes of the others.
@@ -165,7 +168,7 @@ def main():
                 target = match and (match.group(1) or match.group(2))
                 if target and target.startswith(PUBLIC_PREFIX + "/"):
                     graph[name].append(target[len(PUBLIC_PREFIX) + 1:])
-    check_table(layers, shown_table, [p for p in files if p.startswith("src/")], public_headers, faults)
+    check_table(layers, [p for p in files if p.startswith("src/")], public_headers, faults)
 
     used = {name: set() for name in layers}
     for path in sorted(files):
@@ -181,7 +184,8 @@ def main():
                 faults.append(f"{where}: an include names its file plainly, in quotes or <>")
                 continue
             target = match.group(1) or match.group(2)
-            parts = target.split("/")
+            # "./" and doubled slashes change nothing of where an include leads.
+            parts = [part for part in target.split("/") if part not in ("", ".")]
             if ".." in parts or target.startswith("/"):
                 faults.append(f"{where}: no include climbs with \"../\" or starts at \"/\":"
                               f" it names a layer's folder or {PUBLIC_PREFIX}/ from the view's root")
@@ -197,7 +201,7 @@ def main():
                 elif first != layer.name:
                     used[layer.name].add(("sees", first))
             elif first == PUBLIC_PREFIX and not public:
-                header = target[len(PUBLIC_PREFIX) + 1:]
+                header = "/".join(parts[1:])
                 for reached, through in public_closure(header, graph).items():
                     used[layer.name].add(("public", reached))
                     if "*" in layer.public or reached in layer.public:
