@@ -12,8 +12,8 @@ Exit status 0 when all hold, 1 when one does not, 2 on bad usage.
 
 --probe DIR lays the files of DIR over the tree at the same relative paths, so that one bad
 file can be checked against the real tree and table; the lines of DIR/layers.txt, if there is
-one, are read after the table's. --unused lists on stdout what the table
-allows and no include uses.
+one, are read after the table's. --unused lists on stdout what the table allows and no include
+uses.
 """
 
 import argparse
@@ -125,6 +125,29 @@ def owner_of(path, layers):
     return best
 
 
+def include_parts(spelled):
+    """The path an include names, as its parts ("./" and doubled slashes dropped), or None."""
+    match = INCLUDE_PATH.match(spelled)
+    if not match:
+        return None
+    target = match.group(1) or match.group(2)
+    parts = [part for part in target.split("/") if part not in ("", ".")]
+    return ["/"] + parts if target.startswith("/") else parts
+
+
+def public_graph(files):
+    """What each public header includes of the others."""
+    graph = {}
+    for path, full in files.items():
+        if path.startswith(PUBLIC_DIR + "/"):
+            inner = graph[path[len(PUBLIC_DIR) + 1:]] = []
+            for _, spelled in includes_of(full):
+                parts = include_parts(spelled)
+                if parts and len(parts) > 1 and parts[0] == PUBLIC_PREFIX:
+                    inner.append("/".join(parts[1:]))
+    return graph
+
+
 def public_closure(header, graph):
     """Each public header that including `header` brings in, with the one it came through."""
     reached = {header: None}
@@ -136,6 +159,37 @@ def public_closure(header, graph):
                 reached[inner] = current
                 pending.append(inner)
     return reached
+
+
+def judge_include(spelled, layer, layers, graph, used, table):
+    """The faults of one include in a source of `layer` (None: in a public header)."""
+    parts = include_parts(spelled)
+    if parts is None:
+        return ["an include names its file plainly, in quotes or <>"]
+    if ".." in parts or parts[0] == "/":
+        return [f"no include climbs with \"../\" or starts at \"/\": it names a layer's folder"
+                f" or {PUBLIC_PREFIX}/ from the view's root"]
+    first = parts[0] if len(parts) > 1 else None
+    if first in layers:
+        if layer is None:
+            return ["a public header includes only public headers and the system's,"
+                    f" never layer {first}'s"]
+        if first == layer.name:
+            return []
+        if first not in layer.sees:
+            return [f"layer {layer.name} does not see layer {first} in {table}"]
+        used.add(("sees", first))
+    elif first == PUBLIC_PREFIX and layer is not None:
+        faults = []
+        for reached, through in public_closure("/".join(parts[1:]), graph).items():
+            used.add(("public", reached))
+            if "*" in layer.public or reached in layer.public:
+                continue
+            how = f", which it brings in through {PUBLIC_PREFIX}/{through}" if through else ""
+            faults.append(f"layer {layer.name} may not use {PUBLIC_PREFIX}/{reached}{how}:"
+                          f" not in its public list in {table}")
+        return faults
+    return []
 
 
 def main():
@@ -155,20 +209,8 @@ def main():
         if os.path.isfile(os.path.join(probe, "layers.txt")):
             read_table(os.path.join(probe, "layers.txt"), "layers.txt", faults, layers)
     files = gather_files(root, [os.path.abspath(probe) for probe in args.probe])
-
-    # What each public header includes of the others.
-    public_headers, graph = set(), {}
-    for path, full in files.items():
-        if path.startswith(PUBLIC_DIR + "/"):
-            name = path[len(PUBLIC_DIR) + 1:]
-            public_headers.add(name)
-            graph[name] = []
-            for _, spelled in includes_of(full):
-                match = INCLUDE_PATH.match(spelled)
-                target = match and (match.group(1) or match.group(2))
-                if target and target.startswith(PUBLIC_PREFIX + "/"):
-                    graph[name].append(target[len(PUBLIC_PREFIX) + 1:])
-    check_table(layers, [p for p in files if p.startswith("src/")], public_headers, faults)
+    graph = public_graph(files)
+    check_table(layers, [p for p in files if p.startswith("src/")], set(graph), faults)
 
     used = {name: set() for name in layers}
     for path in sorted(files):
@@ -178,38 +220,9 @@ def main():
             faults.append(f"{path}: a source outside every layer's folder in {shown_table}")
             continue
         for number, spelled in includes_of(files[path]):
-            where = f"{path}:{number}: #include {spelled}"
-            match = INCLUDE_PATH.match(spelled)
-            if not match:
-                faults.append(f"{where}: an include names its file plainly, in quotes or <>")
-                continue
-            target = match.group(1) or match.group(2)
-            # "./" and doubled slashes change nothing of where an include leads.
-            parts = [part for part in target.split("/") if part not in ("", ".")]
-            if ".." in parts or target.startswith("/"):
-                faults.append(f"{where}: no include climbs with \"../\" or starts at \"/\":"
-                              f" it names a layer's folder or {PUBLIC_PREFIX}/ from the view's root")
-                continue
-            first = parts[0] if len(parts) > 1 else None
-            if first in layers:
-                if public:
-                    faults.append(f"{where}: a public header includes only public headers"
-                                  f" and the system's, never layer {first}'s")
-                elif first != layer.name and first not in layer.sees:
-                    faults.append(f"{where}: layer {layer.name} does not see layer {first}"
-                                  f" in {shown_table}")
-                elif first != layer.name:
-                    used[layer.name].add(("sees", first))
-            elif first == PUBLIC_PREFIX and not public:
-                header = "/".join(parts[1:])
-                for reached, through in public_closure(header, graph).items():
-                    used[layer.name].add(("public", reached))
-                    if "*" in layer.public or reached in layer.public:
-                        continue
-                    how = f", which it brings in through {PUBLIC_PREFIX}/{through}" if through else ""
-                    faults.append(f"{where}: layer {layer.name} may not use"
-                                  f" {PUBLIC_PREFIX}/{reached}{how}: not in its public list"
-                                  f" in {shown_table}")
+            for fault in judge_include(spelled, layer, layers, graph,
+                                       used[layer.name] if layer else set(), shown_table):
+                faults.append(f"{path}:{number}: #include {spelled}: {fault}")
 
     if args.unused:
         for layer in layers.values():
