@@ -23,6 +23,9 @@ struct EncodeResult {
   // Only part of the input was asked for (--skip, --until): the input stays whatever the
   // result.
   bool excerpt = false;
+  // Sector alignment: the samples carried in from the files before are not in this output
+  // but carried on with this file's to the next one.
+  bool carry_in_kept = false;
 };
 
 EncodeResult encode_from_wave(program::OwnedFile input, std::int64_t input_size, const std::string& input_name,

@@ -124,7 +124,7 @@ bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions&
     } else if (options.tag_block != nullptr) {
       context.metadata.push_back(options.tag_block);
     }
-    for (const auto& application : context.kept.applications) context.metadata.push_back(application.get());
+    for (const auto& block : context.kept.carried) context.metadata.push_back(block.get());
     if (options.padding > 0) {
       context.padding_block = block_new(MetadataType::PADDING);
       if (!context.padding_block) throw std::bad_alloc();

@@ -118,6 +118,7 @@ struct EncodeOptions {
   bool sector_align = false;
   StreamMetadata* tag_block = nullptr;  // shared by every file of the run
   bool channel_map_none = false;  // extensible WAVE channels in file order, whatever their mask
+  bool replace_existing = false;  // -f: the finished output may replace a file under its name
   // Raw input only.
   bool big_endian = false;
   bool unsigned_samples = false;
@@ -139,6 +140,7 @@ struct DecodeOptions {
   bool has_cue_spec = false;
   CueRange cue_spec;
   bool wave_extensible = false;  // WAVE output with the extensible header
+  bool replace_existing = false;  // -f: the finished output may replace a file under its name
   // Raw output only.
   bool big_endian = false;
   bool unsigned_samples = false;
