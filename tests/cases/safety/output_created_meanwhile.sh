@@ -31,8 +31,10 @@ run() {
   echo "$label: status $status, $output: $(head -c 4 "$output" | grep -q -e vElK -e RIFF && echo "velk's" ||
     cat "$output"), input $([ -p "$input" ] && echo kept || echo gone), left: ${left:-nothing}"
 }
-no_flags=(strace -f -qq -o /dev/null -e trace=renameat2 -e inject=renameat2:error=EINVAL)
-no_links=(strace -f -qq -o /dev/null -e trace=renameat2,link -e inject=renameat2,link:error=EPERM)
+# The leak checker of a sanitizer build cannot run under ptrace.
+traced=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -o /dev/null)
+no_flags=("${traced[@]}" -e trace=renameat2 -e inject=renameat2:error=EINVAL)
+no_links=("${traced[@]}" -e trace=renameat2,link -e inject=renameat2,link:error=EPERM)
 for mode in "" -d; do
   m=${mode:+ $mode}
   run yes "velk$m, output created meanwhile" -- $mode
