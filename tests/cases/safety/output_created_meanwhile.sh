@@ -22,7 +22,7 @@ run() {
   exec 3<>"$input"
   "${wrapper[@]}" velk -s --delete-input-file "${args[@]}" -o "$output" "$input" 3>&- &
   pid=$!
-  cat "a.${input#in.}" >&3
+  timeout 60 cat "a.${input#in.}" >&3  # should velk fail early, the row shows it instead of hanging
   [ "$meanwhile" = yes ] && echo "another program's" > "$output"
   exec 3>&-
   wait $pid

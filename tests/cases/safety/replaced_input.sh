@@ -16,7 +16,7 @@ feed() {
   # shellcheck disable=SC2086
   velk -s -f $mode --delete-input-file -o out.$([ "$mode" = -d ] && echo wav || echo velk) "$input" 3>&- &
   pid=$!
-  cat "$source" >&3
+  timeout 60 cat "$source" >&3  # should velk fail early, the row shows it instead of hanging
   [ -n "$swap" ] && cp new "$input.tmp" && mv "$input.tmp" "$input"
   exec 3>&-
   wait $pid
