@@ -33,7 +33,7 @@ constexpr const char* kUsage =
     "  --no-total        leave the sample total in STREAMINFO at 0 (the MD5 signature is kept)\n"
     "  --no-md5          leave the MD5 signature in STREAMINFO at 0\n"
     "  --bits N          code N-bit samples (4 to the input width): the input shifted right\n"
-    "  --block T:HEX     a metadata block of the unknown type T (6 to 126) holding the bytes\n"
+    "  --block T:HEX     a metadata block of the unknown type T (7 to 126) holding the bytes\n"
     "                    HEX (two hex digits a byte, none for an empty block); repeatable\n"
     "OUT.velk may be - for standard output.\n";
 
@@ -97,7 +97,10 @@ std::optional<velk::StreamMetadata> parse_block(std::string_view text) {
   if (colon == std::string_view::npos) return std::nullopt;
   const auto type = parse_unsigned(text.substr(0, colon));
   const std::string_view hex = text.substr(colon + 1);
-  if (!type || *type < 6 || *type > velk::kMaxMetadataTypeCode || hex.size() % 2 != 0) return std::nullopt;
+  constexpr auto kLastKnownType = static_cast<unsigned>(velk::MetadataType::PICTURE);
+  if (!type || *type <= kLastKnownType || *type > velk::kMaxMetadataTypeCode || hex.size() % 2 != 0) {
+    return std::nullopt;
+  }
   velk::UnknownBlock contents;
   for (std::size_t k = 0; k < hex.size(); k += 2) {
     const auto digit = [](char c) -> int {

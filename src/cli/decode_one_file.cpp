@@ -109,12 +109,13 @@ int decode_one_file(const program::ProgramOptions& options, Run& run, const std:
       break;
   }
 
-  if (result.status == 0 && input_name != "-" && !options.test_mode && *output_name != "-") {
+  if (result.output_kept && input_name != "-" && !options.test_mode && *output_name != "-") {
     program::copy_file_stats(input_name, *output_name);
   }
   record.input.succeeded = result.status == 0;
   record.input.deletable = result.input_deletable;
   record.input.excerpt = result.excerpt;
+  record.input.not_all_read = result.not_all_read;
   return result.status;
 }
 

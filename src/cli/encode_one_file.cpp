@@ -61,6 +61,7 @@ program::EncodeOptions make_encode_options(program::ProgramOptions& options, Run
   encode.sector_align = options.sector_align;
   encode.channel_map_none = options.channel_map_none;
   encode.tag_block = options.tag_block.get();
+  for (const auto& picture : options.picture_blocks) encode.pictures.push_back(picture.get());
   encode.big_endian = options.raw_big_endian == 1;
   encode.unsigned_samples = options.raw_unsigned == 1;
   encode.channels = static_cast<unsigned>(options.raw_channels.value_or(0));
@@ -168,6 +169,7 @@ int encode_one_file(program::ProgramOptions& options, Run& run, const std::strin
   record.input.succeeded = result.status == 0;
   record.input.deletable = result.input_deletable;
   record.input.excerpt = result.excerpt;
+  record.input.not_all_read = result.not_all_read;
   record.input.carry_in_kept = result.carry_in_kept;
   record.input.carries_on = run.reservoir.count > 0;
   return result.status;

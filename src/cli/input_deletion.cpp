@@ -34,6 +34,10 @@ void note_input_kept(const std::string& input_name, const char* done) {
                done);
 }
 
+void note_input_unread(const std::string& input_name) {
+  file_message(MessageKind::INFO, program::base_name_of(input_name), ": input file kept: not all of it was read\n");
+}
+
 }  // namespace
 
 void InputDeletions::release_waiting() {
@@ -64,6 +68,10 @@ void InputDeletions::file_done(const DoneInput& input) {
   if (input.name == "-") return;
   if (input.excerpt) {
     note_input_kept(input.name, input.done);
+    return;
+  }
+  if (input.not_all_read) {
+    note_input_unread(input.name);
     return;
   }
   if (!input.deletable) return;

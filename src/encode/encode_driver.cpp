@@ -60,7 +60,7 @@ EncodeResult encode_input(Container container, program::OwnedFile input, std::in
                           std::span<const std::uint8_t> lookahead, const program::EncodeOptions& options) {
   EncodeContext context;
   if (!encode::open_encode_context(context, std::move(input), input_name, output_name, options)) {
-    return {encode::close_encode_failed(context), false, false, false};
+    return {encode::close_encode_failed(context), false, false, false, false};
   }
   // The WAVE and AIFF walks start after the 12 bytes that told the container; for raw input
   // those bytes are the first sample bytes, for a VELK stream its first bytes.
@@ -102,10 +102,10 @@ EncodeResult encode_input(Container container, program::OwnedFile input, std::in
       walked = encode::read_velk(source, reader_options, report, context.kept, on_data);
       break;
   }
-  if (!walked) return {encode::close_encode_failed(context), false, context.excerpt, context.carry_in_kept};
+  if (!walked) return {encode::close_encode_failed(context), false, context.excerpt, false, context.carry_in_kept};
   const int status = encode::close_encode_ok(context);
-  return {status, status == 0 && !context.input_short && !report.input_short(), context.excerpt,
-          context.carry_in_kept};
+  return {status, status == 0 && !context.input_short && !report.input_short() && !report.input_unread(),
+          context.excerpt, report.input_unread(), context.carry_in_kept};
 }
 
 }  // namespace

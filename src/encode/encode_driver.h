@@ -23,6 +23,8 @@ struct EncodeResult {
   // Only part of the input was asked for (--skip, --until): the input stays whatever the
   // result.
   bool excerpt = false;
+  // The input holds sound data that was not read (a second data chunk): it stays, with a note.
+  bool not_all_read = false;
   // Sector alignment: the samples carried in from the files before are not in this output
   // but carried on with this file's to the next one.
   bool carry_in_kept = false;

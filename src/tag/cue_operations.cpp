@@ -87,25 +87,28 @@ std::string file_reference(const std::string& name) {
   return "\"" + base + ".wav\" WAVE";
 }
 
-bool export_cue(FileEdit& edit, const std::string& path) {
+bool export_cue(FileEdit& edit, const std::string& path, const RunContext& context) {
   const StreamMetadata* block = first_block(edit.chain(), MetadataType::CUESHEET);
   if (block == nullptr) {
     file_message(MessageKind::ERROR, edit.name(), ": has no cue sheet to write\n");
     return false;
   }
-  if (const std::optional<std::string> kept = whole_text(edit)) return write_text_file(edit, path, *kept, "the cue sheet");
+  if (std::optional<std::string> kept = whole_text(edit)) {
+    return add_text_output(edit, context, path, std::move(*kept), "the cue sheet");
+  }
   const std::optional<std::string> text = write_cue_sheet(std::get<CueSheet>(block->data), file_reference(edit.name()));
   if (!text) {
     file_message(MessageKind::ERROR, edit.name(), ": its cue sheet has no tracks to write\n");
     return false;
   }
-  return write_text_file(edit, path, *text, "the cue sheet");
+  return add_text_output(edit, context, path, std::move(*text), "the cue sheet");
 }
 
 }  // namespace
 
-bool apply_cue_sheet(FileEdit& edit, const Operation& op) {
-  return op.kind == OperationKind::IMPORT_CUE_SHEET ? import_cue(edit, op.argument) : export_cue(edit, op.argument);
+bool apply_cue_sheet(FileEdit& edit, const Operation& op, const RunContext& context) {
+  return op.kind == OperationKind::IMPORT_CUE_SHEET ? import_cue(edit, op.argument)
+                                                     : export_cue(edit, op.argument, context);
 }
 
 }  // namespace velk::tag
