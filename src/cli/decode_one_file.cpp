@@ -48,6 +48,7 @@ program::DecodeOptions make_decode_options(const program::ProgramOptions& option
   decode.until_spec = until;
   decode.has_cue_spec = cue != nullptr;
   decode.wave_extensible = options.wave_extensible;
+  decode.keep_foreign_metadata = options.keep_foreign_metadata != 0;
   if (cue != nullptr) decode.cue_spec = *cue;
   decode.replace_existing = options.force_overwrite;
   decode.big_endian = options.raw_big_endian == 1;
