@@ -152,11 +152,11 @@ bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions&
     }
     // The chunks of the original file describe all of it, so an excerpt goes without them.
     bool foreign_dropped = false;
-    for (const auto& application : context.kept.applications) {
-      if (context.excerpt && program::is_foreign_chunks_block(*application)) {
+    for (const auto& block : context.kept.carried) {
+      if (context.excerpt && program::is_foreign_chunks_block(*block)) {
         foreign_dropped = true;
       } else {
-        context.metadata.push_back(application.get());
+        context.metadata.push_back(block.get());
       }
     }
     for (const auto& block : context.foreign_chunks) {
