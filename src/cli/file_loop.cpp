@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "cli/album_check.h"
 #include "cli/per_file.h"
 #include "cli/replaygain_store.h"
 #include "format/allocation.h"
@@ -56,6 +57,7 @@ int process_files(program::ProgramOptions& options) {
   // With --replay-gain the run is one album and every file encoded one of its titles. When it
   // cannot be made, each file says so as it reaches the encoder.
   const bool replay_gain = !options.decode_mode && options.replay_gain;
+  if (replay_gain && !album_inputs_agree(options)) return 1;
   const std::unique_ptr<ReplayGain> album = replay_gain ? make_unique_or_null<ReplayGain>() : nullptr;
   run.album = album.get();
   int status = 0;
