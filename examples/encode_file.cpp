@@ -27,7 +27,9 @@ std::optional<unsigned> number(const char* text, unsigned max) {
   return static_cast<unsigned>(value);
 }
 
-int fail(const char* name, const char* what) { return std::fprintf(stderr, "%s: %s\n", name, what), 1; }
+int fail(const char* name, const char* what, const char* reason = "") {
+  return std::fprintf(stderr, "%s: %s%s%s\n", name, what, *reason != '\0' ? ": " : "", reason), 1;
+}
 
 }  // namespace
 
@@ -50,7 +52,9 @@ int main(int argc, char** argv) {
   if (!encoder.set_settings(*settings) || !encoder.set_filename(argv[2]))
     return fail(argv[2], "the settings were refused");
   // init() checks the settings against each other and creates the file.
-  if (encoder.init() != velk::FileEncoderState::OK) return fail(argv[2], encoder.get_state_string());
+  // A file that cannot be created has the system's reason too ("Permission denied").
+  if (encoder.init() != velk::FileEncoderState::OK)
+    return fail(argv[2], encoder.get_state_string(), encoder.get_system_error_string());
 
   // Whole samples of every channel, 4096 at a time, widened to 32 bits with their sign.
   const unsigned bytes = (*bits + 7) / 8;
@@ -66,10 +70,10 @@ int main(int argc, char** argv) {
       samples[i] = static_cast<std::int32_t>((value ^ sign) - sign);
     }
     if (!encoder.encode_interleaved(samples, static_cast<std::uint32_t>(got)))
-      return fail(argv[2], encoder.get_state_string());
+      return fail(argv[2], encoder.get_state_string(), encoder.get_system_error_string());
   }
   if (std::ferror(input.get())) return std::perror(argv[1]), 1;
   // The last frame, the header's totals and MD5, and the close: any of them can fail.
-  if (!encoder.finish()) return fail(argv[2], encoder.get_finish_state_string());
+  if (!encoder.finish()) return fail(argv[2], encoder.get_finish_state_string(), encoder.get_system_error_string());
   return 0;
 }
