@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# check_package.sh BUILD_DIR: packages the build tree as it was built (cpack -G DEB from it),
+# unpacks the package into a scratch folder (dpkg-deb -x), and checks that it holds the
+# programs, libraries, headers, CMake and pkg-config files, manual pages and completion; then
+# runs the unpacked velk on a round trip and velk-tag on its output.
+set -euo pipefail
+build=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+(cd "$build" && cpack -G DEB -B "$scratch/package" > "$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; exit 1; }
+package=$(ls "$scratch"/package/velk_*.deb)
+dpkg-deb -f "$package" Package Version Depends
+dpkg-deb -x "$package" "$scratch/root"
+root=$scratch/root
+status=0
+for file in bin/velk bin/velk-tag 'lib*/libvelk.a' 'lib*/libvelk-decoder.a' include/velk/file_encoder.h \
+    include/velk/encoder_presets.h 'lib*/cmake/velk/velkConfig.cmake' 'lib*/pkgconfig/velk.pc' \
+    'lib*/pkgconfig/velk-decoder.pc' share/man/man1/velk.1.gz share/man/man1/velk-tag.1.gz \
+    share/bash-completion/completions/velk share/bash-completion/completions/velk-tag; do
+  # shellcheck disable=SC2086
+  if compgen -G "$root/usr/$file" > /dev/null; then echo "has /usr/$file"; else echo "MISSING /usr/$file"; status=1; fi
+done
+grep -h '^prefix=' "$root"/usr/lib*/pkgconfig/velk.pc
+for page in velk velk-tag; do
+  zcat "$root/usr/share/man/man1/$page.1.gz" | groff -ww -z -man && echo "$page.1.gz renders"
+done
+# The unpacked programs, with the package's libraries first on the search path.
+export LD_LIBRARY_PATH=$root/usr/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
+"$build/make_test_wav" --samples 30000 "$scratch/a.wav"
+"$root/usr/bin/velk" -s -o "$scratch/a.velk" "$scratch/a.wav"
+"$root/usr/bin/velk" -s -d -o "$scratch/b.wav" "$scratch/a.velk"
+cmp "$scratch/a.wav" "$scratch/b.wav" && echo "round trip through the unpacked velk: identical"
+"$root/usr/bin/velk-tag" -s TITLE=packaged "$scratch/a.velk"
+"$root/usr/bin/velk-tag" "$scratch/a.velk"
+exit $status
