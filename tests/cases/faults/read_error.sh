@@ -8,7 +8,8 @@ make_test_wav --seconds 4 long.wav && velk -s -o long.velk long.wav && rm long.w
 failing_read() {  # failing_read N COMMAND...: the Nth read of the input fails
   local n=$1
   shift
-  strace -f -o /dev/null -P "${*: -1}" -e trace=read -e inject=read:error=EIO:when="$n" "$@" 2>&1 |
+  # The leak checker of a sanitizer build cannot work under strace.
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o /dev/null -P "${*: -1}" -e trace=read -e inject=read:error=EIO:when="$n" "$@" 2>&1 |
     grep -v '^strace: Requested path'
   echo "status ${PIPESTATUS[0]}"
 }
