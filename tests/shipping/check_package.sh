@@ -20,7 +20,7 @@ for file in bin/velk bin/velk-tag 'lib*/libvelk.a' 'lib*/libvelk-decoder.a' incl
   # shellcheck disable=SC2086
   if compgen -G "$root/usr/$file" > /dev/null; then echo "has /usr/$file"; else echo "MISSING /usr/$file"; status=1; fi
 done
-grep -h '^prefix=' "$root"/usr/lib*/pkgconfig/velk.pc
+grep -h -x 'prefix=/usr' "$root"/usr/lib*/pkgconfig/velk.pc || { echo "velk.pc is not for /usr"; status=1; }
 for page in velk velk-tag; do
   zcat "$root/usr/share/man/man1/$page.1.gz" | groff -ww -z -man && echo "$page.1.gz renders"
 done
