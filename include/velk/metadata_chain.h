@@ -50,8 +50,9 @@ enum class MetadataChainStatus : unsigned {
   INVALID_CALLBACKS = 13,
   READ_WRITE_MISMATCH = 14,
   WRONG_WRITE_CALL = 15,
+  METADATA_TOO_LARGE = 16,  // beyond kMaxChainBytes or kMaxChainBlocks
 };
-inline constexpr std::array<const char*, 16> MetadataChainStatusString = {
+inline constexpr std::array<const char*, 17> MetadataChainStatusString = {
     "VELK__METADATA_CHAIN_STATUS_OK",
     "VELK__METADATA_CHAIN_STATUS_ILLEGAL_INPUT",
     "VELK__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE",
@@ -68,7 +69,17 @@ inline constexpr std::array<const char*, 16> MetadataChainStatusString = {
     "VELK__METADATA_CHAIN_STATUS_INVALID_CALLBACKS",
     "VELK__METADATA_CHAIN_STATUS_READ_WRITE_MISMATCH",
     "VELK__METADATA_CHAIN_STATUS_WRONG_WRITE_CALL",
+    "VELK__METADATA_CHAIN_STATUS_METADATA_TOO_LARGE",
 };
+
+// The most metadata a chain reads: 64 MiB in all, every block counted with its header (four
+// times what the largest block can hold, and far beyond the tags, seek table, cue sheet and
+// pictures of any real file), in at most 65536 blocks. Both are checked at each block header,
+// before anything is read or allocated for the block; beyond either the read fails with
+// METADATA_TOO_LARGE. Held in memory, what a hostile file's headers declare would otherwise
+// take many times its size without bound.
+inline constexpr std::uint64_t kMaxChainBytes = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kMaxChainBlocks = 65536;
 
 class MetadataIterator;
 

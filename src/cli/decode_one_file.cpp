@@ -4,6 +4,7 @@
 
 #include "program/console.h"
 #include "program/file_stats.h"
+#include "program/stream_transport.h"
 #include "program/thread_count.h"
 #include "cli/output_naming.h"
 #include "cli/per_file.h"
@@ -33,7 +34,15 @@ program::DecodeOptions make_decode_options(const program::ProgramOptions& option
   decode.decode_through_errors = options.decode_through_errors;
   decode.decode_gain = options.decode_gain;
   decode.threads = program::thread_count(options.threads);
-  decode.ogg_input = options.ogg_transport || ends_with_ignoring_case(input_name, ".ogg");
+  // What the first bytes say wins over --ogg and the name; they decide only when neither form
+  // is there, for the messages of the decoder that input was meant for.
+  switch (program::stream_transport_of(input_name)) {
+    case program::StreamTransport::NATIVE: decode.ogg_input = false; break;
+    case program::StreamTransport::OGG: decode.ogg_input = true; break;
+    case program::StreamTransport::UNKNOWN:
+      decode.ogg_input = options.ogg_transport || ends_with_ignoring_case(input_name, ".ogg");
+      break;
+  }
   decode.take_serial_from_stream = !options.serial_number_given;
   decode.serial_number = options.serial_number;
   decode.skip_spec = skip;

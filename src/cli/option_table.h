@@ -15,6 +15,7 @@ enum class LongOnlyOption : int {
   TOTALLY_SILENT = 256,
   DELETE_INPUT_FILE,
   OUTPUT_PREFIX,
+  OUTPUT_DIR,
   SKIP,
   UNTIL,
   CUE,
@@ -65,6 +66,6 @@ enum class LongOnlyOption : int {
 inline constexpr const char* kApplyReplayGainOptionName = "apply-replaygain-which-is-not-lossless";
 
 // 84 options and the terminating entry.
-extern const std::array<option, 86> kLongOptions;
+extern const std::array<option, 87> kLongOptions;
 
 }  // namespace velk::cli

@@ -1,5 +1,7 @@
 #include "cli/validation.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "program/console.h"
@@ -145,6 +147,19 @@ bool check_file_list(const program::ProgramOptions& options) {
   }
   if (options.output_name && options.output_prefix) {
     return program::refuse_usage("ERROR: --output-prefix conflicts with -o/--output-name\n");
+  }
+  if (options.output_dir && (options.output_name || options.output_prefix)) {
+    return program::refuse_usage(options.output_name ? "ERROR: --output-dir conflicts with -o/--output-name\n"
+                                                     : "ERROR: --output-dir conflicts with --output-prefix\n");
+  }
+  if (options.output_dir && !options.test_mode) {
+    struct stat folder {};
+    if (options.output_dir->empty() || stat(options.output_dir->c_str(), &folder) != 0) {
+      return program::refuse_usage("ERROR: the output folder '%s' does not exist\n", options.output_dir->c_str());
+    }
+    if (!S_ISDIR(folder.st_mode)) {
+      return program::refuse_usage("ERROR: the output folder '%s' is not a folder\n", options.output_dir->c_str());
+    }
   }
   if (!options.decode_mode && options.cuesheet_file && options.file_names.size() > 1) {
     return program::refuse_usage("ERROR: --cuesheet cannot be used when encoding multiple files\n");

@@ -110,6 +110,11 @@ bool DecodeContext::run_decoder() {
     file_message(MessageKind::ERROR, base_name_.c_str(), ": no STREAMINFO block found; this is not a VELK stream\n");
     return false;
   }
+  // Decoding it all would pass for the range asked for.
+  if (request_.options.has_cue_spec && !cue_sheet_seen_) {
+    file_message(MessageKind::ERROR, base_name_.c_str(), ", --cue needs a cue sheet, and the stream has none\n");
+    return false;
+  }
   gain_.metadata_done(base_name_);
   // Only now, with the input known to be a stream, is anything created or replaced.
   if (!open_output()) return false;

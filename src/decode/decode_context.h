@@ -84,6 +84,7 @@ class DecodeContext {
   OutputFormat format_;
   SizeFieldPositions size_fields_;
   bool stream_info_seen_ = false;
+  bool cue_sheet_seen_ = false;
   bool signature_absent_ = false;  // STREAMINFO's MD5 signature is all zero: nothing to check
   std::uint64_t stream_total_ = 0;      // STREAMINFO's total; 0 when unknown
   std::uint64_t samples_expected_ = 0;  // after skip and until; 0 when unknown

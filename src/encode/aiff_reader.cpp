@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "encode/input_primitives.h"
+#include "encode/known_chunks.h"
 #include "encode/sound_data_end.h"
 #include "velk/format.h"
 
@@ -209,7 +210,7 @@ bool read_aiff(ByteSource& source, const PcmInputOptions& options, InputReport& 
       report.print(1, "%s: WARNING: skipping extra 'COMM' chunk\n", name);
     } else if (is_id(id, "SSND")) {
       report.print(1, "%s: WARNING: skipping extra 'SSND' chunk\n", name);
-    } else {
+    } else if (!known_chunk(id, kKnownAiffChunks)) {
       report.print(1, "%s: WARNING: skipping unknown chunk '%s'\n", name, id_text(id).data());
     }
     std::uint32_t length = 0;

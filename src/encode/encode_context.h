@@ -57,6 +57,7 @@ struct EncodeContext {
   // Blocks the encoder borrows; declared before it so that they outlive it.
   std::unique_ptr<StreamMetadata> seek_template;
   std::unique_ptr<StreamMetadata> cue_sheet;  // with --cuesheet
+  std::unique_ptr<StreamMetadata> file_tags;  // the run's tags and this file's CUESHEET tag
   std::unique_ptr<StreamMetadata> padding_block;
   KeptBlocks kept;  // from a VELK stream given as input
   std::vector<StreamMetadata*> metadata;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "encode/input_primitives.h"
+#include "encode/known_chunks.h"
 #include "encode/sound_data_end.h"
 #include "encode/wave_format_chunk.h"
 
@@ -192,7 +193,7 @@ bool read_wave(ByteSource& source, const PcmInputOptions& options, InputReport& 
     } else if (is_id(id, "data")) {
       report.print(1, "%s: ERROR: got 'data' sub-chunk before 'fmt' sub-chunk\n", name);
       return false;
-    } else {
+    } else if (!known_chunk(id, kKnownWaveChunks)) {
       report.print(1, "%s: WARNING: skipping unknown sub-chunk '%c%c%c%c'\n", name, printable(id[0]),
                    printable(id[1]), printable(id[2]), printable(id[3]));
     }

@@ -53,16 +53,26 @@ namespace {
 
 bool is_continuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
-// Length of the UTF-8 sequence at the start of `bytes` (1 to 3), or 0 when it is invalid or
-// would run past the end. Four-byte sequences are not accepted.
+// Continuation bytes that follow a lead byte: all of them there, none past the end.
+bool continued(std::span<const std::uint8_t> bytes, std::size_t length) {
+  if (bytes.size() < length) return false;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (!is_continuation(bytes[i])) return false;
+  }
+  return true;
+}
+
+// Length of the UTF-8 sequence at the start of `bytes` (1 to 4), or 0 when it is invalid or
+// would run past the end. Only the shape is checked: overlong forms and encoded surrogates
+// that files already hold stay readable.
 std::size_t sequence_length(std::span<const std::uint8_t> bytes) {
   const std::uint8_t first = bytes[0];
   if (first < 0x80) return 1;
-  if ((first & 0xE0) == 0xC0) return bytes.size() >= 2 && is_continuation(bytes[1]) ? 2 : 0;
-  if ((first & 0xF0) == 0xE0) {
-    return bytes.size() >= 3 && is_continuation(bytes[1]) && is_continuation(bytes[2]) ? 3 : 0;
-  }
-  return 0;
+  std::size_t length = 0;
+  if ((first & 0xE0) == 0xC0) length = 2;
+  else if ((first & 0xF0) == 0xE0) length = 3;
+  else if ((first & 0xF8) == 0xF0) length = 4;
+  return length != 0 && continued(bytes, length) ? length : 0;
 }
 
 bool whole_sequences(std::span<const std::uint8_t> bytes) {

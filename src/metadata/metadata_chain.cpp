@@ -13,6 +13,24 @@ namespace velk {
 
 using namespace metadata_detail;
 
+namespace {
+
+// Whether the headers from the position on declare more than a chain reads. Only the headers
+// are read, so that nothing is held for metadata that is refused; a header that cannot be read
+// ends the walk, and the read proper finds the fault.
+bool too_large(const MetadataIoCallbacks& io) {
+  std::uint64_t total = 0;
+  for (std::uint64_t blocks = 1;; ++blocks) {
+    BlockHeader header;
+    if (read_block_header(io, header) != IoStatus::OK) return false;
+    total += std::uint64_t{kBlockHeaderLength} + header.length;
+    if (total > kMaxChainBytes || blocks > kMaxChainBlocks) return true;
+    if (header.is_last || !io.seek(header.length, SEEK_CUR)) return false;
+  }
+}
+
+}  // namespace
+
 MetadataChain::MetadataChain() = default;
 MetadataChain::~MetadataChain() = default;
 
@@ -74,6 +92,14 @@ bool MetadataChain::read_blocks(const MetadataIoCallbacks& io) {
   const std::int64_t first = io.tell();
   if (first < 0) {
     fail(MetadataChainStatus::READ_ERROR);
+    return false;
+  }
+  if (too_large(io)) {
+    fail(MetadataChainStatus::METADATA_TOO_LARGE);
+    return false;
+  }
+  if (!io.seek(first, SEEK_SET)) {
+    fail(MetadataChainStatus::SEEK_ERROR);
     return false;
   }
   // Each block takes at least its header from the data, so the data bounds the loop.

@@ -111,6 +111,12 @@ MappingReadStatus OggMappingReader::take_packet() {
   if (got < 0) return MappingReadStatus::MAPPING_LOST_SYNC;  // a gap: pages are missing
   if (got == 0) {
     page_in_hand_ = false;
+    // What the stream state still holds is the start of a packet that later pages continue.
+    if (static_cast<std::size_t>(stream_.body_fill - stream_.body_returned) > kOggLongestPacket) {
+      // Dropped: the pages that go on continuing it are skipped (they begin no packet).
+      ogg_stream_reset(&stream_);
+      return MappingReadStatus::MAPPING_LOST_SYNC;
+    }
     return MappingReadStatus::MAPPING_OK;
   }
   packet_in_hand_ = true;

@@ -8,7 +8,9 @@
 // its end-of-stream page, or where a new stream with the same serial number begins, once every
 // packet before that point has been delivered; a source that ends first ends it too, after the
 // pages already held have been delivered. Damaged pages are skipped by libogg's search for the
-// next page and reported as a lost sync, as are missing pages.
+// next page and reported as a lost sync, as are missing pages, and a packet that grows longer
+// than any valid one can be (kOggLongestPacket) is dropped as soon as it does, with the pages
+// that continue it.
 #pragma once
 
 #include <ogg/ogg.h>

@@ -69,6 +69,7 @@ struct ProgramOptions {
   bool wave_extensible = false;   // --wave-extensible
   std::optional<std::string> output_name;
   std::optional<std::string> output_prefix;
+  std::optional<std::string> output_dir;  // each output there, under its input's base name
   AnalysisOptions analysis;
   int padding = 4096;  // -1: no PADDING block
   std::optional<std::string> skip_spec;

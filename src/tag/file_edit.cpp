@@ -69,12 +69,9 @@ bool FileEdit::open(const std::string& name) {
     return false;
   }
   stream_info_ = std::get<StreamInfo>(blocks.front()->data);
-  for (const StreamMetadata* block : blocks) {
-    as_read_.push_back(block_clone(*block));
-    if (as_read_.back() == nullptr) {
-      file_message(MessageKind::ERROR, name_, " allocating memory for its metadata\n");
-      return false;
-    }
+  if (!as_read_.take(blocks)) {
+    file_message(MessageKind::ERROR, name_, " allocating memory for its metadata\n");
+    return false;
   }
   return true;
 }
@@ -92,6 +89,13 @@ void FileEdit::report_read_failure(MetadataChainStatus status) const {
     case MetadataChainStatus::READ_ERROR:
       file_message(MessageKind::ERROR, name_, ": its metadata cannot be read whole\n");
       break;
+    case MetadataChainStatus::METADATA_TOO_LARGE:
+      file_message(MessageKind::ERROR, name_,
+                   ": its metadata is larger than velk-tag reads: more than %llu MiB or %llu blocks in all, far "
+                   "beyond what any real file's tags, seek table, cue sheet and pictures take\n",
+                   static_cast<unsigned long long>(kMaxChainBytes >> 20),
+                   static_cast<unsigned long long>(kMaxChainBlocks));
+      break;
     default:
       file_message(MessageKind::ERROR, name_, " reading its metadata\n");
       break;
@@ -107,14 +111,7 @@ const StreamScan* FileEdit::scan() {
   return scan_ ? &*scan_ : nullptr;
 }
 
-bool FileEdit::unchanged() {
-  const BlockList blocks = blocks_of(chain_);
-  if (blocks.size() != as_read_.size()) return false;
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    if (!block_equal(*blocks[i], *as_read_[i])) return false;
-  }
-  return true;
-}
+bool FileEdit::unchanged() { return as_read_.matches(blocks_of(chain_)); }
 
 bool FileEdit::write(bool whole_file, bool keep_time) {
   if (unchanged()) return true;

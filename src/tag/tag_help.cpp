@@ -52,7 +52,12 @@ constexpr const char* kHelp =
     "      --version            show the version\n"
     "\n"
     "Field names are printable ASCII (0x20 to 0x7D) without '=' and match in any case;\n"
-    "values are UTF-8. A file of -e or --cue-out is written only when one FILE is given.\n"
+    "values are UTF-8. A file of -e or --cue-out is written only when one FILE is given,\n"
+    "and only once every operation and the file's own write have succeeded.\n"
+    "-t and -l show a backslash as \\\\, a line feed, carriage return and tab as \\n, \\r and\n"
+    "\\t, and any other control character or byte that is not UTF-8 as \\xHH, so that no\n"
+    "text of a file acts on the terminal; --json escapes as JSON does, -e writes the tags\n"
+    "as stored. Metadata of more than 64 MiB or 65536 blocks in all is refused.\n"
     "Exit status: 0 when every file succeeded, 1 otherwise.\n";
 
 constexpr const char* kHint = "Type \"velk-tag --help\" for all options\n";

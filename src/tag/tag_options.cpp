@@ -13,6 +13,7 @@
 #include "program/console.h"
 #include "program/file_stats.h"
 #include "program/owned_file.h"
+#include "program/seekpoint_spec.h"
 #include "tag/tag_help.h"
 #include "tag/tag_text.h"
 #include "velk/format.h"
@@ -140,6 +141,13 @@ bool padding(const char* argument, TagOptions& options) {
   return true;
 }
 
+// Checked as velk -S checks its value, with the same message, before any file is opened.
+bool seek_points(const char* argument, TagOptions& options) {
+  if (!program::valid_seekpoint_value(argument)) return refuse_tag_usage("invalid value '%s' for --seek\n", argument);
+  options.operations.push_back(operation(OperationKind::ADD_SEEK_POINTS, argument));
+  return true;
+}
+
 bool handle(int code, const char* argument, TagOptions& options) {
   switch (code) {
     case 't': options.operations.push_back(operation(OperationKind::LIST_TAGS)); return true;
@@ -164,7 +172,7 @@ bool handle(int code, const char* argument, TagOptions& options) {
       return true;
     case GAIN: options.operations.push_back(operation(OperationKind::ADD_GAIN)); return true;
     case NO_GAIN: options.operations.push_back(operation(OperationKind::REMOVE_GAIN)); return true;
-    case SEEK: options.operations.push_back(operation(OperationKind::ADD_SEEK_POINTS, argument)); return true;
+    case SEEK: return seek_points(argument, options);
     case PAD: return padding(argument, options);
     case COMPACT: options.operations.push_back(operation(OperationKind::COMPACT_PADDING)); return true;
     case KEEP_TIME: options.keep_time = true; return true;

@@ -51,10 +51,11 @@ TEST_P(AiffFormats, SamplesComeBackExactly) {
   for (const Kind kind : {Kind::memory, Kind::pipe}) {
     AiffRun run;
     Bytes body = aiff_body(signal, c.bits, c.rate);
-    body.tag("ANNO").be32(1).zeros(2);
+    body.tag("ANNO").be32(1).zeros(2).tag("qqqq").be32(1).zeros(2);
     run_aiff(run, body, kind);
     EXPECT_TRUE(run.ok);
-    EXPECT_EQ(run.log.texts(), std::vector<std::string>{"song.in: WARNING: skipping unknown chunk 'ANNO'\n"});
+    // ANNO, a note that editors write, is passed over quietly, unlike a chunk nobody knows.
+    EXPECT_EQ(run.log.texts(), std::vector<std::string>{"song.in: WARNING: skipping unknown chunk 'qqqq'\n"});
     ASSERT_EQ(run.data.calls, 1);
     EXPECT_EQ(run.data.format.channels, c.channels);
     EXPECT_EQ(run.data.format.bits_per_sample, c.bits);

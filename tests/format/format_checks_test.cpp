@@ -99,7 +99,11 @@ TEST(FormatChecks, CommentValues) {
       {"\xC3", false},                      // cut short at the end
       {"\xE2\x82\xAC", true},
       {"\xE2\x82", false},
-      {"\xF0\x9F\x8E\xB5", false},          // four-byte sequences are not accepted
+      {"\xF0\x9F\x8E\xB5", true},           // four bytes: an emoji
+      {"\xF0\xA0\x80\x80", true},           // CJK Extension B
+      {"\xF0\x9F\x8E", false},               // four-byte lead cut short
+      {"\xF0\x9F\x8E\x41", false},          // third continuation missing
+      {"\xF8\x88\x80\x80\x80", false},     // five-byte forms are not UTF-8
       {"\x80", false},
       {"\xC0\x80\xED\xA0\x80", true},       // overlong forms and surrogates pass
       {std::string_view("a\0b", 3), true},  // a counted value may hold a NUL
@@ -119,7 +123,8 @@ TEST(FormatChecks, CommentEntries) {
       {"", false},
       {"T=\xC3\xA9", true},
       {"T=\xC3", false},
-      {"T=\xF0\x9F\x8E\xB5", false},
+      {"T=\xF0\x9F\x8E\xB5", true},
+      {"T=\xF0\x9F\x8E", false},
       {"=value", true},
       {"A=B=C", true},
       {"A~=B", false},
