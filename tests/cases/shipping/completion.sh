@@ -32,6 +32,7 @@ _velk|velk -do out.wav
 _velk|velk -o 
 _velk|velk -T 
 _velk|velk music/
+_velk|velk --output-dir 
 _velk|velk --cuesheet 
 _velk|velk --cuesheet=h
 _velk|velk --endian 
