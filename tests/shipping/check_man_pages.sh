@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # check_man_pages.sh BUILD_DIR SOURCE_DIR: the manual pages the build made render without a
-# single warning (groff -ww, as man runs it), every option of each program's option table
-# appears in its page, and the page names no option the table lacks.
+# single warning (groff -ww, and man --warnings where man is installed), every option of each
+# program's option table appears in its page, and the page names no option the table lacks.
 set -euo pipefail
 build=$1 source=$2
 # shellcheck source=options.inc
@@ -12,6 +12,11 @@ check() {  # check PAGE OPTIONS-FUNCTION
   warnings=$(groff -ww -z -man "$page" 2>&1)
   if [ -n "$warnings" ]; then
     echo "$1.1: groff warns:"; echo "$warnings"; status=1
+  fi
+  # And through man itself, where it is installed.
+  if command -v man > /dev/null; then
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 > /dev/null)
+    [ -z "$warnings" ] || { echo "$1.1: man warns:"; echo "$warnings"; status=1; }
   fi
   # The text as a reader sees it, without hyphenation and on long lines, so that no option
   # name is broken.
