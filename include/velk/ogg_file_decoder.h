@@ -108,6 +108,9 @@ class OggFileDecoder {
   // text ("No such file or directory"), "" for none. Cleared by init.
   int get_system_error() const { return system_error_; }
   const char* get_system_error_string() const;
+  // At END_OF_FILE: what the input holds beyond the stream (OggStreamDecoder::get_unread_input;
+  // the rest of the input is read to its end).
+  [[nodiscard]] bool get_unread_input(UnreadInput& unread) { return seekable().get_unread_input(unread); }
 
   // ---- driving ----
   [[nodiscard]] bool decode_next();

@@ -23,6 +23,7 @@
 
 #include "velk/format.h"
 #include "velk/stream_decoder.h"
+#include "velk/unread_input.h"
 
 namespace velk {
 
@@ -142,6 +143,11 @@ class SeekableStreamDecoder {
   // The input offset of the next stream byte the decoder will consume; false when the tell
   // callback fails.
   bool get_stream_position(std::uint64_t& offset) const;
+  // Once the stream has ended at its last frame: what the input holds after it. Reads on
+  // through the callbacks (input of a known length is measured, and only its first and last
+  // bytes read), so nothing but finish() may follow. False before the end, and when the
+  // input cannot be read.
+  [[nodiscard]] bool get_unread_input(UnreadInput& unread);
 
   // ---- the signature ----
   // Only inside the write callback, for the frame being delivered: its samples as the MD5

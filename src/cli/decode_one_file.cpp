@@ -101,11 +101,13 @@ int decode_one_file(const program::ProgramOptions& options, const std::string& i
       break;
   }
 
-  if (result.status == 0 && input_name != "-") {
+  if (result.output_kept && input_name != "-") {
     if (!options.test_mode && *output_name != "-") program::copy_file_stats(input_name, *output_name);
-    if (options.delete_input_file && !options.test_mode && !options.analyze) {
+    if (result.status == 0 && options.delete_input_file && !options.test_mode && !options.analyze) {
       if (result.excerpt) {
         note_input_kept(input_name, "decoded");
+      } else if (result.not_all_read) {
+        note_input_unread(input_name);
       } else if (result.input_deletable) {
         ::unlink(input_name.c_str());
       }

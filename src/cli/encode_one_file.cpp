@@ -77,6 +77,10 @@ void note_input_kept(const std::string& input_name, const char* done) {
                done);
 }
 
+void note_input_unread(const std::string& input_name) {
+  file_message(MessageKind::INFO, program::base_name_of(input_name), ": input file kept: not all of it was read\n");
+}
+
 bool parse_skip_and_until(const program::ProgramOptions& options, program::SkipUntilSpec& skip, program::SkipUntilSpec& until) {
   if (!program::parse_position(options.skip_spec, skip) || skip.relative) {
     return program::refuse_usage("ERROR: invalid value for --skip\n");
@@ -170,6 +174,8 @@ int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& 
     if (options.delete_input_file) {
       if (result.excerpt) {
         note_input_kept(input_name, "encoded");
+      } else if (result.not_all_read) {
+        note_input_unread(input_name);
       } else if (result.input_deletable) {
         ::unlink(input_name.c_str());
       }

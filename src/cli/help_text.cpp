@@ -77,7 +77,7 @@ constexpr const char* kOptionSummary =
     "      --residual-text          Include residual signal in text output\n"
     "      --residual-gnuplot       Generate gnuplot files of residual distribution\n"
     "decoding options:\n"
-    "  -F, --decode-through-errors  Continue decoding through stream errors\n"
+    "  -F, --decode-through-errors  Decode on through stream errors (exit status 1)\n"
     "      --cue=[#.#][-[#.#]]      Set the beginning and ending cuepoints to decode\n"
     "      --wave-extensible        Write WAVE files with the extensible header\n"
     "encoding options:\n"

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "cli/file_loop.h"
 #include "program/console.h"
 #include "velk/encoder_presets.h"
 #include "velk/format.h"
@@ -175,6 +176,22 @@ bool validate_options(program::ProgramOptions& options) {
          check_sector_align(options) && check_replay_gain(options) && check_file_list(options);
 }
 
+namespace {
+// The streams of several files written one after another are one file to whatever reads it,
+// and a decoder ends at the end of the first.
+void warn_of_streams_in_one_output(const program::ProgramOptions& options) {
+  if (!options.write_to_stdout) return;
+  const auto& names = options.file_names;
+  std::size_t files = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) files += is_handled_entry(names, i) ? 1 : 0;
+  if (files < 2) return;
+  program::level_print(stderr, 1,
+                       "WARNING: the %zu files are encoded to standard output one stream after another; "
+                       "decoders read only the first\n",
+                       files);
+}
+}  // namespace
+
 void print_startup_report(const program::ProgramOptions& options) {
   program::level_print(stderr, 2, "\n");
   program::level_print(stderr, 2, "velk %s, Copyright (C) the velk authors\n", kVersionString);
@@ -182,6 +199,7 @@ void print_startup_report(const program::ProgramOptions& options) {
   program::level_print(stderr, 2, "change and share it under the terms of its licence.\n");
   program::level_print(stderr, 2, "\n");
   if (options.decode_mode) return;
+  warn_of_streams_in_one_output(options);
   char padding[16] = "-";
   if (options.padding >= 0) std::snprintf(padding, sizeof padding, " %d", options.padding);
   const EncoderSettings& encoder = options.encoder;

@@ -209,7 +209,12 @@ bool read_aiff(ByteSource& source, const PcmInputOptions& options, InputReport& 
     } else if (is_id(id, "COMM")) {
       report.print(1, "%s: WARNING: skipping extra 'COMM' chunk\n", name);
     } else if (is_id(id, "SSND")) {
-      report.print(1, "%s: WARNING: skipping extra 'SSND' chunk\n", name);
+      report.print(1, "%s: WARNING: skipping extra 'SSND' chunk; its sound data is not encoded\n", name);
+      report.note_input_unread();
+    } else if (seen_sound && is_id(id, "FORM")) {
+      // Files written one after another, read as one: the next one's whole body is this "chunk".
+      report.print(1, "%s: WARNING: another AIFF file follows this one; its sound data is not encoded\n", name);
+      report.note_input_unread();
     } else if (!known_chunk(id, kKnownAiffChunks)) {
       report.print(1, "%s: WARNING: skipping unknown chunk '%s'\n", name, id_text(id).data());
     }

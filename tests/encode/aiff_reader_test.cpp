@@ -14,6 +14,7 @@ using Channels = std::vector<std::vector<std::int32_t>>;
 
 struct AiffRun {
   bool ok = false;
+  bool unread = false;  // the reader passed over sound data
   RecordingHandler data;
   MessageLog log;
 };
@@ -26,6 +27,7 @@ void run_aiff(AiffRun& run, const Bytes& body, Kind kind = Kind::memory, PcmInpu
   ByteSource source(input.file());
   InputReport report = run.log.report();
   run.ok = read_aiff(source, options, report, run.data.handler());
+  run.unread = report.input_unread();
 }
 
 Bytes aiff_body(const Channels& signal, unsigned bits, double rate, std::uint32_t offset = 0) {
@@ -107,7 +109,8 @@ TEST(AiffReader, ExtraChunksAreSkippedWithWarnings) {
   EXPECT_EQ(run.data.calls, 1);
   EXPECT_EQ(run.data.samples(), (Channels{{7}}));
   EXPECT_EQ(run.log.texts(), (std::vector<std::string>{"song.in: WARNING: skipping extra 'COMM' chunk\n",
-                                                       "song.in: WARNING: skipping extra 'SSND' chunk\n"}));
+                                                       "song.in: WARNING: skipping extra 'SSND' chunk; its sound data is not encoded\n"}));
+  EXPECT_TRUE(run.unread);
 }
 
 TEST(AiffReader, SoundLongerThanTheFileEndsTheWalkAfterWhatIsThere) {

@@ -13,6 +13,7 @@ using Kind = TestInput::Kind;
 
 struct WaveRun {
   bool ok = false;
+  bool unread = false;  // the reader passed over sound data
   RecordingHandler data;
   MessageLog log;
 };
@@ -25,6 +26,7 @@ void run_wave(WaveRun& run, const std::vector<std::uint8_t>& bytes, Kind kind = 
   ByteSource source(input.file());
   InputReport report = run.log.report();
   run.ok = read_wave(source, options, report, run.data.handler());
+  run.unread = report.input_unread();
 }
 
 std::vector<std::uint8_t> with_preamble(const Bytes& body) {
@@ -108,7 +110,8 @@ TEST(WaveReader, ChunksAroundTheDataAreSkippedWithTheirPadBytes) {
     // LIST is a chunk every tagger writes: passed over quietly, unlike one nobody knows.
     EXPECT_EQ(run.log.texts(), (std::vector<std::string>{"song.in: WARNING: skipping unknown sub-chunk 'qqqq'\n",
                                                          "song.in: WARNING: skipping extra 'fmt ' sub-chunk\n",
-                                                         "song.in: WARNING: skipping extra 'data' sub-chunk\n"}));
+                                                         "song.in: WARNING: skipping extra 'data' sub-chunk; its sound data is not encoded\n"}));
+    EXPECT_TRUE(run.unread);
   }
 }
 
