@@ -18,8 +18,11 @@ install(FILES ${VELK_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONE
 install(FILES ${PROJECT_SOURCE_DIR}/completions/velk ${PROJECT_SOURCE_DIR}/completions/velk-tag
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT completion)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/library.md
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/docs/library.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
+# The licence, where a Debian system keeps a package's terms.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright
+  COMPONENT documentation)
 
 # One Debian package of every component, installed under /usr.
 set(CPACK_GENERATOR DEB)

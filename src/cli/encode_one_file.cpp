@@ -62,6 +62,7 @@ program::EncodeOptions make_encode_options(program::ProgramOptions& options, pro
   encode.sector_align = options.sector_align;
   encode.channel_map_none = options.channel_map_none;
   encode.tag_block = options.tag_block.get();
+  for (const auto& picture : options.picture_blocks) encode.pictures.push_back(picture.get());
   encode.big_endian = options.raw_big_endian == 1;
   encode.unsigned_samples = options.raw_unsigned == 1;
   encode.channels = static_cast<unsigned>(options.raw_channels.value_or(0));

@@ -78,6 +78,11 @@ HandlerResult add_seekpoint_spec(program::ProgramOptions& options, const char* a
   return HandlerResult::OK;
 }
 
+// A picture's options go to the --picture before them; before any, they wait for the first.
+void place_picture_fields(program::ProgramOptions& options) {
+  if (!options.pictures.empty()) program::apply_picture_fields(options.pending_picture, options.pictures.back());
+}
+
 HandlerResult add_tag(program::ProgramOptions& options, const char* argument) {
   const char* reason = "";
   switch (add_tag_option(*options.tag_block, argument, reason)) {
@@ -242,6 +247,26 @@ HandlerResult handle_long_only(program::ProgramOptions& options, LongOnlyOption 
     case L::DELETE_INPUT_FILE: options.delete_input_file = true; break;
     case L::OUTPUT_PREFIX: options.output_prefix = argument; break;
     case L::OUTPUT_DIR: options.output_dir = argument; break;
+    case L::PICTURE:
+      options.pictures.emplace_back();
+      options.pictures.back().file = argument;
+      program::apply_picture_fields(options.pending_picture, options.pictures.back());
+      break;
+    case L::PICTURE_TYPE: {
+      const std::optional<std::uint32_t> type = program::parse_picture_type(argument);
+      if (!type) return invalid_value(argument, "--picture-type");
+      options.pending_picture.type = *type;
+      place_picture_fields(options);
+      break;
+    }
+    case L::PICTURE_DESCRIPTION:
+      options.pending_picture.description = argument;
+      place_picture_fields(options);
+      break;
+    case L::PICTURE_MIME:
+      options.pending_picture.mime_type = argument;
+      place_picture_fields(options);
+      break;
     case L::SKIP: options.skip_spec = argument; break;
     case L::UNTIL: options.until_spec = argument; break;
     case L::CUE: options.cue_spec = argument; break;

@@ -16,6 +16,10 @@ enum class LongOnlyOption : int {
   DELETE_INPUT_FILE,
   OUTPUT_PREFIX,
   OUTPUT_DIR,
+  PICTURE,
+  PICTURE_TYPE,
+  PICTURE_DESCRIPTION,
+  PICTURE_MIME,
   SKIP,
   UNTIL,
   CUE,
@@ -66,6 +70,6 @@ enum class LongOnlyOption : int {
 inline constexpr const char* kApplyReplayGainOptionName = "apply-replaygain-which-is-not-lossless";
 
 // 84 options and the terminating entry.
-extern const std::array<option, 87> kLongOptions;
+extern const std::array<option, 91> kLongOptions;
 
 }  // namespace velk::cli

@@ -6,6 +6,7 @@
 
 #include "cli/file_loop.h"
 #include "program/console.h"
+#include "program/picture_file.h"
 #include "velk/encoder_presets.h"
 #include "velk/format.h"
 #include "velk/replaygain.h"
@@ -168,12 +169,38 @@ bool check_file_list(const program::ProgramOptions& options) {
   return true;
 }
 
+// The pictures are read once, before any input: every file of the run gets the same.
+bool load_pictures(program::ProgramOptions& options) {
+  if (options.pictures.empty()) {
+    if (options.pending_picture.empty()) return true;
+    return program::refuse_usage("ERROR: --picture-type, --picture-description and --picture-mime need a --picture\n");
+  }
+  if (options.decode_mode) return program::refuse_usage("ERROR: --picture is only allowed for encoding\n");
+  std::vector<const StreamMetadata*> blocks;
+  for (const program::PictureRequest& request : options.pictures) {
+    std::string error;
+    std::unique_ptr<StreamMetadata> block = program::load_picture(request, error);
+    if (!block) {
+      program::level_print(stderr, 1, "ERROR: --picture %s: %s\n", request.file.c_str(), error.c_str());
+      return false;
+    }
+    blocks.push_back(block.get());
+    options.picture_blocks.push_back(std::move(block));
+  }
+  if (const std::optional<std::string> problem = program::picture_set_problem(blocks)) {
+    program::level_print(stderr, 1, "ERROR: --picture: %s\n", problem->c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool validate_options(program::ProgramOptions& options) {
   if (!options.decode_mode) derive_encoding_defaults(options);
   return check_mode_restrictions(options) && check_raw_format(options) && check_coding_settings(options) &&
-         check_sector_align(options) && check_replay_gain(options) && check_file_list(options);
+         check_sector_align(options) && check_replay_gain(options) && check_file_list(options) &&
+         load_pictures(options);
 }
 
 namespace {

@@ -302,7 +302,11 @@ DecodeResult DecodeContext::close_ok() {
       level_print(stderr, 1, "%s: WARNING, the stream has no MD5 signature to check the audio against\n",
                   base_name_.c_str());
     }
-    program::show_closing_line("%s: %s", base_name_.c_str(), test_mode_ ? "ok" : "done");
+    // A reader that stopped early is no error, but the decode is not done either.
+    program::show_closing_line("%s: %s", base_name_.c_str(),
+                               broken_pipe_ ? "the output was cut short: its reader stopped reading"
+                               : test_mode_ ? "ok"
+                                            : "done");
   }
   DecodeResult result;
   result.status = damaged || (test_mode_ && !all_read) ? 1 : 0;

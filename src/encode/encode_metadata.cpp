@@ -143,6 +143,12 @@ bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions&
     } else if (options.tag_block != nullptr) {
       context.metadata.push_back(options.tag_block);
     }
+    // The run's pictures, each a copy: the encoder sets the last-block flags of what it is given.
+    for (const StreamMetadata* picture : options.pictures) {
+      context.pictures.push_back(block_clone(*picture));
+      if (!context.pictures.back()) throw std::bad_alloc();
+      context.metadata.push_back(context.pictures.back().get());
+    }
     for (const auto& application : context.kept.applications) context.metadata.push_back(application.get());
     if (options.padding > 0) {
       context.padding_block = block_new(MetadataType::PADDING);

@@ -157,4 +157,48 @@ std::uint32_t partition_order_limit_for_predictor(std::uint32_t limit, std::uint
   return limit;
 }
 
+std::uint64_t picture_length(const Picture& picture) {
+  return std::uint64_t{kPictureFixedLength} + picture.mime_type.size() + picture.description.size() +
+         picture.data.size();
+}
+
+bool legal_picture(const Picture& picture, const char** violation) {
+  const auto fail = [violation](const char* text) {
+    if (violation != nullptr) *violation = text;
+    return false;
+  };
+  if (static_cast<std::uint32_t>(picture.type) > static_cast<std::uint32_t>(PictureType::PUBLISHER_LOGOTYPE)) {
+    return fail("the picture type is above 20");
+  }
+  for (const char c : picture.mime_type) {
+    if (c < 0x20 || c > 0x7E) return fail("the MIME type holds a character that is not printable ASCII");
+  }
+  if (!legal_comment_value(std::span(reinterpret_cast<const std::uint8_t*>(picture.description.data()),
+                                     picture.description.size()))) {
+    return fail("the description is not well-formed UTF-8");
+  }
+  if (!metadata_length_fits(picture_length(picture))) return fail("the picture does not fit a block of 16 MiB");
+  return true;
+}
+
+bool legal_picture_set(std::span<const Picture* const> pictures, const char** violation) {
+  const auto fail = [violation](const char* text) {
+    if (violation != nullptr) *violation = text;
+    return false;
+  };
+  unsigned standard_icons = 0, other_icons = 0;
+  for (const Picture* picture : pictures) {
+    if (picture->type == PictureType::FILE_ICON_STANDARD) {
+      if (++standard_icons > 1) return fail("a stream holds at most one picture of type 1 (32x32 file icon)");
+      if (picture->mime_type != "image/png" || picture->width != 32 || picture->height != 32) {
+        return fail("a picture of type 1 (file icon) must be a 32x32 PNG");
+      }
+    }
+    if (picture->type == PictureType::FILE_ICON && ++other_icons > 1) {
+      return fail("a stream holds at most one picture of type 2 (other file icon)");
+    }
+  }
+  return true;
+}
+
 }  // namespace velk

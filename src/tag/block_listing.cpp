@@ -95,6 +95,18 @@ void list_cue_sheet(std::FILE* out, const CueSheet& sheet) {
   }
 }
 
+void list_picture(std::FILE* out, const Picture& picture) {
+  const auto type = static_cast<std::uint32_t>(picture.type);
+  std::fprintf(out, "  type: %u (%s)\n", type, type < PictureTypeString.size() ? PictureTypeString[type] : "unknown");
+  put(out, "  MIME type: ");
+  put_shown(out, picture.mime_type);
+  put(out, "\n  description: ");
+  put_shown(out, picture.description);
+  std::fprintf(out, "\n  size: %u x %u pixels, %u bits per pixel", picture.width, picture.height, picture.depth);
+  if (picture.colors != 0) std::fprintf(out, ", %u colours", picture.colors);
+  std::fprintf(out, "\n  data: %zu bytes\n", picture.data.size());
+}
+
 }  // namespace
 
 const char* type_name(const StreamMetadata& block) {
@@ -154,6 +166,8 @@ void list_blocks(std::FILE* out, const BlockList& blocks) {
       list_vorbis_comment(out, *comments);
     } else if (const auto* sheet = std::get_if<CueSheet>(&block.data)) {
       list_cue_sheet(out, *sheet);
+    } else if (const auto* picture = std::get_if<Picture>(&block.data)) {
+      list_picture(out, *picture);
     }
   }
 }

@@ -170,6 +170,18 @@ void cue_sheet(JsonWriter& json, const CueSheet& sheet) {
   json.end_array();
 }
 
+// The picture's fields without its data, which only its length stands for.
+void picture(JsonWriter& json, const Picture& picture) {
+  json.field("picture_type", std::uint64_t{static_cast<std::uint32_t>(picture.type)});
+  json.field("mime_type", std::string_view(picture.mime_type));
+  json.field("description", std::string_view(picture.description));
+  json.field("width", std::uint64_t{picture.width});
+  json.field("height", std::uint64_t{picture.height});
+  json.field("depth", std::uint64_t{picture.depth});
+  json.field("colors", std::uint64_t{picture.colors});
+  json.field("data_length", std::uint64_t{picture.data.size()});
+}
+
 void block_fields(JsonWriter& json, const StreamMetadata& block) {
   json.begin_object();
   json.field("type", std::string_view(type_name(block)));
@@ -185,6 +197,8 @@ void block_fields(JsonWriter& json, const StreamMetadata& block) {
     vorbis_comment(json, *comments);
   } else if (const auto* sheet = std::get_if<CueSheet>(&block.data)) {
     cue_sheet(json, *sheet);
+  } else if (const auto* image = std::get_if<Picture>(&block.data)) {
+    picture(json, *image);
   }
   json.end_object();
 }

@@ -41,6 +41,11 @@ bool apply_operation(FileEdit& edit, const Operation& op, const RunContext& cont
     case OperationKind::COMPACT_PADDING:
       applied = apply_layout(edit, op);
       break;
+    case OperationKind::ADD_PICTURE:
+    case OperationKind::REMOVE_PICTURES:
+    case OperationKind::EXPORT_PICTURE:
+      applied = apply_picture(edit, op, context);
+      break;
   }
   return applied && blocks_fit(edit);
 }

@@ -38,6 +38,7 @@ struct RunContext {
 [[nodiscard]] bool apply_tag_edit(FileEdit& edit, const Operation& op, const RunContext& context);
 [[nodiscard]] bool apply_cue_sheet(FileEdit& edit, const Operation& op, const RunContext& context);
 [[nodiscard]] bool apply_layout(FileEdit& edit, const Operation& op);
+[[nodiscard]] bool apply_picture(FileEdit& edit, const Operation& op, const RunContext& context);
 
 // Keeps `text` for the file `path` among the file's text outputs. False after printing why.
 [[nodiscard]] bool add_text_output(const FileEdit& edit, const RunContext& context, const std::string& path,

@@ -17,7 +17,8 @@ std::span<const std::uint8_t> bytes(std::string_view text) {
 
 TEST(FormatTables, NamesAndIdentity) {
   EXPECT_EQ(std::vector<std::string>(MetadataTypeString.begin(), MetadataTypeString.end()),
-            (std::vector<std::string>{"STREAMINFO", "PADDING", "APPLICATION", "SEEKTABLE", "VORBIS_COMMENT", "CUESHEET"}));
+            (std::vector<std::string>{"STREAMINFO", "PADDING", "APPLICATION", "SEEKTABLE", "VORBIS_COMMENT", "CUESHEET",
+                                      "PICTURE"}));
   EXPECT_EQ(std::vector<std::string>(EntropyCodingMethodTypeString.begin(), EntropyCodingMethodTypeString.end()),
             std::vector<std::string>{"PARTITIONED_RICE"});
   EXPECT_EQ(std::vector<std::string>(SubframeTypeString.begin(), SubframeTypeString.end()),
@@ -27,7 +28,7 @@ TEST(FormatTables, NamesAndIdentity) {
   EXPECT_EQ(std::vector<std::string>(FrameNumberTypeString.begin(), FrameNumberTypeString.end()),
             (std::vector<std::string>{"FRAME_NUMBER_TYPE_FRAME_NUMBER", "FRAME_NUMBER_TYPE_SAMPLE_NUMBER"}));
   EXPECT_STREQ(name_of(SubframeTypeString, SubframeType::LPC), "LPC");
-  EXPECT_STREQ(name_of(MetadataTypeString, static_cast<MetadataType>(6)), "");
+  EXPECT_STREQ(name_of(MetadataTypeString, static_cast<MetadataType>(7)), "");
   EXPECT_STREQ(kVersionString, "1.1.2");
   EXPECT_EQ(std::string_view(kVendorString), "reference libVELK 1.1.2 20050205");
   EXPECT_EQ(std::string_view(kVendorString).size(), 32u);

@@ -16,7 +16,8 @@ status=0
 for file in bin/velk bin/velk-tag 'lib*/libvelk.a' 'lib*/libvelk-decoder.a' include/velk/file_encoder.h \
     include/velk/encoder_presets.h 'lib*/cmake/velk/velkConfig.cmake' 'lib*/pkgconfig/velk.pc' \
     'lib*/pkgconfig/velk-decoder.pc' share/man/man1/velk.1.gz share/man/man1/velk-tag.1.gz \
-    share/bash-completion/completions/velk share/bash-completion/completions/velk-tag; do
+    share/bash-completion/completions/velk share/bash-completion/completions/velk-tag \
+    share/doc/velk/copyright; do
   # shellcheck disable=SC2086
   if compgen -G "$root/usr/$file" > /dev/null; then echo "has /usr/$file"; else echo "MISSING /usr/$file"; status=1; fi
 done

@@ -40,6 +40,7 @@ _velk|velk --sign=u
 _velk|velk --sign = 
 _velk|velk --channel-map 
 _velk|velk -x 
+_velk|velk --picture-type=1
 _velk|velk --compression-level=
 _velk|velk --no-s
 _velk|velk --out
@@ -50,6 +51,7 @@ _velk_tag|velk-tag --cue-in
 _velk_tag|velk-tag -e 
 _velk_tag|velk-tag --export-tags=
 _velk_tag|velk-tag --seek 
+_velk_tag|velk-tag --add-picture 
 _velk_tag|velk-tag --re
 TABLE
 
