@@ -5,8 +5,10 @@
 #include <memory>
 #include <new>
 
+#include "format/allocation.h"
 #include "metadata/block_reader.h"
 #include "metadata/chain_status.h"
+#include "metadata/edit_lock.h"
 #include "metadata/stream_io.h"
 
 namespace velk {
@@ -44,6 +46,7 @@ void MetadataChain::clear() {
   if (!nodes_.empty()) nodes_removed();
   nodes_.clear();
   filename_.reset();
+  if (lock_) lock_->release();
   origin_ = Origin::none;
   complete_ = false;
   first_offset_ = last_offset_ = initial_length_ = 0;
@@ -58,15 +61,30 @@ bool MetadataChain::read(std::string_view filename) {
     fail(MetadataChainStatus::MEMORY_ALLOCATION_ERROR);
     return false;
   }
+  if (!lock_ && (lock_ = make_unique_or_null<EditLock>()) == nullptr) {
+    fail(MetadataChainStatus::MEMORY_ALLOCATION_ERROR);
+    return false;
+  }
+  // Held from here to the end of the last write: no other editor works from these blocks.
+  const IoStatus locked = lock_->acquire(*filename_, false);
+  if (locked != IoStatus::OK) {
+    fail(chain_status_of(locked));
+    return false;
+  }
   struct Closer {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
-  const std::unique_ptr<std::FILE, Closer> file(std::fopen(filename_->c_str(), "rb"));
+  const std::unique_ptr<std::FILE, Closer> file(lock_->reading_stream());
   if (!file) {
+    lock_->release();
     fail(MetadataChainStatus::ERROR_OPENING_FILE);
     return false;
   }
-  return read_blocks(file_callbacks(file.get()));
+  if (!read_blocks(file_callbacks(file.get()))) {
+    lock_->release();  // a chain that failed to read is never written
+    return false;
+  }
+  return true;
 }
 
 bool MetadataChain::read_via_callbacks(const MetadataIoCallbacks& callbacks) {
