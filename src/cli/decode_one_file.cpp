@@ -49,6 +49,7 @@ program::DecodeOptions make_decode_options(const program::ProgramOptions& option
   decode.until_spec = until;
   decode.has_cue_spec = cue != nullptr;
   decode.wave_extensible = options.wave_extensible;
+  decode.keep_foreign_metadata = options.keep_foreign_metadata != 0;
   if (cue != nullptr) decode.cue_spec = *cue;
   decode.big_endian = options.raw_big_endian == 1;
   decode.unsigned_samples = options.raw_unsigned == 1;

@@ -61,6 +61,7 @@ program::EncodeOptions make_encode_options(program::ProgramOptions& options, pro
   encode.replaygain = album;
   encode.sector_align = options.sector_align;
   encode.channel_map_none = options.channel_map_none;
+  encode.keep_foreign_metadata = options.keep_foreign_metadata == 1;
   encode.tag_block = options.tag_block.get();
   for (const auto& picture : options.picture_blocks) encode.pictures.push_back(picture.get());
   encode.big_endian = options.raw_big_endian == 1;
@@ -136,6 +137,11 @@ int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& 
     return program::report_usage_error(
         "ERROR: for encoding a raw file you must specify a value for --endian, --sign, --channels, --bps, and "
         "--sample-rate\n");
+  }
+  if (options.keep_foreign_metadata == 1 && raw) {
+    file_message(MessageKind::ERROR, program::base_name_of(input_name),
+                 ": --keep-foreign-metadata keeps the chunks of WAVE, RF64 and AIFF files, and this input is raw\n");
+    return 1;
   }
   if (options.replay_gain && (from_stdin || options.write_to_stdout)) {
     return program::report_usage_error("ERROR: --replay-gain cannot be used when encoding to stdout\n");

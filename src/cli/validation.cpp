@@ -108,6 +108,10 @@ bool check_sector_align(const program::ProgramOptions& options) {
   if (options.skip_spec) return program::refuse_usage("ERROR: --sector-align not allowed with --skip\n");
   if (options.until_spec) return program::refuse_usage("ERROR: --sector-align not allowed with --until\n");
   if (options.cue_spec) return program::refuse_usage("ERROR: --sector-align not allowed with --cue\n");
+  // Samples carried between files would no longer be the ones the kept chunks frame.
+  if (options.keep_foreign_metadata == 1) {
+    return program::refuse_usage("ERROR: --sector-align not allowed with --keep-foreign-metadata\n");
+  }
   if (options.raw_channels && *options.raw_channels != 2) {
     return program::refuse_usage("ERROR: --sector-align can only be done with stereo input\n");
   }

@@ -61,6 +61,8 @@ struct EncodeContext {
   std::vector<std::unique_ptr<StreamMetadata>> pictures;  // copies of the run's --picture blocks
   std::unique_ptr<StreamMetadata> padding_block;
   KeptBlocks kept;  // from a VELK stream given as input
+  // --keep-foreign-metadata: the input's chunks, in "vkfc" APPLICATION blocks.
+  std::vector<std::unique_ptr<StreamMetadata>> foreign_chunks;
   std::vector<StreamMetadata*> metadata;
   std::unique_ptr<EncodeTarget> encoder;
   bool encoder_started = false;  // start was attempted: the output may exist from here on
