@@ -36,8 +36,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 # The shared libraries the programs use, as dpkg-shlibdeps finds them; clients of the static
-# libraries link libogg as well.
+# libraries link libogg as well, and the Python package (when built) needs numpy.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libogg-dev, bash-completion")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libogg-dev, bash-completion, python3-numpy")
 set(CPACK_DEB_COMPONENT_INSTALL OFF)
 include(CPack)

@@ -8,7 +8,7 @@
 namespace velk::cli {
 
 // Sets exactly the nine fields a preset covers, not the block size (options given before the
-// level, as -b or -V, stay). level <= kHighestPresetLevel.
+// level, as -b or -V, stay). level <= kHighestEncoderPreset.
 void apply_compression_preset(program::ProgramOptions& options, unsigned level);
 
 // Every search on, the largest orders, and outside the streamable subset.

@@ -19,7 +19,7 @@ constexpr unsigned as_unsigned(int value) { return static_cast<unsigned>(value);
 
 void derive_encoding_defaults(program::ProgramOptions& options) {
   EncoderSettings& encoder = options.encoder;
-  if (!options.blocksize_given) encoder.blocksize = preset_blocksize(encoder.max_lpc_order);
+  if (!options.blocksize_given) encoder.blocksize = default_blocksize(encoder);
   if (!options.partition_orders_given) {
     const unsigned order = encoder.blocksize <= 1152 ? 2 : encoder.blocksize <= 4608 ? 3 : 4;
     encoder.min_partition_order = order;

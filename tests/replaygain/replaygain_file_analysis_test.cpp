@@ -32,7 +32,7 @@ std::vector<const std::int32_t*> pointers(const Channels& channels) {
 // Writes the samples as a VELK file with the library's default level (outside the streamable
 // subset, which leaves out rates such as 11025 Hz).
 bool write_velk(const std::string& path, const Channels& channels, unsigned bits, unsigned rate) {
-  EncoderSettings settings = *encoder_preset(kDefaultPresetLevel);
+  EncoderSettings settings = *encoder_preset(kDefaultEncoderPreset);
   set_input_format(settings, static_cast<unsigned>(channels.size()), bits, rate);
   settings.streamable_subset = false;
   FileEncoder encoder;

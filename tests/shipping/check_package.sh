@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # check_package.sh BUILD_DIR: packages the build tree as it was built (cpack -G DEB from it),
 # unpacks the package into a scratch folder (dpkg-deb -x), and checks that it holds the
-# programs, libraries, headers, CMake and pkg-config files, manual pages and completion; then
-# runs the unpacked velk on a round trip and velk-tag on its output.
+# programs, libraries, headers, CMake and pkg-config files, manual pages and completion (and the
+# Python package when the build has it); then runs the unpacked velk on a round trip, velk-tag
+# on its output and the unpacked Python package on both.
 set -euo pipefail
 build=$1
 scratch=$(mktemp -d)
@@ -33,4 +34,23 @@ export LD_LIBRARY_PATH=$root/usr/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 cmp "$scratch/a.wav" "$scratch/b.wav" && echo "round trip through the unpacked velk: identical"
 "$root/usr/bin/velk-tag" -s TITLE=packaged "$scratch/a.velk"
 "$root/usr/bin/velk-tag" "$scratch/a.velk"
+# The Python package, when the build has it: the unpacked one reads what the unpacked velk wrote
+# and reads back what it writes itself.
+if compgen -G "$build/python/velk/_velk*.so" > /dev/null; then
+  site=$(compgen -G "$root/usr/lib/python3*/dist-packages" | head -n 1)
+  if [ -n "$site" ] && compgen -G "$site/velk/_velk*.so" > /dev/null; then
+    echo "has the Python package"
+    PYTHONPATH=$site /usr/bin/python3 - "$scratch" <<'PYTHON'
+import sys, velk
+folder = sys.argv[1]
+data, rate = velk.read(folder + "/a.velk", dtype="int16")
+velk.write(folder + "/p.velk", data, rate, bits=16, level=5)
+again, _ = velk.read(folder + "/p.velk", dtype="int16")
+assert (again == data).all() and velk.__file__.startswith(folder), velk.__file__
+print("the unpacked Python package reads and writes:", data.shape, rate)
+PYTHON
+  else
+    echo "MISSING the Python package"; status=1
+  fi
+fi
 exit $status
