@@ -40,7 +40,9 @@ if compgen -G "$build/python/velk/_velk*.so" > /dev/null; then
   site=$(compgen -G "$root/usr/lib/python3*/dist-packages" | head -n 1)
   if [ -n "$site" ] && compgen -G "$site/velk/_velk*.so" > /dev/null; then
     echo "has the Python package"
-    PYTHONPATH=$site /usr/bin/python3 - "$scratch" <<'PYTHON'
+    # VELK_PYTHON_PRELOAD: the sanitizers' runtimes, for the extension of a sanitizer build.
+    LD_PRELOAD=${VELK_PYTHON_PRELOAD:-} ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+      PYTHONPATH=$site /usr/bin/python3 - "$scratch" <<'PYTHON'
 import sys, velk
 folder = sys.argv[1]
 data, rate = velk.read(folder + "/a.velk", dtype="int16")
