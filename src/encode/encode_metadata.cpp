@@ -9,7 +9,7 @@
 #include "program/console.h"
 #include "program/cue_sheet_import.h"
 #include "program/picture_file.h"
-#include "program/foreign_store.h"
+#include "velk/foreign_chunks.h"
 #include "program/seekpoint_spec.h"
 #include "velk/cuesheet.h"
 #include "velk/metadata.h"
@@ -154,7 +154,7 @@ bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions&
     // The chunks of the original file describe all of it, so an excerpt goes without them.
     bool foreign_dropped = false;
     for (const auto& block : context.kept.carried) {
-      if (context.excerpt && program::is_foreign_chunks_block(*block)) {
+      if (context.excerpt && is_foreign_chunks_block(*block)) {
         foreign_dropped = true;
       } else {
         context.metadata.push_back(block.get());
