@@ -41,12 +41,12 @@ void StreamDecoderCore::restore_channels() {
       const LpcChannel first = lpc_channel(channel);
       if (channel + 1 < channels && is_lpc(channel + 1) &&
           needs_wide_sums(frame_.subframes[channel + 1].lpc, subframe_bits_[channel + 1]) == wide &&
-          lpc_restore_two(first, lpc_channel(channel + 1), wide)) {
+          lpc_restore_two(first, lpc_channel(channel + 1), wide, backlog_)) {
         ++channel;  // done with this one
       } else if (wide) {
-        lpc_restore_wide(first.residual, first.qlp_coeff, first.shift, first.signal);
+        lpc_restore_wide(first.residual, first.qlp_coeff, first.shift, first.signal, backlog_);
       } else {
-        lpc_restore(first.residual, first.qlp_coeff, first.shift, first.signal);
+        lpc_restore(first.residual, first.qlp_coeff, first.shift, first.signal, backlog_);
       }
     }
   }

@@ -10,6 +10,8 @@
 
 #include "format/vector_clones.h"
 #include "format/crc.h"
+#include "format/md5.h"
+#include "format/md5_block.h"
 
 namespace velk {
 
@@ -616,47 +618,88 @@ constexpr unsigned rice_group_size(unsigned parameter) {
   return usual > 8 ? 8 : usual;
 }
 
-// Decodes groups of Group codes, each from a fresh register, while a whole group is wanted,
-// a whole register is held and the group fits in it; the codes are stored folded (see
-// unfold_signed). A code is decoded without looking at whether it fits, so that only the
-// shifts and the count of leading zeros lie between one code and the next; once a group is
-// decoded, its length says whether every code of it was read from held bits. A group that
-// does not fit is left to the caller (its values are written over). Returns the number of
-// codes decoded; `position` moves past them.
+// Where a group of codes is being decoded: the held bytes, the position in bits and the end
+// of the held bits, and the values decoded so far of `count`.
+struct RiceRun {
+  const std::uint8_t* bytes;
+  std::size_t at;
+  std::size_t end;
+  std::uint32_t* out;
+  std::size_t i;
+  std::size_t count;
+  unsigned parameter;
+};
+
+// Decodes a group of Group codes from a fresh register, if a whole group is wanted, a whole
+// register is held and the group fits in it; the codes are stored folded (see unfold_signed).
+// A code is decoded without looking at whether it fits, so that only the shifts and the
+// count of leading zeros lie between one code and the next; once the group is decoded, its
+// length says whether every code of it was read from held bits. A group that does not fit is
+// left to the caller (its values are written over): false, with the run unchanged.
 template <unsigned Group>
-inline std::size_t read_rice_groups(const std::uint8_t* bytes, std::size_t& position, std::size_t end,
-                                    std::uint32_t* out, std::size_t count, unsigned parameter) {
+[[gnu::always_inline]] inline bool read_rice_group(RiceRun& run) {
+  if (run.count - run.i < Group || run.end - run.at < kRiceRegisterBits) return false;
+  const unsigned parameter = run.parameter;
   const unsigned stop_shift = 63 - parameter;
   const unsigned code_tail = parameter + 1;
-  std::size_t at = position;
-  std::size_t i = 0;
-  while (count - i >= Group && end - at >= kRiceRegisterBits) {
-    std::uint64_t cache = load_be64(bytes + (at >> 3)) << (at & 7);
-    unsigned zeros_in_group = 0;
-    for (unsigned g = 0; g < Group; ++g) {
-      // An empty register gives 64 zeros: the masks keep the shifts defined, and such a group
-      // does not fit.
-      const auto zeros = static_cast<unsigned>(std::countl_zero(cache));
-      const std::uint64_t from_stop = cache << (zeros & 63);
-      // The stop bit and the low bits, then the zeros counted above it: (zeros << k) | low.
-      const auto stop_and_low = static_cast<std::uint32_t>(from_stop >> stop_shift);
-      out[i + g] = stop_and_low + ((zeros - 1) << parameter);
-      cache = from_stop << code_tail;
-      zeros_in_group += zeros;
-    }
-    const std::size_t length = zeros_in_group + std::size_t{Group} * code_tail;
-    if (length > kRiceRegisterBits) break;
-    i += Group;
-    at += length;
+  std::uint64_t cache = load_be64(run.bytes + (run.at >> 3)) << (run.at & 7);
+  std::uint32_t* out = run.out + run.i;
+  unsigned zeros_in_group = 0;
+  for (unsigned g = 0; g < Group; ++g) {
+    // An empty register gives 64 zeros: the masks keep the shifts defined, and such a group
+    // does not fit.
+    const auto zeros = static_cast<unsigned>(std::countl_zero(cache));
+    const std::uint64_t from_stop = cache << (zeros & 63);
+    // The stop bit and the low bits, then the zeros counted above it: (zeros << k) | low.
+    const auto stop_and_low = static_cast<std::uint32_t>(from_stop >> stop_shift);
+    out[g] = stop_and_low + ((zeros - 1) << parameter);
+    cache = from_stop << code_tail;
+    zeros_in_group += zeros;
   }
-  position = at;
-  return i;
+  const std::size_t length = zeros_in_group + std::size_t{Group} * code_tail;
+  if (length > kRiceRegisterBits) return false;
+  run.i += Group;
+  run.at += length;
+  return true;
+}
+
+// Sixteen groups, each after four steps of the block in `rounds`; `going` turns false at the
+// first group that read_rice_group leaves, and the steps go on alone.
+template <unsigned Group, unsigned Quarter = 0>
+[[gnu::always_inline]] inline void read_rice_groups_beside(RiceRun& run, Md5Rounds& rounds, bool& going) {
+  rounds.steps<Quarter>();
+  if (going) going = read_rice_group<Group>(run);
+  if constexpr (Quarter + 1 < 16) read_rice_groups_beside<Group, Quarter + 1>(run, rounds, going);
+}
+
+// Decodes groups while read_rice_group can, with the backlog's blocks between them while it
+// has any. Returns the number of codes decoded; `position` moves past them.
+template <unsigned Group>
+[[gnu::always_inline]] inline std::size_t read_rice_groups(const std::uint8_t* bytes, std::size_t& position, std::size_t end,
+                                    std::uint32_t* out, std::size_t count, unsigned parameter, Md5Backlog& backlog) {
+  RiceRun run{bytes, position, end, out, 0, count, parameter};
+  bool going = true;
+  while (going && backlog.blocks() != 0 && count - run.i >= 16 * Group) {
+    Md5Rounds rounds;
+    rounds.start(backlog.state(), backlog.block());
+    read_rice_groups_beside<Group>(run, rounds, going);
+    rounds.finish(backlog.state());
+    backlog.advance();
+  }
+  if (going)
+    while (read_rice_group<Group>(run)) {
+    }
+  position = run.at;
+  return run.i;
 }
 
 }  // namespace
 
-VELK_VECTOR_CLONES bool BitBuffer::read_rice_block(std::span<std::int32_t> values, unsigned parameter) {
+VELK_VECTOR_CLONES bool BitBuffer::read_rice_block(std::span<std::int32_t> values, unsigned parameter,
+                                                   Md5Backlog* backlog) {
   if (parameter > 31) return false;
+  Md5Backlog idle;
+  Md5Backlog& side = backlog != nullptr ? *backlog : idle;
   // Every path stores the folded value; one pass at the end unfolds them all.
   auto* out = reinterpret_cast<std::uint32_t*>(values.data());
   const std::size_t count = values.size();
@@ -672,13 +715,13 @@ VELK_VECTOR_CLONES bool BitBuffer::read_rice_block(std::span<std::int32_t> value
       switch (group) {
         case 0:
         case 1: break;
-        case 2: i += read_rice_groups<2>(bytes, position, end, out + i, count - i, parameter); break;
-        case 3: i += read_rice_groups<3>(bytes, position, end, out + i, count - i, parameter); break;
-        case 4: i += read_rice_groups<4>(bytes, position, end, out + i, count - i, parameter); break;
-        case 5: i += read_rice_groups<5>(bytes, position, end, out + i, count - i, parameter); break;
-        case 6: i += read_rice_groups<6>(bytes, position, end, out + i, count - i, parameter); break;
-        case 7: i += read_rice_groups<7>(bytes, position, end, out + i, count - i, parameter); break;
-        default: i += read_rice_groups<8>(bytes, position, end, out + i, count - i, parameter); break;
+        case 2: i += read_rice_groups<2>(bytes, position, end, out + i, count - i, parameter, side); break;
+        case 3: i += read_rice_groups<3>(bytes, position, end, out + i, count - i, parameter, side); break;
+        case 4: i += read_rice_groups<4>(bytes, position, end, out + i, count - i, parameter, side); break;
+        case 5: i += read_rice_groups<5>(bytes, position, end, out + i, count - i, parameter, side); break;
+        case 6: i += read_rice_groups<6>(bytes, position, end, out + i, count - i, parameter, side); break;
+        case 7: i += read_rice_groups<7>(bytes, position, end, out + i, count - i, parameter, side); break;
+        default: i += read_rice_groups<8>(bytes, position, end, out + i, count - i, parameter, side); break;
       }
       // What the groups leave (the last codes of the block or of the held bits, or a group
       // that did not fit), one code at a time from one fresh register, each checked.

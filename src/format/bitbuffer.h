@@ -16,6 +16,8 @@
 
 namespace velk {
 
+class Md5Backlog;
+
 class BitBuffer {
  public:
   // Called whenever a read needs more bytes than the buffer holds: fill up to room.size()
@@ -73,7 +75,9 @@ class BitBuffer {
   [[nodiscard]] bool skip_aligned_bytes(std::size_t count);
   [[nodiscard]] bool read_unary(std::uint32_t& value);
   [[nodiscard]] bool read_rice(std::int32_t& value, unsigned parameter);
-  [[nodiscard]] bool read_rice_block(std::span<std::int32_t> values, unsigned parameter);
+  // With a backlog, a block of it is hashed every few dozen codes (see Md5Backlog).
+  [[nodiscard]] bool read_rice_block(std::span<std::int32_t> values, unsigned parameter,
+                                     Md5Backlog* backlog = nullptr);
   // Invalid codings give all ones. The raw bytes read are appended to `raw` when given.
   [[nodiscard]] bool read_utf8_u32(std::uint32_t& value, std::vector<std::uint8_t>* raw = nullptr);
   [[nodiscard]] bool read_utf8_u64(std::uint64_t& value, std::vector<std::uint8_t>* raw = nullptr);

@@ -1,4 +1,6 @@
 #include "format/restore.h"
+#include "format/md5.h"
+#include "format/md5_block.h"
 
 #include <algorithm>
 #include <array>
@@ -25,6 +27,8 @@ inline std::int32_t s(std::uint32_t v) { return static_cast<std::int32_t>(v); }
 // coefficient and sample, and the processor has one multiplier for them.
 constexpr std::size_t kRegisterHistory = 16;
 constexpr std::size_t kNewestLastOrders = 11;
+// Samples restored between two blocks of a backlog (a power of two).
+constexpr std::ptrdiff_t kSamplesPerBacklogBlock = 16;
 
 // A value the compiler must not reassociate with what it is added to.
 inline std::uint32_t assoc_barrier(std::uint32_t v) {
@@ -38,13 +42,14 @@ inline std::uint32_t assoc_barrier(std::uint32_t v) {
 
 template <std::size_t Order>
 void lpc_restore_order(const std::int32_t* residual, std::ptrdiff_t n, const std::int32_t* qlp_coeff, int shift,
-                       std::int32_t* data) {
+                       std::int32_t* data, Md5Backlog& backlog) {
   std::array<std::uint32_t, Order> coeff;
   for (std::size_t j = 0; j < Order; ++j) coeff[j] = u(qlp_coeff[j]);
   if constexpr (Order <= kRegisterHistory) {
     std::array<std::uint32_t, Order> history;  // history[0] is the newest sample
     for (std::size_t j = 0; j < Order; ++j) history[j] = u(data[-static_cast<std::ptrdiff_t>(j) - 1]);
     for (std::ptrdiff_t i = 0; i < n; ++i) {
+      if ((i & (kSamplesPerBacklogBlock - 1)) == kSamplesPerBacklogBlock - 1) backlog.step();
       std::uint32_t rest = 0;
       for (std::size_t j = Order; j-- > 1;) rest += coeff[j] * history[j];
       // The newest term last, so that only one multiply and one add lie between a sample and
@@ -59,6 +64,7 @@ void lpc_restore_order(const std::int32_t* residual, std::ptrdiff_t n, const std
     }
   } else {
     for (std::ptrdiff_t i = 0; i < n; ++i) {
+      if ((i & (kSamplesPerBacklogBlock - 1)) == kSamplesPerBacklogBlock - 1) backlog.step();
       std::uint32_t sum = 0;
       for (std::size_t j = 0; j < Order; ++j) sum += coeff[j] * u(data[i - static_cast<std::ptrdiff_t>(j) - 1]);
       data[i] = s(u(residual[i]) + u(s(sum) >> shift));
@@ -68,7 +74,7 @@ void lpc_restore_order(const std::int32_t* residual, std::ptrdiff_t n, const std
 
 template <std::size_t Order>
 void lpc_restore_wide_order(const std::int32_t* residual, std::ptrdiff_t n, const std::int32_t* qlp_coeff, int shift,
-                            std::int32_t* data) {
+                            std::int32_t* data, Md5Backlog& backlog) {
   std::array<std::int64_t, Order> coeff;
   for (std::size_t j = 0; j < Order; ++j) coeff[j] = qlp_coeff[j];
   // Products of 32-bit values cannot overflow 64 bits; their sum wraps as unsigned.
@@ -76,6 +82,7 @@ void lpc_restore_wide_order(const std::int32_t* residual, std::ptrdiff_t n, cons
     std::array<std::int64_t, Order> history;  // history[0] is the newest sample
     for (std::size_t j = 0; j < Order; ++j) history[j] = data[-static_cast<std::ptrdiff_t>(j) - 1];
     for (std::ptrdiff_t i = 0; i < n; ++i) {
+      if ((i & (kSamplesPerBacklogBlock - 1)) == kSamplesPerBacklogBlock - 1) backlog.step();
       std::uint64_t sum = 0;
       for (std::size_t j = Order; j-- > 0;) sum += static_cast<std::uint64_t>(coeff[j] * history[j]);
       const auto prediction = static_cast<std::uint32_t>(static_cast<std::int64_t>(sum) >> shift);
@@ -86,6 +93,7 @@ void lpc_restore_wide_order(const std::int32_t* residual, std::ptrdiff_t n, cons
     }
   } else {
     for (std::ptrdiff_t i = 0; i < n; ++i) {
+      if ((i & (kSamplesPerBacklogBlock - 1)) == kSamplesPerBacklogBlock - 1) backlog.step();
       std::uint64_t sum = 0;
       for (std::size_t j = 0; j < Order; ++j)
         sum += static_cast<std::uint64_t>(coeff[j] * data[i - static_cast<std::ptrdiff_t>(j) - 1]);
@@ -95,7 +103,7 @@ void lpc_restore_wide_order(const std::int32_t* residual, std::ptrdiff_t n, cons
   }
 }
 
-using LpcRoutine = void (*)(const std::int32_t*, std::ptrdiff_t, const std::int32_t*, int, std::int32_t*);
+using LpcRoutine = void (*)(const std::int32_t*, std::ptrdiff_t, const std::int32_t*, int, std::int32_t*, Md5Backlog&);
 
 constexpr std::size_t kMaxOrder = 32;
 
@@ -134,40 +142,75 @@ void lpc_restore_any_order(std::span<const std::int32_t> residual, std::span<con
 // as one sum, the compiler would spread the newest term over a tree of adds. 32-bit lanes
 // multiply to the low 32 bits of the product, as the narrow routine does.
 template <std::size_t Order>
+struct PairRun {
+  __m128i coeff[Order];
+  __m128i history[Order];  // history[0] is the newest sample
+  __m128i shift;
+  __m128i rest;  // the next sum without its newest term
+  std::int32_t* x0;
+  std::int32_t* x1;
+  const std::int32_t* r0;
+  const std::int32_t* r1;
+  std::ptrdiff_t skip0;
+  std::ptrdiff_t skip1;
+  std::ptrdiff_t i;
+};
+
+template <std::size_t Order>
+__attribute__((target("avx2"), always_inline)) inline void pair_sample(PairRun<Order>& r) {
+  const __m128i sum = _mm_add_epi32(r.rest, _mm_mullo_epi32(r.coeff[0], r.history[0]));
+  r.rest = _mm_setzero_si128();
+  for (std::size_t j = 1; j < Order; ++j) r.rest = _mm_add_epi32(r.rest, _mm_mullo_epi32(r.coeff[j], r.history[j - 1]));
+  const __m128i residual = _mm_insert_epi32(_mm_cvtsi32_si128(r.r0[r.i - r.skip0]), r.r1[r.i - r.skip1], 1);
+  const __m128i sample = _mm_add_epi32(residual, _mm_srav_epi32(sum, r.shift));
+  r.x0[r.i] = _mm_cvtsi128_si32(sample);
+  r.x1[r.i] = _mm_extract_epi32(sample, 1);
+  for (std::size_t j = Order - 1; j > 0; --j) r.history[j] = r.history[j - 1];
+  r.history[0] = sample;
+  ++r.i;
+}
+
+// Sixteen samples, each after four steps of the block in `rounds`.
+template <std::size_t Order, unsigned Quarter = 0>
+__attribute__((target("avx2"), always_inline)) inline void pair_samples_beside(PairRun<Order>& r, Md5Rounds& rounds) {
+  rounds.steps<Quarter>();
+  pair_sample(r);
+  pair_sample(r);
+  if constexpr (Quarter + 1 < 16) pair_samples_beside<Order, Quarter + 1>(r, rounds);
+}
+
+template <std::size_t Order>
 __attribute__((target("avx2"))) void lpc_restore_two_order(const LpcChannel& a, const LpcChannel& b,
-                                                          std::ptrdiff_t start) {
+                                                          std::ptrdiff_t start, Md5Backlog& backlog) {
   const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(a.signal.size());
-  std::int32_t* const x0 = a.signal.data();
-  std::int32_t* const x1 = b.signal.data();
+  PairRun<Order> r;
+  r.x0 = a.signal.data();
+  r.x1 = b.signal.data();
   // residual[i] belongs to signal[i + order], for each channel's own order.
-  const std::int32_t* const r0 = a.residual.data();
-  const std::int32_t* const r1 = b.residual.data();
-  const auto skip0 = static_cast<std::ptrdiff_t>(a.qlp_coeff.size());
-  const auto skip1 = static_cast<std::ptrdiff_t>(b.qlp_coeff.size());
+  r.r0 = a.residual.data();
+  r.r1 = b.residual.data();
+  r.skip0 = static_cast<std::ptrdiff_t>(a.qlp_coeff.size());
+  r.skip1 = static_cast<std::ptrdiff_t>(b.qlp_coeff.size());
   const auto coefficient = [](const LpcChannel& channel, std::size_t j) {
     return j < channel.qlp_coeff.size() ? channel.qlp_coeff[j] : 0;  // a lower order: zero taps
   };
-  __m128i coeff[Order];
-  __m128i history[Order];  // history[0] is the newest sample
   for (std::size_t j = 0; j < Order; ++j) {
-    coeff[j] = _mm_setr_epi32(coefficient(a, j), coefficient(b, j), 0, 0);
+    r.coeff[j] = _mm_setr_epi32(coefficient(a, j), coefficient(b, j), 0, 0);
     const std::ptrdiff_t back = start - 1 - static_cast<std::ptrdiff_t>(j);
-    history[j] = _mm_setr_epi32(x0[back], x1[back], 0, 0);
+    r.history[j] = _mm_setr_epi32(r.x0[back], r.x1[back], 0, 0);
   }
-  const __m128i shift = _mm_setr_epi32(a.shift, b.shift, 0, 0);
-  __m128i rest = _mm_setzero_si128();
-  for (std::size_t j = 1; j < Order; ++j) rest = _mm_add_epi32(rest, _mm_mullo_epi32(coeff[j], history[j]));
-  for (std::ptrdiff_t i = start; i < n; ++i) {
-    const __m128i sum = _mm_add_epi32(rest, _mm_mullo_epi32(coeff[0], history[0]));
-    rest = _mm_setzero_si128();
-    for (std::size_t j = 1; j < Order; ++j) rest = _mm_add_epi32(rest, _mm_mullo_epi32(coeff[j], history[j - 1]));
-    const __m128i residual = _mm_insert_epi32(_mm_cvtsi32_si128(r0[i - skip0]), r1[i - skip1], 1);
-    const __m128i sample = _mm_add_epi32(residual, _mm_srav_epi32(sum, shift));
-    x0[i] = _mm_cvtsi128_si32(sample);
-    x1[i] = _mm_extract_epi32(sample, 1);
-    for (std::size_t j = Order - 1; j > 0; --j) history[j] = history[j - 1];
-    history[0] = sample;
+  r.shift = _mm_setr_epi32(a.shift, b.shift, 0, 0);
+  r.rest = _mm_setzero_si128();
+  for (std::size_t j = 1; j < Order; ++j) r.rest = _mm_add_epi32(r.rest, _mm_mullo_epi32(r.coeff[j], r.history[j]));
+  r.i = start;
+  while (backlog.blocks() != 0 && n - r.i >= 32) {
+    Md5Rounds rounds;
+    rounds.start(backlog.state(), backlog.block());
+    pair_samples_beside(r, rounds);
+    rounds.finish(backlog.state());
+    backlog.advance();
   }
+  while (r.i < n) pair_sample(r);
 }
 
 // The same with two 64-bit lanes: signed 32-bit samples and coefficients multiply to 64 bits
@@ -176,7 +219,7 @@ __attribute__((target("avx2"))) void lpc_restore_two_order(const LpcChannel& a, 
 // are the same as the arithmetic shift's.
 template <std::size_t Order>
 __attribute__((target("avx2"))) void lpc_restore_two_wide_order(const LpcChannel& a, const LpcChannel& b,
-                                                               std::ptrdiff_t start) {
+                                                               std::ptrdiff_t start, Md5Backlog& backlog) {
   const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(a.signal.size());
   std::int32_t* const x0 = a.signal.data();
   std::int32_t* const x1 = b.signal.data();
@@ -198,6 +241,7 @@ __attribute__((target("avx2"))) void lpc_restore_two_wide_order(const LpcChannel
   __m128i rest = _mm_setzero_si128();
   for (std::size_t j = 1; j < Order; ++j) rest = _mm_add_epi64(rest, _mm_mul_epi32(coeff[j], history[j]));
   for (std::ptrdiff_t i = start; i < n; ++i) {
+    if ((i & (kSamplesPerBacklogBlock - 1)) == 0) backlog.step();
     const __m128i sum = _mm_add_epi64(rest, _mm_mul_epi32(coeff[0], history[0]));
     rest = _mm_setzero_si128();
     for (std::size_t j = 1; j < Order; ++j) rest = _mm_add_epi64(rest, _mm_mul_epi32(coeff[j], history[j - 1]));
@@ -211,7 +255,7 @@ __attribute__((target("avx2"))) void lpc_restore_two_wide_order(const LpcChannel
   }
 }
 
-using LpcPairRoutine = void (*)(const LpcChannel&, const LpcChannel&, std::ptrdiff_t);
+using LpcPairRoutine = void (*)(const LpcChannel&, const LpcChannel&, std::ptrdiff_t, Md5Backlog&);
 
 // Beyond these the coefficients and the history no longer fit the registers and the pair is
 // slower than one channel after the other.
@@ -233,11 +277,13 @@ constexpr auto kWidePairRoutines = wide_pair_routines(std::make_index_sequence<k
 
 template <typename Sum>
 void restore_with(const std::array<LpcRoutine, kMaxOrder>& routines, std::span<const std::int32_t> residual,
-                  std::span<const std::int32_t> qlp_coeff, int shift, std::span<std::int32_t> signal) {
+                  std::span<const std::int32_t> qlp_coeff, int shift, std::span<std::int32_t> signal,
+                  Md5Backlog* backlog) {
   const std::size_t order = qlp_coeff.size();
   if (order == 0 || order > kMaxOrder) return lpc_restore_any_order<Sum>(residual, qlp_coeff, shift, signal);
+  Md5Backlog idle;
   routines[order - 1](residual.data(), static_cast<std::ptrdiff_t>(residual.size()), qlp_coeff.data(), shift,
-                      signal.data() + order);
+                      signal.data() + order, backlog != nullptr ? *backlog : idle);
 }
 }  // namespace
 
@@ -269,16 +315,16 @@ void fixed_restore(std::span<const std::int32_t> residual, unsigned order, std::
 }
 
 void lpc_restore(std::span<const std::int32_t> residual, std::span<const std::int32_t> qlp_coeff, int shift,
-                 std::span<std::int32_t> signal) {
-  restore_with<std::uint32_t>(kNarrowRoutines, residual, qlp_coeff, shift, signal);
+                 std::span<std::int32_t> signal, Md5Backlog* backlog) {
+  restore_with<std::uint32_t>(kNarrowRoutines, residual, qlp_coeff, shift, signal, backlog);
 }
 
 void lpc_restore_wide(std::span<const std::int32_t> residual, std::span<const std::int32_t> qlp_coeff, int shift,
-                      std::span<std::int32_t> signal) {
-  restore_with<std::uint64_t>(kWideRoutines, residual, qlp_coeff, shift, signal);
+                      std::span<std::int32_t> signal, Md5Backlog* backlog) {
+  restore_with<std::uint64_t>(kWideRoutines, residual, qlp_coeff, shift, signal, backlog);
 }
 
-bool lpc_restore_two(const LpcChannel& first, const LpcChannel& second, bool wide) {
+bool lpc_restore_two(const LpcChannel& first, const LpcChannel& second, bool wide, Md5Backlog* backlog) {
 #if defined(VELK_VECTOR_LPC_PAIRS)
   const std::size_t order0 = first.qlp_coeff.size();
   const std::size_t order1 = second.qlp_coeff.size();
@@ -302,12 +348,14 @@ bool lpc_restore_two(const LpcChannel& first, const LpcChannel& second, bool wid
       lpc_restore(head, channel->qlp_coeff, channel->shift, signal);
   }
   const LpcPairRoutine routine = wide ? kWidePairRoutines[order - 1] : kNarrowPairRoutines[order - 1];
-  routine(first, second, static_cast<std::ptrdiff_t>(order));
+  Md5Backlog idle;
+  routine(first, second, static_cast<std::ptrdiff_t>(order), backlog != nullptr ? *backlog : idle);
   return true;
 #else
   (void)first;
   (void)second;
   (void)wide;
+  (void)backlog;
   return false;
 #endif
 }
