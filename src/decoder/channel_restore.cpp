@@ -35,7 +35,7 @@ void StreamDecoderCore::restore_channels() {
     if (subframe.type == SubframeType::FIXED) {
       std::span<std::int32_t> signal(output_[channel].data(), n);
       std::copy_n(subframe.fixed.warmup.begin(), subframe.fixed.order, signal.begin());
-      fixed_restore(subframe.fixed.residual, subframe.fixed.order, signal);
+      fixed_restore(subframe.fixed.residual, subframe.fixed.order, signal, backlog_);
     } else if (is_lpc(channel)) {
       const bool wide = needs_wide_sums(subframe.lpc, subframe_bits_[channel]);
       const LpcChannel first = lpc_channel(channel);

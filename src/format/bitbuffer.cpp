@@ -663,34 +663,34 @@ template <unsigned Group>
   return true;
 }
 
-// Sixteen groups, each after four steps of the block in `rounds`; `going` turns false at the
-// first group that read_rice_group leaves, and the steps go on alone.
-template <unsigned Group, unsigned Quarter = 0>
-[[gnu::always_inline]] inline void read_rice_groups_beside(RiceRun& run, Md5Rounds& rounds, bool& going) {
-  rounds.steps<Quarter>();
-  if (going) going = read_rice_group<Group>(run);
-  if constexpr (Quarter + 1 < 16) read_rice_groups_beside<Group, Quarter + 1>(run, rounds, going);
-}
+// Groups beside the steps of the hash (md5_backlog_beside): one a call, a step a code, about
+// what each of the two loops, of the codes and of the samples, can hide of a frame's hash.
+// After the first group that read_rice_group leaves, the steps go on alone to the end of
+// their block.
+template <unsigned Group>
+struct RiceGroupsBeside {
+  RiceRun run;
+  bool going = true;
+  static constexpr std::size_t kCodesABlock = (64 + Group - 1) / Group * Group;
+  [[gnu::always_inline]] bool wants_block() const { return going && run.count - run.i >= kCodesABlock; }
+  [[gnu::always_inline]] void operator()() {
+    if (going) going = read_rice_group<Group>(run);
+  }
+};
 
 // Decodes groups while read_rice_group can, with the backlog's blocks between them while it
 // has any. Returns the number of codes decoded; `position` moves past them.
 template <unsigned Group>
-[[gnu::always_inline]] inline std::size_t read_rice_groups(const std::uint8_t* bytes, std::size_t& position, std::size_t end,
-                                    std::uint32_t* out, std::size_t count, unsigned parameter, Md5Backlog& backlog) {
-  RiceRun run{bytes, position, end, out, 0, count, parameter};
-  bool going = true;
-  while (going && backlog.blocks() != 0 && count - run.i >= 16 * Group) {
-    Md5Rounds rounds;
-    rounds.start(backlog.state(), backlog.block());
-    read_rice_groups_beside<Group>(run, rounds, going);
-    rounds.finish(backlog.state());
-    backlog.advance();
-  }
-  if (going)
-    while (read_rice_group<Group>(run)) {
+[[gnu::always_inline]] inline std::size_t read_rice_groups(const std::uint8_t* bytes, std::size_t& position,
+                                                           std::size_t end, std::uint32_t* out, std::size_t count,
+                                                           unsigned parameter, Md5Backlog& backlog) {
+  RiceGroupsBeside<Group> groups{{bytes, position, end, out, 0, count, parameter}};
+  md5_backlog_beside<Group>(backlog, groups);
+  if (groups.going)
+    while (read_rice_group<Group>(groups.run)) {
     }
-  position = run.at;
-  return run.i;
+  position = groups.run.at;
+  return groups.run.i;
 }
 
 }  // namespace

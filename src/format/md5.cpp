@@ -20,22 +20,7 @@ void transform_blocks(std::array<std::uint32_t, 4>& state, const std::uint8_t* b
   for (; count > 0; --count, blocks += 64) {
     Md5Rounds rounds;
     rounds.start(held, blocks);
-    rounds.steps<0>();
-    rounds.steps<1>();
-    rounds.steps<2>();
-    rounds.steps<3>();
-    rounds.steps<4>();
-    rounds.steps<5>();
-    rounds.steps<6>();
-    rounds.steps<7>();
-    rounds.steps<8>();
-    rounds.steps<9>();
-    rounds.steps<10>();
-    rounds.steps<11>();
-    rounds.steps<12>();
-    rounds.steps<13>();
-    rounds.steps<14>();
-    rounds.steps<15>();
+    rounds.steps<0, 64>();
     rounds.finish(held);
   }
   state = held;
@@ -140,11 +125,6 @@ void md5_pack_samples(std::span<const std::int32_t* const> channels, std::size_t
     case 3: pack_samples<3>(channels, samples, out); break;
     default: pack_samples<4>(channels, samples, out); break;
   }
-}
-
-void Md5Backlog::take_block() {
-  transform_blocks(context_->state, next_, 1);
-  advance();
 }
 
 void md5_drain(Md5Backlog& backlog) {

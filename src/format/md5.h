@@ -45,18 +45,13 @@ void md5_pack_samples(std::span<const std::int32_t* const> channels, std::size_t
 
 // A signature's bytes that wait to be hashed while the caller does other work. Hashing is a
 // chain of dependent steps that leaves most of the processor idle; a decoder's loops are
-// chains of their own. Taking one 64-byte block now and then from inside such a loop lets
-// the processor run both chains side by side, so that the hash costs little more than the
-// loop alone. The bytes stay the caller's (md5_defer's) and must outlive the backlog's use.
+// chains of their own. Hashing the waiting blocks a few steps at a time between the pieces of
+// such a loop (md5_block.h) lets the processor run both chains side by side, so that the hash
+// costs little more than the loop alone. The bytes stay the caller's (md5_defer's).
 class Md5Backlog {
  public:
-  // Hashes the next waiting block, if there is one.
-  void step() {
-    if (blocks_ != 0) take_block();
-  }
-  std::size_t blocks() const { return blocks_; }
-  // For loops that hash the next block themselves (see Md5Rounds): the block, the state it
-  // goes into, and advance() once it is in.
+  std::size_t blocks() const { return blocks_; }  // whole blocks waiting
+  // The next block, the state it goes into, and advance() once it is in.
   const std::uint8_t* block() const { return next_; }
   std::array<std::uint32_t, 4>& state() { return context_->state; }
   void advance() {
@@ -68,7 +63,6 @@ class Md5Backlog {
  private:
   friend void md5_defer(Md5Context&, Md5Backlog&, std::span<const std::uint8_t>);
   friend void md5_drain(Md5Backlog&);
-  void take_block();
 
   Md5Context* context_ = nullptr;
   const std::uint8_t* next_ = nullptr;  // the next whole block

@@ -12,11 +12,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "format/md5.h"
+
 namespace velk {
 
 class Md5Rounds {
  public:
-  // Takes the state and a block; then steps<0>() to steps<15>() in turn; then finish().
+  // Takes the state and a block; then the 64 steps in order, in runs of any length
+  // (steps<First, Count>()); then finish().
   [[gnu::always_inline]] void start(const std::array<std::uint32_t, 4>& state, const std::uint8_t* block) {
     v_ = state;
     if constexpr (std::endian::native == std::endian::little) {
@@ -29,13 +32,13 @@ class Md5Rounds {
     }
   }
 
-  // Steps 4 * Quarter to 4 * Quarter + 3.
-  template <unsigned Quarter>
+  // Steps First to First + Count - 1.
+  template <unsigned First, unsigned Count>
   [[gnu::always_inline]] void steps() {
-    step<4 * Quarter>();
-    step<4 * Quarter + 1>();
-    step<4 * Quarter + 2>();
-    step<4 * Quarter + 3>();
+    if constexpr (Count > 0) {
+      step<First>();
+      steps<First + 1, Count - 1>();
+    }
   }
 
   [[gnu::always_inline]] void finish(std::array<std::uint32_t, 4>& state) const {
@@ -93,5 +96,29 @@ class Md5Rounds {
   std::array<std::uint32_t, 4> v_;
   std::uint32_t x_[16];
 };
+
+// The whole block with work() after every Steps steps (and after the last ones). The work is
+// an object of the caller's, a local whose members the compiler can keep in registers; a
+// lambda that captures the loop's arrays by reference would keep them in memory.
+template <unsigned Steps, unsigned First = 0, typename Work>
+[[gnu::always_inline]] inline void md5_steps_beside(Md5Rounds& rounds, Work& work) {
+  constexpr unsigned count = First + Steps < 64 ? Steps : 64 - First;
+  rounds.steps<First, count>();
+  work();
+  if constexpr (First + count < 64) md5_steps_beside<Steps, First + count>(rounds, work);
+}
+
+// While the backlog has blocks and work.wants_block() holds, hashes the next block with
+// work() after every Steps steps of it: 64 / Steps calls a block, rounded up.
+template <unsigned Steps, typename Work>
+[[gnu::always_inline]] inline void md5_backlog_beside(Md5Backlog& backlog, Work& work) {
+  while (backlog.blocks() != 0 && work.wants_block()) {
+    Md5Rounds rounds;
+    rounds.start(backlog.state(), backlog.block());
+    md5_steps_beside<Steps>(rounds, work);
+    rounds.finish(backlog.state());
+    backlog.advance();
+  }
+}
 
 }  // namespace velk

@@ -16,7 +16,8 @@ class Md5Backlog;
 // With a backlog, each routine hashes a block of it every few samples (see Md5Backlog).
 
 // order 0 to 4.
-void fixed_restore(std::span<const std::int32_t> residual, unsigned order, std::span<std::int32_t> signal);
+void fixed_restore(std::span<const std::int32_t> residual, unsigned order, std::span<std::int32_t> signal,
+                   Md5Backlog* backlog = nullptr);
 
 // qlp_coeff.size() is the order (1 to 32); shift 0 to 15. The sum is 32-bit.
 void lpc_restore(std::span<const std::int32_t> residual, std::span<const std::int32_t> qlp_coeff, int shift,

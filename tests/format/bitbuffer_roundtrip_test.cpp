@@ -10,6 +10,7 @@
 #include "format/bitbuffer_support.h"
 #include "format/bitbuffer.h"
 #include "format/crc.h"
+#include "support/test_backlog.h"
 
 namespace velk {
 namespace {
@@ -201,10 +202,14 @@ TEST(BitBufferRoundTrip, RiceBlockEqualsSingleReads) {
       std::uint32_t head;
       ASSERT_TRUE(block_reader.read_bits(head, 3));
       ASSERT_TRUE(single_reader.read_bits(head, 3));
+      // A signature backlog beside the codes where everything is held at once: the same codes,
+      // and its blocks hashed right.
+      test::TestBacklog side(20000, parameter, 5);
+      Md5Backlog* backlog = chunks.size() == 1 ? side.backlog() : nullptr;
       std::vector<std::int32_t> decoded(values.size(), 0);
       for (std::size_t done = 0; done < values.size();) {
         const std::size_t n = std::min<std::size_t>(values.size() - done, rng() % 300);
-        ASSERT_TRUE(block_reader.read_rice_block(std::span(decoded).subspan(done, n), parameter));
+        ASSERT_TRUE(block_reader.read_rice_block(std::span(decoded).subspan(done, n), parameter, backlog));
         for (std::size_t i = done; i < done + n; ++i) {
           std::int32_t single;
           ASSERT_TRUE(single_reader.read_rice(single, parameter));
@@ -215,6 +220,12 @@ TEST(BitBufferRoundTrip, RiceBlockEqualsSingleReads) {
         ASSERT_EQ(block_reader.consumed_bits(), single_reader.consumed_bits());
       }
       EXPECT_EQ(decoded, values) << "k " << parameter;
+      // A block for about every 64 codes decoded in whole groups, which takes a few hundred
+      // codes at a time.
+      if (backlog != nullptr) {
+        EXPECT_GT(side.taken(), values.size() / 64 / 2) << "k " << parameter;
+      }
+      EXPECT_TRUE(side.digest_right());
       std::uint32_t tail;
       ASSERT_TRUE(block_reader.read_bits(tail, 1));
       EXPECT_EQ(tail, 1u);
