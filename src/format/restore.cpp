@@ -41,7 +41,8 @@ inline std::uint32_t assoc_barrier(std::uint32_t v) {
 // A loop of samples beside the steps of the hash (md5_backlog_beside), Routine's sample(i)
 // for i from 0 to n - 1: a step before each sample while the backlog has blocks (four steps,
 // then four samples), about what the loop can hide of a frame's hash beside the loop of the
-// codes.
+// codes. Not where Routine::kBeside is false: the orders whose history is read from memory
+// gain nothing from it, or lose.
 template <typename Routine>
 struct SamplesBeside {
   Routine routine;
@@ -56,7 +57,7 @@ struct SamplesBeside {
     i += 4;
   }
   [[gnu::always_inline]] void run(Md5Backlog& backlog) {
-    md5_backlog_beside<4>(backlog, *this);
+    if constexpr (Routine::kBeside) md5_backlog_beside<4>(backlog, *this);
     for (; i < n; ++i) routine.sample(i);
   }
 };
@@ -72,6 +73,7 @@ template <typename Routine>
 // too (history[0] the newest sample).
 template <std::size_t Order, bool InRegisters = (Order <= kRegisterHistory)>
 struct NarrowOrder {
+  static constexpr bool kBeside = InRegisters;
   std::array<std::uint32_t, Order> coeff;
   std::array<std::uint32_t, InRegisters ? Order : 1> history;
   const std::int32_t* residual;
@@ -102,6 +104,7 @@ struct NarrowOrder {
 // Products of 32-bit values cannot overflow 64 bits; their sum wraps as unsigned.
 template <std::size_t Order, bool InRegisters = (Order <= kRegisterHistory)>
 struct WideOrder {
+  static constexpr bool kBeside = InRegisters;
   std::array<std::int64_t, Order> coeff;
   std::array<std::int64_t, InRegisters ? Order : 1> history;
   const std::int32_t* residual;
@@ -128,6 +131,7 @@ struct WideOrder {
 
 template <unsigned Order>
 struct FixedOrder {
+  static constexpr bool kBeside = true;
   const std::int32_t* residual;
   std::int32_t* data;
 

@@ -65,10 +65,8 @@ TEST(Restore, LpcOfEveryOrderMatchesTheDefinition) {
                 << "order " << order << " wide " << wide << " shift " << shift << " full " << full_range
                 << " backlog " << (backlog != nullptr);
           }
-          // Orders of the format take a block for every 64 samples.
-          if (order >= 1 && order <= 32) {
-            EXPECT_EQ(side.taken(), 4u);
-          }
+          // Orders of the format up to 16 take a block for every 64 samples.
+          EXPECT_EQ(side.taken(), order >= 1 && order <= 16 ? 4u : 0u) << order;
           EXPECT_TRUE(side.digest_right());
         }
       }
