@@ -345,7 +345,8 @@ TEST(BitBufferRoundTrip, RiceBlockWriterEqualsSingleWrites) {
 }
 
 // The block writer of fixed-width fields keeps them in a register, two at a time up to 28
-// bits; it must give the single writer's bits from any starting bit, at every width.
+// bits; it must give the single writer's bits from any starting bit, at every width, and the
+// block reader must give the values back.
 TEST(BitBufferRoundTrip, SignedBlockWriterEqualsSingleWrites) {
   std::mt19937_64 rng(12);
   for (unsigned bits = 0; bits <= 32; ++bits) {
@@ -374,6 +375,21 @@ TEST(BitBufferRoundTrip, SignedBlockWriterEqualsSingleWrites) {
         ASSERT_TRUE(single.pad_to_byte_boundary());
         ASSERT_TRUE(block.pad_to_byte_boundary());
         ASSERT_EQ(bytes_of(block), bytes_of(single)) << "bits " << bits << " offset " << offset << " count " << count;
+        // Read back as a block, a few bytes at a time or all at once: the values, the position
+        // and the CRC of single reads.
+        BitBuffer reader;
+        ASSERT_TRUE(reader.init());
+        feed(reader, bytes_of(block), count == 333 ? kFewBytes : std::vector<std::size_t>{1 << 20});
+        std::uint32_t head;
+        ASSERT_TRUE(reader.read_bits(head, offset));
+        std::vector<std::int32_t> decoded(count, 0x5A5A5A5A);
+        ASSERT_TRUE(reader.read_signed_block(decoded, bits));
+        ASSERT_EQ(decoded, values) << "bits " << bits << " offset " << offset << " count " << count;
+        std::uint32_t tail;
+        ASSERT_TRUE(reader.read_bits(tail, 2));
+        EXPECT_EQ(tail, 3u);
+        ASSERT_TRUE(reader.skip_bits(reader.bits_to_byte_boundary() % 8));
+        EXPECT_EQ(reader.current_read_crc16(), crc16(bytes_of(block)));
       }
     }
   }
@@ -382,6 +398,8 @@ TEST(BitBufferRoundTrip, SignedBlockWriterEqualsSingleWrites) {
   const std::int32_t one[] = {1};
   EXPECT_FALSE(refused.write_signed_block(one, 33));
   EXPECT_EQ(refused.total_bits(), 0u);
+  std::int32_t out[1];
+  EXPECT_FALSE(refused.read_signed_block(out, 33));
 }
 
 TEST(BitBufferRoundTrip, RiceExtremes) {
