@@ -68,11 +68,11 @@ template <typename Routine>
   samples.run(backlog);
 }
 
-// One routine per order: with the order known at compile time the sum is unrolled and the
-// coefficients stay in registers. Up to kRegisterHistory the last samples stay in registers
-// too (history[0] the newest sample).
+// The sample of one order with 32-bit sums; the history (history[0] the newest sample) only
+// where it is kept in registers.
 template <std::size_t Order, bool InRegisters = (Order <= kRegisterHistory)>
 struct NarrowOrder {
+  static constexpr bool kInRegisters = InRegisters;
   static constexpr bool kBeside = InRegisters;
   std::array<std::uint32_t, Order> coeff;
   std::array<std::uint32_t, InRegisters ? Order : 1> history;
@@ -101,9 +101,11 @@ struct NarrowOrder {
   }
 };
 
-// Products of 32-bit values cannot overflow 64 bits; their sum wraps as unsigned.
+// The same with 64-bit sums: products of 32-bit values cannot overflow 64 bits; their sum
+// wraps as unsigned.
 template <std::size_t Order, bool InRegisters = (Order <= kRegisterHistory)>
 struct WideOrder {
+  static constexpr bool kInRegisters = InRegisters;
   static constexpr bool kBeside = InRegisters;
   std::array<std::int64_t, Order> coeff;
   std::array<std::int64_t, InRegisters ? Order : 1> history;
@@ -148,9 +150,12 @@ template <typename Routine>
 void lpc_restore_order(const std::int32_t* residual, std::ptrdiff_t n, const std::int32_t* qlp_coeff, int shift,
                        std::int32_t* data, Md5Backlog& backlog) {
   Routine routine;
-  for (std::size_t j = 0; j < routine.coeff.size(); ++j) routine.coeff[j] = qlp_coeff[j];
-  if (routine.history.size() == routine.coeff.size())
-    for (std::size_t j = 0; j < routine.history.size(); ++j) routine.history[j] = data[-static_cast<std::ptrdiff_t>(j) - 1];
+  using Value = typename decltype(routine.coeff)::value_type;
+  for (std::size_t j = 0; j < routine.coeff.size(); ++j) routine.coeff[j] = static_cast<Value>(qlp_coeff[j]);
+  if constexpr (Routine::kInRegisters) {
+    for (std::size_t j = 0; j < routine.history.size(); ++j)
+      routine.history[j] = static_cast<Value>(data[-static_cast<std::ptrdiff_t>(j) - 1]);
+  }
   routine.residual = residual;
   routine.data = data;
   routine.shift = shift;
