@@ -675,9 +675,10 @@ template <unsigned Group, bool Beside>
     // does not fit.
     const auto zeros = static_cast<unsigned>(std::countl_zero(cache));
     const std::uint64_t from_stop = cache << (zeros & 63);
-    // The stop bit and the low bits, then the zeros counted above it: (zeros << k) | low.
+    // The stop bit and the low bits, then the zeros counted above it: (zeros << k) | low with
+    // the stop bit added, which read_rice_block takes off every code at the end.
     const auto stop_and_low = static_cast<std::uint32_t>(from_stop >> stop_shift);
-    out[g] = stop_and_low + ((zeros - 1) << parameter);
+    out[g] = stop_and_low + (zeros << parameter);
     if constexpr (Beside)
       cache = from_stop << code_tail;
     else
@@ -748,7 +749,8 @@ VELK_VECTOR_CLONES bool BitBuffer::read_rice_block(std::span<std::int32_t> value
   if (parameter > 31) return false;
   Md5Backlog idle;
   Md5Backlog& side = backlog != nullptr ? *backlog : idle;
-  // Every path stores the folded value; one pass at the end unfolds them all.
+  // Every path stores the folded value plus the stop bit (modulo 2^32); one pass at the end
+  // takes it off and unfolds them all.
   auto* out = reinterpret_cast<std::uint32_t*>(values.data());
   const std::size_t count = values.size();
   const std::uint32_t stop_bit = 1u << parameter;
@@ -772,7 +774,7 @@ VELK_VECTOR_CLONES bool BitBuffer::read_rice_block(std::span<std::int32_t> value
         const auto zeros = static_cast<unsigned>(std::countl_zero(cache | 1));
         const unsigned length = zeros + 1 + parameter;
         if (length > cached) break;
-        out[i++] = (zeros << parameter) | (static_cast<std::uint32_t>(cache >> (64 - length)) ^ stop_bit);
+        out[i++] = (zeros << parameter) + static_cast<std::uint32_t>(cache >> (64 - length));
         cache <<= length;
         cached -= length;
         position += length;
@@ -786,9 +788,9 @@ VELK_VECTOR_CLONES bool BitBuffer::read_rice_block(std::span<std::int32_t> value
     // refill only when it is used up.
     std::uint32_t msbs, lsbs;
     if (!read_unary(msbs) || !read_bits_streaming(lsbs, parameter)) return false;
-    out[i++] = (msbs << parameter) | lsbs;
+    out[i++] = ((msbs << parameter) | lsbs) + stop_bit;
   }
-  for (std::size_t k = 0; k < count; ++k) values[k] = unfold_signed(out[k]);
+  for (std::size_t k = 0; k < count; ++k) values[k] = unfold_signed(out[k] - stop_bit);
   return true;
 }
 
