@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string>
@@ -98,14 +99,38 @@ std::vector<std::unique_ptr<velk::StreamMetadata>> blocks_of(velk::MetadataChain
   return blocks;
 }
 
+// What a listing writes, as text.
+template <typename Listing>
+std::string written(Listing listing) {
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&data, &size);
+  require(out != nullptr);
+  listing(out);
+  std::fclose(out);
+  std::string text(data, size);
+  std::free(data);
+  return text;
+}
+
+// The plain listings reach a terminal: no control character but their own line ends.
+bool no_controls(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) return false;
+  }
+  return true;
+}
+
 // velk-tag's listing path over whatever the chain holds.
 void list(velk::MetadataChain& chain) {
   const velk::tag::BlockList blocks = velk::tag::blocks_of(chain);
   require(!blocks.empty());
   (void)velk::tag::metadata_shape_problem(blocks);
-  (void)velk::tag::tags_listing(blocks, "file:");
-  require(!velk::tag::blocks_listing(blocks).empty());
-  const std::string json = velk::tag::json_listing("file", blocks);
+  require(no_controls(written([&](std::FILE* out) { velk::tag::list_tags(out, blocks, "file:"); })));
+  const std::string text = written([&](std::FILE* out) { velk::tag::list_blocks(out, blocks); });
+  require(!text.empty() && no_controls(text));
+  const std::string json = written([&](std::FILE* out) { velk::tag::list_json(out, "file", blocks); });
   require(!json.empty() && json.back() == '\n' && json.find('\n') == json.size() - 1);
   const nlohmann::json document = nlohmann::json::parse(json, nullptr, false);
   require(!document.is_discarded() && document.at("blocks").size() == blocks.size());

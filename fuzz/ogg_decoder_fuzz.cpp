@@ -97,6 +97,9 @@ void decode_everything(std::span<const std::uint8_t> bytes, std::optional<std::i
   require(init(decoder, input, serial_number));
   if (decoder.decode_metadata()) (void)decoder.decode_all();  // arbitrary bytes: failing is one outcome
   require(decoder.get_state_string()[0] != '\0');
+  // What lies beyond the stream is read to the end of the input and counted within it.
+  velk::UnreadInput unread;
+  if (decoder.get_unread_input(unread)) require(unread.bytes <= bytes.size());
 }
 
 void decode_in_steps(std::span<const std::uint8_t> bytes) {

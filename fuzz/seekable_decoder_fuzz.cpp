@@ -139,6 +139,8 @@ void run(std::span<const std::uint8_t> bytes) {
     sink += delivered.sum;
   }
   if (switches & 16) (void)decoder.decode_all();  // arbitrary bytes: failing is one outcome
+  velk::UnreadInput unread;
+  if (decoder.get_unread_input(unread)) require(unread.bytes <= bytes.size());
   (void)decoder.finish();  // arbitrary bytes: failing is one outcome
 }
 

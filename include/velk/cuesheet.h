@@ -5,8 +5,8 @@
 // separated by blanks. CATALOG, FLAGS, INDEX, ISRC, TRACK and REM mean something; every other
 // line, FILE included, is skipped. The remarks "REM VELK__lead-in SAMPLES" and
 // "REM VELK__lead-out NUMBER SAMPLES" carry what the other commands cannot. INDEX offsets are
-// MM:SS:FF in CD time (75 frames of 588 samples a second, whatever the stream's sample rate)
-// or, outside CD-DA mode, also plain sample numbers.
+// MM:SS:FF (75 frames a second, of 588 samples at 44100 Hz; at other rates a frame starts at
+// the sample 1/75 s falls on, rounded down) or, outside CD-DA mode, also plain sample numbers.
 //
 // CD-DA mode (for 1 or 2 channels of 16-bit audio at 44100 Hz) adds the rules of a real disc:
 // sequential track numbers 1 to 99, index numbers up to 99, offsets that only increase, a
@@ -69,11 +69,20 @@ struct CueSheetParseResult {
 // The text of a line ends at its first NUL byte, if any. A track holds at most 255 index
 // points and the block at most 255 tracks, the lead-out included; track numbers, the
 // lead-out's too, are 8 bits, so a number above 255 is refused.
-[[nodiscard]] CueSheetParseResult parse_cue_sheet(std::string_view text, bool cd_da, std::uint64_t lead_out_offset);
+// `sample_rate` is the stream's, for the MM:SS:FF offsets (CD-DA mode is always 44100 Hz).
+[[nodiscard]] CueSheetParseResult parse_cue_sheet(std::string_view text, bool cd_da, std::uint64_t lead_out_offset,
+                                                  std::uint32_t sample_rate = kCdSampleRate);
 
 // The same, reading the text from an open file; a read error gives "read error". Reading
 // stops at the first problem, so an endless input ends at its first over-long line.
-[[nodiscard]] CueSheetParseResult parse_cue_sheet(std::FILE* input, bool cd_da, std::uint64_t lead_out_offset);
+[[nodiscard]] CueSheetParseResult parse_cue_sheet(std::FILE* input, bool cd_da, std::uint64_t lead_out_offset,
+                                                  std::uint32_t sample_rate = kCdSampleRate);
+
+// True when the block parse_cue_sheet makes of `text` keeps all that the text says: it holds
+// only CATALOG, ISRC, TRACK, INDEX and FILE lines (the file is named anew when the sheet is
+// written), FLAGS of PRE alone, the two VELK__ remarks and blank lines. A sheet's TITLE,
+// PERFORMER and SONGWRITER lines, other remarks and other flags have no place in the block.
+[[nodiscard]] bool cue_sheet_block_holds_text(std::string_view text);
 
 // ---- Writing ------------------------------------------------------------------------------
 

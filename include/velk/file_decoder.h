@@ -24,6 +24,7 @@
 #include "velk/format.h"
 #include "velk/seekable_stream_decoder.h"
 #include "velk/stream_decoder.h"
+#include "velk/unread_input.h"
 
 namespace velk {
 
@@ -102,6 +103,9 @@ class FileDecoder {
   unsigned get_sample_rate() const { return seekable().get_sample_rate(); }
   unsigned get_blocksize() const { return seekable().get_blocksize(); }
   bool get_stream_position(std::uint64_t& offset) const { return seekable().get_stream_position(offset); }
+  // At END_OF_FILE: what the input holds after the stream's last frame (see
+  // SeekableStreamDecoder::get_unread_input; the rest of a pipe is read to its end).
+  [[nodiscard]] bool get_unread_input(UnreadInput& unread) { return seekable().get_unread_input(unread); }
   // True when the last finish() could not close the input file (kept until the next init).
   bool get_close_failed() const { return close_failed_; }
   // After init: whether seek_to_sample() can work on the input (a regular file, named or

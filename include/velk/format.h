@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -95,6 +96,17 @@ inline constexpr unsigned kCueSheetIndexNumberBits = 8;
 inline constexpr unsigned kCueSheetIndexReservedBits = 24;
 inline constexpr unsigned kCueSheetLeadOutTrackNumber = 170;
 
+inline constexpr unsigned kPictureTypeBits = 32;
+inline constexpr unsigned kPictureMimeTypeLengthBits = 32;
+inline constexpr unsigned kPictureDescriptionLengthBits = 32;
+inline constexpr unsigned kPictureWidthBits = 32;
+inline constexpr unsigned kPictureHeightBits = 32;
+inline constexpr unsigned kPictureDepthBits = 32;
+inline constexpr unsigned kPictureColorsBits = 32;
+inline constexpr unsigned kPictureDataLengthBits = 32;
+inline constexpr unsigned kPictureFixedLength = 32;  // bytes of the fields besides the three texts
+inline constexpr const char* kPictureUrlMimeType = "-->";  // the data is a URL, not an image
+
 inline constexpr unsigned kFrameHeaderSync = 0x3FFE;
 inline constexpr unsigned kFrameHeaderSyncBits = 14;
 inline constexpr unsigned kFrameHeaderReservedBits = 2;
@@ -130,10 +142,42 @@ enum class MetadataType : std::uint32_t {
   SEEKTABLE = 3,
   VORBIS_COMMENT = 4,
   CUESHEET = 5,
-  // 6 to 126 are carried as opaque bytes; a MetadataType may hold any of them.
+  PICTURE = 6,
+  // 7 to 126 are carried as opaque bytes; a MetadataType may hold any of them.
 };
-inline constexpr std::array<const char*, 6> MetadataTypeString = {
-    "STREAMINFO", "PADDING", "APPLICATION", "SEEKTABLE", "VORBIS_COMMENT", "CUESHEET"};
+inline constexpr std::array<const char*, 7> MetadataTypeString = {
+    "STREAMINFO", "PADDING", "APPLICATION", "SEEKTABLE", "VORBIS_COMMENT", "CUESHEET", "PICTURE"};
+
+// What a PICTURE shows.
+enum class PictureType : std::uint32_t {
+  OTHER = 0,
+  FILE_ICON_STANDARD = 1,  // 32x32 pixels, PNG only
+  FILE_ICON = 2,
+  FRONT_COVER = 3,
+  BACK_COVER = 4,
+  LEAFLET_PAGE = 5,
+  MEDIA = 6,
+  LEAD_ARTIST = 7,
+  ARTIST = 8,
+  CONDUCTOR = 9,
+  BAND = 10,
+  COMPOSER = 11,
+  LYRICIST = 12,
+  RECORDING_LOCATION = 13,
+  DURING_RECORDING = 14,
+  DURING_PERFORMANCE = 15,
+  VIDEO_SCREEN_CAPTURE = 16,
+  FISH = 17,
+  ILLUSTRATION = 18,
+  BAND_LOGOTYPE = 19,
+  PUBLISHER_LOGOTYPE = 20,
+};
+inline constexpr std::array<const char*, 21> PictureTypeString = {
+    "Other", "32x32 pixels file icon (PNG only)", "Other file icon", "Cover (front)", "Cover (back)",
+    "Leaflet page", "Media (e.g. label side of CD)", "Lead artist/lead performer/soloist", "Artist/performer",
+    "Conductor", "Band/Orchestra", "Composer", "Lyricist/text writer", "Recording Location", "During recording",
+    "During performance", "Movie/video screen capture", "A bright coloured fish", "Illustration",
+    "Band/artist logotype", "Publisher/Studio logotype"};
 
 enum class EntropyCodingMethodType : std::uint32_t { PARTITIONED_RICE = 0 };
 inline constexpr std::array<const char*, 1> EntropyCodingMethodTypeString = {"PARTITIONED_RICE"};
@@ -246,14 +290,28 @@ struct CueSheet {
   bool operator==(const CueSheet&) const = default;
 };
 
-// Contents of a block of a type this system does not interpret (6 to 126).
+// A picture: cover art and the like. The MIME type is printable ASCII ("-->": the data is a
+// URL); the description is UTF-8.
+struct Picture {
+  PictureType type = PictureType::OTHER;
+  std::string mime_type;
+  std::string description;
+  std::uint32_t width = 0;   // pixels
+  std::uint32_t height = 0;  // pixels
+  std::uint32_t depth = 0;   // bits per pixel
+  std::uint32_t colors = 0;  // of an indexed picture; 0 otherwise
+  std::vector<std::uint8_t> data;
+  bool operator==(const Picture&) const = default;
+};
+
+// Contents of a block of a type this system does not interpret (7 to 126).
 struct UnknownBlock {
   std::vector<std::uint8_t> data;  // length bytes
   bool operator==(const UnknownBlock&) const = default;
 };
 
 using MetadataContents =
-    std::variant<StreamInfo, Padding, Application, SeekTable, VorbisComment, CueSheet, UnknownBlock>;
+    std::variant<StreamInfo, Padding, Application, SeekTable, VorbisComment, CueSheet, Picture, UnknownBlock>;
 
 // One metadata block.
 struct StreamMetadata {
@@ -354,7 +412,8 @@ std::uint32_t sort_seek_points(SeekTable& table);
 // True if every byte of the name (up to a NUL, if it holds one) is allowed in a field name.
 [[nodiscard]] bool legal_comment_name(std::string_view name);
 
-// True if the bytes are well-formed UTF-8 of the accepted subset (sequences of 1 to 3 bytes).
+// True if the bytes are well-formed UTF-8 (sequences of 1 to 4 bytes; overlong forms and
+// surrogates, which stored files may hold, pass).
 [[nodiscard]] bool legal_comment_value(std::span<const std::uint8_t> value);
 // The same for a NUL-terminated text.
 [[nodiscard]] bool legal_comment_value(const char* nul_terminated);
@@ -365,6 +424,19 @@ std::uint32_t sort_seek_points(SeekTable& table);
 // True if the cue sheet is legal (with the CD-DA rules when cd_da); otherwise, when violation
 // is given, it receives the text of the first rule broken.
 [[nodiscard]] bool legal_cue_sheet(const CueSheet& cue_sheet, bool cd_da, const char** violation = nullptr);
+
+// The contents length of a picture block: its three texts and the fixed fields; more than a
+// block can hold when it does not fit the 24-bit length field.
+[[nodiscard]] std::uint64_t picture_length(const Picture& picture);
+
+// True if the picture may be stored: a known type, a printable MIME type, a UTF-8 description,
+// and contents that fit one block; otherwise, when violation is given, it receives the text of
+// the first rule broken.
+[[nodiscard]] bool legal_picture(const Picture& picture, const char** violation = nullptr);
+
+// True if a stream's pictures may stand together: at most one of type 1 (which must be a
+// 32x32 PNG) and at most one of type 2.
+[[nodiscard]] bool legal_picture_set(std::span<const Picture* const> pictures, const char** violation = nullptr);
 
 // Largest Rice partition order that divides the block evenly, at most 15 (block_size > 0).
 std::uint32_t partition_order_limit_from_block_size(std::uint32_t block_size);

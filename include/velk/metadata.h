@@ -59,6 +59,15 @@ void block_delete_contents(StreamMetadata& block);
 // Sorts and removes duplicates (freed slots become placeholders at the end); compact drops them.
 [[nodiscard]] bool seek_table_sort(StreamMetadata& block, bool compact);
 
+// ---- Pictures -----------------------------------------------------------------------------
+
+// Each sets one field of a PICTURE block and its length; false (the block as it was) for
+// another type, a MIME type that is not printable ASCII, a description that is not UTF-8,
+// contents that would pass what a block can hold, or memory running out.
+[[nodiscard]] bool picture_set_mime_type(StreamMetadata& block, std::string_view mime_type);
+[[nodiscard]] bool picture_set_description(StreamMetadata& block, std::string_view description);
+[[nodiscard]] bool picture_set_data(StreamMetadata& block, std::span<const std::uint8_t> data);
+
 // ---- Vorbis comments ----------------------------------------------------------------------
 
 // The vendor string must be well-formed UTF-8; an empty entry empties it.

@@ -1,14 +1,31 @@
 // MetadataChain: every metadata block of a VELK file, read into a list, edited in memory
 // through a MetadataIterator and written back without touching the audio: in place when the
-// blocks take as many bytes as before, otherwise by copying the whole file through a temporary
-// file beside it, named after it with ".metadata_edit" appended. PADDING serves as slack: with
-// use_padding, the last PADDING block grows or shrinks (or one is appended) so that most edits
-// can be written in place.
+// blocks take as many bytes as before and the bytes that change lie within one aligned 4 KiB
+// page, otherwise by copying the whole file through a temporary file beside it. PADDING serves
+// as slack: with use_padding, the last PADDING block grows or shrinks (or one is appended) so
+// that the blocks keep their length.
 //
-// A whole-file rewrite never loses the file: the temporary file is created exclusively (mode
-// 0600, never through an existing file or link), written, synced and closed with every step
-// checked, given the file's permission bits and only then renamed over it in one step. On any
-// failure the temporary file is removed and the file is as it was.
+// No kill, and no failed write, leaves the file half edited: an in-place write is one write
+// call of at most a page, which the system carries out whole or not at all, so the file holds
+// either the old metadata or the new. A whole-file rewrite never loses the file: the temporary
+// file ("<name>.metadata_edit-XXXXXX", the name cut to 200 bytes) is created exclusively under
+// a name of its own (mode 0600, never through an existing file or link, and never in the way
+// of a later edit when a killed one leaves it), written, synced and closed with every step
+// checked, given the file's owner, extended attributes and permission bits, and only then
+// renamed over it in one step. A file the rewrite cannot give them to is left as it was
+// (ATTRIBUTES_NOT_KEPT); so is a file with more than one name (MULTIPLE_LINKS), which a new
+// file in its place would split from its other names. On any failure the temporary file is
+// removed and the file is as it was.
+//
+// Editors of one file take turns: a chain read by name holds an exclusive advisory lock
+// (flock) on the file from the read to the end of the next write (a later write takes it
+// again), or until the chain is read again, cleared or destroyed; a rewrite hands the lock over
+// to the new file. A read waits for another editor's lock and fails with FILE_LOCKED when it
+// is not given within two seconds; a file the caller may not write is read under the lock and
+// let go at once. Before every write the chain checks that the name still
+// names the file it read, with the same size and modification and status change times; if
+// not (a program that takes no lock changed it), nothing is written and the status is
+// FILE_CHANGED. A chain read through callbacks takes no lock: the client holds the stream.
 //
 // The chain reads only what is there: every length and count inside a block must agree with
 // the block's own length and with the bytes of the file, or the read fails with BAD_METADATA;
@@ -50,8 +67,13 @@ enum class MetadataChainStatus : unsigned {
   INVALID_CALLBACKS = 13,
   READ_WRITE_MISMATCH = 14,
   WRONG_WRITE_CALL = 15,
+  METADATA_TOO_LARGE = 16,   // beyond kMaxChainBytes or kMaxChainBlocks
+  FILE_CHANGED = 17,         // the file changed since it was read; nothing was written
+  FILE_LOCKED = 18,          // another editor held the file's lock too long
+  MULTIPLE_LINKS = 19,       // a rewrite would split the file from its other names: refused
+  ATTRIBUTES_NOT_KEPT = 20,  // a rewrite could not give the owner, mode or attributes: refused
 };
-inline constexpr std::array<const char*, 16> MetadataChainStatusString = {
+inline constexpr std::array<const char*, 21> MetadataChainStatusString = {
     "VELK__METADATA_CHAIN_STATUS_OK",
     "VELK__METADATA_CHAIN_STATUS_ILLEGAL_INPUT",
     "VELK__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE",
@@ -68,9 +90,30 @@ inline constexpr std::array<const char*, 16> MetadataChainStatusString = {
     "VELK__METADATA_CHAIN_STATUS_INVALID_CALLBACKS",
     "VELK__METADATA_CHAIN_STATUS_READ_WRITE_MISMATCH",
     "VELK__METADATA_CHAIN_STATUS_WRONG_WRITE_CALL",
+    "VELK__METADATA_CHAIN_STATUS_METADATA_TOO_LARGE",
+    "VELK__METADATA_CHAIN_STATUS_FILE_CHANGED",
+    "VELK__METADATA_CHAIN_STATUS_FILE_LOCKED",
+    "VELK__METADATA_CHAIN_STATUS_MULTIPLE_LINKS",
+    "VELK__METADATA_CHAIN_STATUS_ATTRIBUTES_NOT_KEPT",
 };
 
+// How long a read by name (of a chain, or a simple iterator that may edit) waits for another
+// editor's lock on the file before it fails with FILE_LOCKED.
+inline constexpr unsigned kEditLockWaitSeconds = 2;
+
+// The most metadata a chain reads: 64 MiB in all, every block counted with its header (four
+// times what the largest block can hold, and far beyond the tags, seek table, cue sheet and
+// pictures of any real file), in at most 65536 blocks. Both are checked at each block header,
+// before anything is read or allocated for the block; beyond either the read fails with
+// METADATA_TOO_LARGE. Held in memory, what a hostile file's headers declare would otherwise
+// take many times its size without bound.
+inline constexpr std::uint64_t kMaxChainBytes = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kMaxChainBlocks = 65536;
+
 class MetadataIterator;
+namespace metadata_detail {
+class EditLock;
+}
 
 class MetadataChain {
  public:
@@ -88,7 +131,8 @@ class MetadataChain {
   [[nodiscard]] bool read_via_callbacks(const MetadataIoCallbacks& callbacks);
 
   // For a chain read by name: writes the blocks back, in place or by a whole-file rewrite. With
-  // preserve_file_stats the file keeps its access and modification times as well.
+  // preserve_file_stats the file keeps its access and modification times as well. Blocks equal
+  // to the file's bytes are not written at all.
   [[nodiscard]] bool write(bool use_padding, bool preserve_file_stats);
   // As write(false, preserve_file_stats), but always by a whole-file rewrite, even when the
   // blocks take as many bytes as before: nothing is written into the file itself.
@@ -122,13 +166,15 @@ class MetadataChain {
   [[nodiscard]] bool ready_to_write(Origin origin);
   [[nodiscard]] bool prepare(bool use_padding);
   std::uint64_t current_length() const;
-  [[nodiscard]] bool write_in_place();
-  [[nodiscard]] bool rewrite_file();
+  [[nodiscard]] bool file_unchanged();
+  [[nodiscard]] bool write_in_place(bool preserve_file_stats);
+  [[nodiscard]] bool rewrite_file(bool preserve_file_stats);
   void fix_last_flags();
   void nodes_removed() { ++generation_; }
 
   Nodes nodes_;
   std::optional<std::string> filename_;  // a chain read by name
+  std::unique_ptr<metadata_detail::EditLock> lock_;  // held while a chain read by name lives
   Origin origin_ = Origin::none;
   bool complete_ = false;  // the last read succeeded
   MetadataChainStatus status_ = MetadataChainStatus::OK;

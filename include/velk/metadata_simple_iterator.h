@@ -1,13 +1,19 @@
 // MetadataSimpleIterator: walks the metadata blocks of a VELK file on disk one at a time and
 // edits them there, with the padding rules of the chain: with use_padding, a block that
 // shrinks leaves a PADDING block behind it, one that grows takes the space of a PADDING block
-// after it, and an inserted block takes the place of a PADDING block long enough, so that most
-// edits are written in place. Anything else rewrites the whole file through a temporary file
-// beside it ("<name>.metadata_edit", created exclusively, synced and renamed over the file
-// only once complete), so that a failure leaves the file as it was.
+// after it, and an inserted block takes the place of a PADDING block long enough. Such an edit
+// is written in place when the bytes that change lie within one aligned 4 KiB page, in one
+// write call, so that a kill or a failed write leaves the old block or the new one. Anything
+// else rewrites the whole file through a temporary file beside it, as the chain does
+// ("<name>.metadata_edit-XXXXXX", created exclusively, given the file's owner, extended
+// attributes and permission bits, synced and renamed over the file only once complete; a file
+// with more than one name is not rewritten), so that a failure leaves the file as it was.
 //
-// The file stays open from init() to the next init() or the destructor. Every operation that
-// fails leaves its reason in the status, which status() returns and resets.
+// The file stays open from init() to the next init() or the destructor. An iterator that may
+// edit holds the file's advisory lock (as a chain does) for all that time, and before every
+// edit checks that the file is still the one it opened and as it left it (FILE_CHANGED).
+// Every operation that fails leaves its reason in the status, which status() returns and
+// resets.
 #pragma once
 
 #include <array>
@@ -37,8 +43,12 @@ enum class MetadataSimpleIteratorStatus : unsigned {
   UNLINK_ERROR = 10,
   MEMORY_ALLOCATION_ERROR = 11,
   INTERNAL_ERROR = 12,
+  FILE_CHANGED = 13,         // the file changed since it was read; nothing was written
+  FILE_LOCKED = 14,          // another editor held the file's lock too long
+  MULTIPLE_LINKS = 15,       // a rewrite would split the file from its other names: refused
+  ATTRIBUTES_NOT_KEPT = 16,  // a rewrite could not give the owner, mode or attributes: refused
 };
-inline constexpr std::array<const char*, 13> MetadataSimpleIteratorStatusString = {
+inline constexpr std::array<const char*, 17> MetadataSimpleIteratorStatusString = {
     "VELK__METADATA_SIMPLE_ITERATOR_STATUS_OK",
     "VELK__METADATA_SIMPLE_ITERATOR_STATUS_ILLEGAL_INPUT",
     "VELK__METADATA_SIMPLE_ITERATOR_STATUS_ERROR_OPENING_FILE",
@@ -52,12 +62,20 @@ inline constexpr std::array<const char*, 13> MetadataSimpleIteratorStatusString 
     "VELK__METADATA_SIMPLE_ITERATOR_STATUS_UNLINK_ERROR",
     "VELK__METADATA_SIMPLE_ITERATOR_STATUS_MEMORY_ALLOCATION_ERROR",
     "VELK__METADATA_SIMPLE_ITERATOR_STATUS_INTERNAL_ERROR",
+    "VELK__METADATA_SIMPLE_ITERATOR_STATUS_FILE_CHANGED",
+    "VELK__METADATA_SIMPLE_ITERATOR_STATUS_FILE_LOCKED",
+    "VELK__METADATA_SIMPLE_ITERATOR_STATUS_MULTIPLE_LINKS",
+    "VELK__METADATA_SIMPLE_ITERATOR_STATUS_ATTRIBUTES_NOT_KEPT",
 };
+
+namespace metadata_detail {
+class EditLock;
+}
 
 class MetadataSimpleIterator {
  public:
   MetadataSimpleIterator();
-  // Closes the file and, when init() saved them, gives it back its permission bits and times.
+  // Closes the file and lets its lock go.
   ~MetadataSimpleIterator();
   MetadataSimpleIterator(const MetadataSimpleIterator&) = delete;
   MetadataSimpleIterator& operator=(const MetadataSimpleIterator&) = delete;
@@ -66,8 +84,9 @@ class MetadataSimpleIterator {
   MetadataSimpleIteratorStatus status();
 
   // Opens the file (for update unless read_only; a file the caller may not write is opened for
-  // reading) and stands on its first block. With preserve_file_stats, a writable file gets its
-  // permission bits and times back after every rewrite and when the iterator lets it go.
+  // reading) and stands on its first block. Unless read_only, it first takes the file's lock
+  // (FILE_LOCKED when another editor keeps it beyond two seconds). With preserve_file_stats,
+  // the file gets its times as they were at init() back after every edit.
   [[nodiscard]] bool init(std::string_view filename, bool read_only, bool preserve_file_stats);
   bool is_writable() const { return writable_; }
 
@@ -110,12 +129,15 @@ class MetadataSimpleIterator {
   [[nodiscard]] bool pop();
   [[nodiscard]] bool write_in_place(const StreamMetadata& block, std::optional<std::uint32_t> filler_length, bool filler_is_last);
   [[nodiscard]] bool rewrite_file(const StreamMetadata* block, bool append);
-  [[nodiscard]] bool reopen();
+  struct Rewrite;
+  [[nodiscard]] bool replace_file(const Rewrite& rewrite);
+  [[nodiscard]] bool reopen_stream();
 
   std::unique_ptr<std::FILE, FileCloser> file_;
   MetadataIoCallbacks io_;  // over file_
   std::string filename_;
   std::unique_ptr<SavedStats> saved_stats_;
+  std::unique_ptr<metadata_detail::EditLock> lock_;  // unless opened read_only
   bool writable_ = false;
   MetadataSimpleIteratorStatus status_ = MetadataSimpleIteratorStatus::OK;
   static constexpr std::size_t kMaxDepth = 5;

@@ -103,6 +103,9 @@ class OggFileDecoder {
   unsigned get_blocksize() const { return seekable().get_blocksize(); }
   // True when the last finish() could not close the input file (kept until the next init).
   bool get_close_failed() const { return close_failed_; }
+  // At END_OF_FILE: what the input holds beyond the stream (OggStreamDecoder::get_unread_input;
+  // the rest of the input is read to its end).
+  [[nodiscard]] bool get_unread_input(UnreadInput& unread) { return seekable().get_unread_input(unread); }
 
   // ---- driving ----
   [[nodiscard]] bool decode_next();

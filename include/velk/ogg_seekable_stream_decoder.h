@@ -151,6 +151,8 @@ class OggSeekableStreamDecoder {
   unsigned get_bits_per_sample() const { return decoder_.get_bits_per_sample(); }
   unsigned get_sample_rate() const { return decoder_.get_sample_rate(); }
   unsigned get_blocksize() const { return decoder_.get_blocksize(); }
+  // Once the stream has ended: what the input holds beyond it (OggStreamDecoder::get_unread_input).
+  [[nodiscard]] bool get_unread_input(UnreadInput& unread) { return decoder_.get_unread_input(unread); }
 
   // ---- driving ----
   [[nodiscard]] bool flush();  // after the client moved the input; ends MD5 checking

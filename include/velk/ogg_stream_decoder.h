@@ -5,7 +5,7 @@
 // The logical stream is the one with the serial number given, or by default the first stream
 // in the input that begins with a first packet of this mapping; pages of other logical streams
 // are skipped, and the stream ends at its end-of-stream page (later links of a chained file are
-// not read). Damaged and missing pages are skipped, with the packets they held a part of; each
+// not decoded). Once it has ended, get_unread_input() counts what was passed over. Damaged and missing pages are skipped, with the packets they held a part of; each
 // gap is told to the error callback as LOST_SYNC, and decoding goes on with the next frame. A
 // stream cut short ends with its last whole packet. A first packet that is not of this
 // mapping's form, or of another major version, stops decoding with READ_ERROR.
@@ -28,6 +28,7 @@
 
 #include "velk/format.h"
 #include "velk/stream_decoder.h"
+#include "velk/unread_input.h"
 
 namespace velk {
 
@@ -112,6 +113,11 @@ class OggStreamDecoder {
   std::uint64_t get_samples_decoded() const { return decoder_.get_samples_decoded(); }
   const StreamMetadata* get_stream_info() const { return decoder_.get_stream_info(); }
   const StreamMetadata* get_seek_table() const { return decoder_.get_seek_table(); }
+  // Once the stream has ended: what the input holds beyond it (its own bytes after the last
+  // frame, bytes outside any page, the other logical streams met and those after it). Reads
+  // the input on to its end, so nothing but finish() may follow; false before the end and
+  // when the input cannot be read.
+  [[nodiscard]] bool get_unread_input(UnreadInput& unread);
 
   // ---- driving ----
   // Forget buffered input, pages and packets included, and search for the next frame (after

@@ -111,8 +111,10 @@ const char* replaygain_store_all(StreamMetadata& block, float title_gain, float 
 
 // Replaces the title tags in the first VORBIS_COMMENT block of the named VELK file (adding
 // one, with the default vendor string, after its last block when it has none) and writes the
-// metadata back through a MetadataChain: in place when the file's padding has room, which
-// the encoder's reserve for these tags gives, otherwise by rewriting the whole file. A file
+// metadata back through a MetadataChain, which holds the file's lock from the read to the
+// write: in place when the file's padding has room (which the encoder's reserve for these
+// tags gives) and the bytes that change lie within one page, otherwise by rewriting the whole
+// file. A file
 // without the owner-write bit gets it for the write and has its mode back afterwards,
 // whether the write succeeded or not; with preserve_file_stats it keeps its times as well.
 // Null on success, else "memory allocation error" or the chain's status name (an Ogg file,

@@ -23,6 +23,7 @@
 
 #include "velk/format.h"
 #include "velk/stream_decoder.h"
+#include "velk/unread_input.h"
 
 namespace velk {
 
@@ -142,6 +143,11 @@ class SeekableStreamDecoder {
   // The input offset of the next stream byte the decoder will consume; false when the tell
   // callback fails.
   bool get_stream_position(std::uint64_t& offset) const;
+  // Once the stream has ended at its last frame: what the input holds after it. Reads on
+  // through the callbacks (input of a known length is measured, and only its first and last
+  // bytes read), so nothing but finish() may follow. False before the end, and when the
+  // input cannot be read.
+  [[nodiscard]] bool get_unread_input(UnreadInput& unread);
 
   // ---- the signature ----
   // Only inside the write callback, for the frame being delivered: its samples as the MD5
@@ -193,9 +199,17 @@ class SeekableStreamDecoder {
   [[nodiscard]] bool search(std::uint64_t target, std::uint64_t stream_length);
   [[nodiscard]] bool probe(bool& found_frame);
   void report_seek_errors(std::size_t from);
-  std::int64_t first_estimate(std::uint64_t target, std::int64_t first_frame_offset, std::int64_t stream_length,
-                              std::int64_t& lower, std::int64_t& upper, std::int64_t& known_upper,
-                              std::uint32_t frame_estimate, bool& seek_first);
+  // The seek points around a target: the last one at or before it, the first one after.
+  struct SeekPointsAround {
+    const SeekPoint* below = nullptr;
+    const SeekPoint* above = nullptr;
+  };
+  SeekPointsAround seek_points_around(std::uint64_t target, std::int64_t first_frame_offset,
+                                      std::int64_t stream_length) const;
+  [[nodiscard]] bool point_lands_on_its_frame(const SeekPoint& point, std::int64_t first_frame_offset, bool& lands);
+  std::int64_t first_estimate(std::uint64_t target, const SeekPointsAround& points, std::int64_t first_frame_offset,
+                              std::int64_t stream_length, std::int64_t& lower, std::int64_t& upper,
+                              std::int64_t& known_upper, std::uint32_t frame_estimate, bool& seek_first);
 
   SeekableStreamDecoderState state_ = SeekableStreamDecoderState::UNINITIALIZED;
   StreamDecoder decoder_;

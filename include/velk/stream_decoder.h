@@ -131,6 +131,10 @@ class StreamDecoder {
   // Whole bytes read from the client and not yet consumed; the stream position of the next
   // byte the decoder consumes is the client's position minus this.
   std::size_t get_unconsumed_byte_count() const;
+  // At END_OF_STREAM: moves up to out.size() of those bytes into out, consuming them, and
+  // returns how many; 0 in any other state. A client that looks at what follows the stream
+  // takes these first.
+  std::size_t take_unconsumed_bytes(std::span<std::uint8_t> out);
   // First sample number of the last frame plus its block size; 0 after reset().
   std::uint64_t get_samples_decoded() const;
   // Errors reported since the sync of the frame being read; inside the write callback, those

@@ -4,6 +4,7 @@
 
 #include "program/console.h"
 #include "program/file_stats.h"
+#include "program/stream_transport.h"
 #include "program/thread_count.h"
 #include "cli/output_naming.h"
 #include "cli/per_file.h"
@@ -33,7 +34,15 @@ program::DecodeOptions make_decode_options(const program::ProgramOptions& option
   decode.decode_through_errors = options.decode_through_errors;
   decode.decode_gain = options.decode_gain;
   decode.threads = program::thread_count(options.threads);
-  decode.ogg_input = options.ogg_transport || ends_with_ignoring_case(input_name, ".ogg");
+  // What the first bytes say wins over --ogg and the name; they decide only when neither form
+  // is there, for the messages of the decoder that input was meant for.
+  switch (program::stream_transport_of(input_name)) {
+    case program::StreamTransport::NATIVE: decode.ogg_input = false; break;
+    case program::StreamTransport::OGG: decode.ogg_input = true; break;
+    case program::StreamTransport::UNKNOWN:
+      decode.ogg_input = options.ogg_transport || ends_with_ignoring_case(input_name, ".ogg");
+      break;
+  }
   decode.take_serial_from_stream = !options.serial_number_given;
   decode.serial_number = options.serial_number;
   decode.skip_spec = skip;
@@ -92,11 +101,13 @@ int decode_one_file(const program::ProgramOptions& options, const std::string& i
       break;
   }
 
-  if (result.status == 0 && input_name != "-") {
+  if (result.output_kept && input_name != "-") {
     if (!options.test_mode && *output_name != "-") program::copy_file_stats(input_name, *output_name);
-    if (options.delete_input_file && !options.test_mode && !options.analyze) {
+    if (result.status == 0 && options.delete_input_file && !options.test_mode && !options.analyze) {
       if (result.excerpt) {
         note_input_kept(input_name, "decoded");
+      } else if (result.not_all_read) {
+        note_input_unread(input_name);
       } else if (result.input_deletable) {
         ::unlink(input_name.c_str());
       }

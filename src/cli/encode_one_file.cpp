@@ -62,6 +62,7 @@ program::EncodeOptions make_encode_options(program::ProgramOptions& options, pro
   encode.sector_align = options.sector_align;
   encode.channel_map_none = options.channel_map_none;
   encode.tag_block = options.tag_block.get();
+  for (const auto& picture : options.picture_blocks) encode.pictures.push_back(picture.get());
   encode.big_endian = options.raw_big_endian == 1;
   encode.unsigned_samples = options.raw_unsigned == 1;
   encode.channels = static_cast<unsigned>(options.raw_channels.value_or(0));
@@ -75,6 +76,10 @@ program::EncodeOptions make_encode_options(program::ProgramOptions& options, pro
 void note_input_kept(const std::string& input_name, const char* done) {
   file_message(MessageKind::INFO, program::base_name_of(input_name), ": input file kept: only part of it was %s\n",
                done);
+}
+
+void note_input_unread(const std::string& input_name) {
+  file_message(MessageKind::INFO, program::base_name_of(input_name), ": input file kept: not all of it was read\n");
 }
 
 bool parse_skip_and_until(const program::ProgramOptions& options, program::SkipUntilSpec& skip, program::SkipUntilSpec& until) {
@@ -170,6 +175,8 @@ int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& 
     if (options.delete_input_file) {
       if (result.excerpt) {
         note_input_kept(input_name, "encoded");
+      } else if (result.not_all_read) {
+        note_input_unread(input_name);
       } else if (result.input_deletable) {
         ::unlink(input_name.c_str());
       }

@@ -66,21 +66,8 @@ HandlerResult set_padding(program::ProgramOptions& options, const char* argument
 }
 
 // Each ";"-separated item must be one of the forms of program/seekpoint_spec.h.
-bool valid_seekpoint_value(std::string_view value) {
-  bool any = false;
-  while (!value.empty()) {
-    const std::size_t end = std::min(value.find(';'), value.size());
-    const std::string_view item = value.substr(0, end);
-    value.remove_prefix(std::min(end + 1, value.size()));
-    if (item.empty()) continue;
-    if (!program::valid_seekpoint_item(item)) return false;
-    any = true;
-  }
-  return any;
-}
-
 HandlerResult add_seekpoint_spec(program::ProgramOptions& options, const char* argument) {
-  if (!valid_seekpoint_value(argument)) return invalid_value(argument, "-S");
+  if (!program::valid_seekpoint_value(argument)) return invalid_value(argument, "-S");
   if (options.seekpoint_spec_count < 0) options.seekpoint_spec_count = 0;
   ++options.seekpoint_spec_count;
   if (options.seekpoint_specs.size() + std::strlen(argument) + 2 >= program::kSeekpointSpecsCapacity) {
@@ -89,6 +76,11 @@ HandlerResult add_seekpoint_spec(program::ProgramOptions& options, const char* a
   options.seekpoint_specs += argument;
   options.seekpoint_specs += ';';
   return HandlerResult::OK;
+}
+
+// A picture's options go to the --picture before them; before any, they wait for the first.
+void place_picture_fields(program::ProgramOptions& options) {
+  if (!options.pictures.empty()) program::apply_picture_fields(options.pending_picture, options.pictures.back());
 }
 
 HandlerResult add_tag(program::ProgramOptions& options, const char* argument) {
@@ -217,7 +209,14 @@ HandlerResult handle_letter(program::ProgramOptions& options, int letter, const 
     case 'c': options.write_to_stdout = true; break;
     case 's': program::set_verbosity(1); break;
     case 'f': options.force_overwrite = true; break;
-    case 'j': return set_number(options.threads, argument, program::kMaxThreads, "-j");
+    case 'j':
+      if (!program::whole_number(argument, program::kMaxThreads)) {
+        program::report_usage_error("ERROR: invalid value '%s' for -j: 0 (as many threads as there are CPUs, at most "
+                                    "%u) or 1 to %u\n",
+                                    argument, program::kMaxAutoThreads, program::kMaxThreads);
+        return HandlerResult::ERROR;
+      }
+      return set_number(options.threads, argument, program::kMaxThreads, "-j");
     case 'o': options.output_name = argument; break;
     case 'F': options.decode_through_errors = true; break;
     case 'T': return add_tag(options, argument);
@@ -247,6 +246,27 @@ HandlerResult handle_long_only(program::ProgramOptions& options, LongOnlyOption 
     case L::TOTALLY_SILENT: program::set_verbosity(0); break;
     case L::DELETE_INPUT_FILE: options.delete_input_file = true; break;
     case L::OUTPUT_PREFIX: options.output_prefix = argument; break;
+    case L::OUTPUT_DIR: options.output_dir = argument; break;
+    case L::PICTURE:
+      options.pictures.emplace_back();
+      options.pictures.back().file = argument;
+      program::apply_picture_fields(options.pending_picture, options.pictures.back());
+      break;
+    case L::PICTURE_TYPE: {
+      const std::optional<std::uint32_t> type = program::parse_picture_type(argument);
+      if (!type) return invalid_value(argument, "--picture-type");
+      options.pending_picture.type = *type;
+      place_picture_fields(options);
+      break;
+    }
+    case L::PICTURE_DESCRIPTION:
+      options.pending_picture.description = argument;
+      place_picture_fields(options);
+      break;
+    case L::PICTURE_MIME:
+      options.pending_picture.mime_type = argument;
+      place_picture_fields(options);
+      break;
     case L::SKIP: options.skip_spec = argument; break;
     case L::UNTIL: options.until_spec = argument; break;
     case L::CUE: options.cue_spec = argument; break;
@@ -334,6 +354,8 @@ ParseResult parse_command_line(int argc, char** argv, program::ProgramOptions& o
     const int code = getopt_long(argc, argv, kShortOptions, kLongOptions.data(), &option_index);
     if (code == -1) break;
     if (code == '?' || code == ':') {
+      // getopt has named the option; the hint follows, as after every other usage error.
+      if (program::verbosity() > 0) std::fputs(program::kUsageHint, stderr);
       failed = true;
       continue;
     }

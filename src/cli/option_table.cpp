@@ -14,7 +14,7 @@ using L = LongOnlyOption;
 
 }  // namespace
 
-const std::array<option, 86> kLongOptions = {{
+const std::array<option, 91> kLongOptions = {{
     with_letter("help", no_argument, 'h'),
     with_letter("explain", no_argument, 'H'),
     with_letter("version", no_argument, 'v'),
@@ -28,6 +28,11 @@ const std::array<option, 86> kLongOptions = {{
     with_letter("threads", required_argument, 'j'),
     long_only("delete-input-file", no_argument, L::DELETE_INPUT_FILE),
     long_only("output-prefix", required_argument, L::OUTPUT_PREFIX),
+    long_only("output-dir", required_argument, L::OUTPUT_DIR),
+    long_only("picture", required_argument, L::PICTURE),
+    long_only("picture-type", required_argument, L::PICTURE_TYPE),
+    long_only("picture-description", required_argument, L::PICTURE_DESCRIPTION),
+    long_only("picture-mime", required_argument, L::PICTURE_MIME),
     with_letter("output-name", required_argument, 'o'),
     long_only("skip", required_argument, L::SKIP),
     long_only("until", required_argument, L::UNTIL),

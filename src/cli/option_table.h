@@ -15,6 +15,11 @@ enum class LongOnlyOption : int {
   TOTALLY_SILENT = 256,
   DELETE_INPUT_FILE,
   OUTPUT_PREFIX,
+  OUTPUT_DIR,
+  PICTURE,
+  PICTURE_TYPE,
+  PICTURE_DESCRIPTION,
+  PICTURE_MIME,
   SKIP,
   UNTIL,
   CUE,
@@ -65,6 +70,6 @@ enum class LongOnlyOption : int {
 inline constexpr const char* kApplyReplayGainOptionName = "apply-replaygain-which-is-not-lossless";
 
 // 84 options and the terminating entry.
-extern const std::array<option, 86> kLongOptions;
+extern const std::array<option, 91> kLongOptions;
 
 }  // namespace velk::cli

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "program/console.h"
+
 namespace velk::cli {
 
 namespace {
@@ -25,16 +27,21 @@ std::optional<std::string> compose_output_name(const program::ProgramOptions& op
   } else if (input_name == "-" || options.write_to_stdout) {
     name = "-";
   } else {
-    name = options.output_prefix.value_or("") + std::string(input_name);
+    if (options.output_dir) {
+      name = *options.output_dir;
+      if (!name.empty() && name.back() != '/') name += '/';
+      name += program::base_name_of(input_name);
+    } else {
+      name = options.output_prefix.value_or("") + std::string(input_name);
+    }
     // Only the last path component has an extension: "./song" and "dir.v1/song" have none.
     const std::size_t component = name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1;
     const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot >= component) {
-      const bool same_extension = std::string_view(name).substr(dot) == extension;
-      name.erase(dot);
-      if (same_extension) name += "_new";
-    }
+    if (dot != std::string::npos && dot >= component) name.erase(dot);
     name += extension;
+    // "_new" only where the output would otherwise have the input's own name; any other way
+    // to the input itself is refused once the files are opened.
+    if (name == input_name) name.insert(name.size() - extension.size(), "_new");
   }
   if (name.size() >= program::kOutputNameCapacity) return std::nullopt;
   return name;

@@ -10,9 +10,10 @@
 
 namespace velk::cli {
 
-// -o when given; "-" for standard input or -c; otherwise prefix + input with the extension of
-// its last path component replaced ("_new" is added when it was already `extension`). None
-// when the name would not fit kOutputNameCapacity.
+// -o when given; "-" for standard input or -c; otherwise --output-dir and the input's base
+// name, or the --output-prefix and the input, with the extension of the last path component
+// replaced. "_new" goes before the extension only where the name would otherwise be the
+// input's own. None when the name would not fit kOutputNameCapacity.
 std::optional<std::string> compose_output_name(const program::ProgramOptions& options, std::string_view input_name,
                                                std::string_view extension);
 

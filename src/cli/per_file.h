@@ -19,6 +19,8 @@ int decode_one_file(const program::ProgramOptions& options, const std::string& i
 
 // The INFO line of --delete-input-file after an excerpt: "encoded" or "decoded" only part.
 void note_input_kept(const std::string& input_name, const char* done);
+// The INFO line of --delete-input-file when the input holds more than was read from it.
+void note_input_unread(const std::string& input_name);
 
 // Reads --skip and --until as both drivers take them; false after a usage error.
 [[nodiscard]] bool parse_skip_and_until(const program::ProgramOptions& options, program::SkipUntilSpec& skip, program::SkipUntilSpec& until);

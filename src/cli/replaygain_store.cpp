@@ -5,6 +5,7 @@
 #include "cli/file_loop.h"
 #include "cli/output_naming.h"
 #include "program/console.h"
+#include "program/interrupt_cleanup.h"
 #include "program/replaygain_messages.h"
 #include "velk/replaygain.h"
 
@@ -21,6 +22,9 @@ constexpr bool kPreserveFileStats = true;
 
 void store_title_tags(ReplayGain& album, const std::string& output_name) {
   const ReplayGainResult title = album.title_result();
+  // An interrupt waits until the file is whole again, with its tags or as it was, and the
+  // temporary file of a rewrite is gone.
+  const program::InterruptsHeld held;
   if (const char* error = replaygain_store_title_in_file(output_name, title.gain, title.peak, kPreserveFileStats)) {
     report_replaygain_store_failure(output_name, "title", error);
   }
@@ -46,6 +50,7 @@ int store_album_tags(ReplayGain& album, const program::ProgramOptions& options, 
       program::level_print(stderr, 1, "internal error\n");
       return 2;
     }
+    const program::InterruptsHeld held;  // as for the title tags
     if (const char* error = replaygain_store_album_in_file(*output_name, result.gain, result.peak, kPreserveFileStats)) {
       report_replaygain_store_failure(*output_name, "album", error);
       status = 1;

@@ -46,7 +46,8 @@ bool append_tag(StreamMetadata& block, std::string_view whole_text, const char*&
     reason = kTagNoMemory;
     return false;
   }
-  // The conversion can yield characters a comment may not hold (sequences of four bytes).
+  // What the conversion gave is checked as the stored comment will be: a converter may still
+  // yield bytes that are not well-formed UTF-8.
   if (!legal_comment_entry(entry.entry)) {
     reason = kTagNotStorable;
     return false;

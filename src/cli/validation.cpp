@@ -1,8 +1,12 @@
 #include "cli/validation.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
+#include "cli/file_loop.h"
 #include "program/console.h"
+#include "program/picture_file.h"
 #include "velk/format.h"
 #include "velk/replaygain.h"
 
@@ -145,8 +149,46 @@ bool check_file_list(const program::ProgramOptions& options) {
   if (options.output_name && options.output_prefix) {
     return program::refuse_usage("ERROR: --output-prefix conflicts with -o/--output-name\n");
   }
+  if (options.output_dir && (options.output_name || options.output_prefix)) {
+    return program::refuse_usage(options.output_name ? "ERROR: --output-dir conflicts with -o/--output-name\n"
+                                                     : "ERROR: --output-dir conflicts with --output-prefix\n");
+  }
+  if (options.output_dir && !options.test_mode) {
+    struct stat folder {};
+    if (options.output_dir->empty() || stat(options.output_dir->c_str(), &folder) != 0) {
+      return program::refuse_usage("ERROR: the output folder '%s' does not exist\n", options.output_dir->c_str());
+    }
+    if (!S_ISDIR(folder.st_mode)) {
+      return program::refuse_usage("ERROR: the output folder '%s' is not a folder\n", options.output_dir->c_str());
+    }
+  }
   if (!options.decode_mode && options.cuesheet_file && options.file_names.size() > 1) {
     return program::refuse_usage("ERROR: --cuesheet cannot be used when encoding multiple files\n");
+  }
+  return true;
+}
+
+// The pictures are read once, before any input: every file of the run gets the same.
+bool load_pictures(program::ProgramOptions& options) {
+  if (options.pictures.empty()) {
+    if (options.pending_picture.empty()) return true;
+    return program::refuse_usage("ERROR: --picture-type, --picture-description and --picture-mime need a --picture\n");
+  }
+  if (options.decode_mode) return program::refuse_usage("ERROR: --picture is only allowed for encoding\n");
+  std::vector<const StreamMetadata*> blocks;
+  for (const program::PictureRequest& request : options.pictures) {
+    std::string error;
+    std::unique_ptr<StreamMetadata> block = program::load_picture(request, error);
+    if (!block) {
+      program::level_print(stderr, 1, "ERROR: --picture %s: %s\n", request.file.c_str(), error.c_str());
+      return false;
+    }
+    blocks.push_back(block.get());
+    options.picture_blocks.push_back(std::move(block));
+  }
+  if (const std::optional<std::string> problem = program::picture_set_problem(blocks)) {
+    program::level_print(stderr, 1, "ERROR: --picture: %s\n", problem->c_str());
+    return false;
   }
   return true;
 }
@@ -156,8 +198,25 @@ bool check_file_list(const program::ProgramOptions& options) {
 bool validate_options(program::ProgramOptions& options) {
   if (!options.decode_mode) derive_encoding_defaults(options);
   return check_mode_restrictions(options) && check_raw_format(options) && check_coding_settings(options) &&
-         check_sector_align(options) && check_replay_gain(options) && check_file_list(options);
+         check_sector_align(options) && check_replay_gain(options) && check_file_list(options) &&
+         load_pictures(options);
 }
+
+namespace {
+// The streams of several files written one after another are one file to whatever reads it,
+// and a decoder ends at the end of the first.
+void warn_of_streams_in_one_output(const program::ProgramOptions& options) {
+  if (!options.write_to_stdout) return;
+  const auto& names = options.file_names;
+  std::size_t files = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) files += is_handled_entry(names, i) ? 1 : 0;
+  if (files < 2) return;
+  program::level_print(stderr, 1,
+                       "WARNING: the %zu files are encoded to standard output one stream after another; "
+                       "decoders read only the first\n",
+                       files);
+}
+}  // namespace
 
 void print_startup_report(const program::ProgramOptions& options) {
   program::level_print(stderr, 2, "\n");
@@ -166,6 +225,7 @@ void print_startup_report(const program::ProgramOptions& options) {
   program::level_print(stderr, 2, "change and share it under the terms of its licence.\n");
   program::level_print(stderr, 2, "\n");
   if (options.decode_mode) return;
+  warn_of_streams_in_one_output(options);
   char padding[16] = "-";
   if (options.padding >= 0) std::snprintf(padding, sizeof padding, " %d", options.padding);
   const EncoderSettings& encoder = options.encoder;

@@ -11,7 +11,8 @@ namespace velk::cli {
 // error and gives false.
 [[nodiscard]] bool validate_options(program::ProgramOptions& options);
 
-// Banner to standard error at level 2; when encoding, the effective settings line after it.
+// Banner to standard error at level 2; when encoding, the effective settings line after it,
+// and a warning when several files are encoded to standard output.
 void print_startup_report(const program::ProgramOptions& options);
 
 }  // namespace velk::cli

@@ -7,8 +7,8 @@
 
 namespace velk::cuesheet_detail {
 
-CueSheetParser::CueSheetParser(bool cd_da, std::uint64_t lead_out_offset)
-    : cd_da_(cd_da), lead_out_offset_(lead_out_offset) {}
+CueSheetParser::CueSheetParser(bool cd_da, std::uint64_t lead_out_offset, std::uint32_t sample_rate)
+    : cd_da_(cd_da), lead_out_offset_(lead_out_offset), sample_rate_(cd_da ? kCdSampleRate : sample_rate) {}
 
 CueSheet& CueSheetParser::sheet() { return std::get<CueSheet>(block_->data); }
 

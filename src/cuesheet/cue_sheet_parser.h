@@ -14,7 +14,7 @@ namespace velk::cuesheet_detail {
 // ends the run. Once a step has failed, the parser must not be fed any more.
 class CueSheetParser {
  public:
-  CueSheetParser(bool cd_da, std::uint64_t lead_out_offset);
+  CueSheetParser(bool cd_da, std::uint64_t lead_out_offset, std::uint32_t sample_rate);
 
   const char* start();  // makes the block; first of all
   const char* line(std::string_view text);  // one line without its newline
@@ -38,6 +38,7 @@ class CueSheetParser {
 
   bool cd_da_;
   std::uint64_t lead_out_offset_;
+  std::uint32_t sample_rate_;  // of the stream: MM:SS:FF offsets become its samples
   std::unique_ptr<StreamMetadata> block_;
   std::uint64_t lines_read_ = 0;
   std::int64_t current_track_ = -1;  // number of the last TRACK line

@@ -18,9 +18,9 @@ enum class LineRead { LINE, END, READ_ERROR };
 // next_line(view) gives the next line without its newline; a line too long for the parser
 // may come cut after kMaxCueSheetLineLength + 1 characters.
 template <typename NextLine>
-CueSheetParseResult run_parser(bool cd_da, std::uint64_t lead_out_offset, NextLine next_line) {
+CueSheetParseResult run_parser(bool cd_da, std::uint64_t lead_out_offset, std::uint32_t sample_rate, NextLine next_line) {
   CueSheetParseResult result;
-  CueSheetParser parser(cd_da, lead_out_offset);
+  CueSheetParser parser(cd_da, lead_out_offset, sample_rate);
   try {
     const char* problem = parser.start();
     std::string_view line;
@@ -47,8 +47,9 @@ CueSheetParseResult run_parser(bool cd_da, std::uint64_t lead_out_offset, NextLi
 
 }  // namespace
 
-CueSheetParseResult parse_cue_sheet(std::string_view text, bool cd_da, std::uint64_t lead_out_offset) {
-  return run_parser(cd_da, lead_out_offset, [&text](std::string_view& line) {
+CueSheetParseResult parse_cue_sheet(std::string_view text, bool cd_da, std::uint64_t lead_out_offset,
+                                    std::uint32_t sample_rate) {
+  return run_parser(cd_da, lead_out_offset, sample_rate, [&text](std::string_view& line) {
     if (text.empty()) return LineRead::END;
     const std::size_t newline = text.find('\n');
     line = text.substr(0, newline);
@@ -57,9 +58,10 @@ CueSheetParseResult parse_cue_sheet(std::string_view text, bool cd_da, std::uint
   });
 }
 
-CueSheetParseResult parse_cue_sheet(std::FILE* input, bool cd_da, std::uint64_t lead_out_offset) {
+CueSheetParseResult parse_cue_sheet(std::FILE* input, bool cd_da, std::uint64_t lead_out_offset,
+                                    std::uint32_t sample_rate) {
   std::string buffer;
-  return run_parser(cd_da, lead_out_offset, [&](std::string_view& line) {
+  return run_parser(cd_da, lead_out_offset, sample_rate, [&](std::string_view& line) {
     buffer.clear();
     buffer.reserve(kMaxCueSheetLineLength + 1);
     int c = 0;

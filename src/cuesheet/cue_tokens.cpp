@@ -79,7 +79,7 @@ std::optional<std::uint32_t> parse_cue_number(std::string_view token) {
 
 std::optional<std::uint64_t> parse_sample_offset(std::string_view token) { return parse_digits(token, INT64_MAX); }
 
-std::optional<std::uint64_t> parse_msf_offset(std::string_view token) {
+std::optional<std::uint64_t> parse_msf_offset(std::string_view token, std::uint32_t sample_rate) {
   const std::size_t colon = token.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   const std::optional<std::uint64_t> minutes = parse_digits(token.substr(0, colon), INT64_MAX);
@@ -90,11 +90,13 @@ std::optional<std::uint64_t> parse_msf_offset(std::string_view token) {
   rest.remove_prefix(1);
   const std::optional<unsigned> frames = short_field(rest);
   if (!frames || !rest.empty() || *seconds >= 60 || *frames >= kCdFramesPerSecond) return std::nullopt;
-  // In 64 bits from the start: minutes alone pass 2^31 samples at 812.
-  const std::uint64_t rest_samples = (std::uint64_t{*seconds} * kCdFramesPerSecond + *frames) * kCdFrameSamples;
-  constexpr std::uint64_t kMinuteSamples = 60 * kCdSampleRate;
-  if (*minutes > (INT64_MAX - rest_samples) / kMinuteSamples) return std::nullopt;
-  return *minutes * kMinuteSamples + rest_samples;
+  // In 64 bits from the start: minutes alone pass 2^31 samples at 812. A frame is 1/75 of a
+  // second; at rates that 75 does not divide it starts at the sample before.
+  const std::uint64_t rate = sample_rate == 0 ? kCdSampleRate : sample_rate;
+  const std::uint64_t rest_samples = std::uint64_t{*seconds} * rate + std::uint64_t{*frames} * rate / kCdFramesPerSecond;
+  const std::uint64_t minute_samples = 60 * rate;
+  if (*minutes > (INT64_MAX - rest_samples) / minute_samples) return std::nullopt;
+  return *minutes * minute_samples + rest_samples;
 }
 
 }  // namespace velk::cuesheet_detail

@@ -23,6 +23,6 @@ std::optional<std::uint64_t> parse_sample_offset(std::string_view token);
 
 // MM:SS:FF in samples: minutes of one or more digits, seconds below 60 and frames below 75 of
 // one or two digits each, at most 2^63 - 1 samples in all.
-std::optional<std::uint64_t> parse_msf_offset(std::string_view token);
+std::optional<std::uint64_t> parse_msf_offset(std::string_view token, std::uint32_t sample_rate);
 
 }  // namespace velk::cuesheet_detail

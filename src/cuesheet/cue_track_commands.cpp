@@ -59,7 +59,7 @@ const char* CueSheetParser::index(std::string_view cursor) {
 
   const std::optional<std::string_view> offset_token = next_cue_token(cursor);
   if (!offset_token) return kIndexOffsetMissing;
-  std::optional<std::uint64_t> offset = parse_msf_offset(*offset_token);
+  std::optional<std::uint64_t> offset = parse_msf_offset(*offset_token, sample_rate_);
   if (!offset) {
     if (cd_da_) return kCdDaIndexOffsetForm;
     offset = parse_sample_offset(*offset_token);

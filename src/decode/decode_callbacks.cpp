@@ -37,6 +37,8 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
   const std::uint64_t skip = static_cast<std::uint64_t>(skip_.samples);
   const std::uint64_t total = info.total_samples;
   stream_total_ = total;
+  stream_min_blocksize_ = info.min_blocksize;
+  stream_max_blocksize_ = info.max_blocksize;
   if (total > 0 && skip >= total) {
     file_message(MessageKind::ERROR, base, " trying to --skip more samples than in stream\n");
     stop_requested_ = true;
@@ -67,6 +69,7 @@ void DecodeContext::on_stream_info(const StreamInfo& info) {
 
 void DecodeContext::on_decoder_error(StreamDecoderErrorStatus status) {
   stream_errors_ = true;
+  if (status == StreamDecoderErrorStatus::FRAME_CRC_MISMATCH) silence_pending_ = true;
   // Whatever the input is, it does not start as a stream: said once, not for every stray byte.
   if (status == StreamDecoderErrorStatus::NO_STREAM_MARKER) {
     if (marker_missing_) return;
@@ -115,6 +118,8 @@ StreamDecoderWriteStatus DecodeContext::on_decoded_frame(const Frame& frame,
     stop_requested_ = true;
     return kAbort;
   }
+
+  note_frame_damage(header);
 
   // Input that could not seek to the skip point is decoded up to it.
   std::uint32_t first = 0;

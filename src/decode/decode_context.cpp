@@ -110,12 +110,18 @@ bool DecodeContext::run_decoder() {
     file_message(MessageKind::ERROR, base_name_.c_str(), ": no STREAMINFO block found; this is not a VELK stream\n");
     return false;
   }
+  // Decoding it all would pass for the range asked for.
+  if (request_.options.has_cue_spec && !cue_sheet_seen_) {
+    file_message(MessageKind::ERROR, base_name_.c_str(), ", --cue needs a cue sheet, and the stream has none\n");
+    return false;
+  }
   gain_.metadata_done(base_name_);
   // Only now, with the input known to be a stream, is anything created or replaced.
   if (!open_output()) return false;
   if (!write_container_header()) return broken_pipe_;
 
   const auto skip = static_cast<std::uint64_t>(skip_.samples);
+  next_sample_ = skip;
   const char* failure = nullptr;
   bool decoding_failed = false;
   if (skip > 0 && !decoder.get_input_seekable()) {
@@ -152,11 +158,13 @@ bool DecodeContext::run_decoder() {
   // its end: a failure, or with -F a warning, never a quiet success.
   if (!stop_expected_ && (cut_inside_frame || decoded_samples_ < samples_expected_) && !report_cut_short(cut_inside_frame))
     return false;
+  if (!stop_expected_) look_past_end();
   return broken_pipe_ || write_pad_byte();
 }
 
 bool DecodeContext::report_cut_short(bool inside_frame) {
   stream_cut_short_ = true;
+  note_lost_end(inside_frame);
   const bool fatal = !request_.options.decode_through_errors;
   const char* kind = fatal ? "ERROR" : "WARNING";
   if (samples_expected_ > 0) {
@@ -278,17 +286,35 @@ DecodeResult DecodeContext::close_ok() {
     return failed();
   }
 
-  if (!signature_matched) {
-    level_print(stderr, 1, "%s: WARNING, MD5 signature mismatch\n", base_name_.c_str());
-  } else {
+  // What -F decoded through is kept, but the run says how much and fails, so that a salvage
+  // is never taken for a clean decode. A test that left part of the input unread has not
+  // tested the file.
+  const bool damaged = !signature_matched || damage_found();
+  const bool all_read = unread_.all_read() && !unread_unknown_;
+  if (!signature_matched) level_print(stderr, 1, "%s: WARNING, MD5 signature mismatch\n", base_name_.c_str());
+  if (damage_found()) {
+    report_damage();
+  } else if (signature_matched && test_mode_ && !all_read) {
+    level_print(stderr, 1, "%s: WARNING, not all of the file was tested\n", base_name_.c_str());
+  } else if (signature_matched) {
     // A test passes then on the frames' checksums alone.
     if (test_mode_ && signature_absent_) {
       level_print(stderr, 1, "%s: WARNING, the stream has no MD5 signature to check the audio against\n",
                   base_name_.c_str());
     }
-    program::show_closing_line("%s: %s", base_name_.c_str(), test_mode_ ? "ok" : "done");
+    // A reader that stopped early is no error, but the decode is not done either.
+    program::show_closing_line("%s: %s", base_name_.c_str(),
+                               broken_pipe_ ? "the output was cut short: its reader stopped reading"
+                               : test_mode_ ? "ok"
+                                            : "done");
   }
-  return {0, signature_matched && !broken_pipe_ && !stream_errors_ && !stream_cut_short_, excerpt_};
+  DecodeResult result;
+  result.status = damaged || (test_mode_ && !all_read) ? 1 : 0;
+  result.input_deletable = !damaged && !broken_pipe_ && all_read;
+  result.excerpt = excerpt_;
+  result.not_all_read = !all_read;
+  result.output_kept = true;
+  return result;
 }
 
 DecodeResult DecodeContext::failed() const { return {1, false, excerpt_}; }

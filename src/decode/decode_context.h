@@ -64,6 +64,15 @@ class DecodeContext {
                                    std::uint32_t first, std::uint32_t samples);
   bool output_is_signature_layout() const;
 
+  // decode_damage.cpp: what -F decoded through, and what the input holds beyond the stream.
+  void note_frame_damage(const FrameHeader& header);
+  std::uint64_t frames_lost(std::uint64_t samples, std::uint32_t blocksize_after) const;
+  void note_lost_end(bool inside_frame);
+  bool damage_found() const;
+  void report_damage() const;
+  void look_past_end();
+  void report_unread_input() const;
+
   // decode_messages.cpp
   void show_progress() const;
   void report_decoder_failure(const char* message) const;
@@ -84,6 +93,7 @@ class DecodeContext {
   OutputFormat format_;
   SizeFieldPositions size_fields_;
   bool stream_info_seen_ = false;
+  bool cue_sheet_seen_ = false;
   bool signature_absent_ = false;  // STREAMINFO's MD5 signature is all zero: nothing to check
   std::uint64_t stream_total_ = 0;      // STREAMINFO's total; 0 when unknown
   std::uint64_t samples_expected_ = 0;  // after skip and until; 0 when unknown
@@ -97,6 +107,20 @@ class DecodeContext {
   bool marker_missing_ = false;  // the input did not begin with the stream marker
   bool stream_cut_short_ = false;  // fewer samples than STREAMINFO announced
   bool excerpt_ = false;           // a skip or until point leaves part of the stream out
+
+  // Damage decoded through (with -F): frames lost or delivered as silence, and their samples.
+  std::uint64_t next_sample_ = 0;  // where the next frame should begin
+  std::uint32_t stream_min_blocksize_ = 0;
+  std::uint32_t stream_max_blocksize_ = 0;
+  std::uint32_t last_blocksize_ = 0;
+  bool silence_pending_ = false;  // a CRC mismatch: the next frame delivered is silence
+  std::uint64_t damaged_frames_ = 0;
+  std::uint64_t lost_samples_ = 0;
+  std::uint64_t silenced_samples_ = 0;
+
+  // What the input holds after the stream, looked at once it ended.
+  UnreadInput unread_;
+  bool unread_unknown_ = false;  // what follows could not be read
 };
 
 }  // namespace velk::decode

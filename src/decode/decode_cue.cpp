@@ -10,6 +10,7 @@ using program::MessageKind;
 
 void DecodeContext::on_cue_sheet(const CueSheet& cue_sheet) {
   if (!request_.options.has_cue_spec || stop_requested_) return;
+  cue_sheet_seen_ = true;
   const char* base = base_name_.c_str();
   if (samples_expected_ == 0) {
     file_message(MessageKind::ERROR, base, " can't use --cue when VELK metadata has total sample count of 0\n");

@@ -19,6 +19,11 @@ struct DecodeResult {
   // Only part of the stream was asked for (--skip, --until): the input stays whatever the
   // result, since the output does not hold all of it.
   bool excerpt = false;
+  // The input holds more than the stream that was read (another stream after it, other
+  // logical streams, a tag another program appended): the input stays, with a note.
+  bool not_all_read = false;
+  // The output was written and kept: also after damage decoded through (status 1 then).
+  bool output_kept = false;
 };
 
 DecodeResult decode_to_wave(const std::string& input_name, const std::optional<std::string>& output_name,

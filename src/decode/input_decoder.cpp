@@ -39,6 +39,7 @@ class FileInputDecoder final : public InputDecoder {
   bool seek_to_sample(std::uint64_t sample) override { return decoder_.seek_to_sample(sample); }
   bool finish() override { return decoder_.finish(); }
   bool hash_frame_bytes(std::span<const std::uint8_t> bytes) override { return decoder_.hash_frame_bytes(bytes); }
+  bool get_unread_input(UnreadInput& unread) override { return decoder_.get_unread_input(unread); }
 
   bool going_on() const override {
     const State state = decoder_.get_state();

@@ -11,6 +11,7 @@
 
 #include "velk/format.h"
 #include "velk/stream_decoder.h"
+#include "velk/unread_input.h"
 
 namespace velk::decode {
 
@@ -38,6 +39,8 @@ class InputDecoder {
   // In the write callback: the frame's samples in the signature's layout (see
   // SeekableStreamDecoder::hash_frame_bytes).
   [[nodiscard]] virtual bool hash_frame_bytes(std::span<const std::uint8_t> bytes) = 0;
+  // At the end of the stream: what the input holds beyond it; reads the input to its end.
+  [[nodiscard]] virtual bool get_unread_input(UnreadInput& unread) = 0;
 
   // ---- queries ----
   virtual bool going_on() const = 0;        // OK, or at the end of the file

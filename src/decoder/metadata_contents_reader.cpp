@@ -190,6 +190,41 @@ ContentsResult read_cue_sheet_contents(BitBuffer& input, std::uint32_t length, C
   return ContentsResult::OK;
 }
 
+ContentsResult read_picture_contents(BitBuffer& input, std::uint32_t length, Picture& picture) {
+  BlockBytes block(length);
+  std::vector<std::uint8_t> text;
+  const auto counted_text = [&](std::string& field) {
+    if (!block.take(4)) return ContentsResult::MALFORMED;
+    std::uint32_t size = 0;
+    if (!input.read_bits(size, 32)) return ContentsResult::READ_FAILED;
+    if (!block.take(size)) return ContentsResult::MALFORMED;
+    text.clear();
+    if (const ContentsResult result = read_block_bytes(input, size, text); result != ContentsResult::OK) return result;
+    if (!allocating([&] { field.assign(text.begin(), text.end()); })) return ContentsResult::NO_MEMORY;
+    return ContentsResult::OK;
+  };
+  if (!block.take(4)) return ContentsResult::MALFORMED;
+  std::uint32_t type = 0;
+  VELK_READ(input.read_bits(type, kPictureTypeBits));
+  picture.type = static_cast<PictureType>(type);
+  if (const ContentsResult result = counted_text(picture.mime_type); result != ContentsResult::OK) return result;
+  if (const ContentsResult result = counted_text(picture.description); result != ContentsResult::OK) return result;
+  if (!block.take(20)) return ContentsResult::MALFORMED;
+  VELK_READ(input.read_bits(picture.width, kPictureWidthBits));
+  VELK_READ(input.read_bits(picture.height, kPictureHeightBits));
+  VELK_READ(input.read_bits(picture.depth, kPictureDepthBits));
+  VELK_READ(input.read_bits(picture.colors, kPictureColorsBits));
+  std::uint32_t data_length = 0;
+  VELK_READ(input.read_bits(data_length, kPictureDataLengthBits));
+  if (!block.take(data_length)) return ContentsResult::MALFORMED;
+  if (const ContentsResult result = read_block_bytes(input, data_length, picture.data); result != ContentsResult::OK) {
+    return result;
+  }
+  // Bytes the fields do not account for: the block's length says where the next block starts.
+  VELK_READ(input.skip_aligned_bytes(block.left()));
+  return ContentsResult::OK;
+}
+
 #undef VELK_READ
 
 }  // namespace velk

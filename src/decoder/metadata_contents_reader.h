@@ -24,6 +24,7 @@ ContentsResult read_stream_info_contents(BitBuffer& input, std::uint32_t length,
 ContentsResult read_seek_table_contents(BitBuffer& input, std::uint32_t length, SeekTable& table);
 ContentsResult read_vorbis_comment_contents(BitBuffer& input, std::uint32_t length, VorbisComment& comment);
 ContentsResult read_cue_sheet_contents(BitBuffer& input, std::uint32_t length, CueSheet& cue_sheet);
+ContentsResult read_picture_contents(BitBuffer& input, std::uint32_t length, Picture& picture);
 // Appends count bytes to bytes.
 ContentsResult read_block_bytes(BitBuffer& input, std::uint32_t count, std::vector<std::uint8_t>& bytes);
 

@@ -99,6 +99,12 @@ bool StreamDecoderCore::deliver_other_block(const StreamMetadata& header, std::u
       block.data = std::move(cue_sheet);
       break;
     }
+    case MetadataType::PICTURE: {
+      Picture picture;
+      if (!accepted(read_picture_contents(input_, remaining, picture), state_)) return false;
+      block.data = std::move(picture);
+      break;
+    }
     default: {
       UnknownBlock unknown;
       if (!accepted(read_block_bytes(input_, remaining, unknown.data), state_)) return false;

@@ -10,6 +10,7 @@
 // of sync patterns: headers that pass their CRC-8 by chance and then name reserved codes, or
 // whole false frames. There, whatever is not a frame passing all its checks is passed over.
 // From where a frame begins, the probe meets what a plain decode meets, damage included.
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -76,26 +77,50 @@ bool SeekableStreamDecoder::seek_to_sample(std::uint64_t sample) {
   return search(sample, length);
 }
 
-std::int64_t SeekableStreamDecoder::first_estimate(std::uint64_t target, std::int64_t first_frame_offset,
-                                                   std::int64_t stream_length, std::int64_t& lower, std::int64_t& upper,
+// Placeholders and points that lie outside the stream are passed over.
+SeekableStreamDecoder::SeekPointsAround SeekableStreamDecoder::seek_points_around(std::uint64_t target,
+                                                                                  std::int64_t first_frame_offset,
+                                                                                  std::int64_t stream_length) const {
+  SeekPointsAround around;
+  if (!seek_table_) return around;
+  const std::int64_t frames_length = stream_length - first_frame_offset;
+  for (const SeekPoint& point : seek_table_->points) {
+    if (point.sample_number == kSeekPointPlaceholder) continue;
+    if (frames_length <= 0 || point.stream_offset >= static_cast<std::uint64_t>(frames_length)) continue;
+    if (point.sample_number <= target)
+      around.below = &point;
+    else if (!around.above)
+      around.above = &point;
+  }
+  if (around.below && around.above && around.below->stream_offset >= around.above->stream_offset)
+    around = {};  // contradictory
+  return around;
+}
+
+// Whether a frame with the point's sample number starts exactly at the point's offset: the
+// first frame found from there, with no byte passed over on the way. A table that says
+// otherwise was written wrong or damaged, and the search goes by the stream alone.
+bool SeekableStreamDecoder::point_lands_on_its_frame(const SeekPoint& point, std::int64_t first_frame_offset,
+                                                     bool& lands) {
+  const std::int64_t pos = first_frame_offset + static_cast<std::int64_t>(point.stream_offset);
+  if (seek_callback_(static_cast<std::uint64_t>(pos)) != SeekableStreamDecoderSeekStatus::OK)
+    return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
+  if (!decoder_.flush_for_new_position()) return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);
+  // As at a guess: what lies there may be no frame at all.
+  probe_from_boundary_ = false;
+  bool found = false;
+  if (!probe(found)) return false;
+  lands = found && seek_errors_.empty() && last_frame_.number == point.sample_number;
+  return true;
+}
+
+std::int64_t SeekableStreamDecoder::first_estimate(std::uint64_t target, const SeekPointsAround& points,
+                                                   std::int64_t first_frame_offset, std::int64_t stream_length,
+                                                   std::int64_t& lower, std::int64_t& upper,
                                                    std::int64_t& known_upper, std::uint32_t frame_estimate,
                                                    bool& seek_first) {
-  // The seek points around the target: the last one at or before it and the first one after,
-  // ignoring placeholders and points that lie outside the stream.
-  const SeekPoint* below = nullptr;
-  const SeekPoint* above = nullptr;
-  if (seek_table_) {
-    const std::int64_t frames_length = stream_length - first_frame_offset;
-    for (const SeekPoint& point : seek_table_->points) {
-      if (point.sample_number == kSeekPointPlaceholder) continue;
-      if (frames_length <= 0 || point.stream_offset >= static_cast<std::uint64_t>(frames_length)) continue;
-      if (point.sample_number <= target)
-        below = &point;
-      else if (!above)
-        above = &point;
-    }
-    if (below && above && below->stream_offset >= above->stream_offset) below = above = nullptr;  // contradictory
-  }
+  const SeekPoint* below = points.below;
+  const SeekPoint* above = points.above;
   if (below) lower = first_frame_offset + static_cast<std::int64_t>(below->stream_offset);
   if (above) known_upper = upper = first_frame_offset + static_cast<std::int64_t>(above->stream_offset);
 
@@ -157,13 +182,40 @@ bool SeekableStreamDecoder::search(std::uint64_t target, std::uint64_t stream_le
   std::int64_t lower = first_frame_offset;
   std::int64_t upper = length - end_allowance;
   std::int64_t known_upper = kUnbounded;
-  bool seek = true;
-  std::int64_t pos =
-      first_estimate(target, first_frame_offset, length, lower, upper, known_upper, frame_estimate, seek);
-
   target_sample_ = target;
   std::uint64_t previous_sample = kNoFrame;
   std::int64_t previous_pos = -1;
+
+  // The points go first to where they say. The one below comes first when its frame should
+  // hold the target, and is then likely the only one looked at; otherwise last, so that the
+  // decoder stands after its frame.
+  SeekPointsAround points = seek_points_around(target, first_frame_offset, length);
+  const bool in_frame_below = points.below && target - points.below->sample_number < points.below->frame_samples;
+  const std::array<const SeekPoint*, 2> order = in_frame_below ? std::array{points.below, points.above}
+                                                               : std::array{points.above, points.below};
+  bool lands = true;
+  for (const SeekPoint* point : order) {
+    if (point == nullptr || !lands) continue;
+    if (!point_lands_on_its_frame(*point, first_frame_offset, lands)) return false;
+    if (target_delivered_) return true;
+  }
+  const bool checked = points.above || points.below;
+  if (!lands) points = {};
+  bool seek = true;
+  std::int64_t pos =
+      first_estimate(target, points, first_frame_offset, length, lower, upper, known_upper, frame_estimate, seek);
+  if (checked) {
+    seek = true;  // the decoder no longer stands at the first frame
+    if (points.below && pos == lower && (order[1] == points.below || !points.above)) {
+      // It has just taken the frame there, which ends before the target: on from its end.
+      std::uint64_t frame_end = 0;
+      if (!get_stream_position(frame_end)) return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
+      previous_pos = pos;
+      previous_sample = points.below->sample_number;
+      lower = pos = to_offset(frame_end);
+      seek = false;
+    }
+  }
   for (;;) {
     if (seek) {
       if (seek_callback_(static_cast<std::uint64_t>(pos)) != SeekableStreamDecoderSeekStatus::OK)

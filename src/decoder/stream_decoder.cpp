@@ -41,6 +41,9 @@ unsigned StreamDecoder::get_bits_per_sample() const { return core_->get_bits_per
 unsigned StreamDecoder::get_sample_rate() const { return core_->get_sample_rate(); }
 unsigned StreamDecoder::get_blocksize() const { return core_->get_blocksize(); }
 std::size_t StreamDecoder::get_unconsumed_byte_count() const { return core_->get_unconsumed_byte_count(); }
+std::size_t StreamDecoder::take_unconsumed_bytes(std::span<std::uint8_t> out) {
+  return core_->take_unconsumed_bytes(out);
+}
 std::uint64_t StreamDecoder::get_samples_decoded() const { return core_->get_samples_decoded(); }
 unsigned StreamDecoder::get_frame_error_count() const { return core_->get_frame_error_count(); }
 void StreamDecoder::forget_samples_decoded() { core_->forget_samples_decoded(); }

@@ -174,6 +174,15 @@ bool StreamDecoderCore::ignore_application(std::span<const std::uint8_t, 4> id) 
 
 std::size_t StreamDecoderCore::get_unconsumed_byte_count() const { return input_.unconsumed_bytes(); }
 
+// Only whole bytes that are held already, so that nothing is asked of the client.
+std::size_t StreamDecoderCore::take_unconsumed_bytes(std::span<std::uint8_t> out) {
+  if (state_ != StreamDecoderState::END_OF_STREAM) return 0;
+  std::uint32_t dropped = 0;
+  if (!input_.read_is_byte_aligned() && !input_.read_bits(dropped, input_.bits_to_byte_boundary())) return 0;
+  const std::size_t count = std::min(out.size(), input_.unconsumed_bytes());
+  return input_.read_aligned_bytes(out.first(count)) ? count : 0;
+}
+
 bool StreamDecoderCore::read_from_client(std::span<std::uint8_t> room, std::size_t& stored) {
   std::size_t bytes = room.size();
   const StreamDecoderReadStatus status = read_callback_(room, bytes);

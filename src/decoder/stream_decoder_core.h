@@ -70,6 +70,7 @@ class StreamDecoderCore {
   // Whole bytes read from the client and not yet consumed; the stream position of the next
   // byte the decoder consumes is the client's position minus this.
   std::size_t get_unconsumed_byte_count() const;
+  std::size_t take_unconsumed_bytes(std::span<std::uint8_t> out);
   // First sample number of the last frame plus its block size; 0 after reset().
   std::uint64_t get_samples_decoded() const { return samples_decoded_; }
   unsigned get_frame_error_count() const { return frame_errors_; }

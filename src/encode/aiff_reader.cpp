@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "encode/input_primitives.h"
+#include "encode/known_chunks.h"
 #include "encode/sound_data_end.h"
 #include "velk/format.h"
 
@@ -208,8 +209,13 @@ bool read_aiff(ByteSource& source, const PcmInputOptions& options, InputReport& 
     } else if (is_id(id, "COMM")) {
       report.print(1, "%s: WARNING: skipping extra 'COMM' chunk\n", name);
     } else if (is_id(id, "SSND")) {
-      report.print(1, "%s: WARNING: skipping extra 'SSND' chunk\n", name);
-    } else {
+      report.print(1, "%s: WARNING: skipping extra 'SSND' chunk; its sound data is not encoded\n", name);
+      report.note_input_unread();
+    } else if (seen_sound && is_id(id, "FORM")) {
+      // Files written one after another, read as one: the next one's whole body is this "chunk".
+      report.print(1, "%s: WARNING: another AIFF file follows this one; its sound data is not encoded\n", name);
+      report.note_input_unread();
+    } else if (!known_chunk(id, kKnownAiffChunks)) {
       report.print(1, "%s: WARNING: skipping unknown chunk '%s'\n", name, id_text(id).data());
     }
     std::uint32_t length = 0;

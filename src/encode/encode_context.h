@@ -57,6 +57,8 @@ struct EncodeContext {
   // Blocks the encoder borrows; declared before it so that they outlive it.
   std::unique_ptr<StreamMetadata> seek_template;
   std::unique_ptr<StreamMetadata> cue_sheet;  // with --cuesheet
+  std::unique_ptr<StreamMetadata> file_tags;  // the run's tags and this file's CUESHEET tag
+  std::vector<std::unique_ptr<StreamMetadata>> pictures;  // copies of the run's --picture blocks
   std::unique_ptr<StreamMetadata> padding_block;
   KeptBlocks kept;  // from a VELK stream given as input
   std::vector<StreamMetadata*> metadata;

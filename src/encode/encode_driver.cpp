@@ -104,7 +104,8 @@ EncodeResult encode_input(Container container, program::OwnedFile input, std::in
   }
   if (!walked) return {encode::close_encode_failed(context), false, context.excerpt};
   const int status = encode::close_encode_ok(context);
-  return {status, status == 0 && !context.input_short && !report.input_short(), context.excerpt};
+  return {status, status == 0 && !context.input_short && !report.input_short() && !report.input_unread(),
+          context.excerpt, report.input_unread()};
 }
 
 }  // namespace

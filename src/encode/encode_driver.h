@@ -23,6 +23,8 @@ struct EncodeResult {
   // Only part of the input was asked for (--skip, --until): the input stays whatever the
   // result.
   bool excerpt = false;
+  // The input holds sound data that was not read (a second data chunk): it stays, with a note.
+  bool not_all_read = false;
 };
 
 EncodeResult encode_from_wave(program::OwnedFile input, std::int64_t input_size, const std::string& input_name,

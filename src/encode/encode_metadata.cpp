@@ -72,6 +72,14 @@ bool add_run_tags(StreamMetadata& tags, const StreamMetadata* run_tags) {
   return true;
 }
 
+// The whole text of a cue sheet that says more than its block holds, in place of any the tags
+// had: a convention that players read.
+bool set_cue_sheet_tag(StreamMetadata& tags, const std::string& text) {
+  VorbisCommentEntry entry;
+  if (!comment_from_name_value(entry, program::kCueSheetTagName, text)) return false;
+  return comments_replace(tags, entry, true, false);
+}
+
 // A seek point at every index point of the cue sheet. On standard output, where nothing is
 // rewritten at the end, they would stay as written, every one naming the first frame: none
 // are added there, as with the points of -S.
@@ -89,10 +97,14 @@ bool add_cued_seek_points(EncodeContext& context, bool& real_points_wanted) {
 
 bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions& options) {
   const char* name = context.base_name.c_str();
+  std::optional<std::string> cue_sheet_text;
   if (options.cuesheet_file) {
-    const bool cd_audio = is_cd_audio(context.channels, context.bits_per_sample, context.sample_rate);
-    context.cue_sheet = import_cue_sheet(context.base_name, *options.cuesheet_file, cd_audio, context.samples_to_encode);
-    if (!context.cue_sheet) return false;
+    program::ImportedCueSheet imported =
+        import_cue_sheet(context.base_name, *options.cuesheet_file,
+                         {context.channels, context.bits_per_sample, context.sample_rate}, context.samples_to_encode);
+    if (!imported.block) return false;
+    context.cue_sheet = std::move(imported.block);
+    cue_sheet_text = std::move(imported.whole_text);
   } else if (context.kept.cue_sheet) {
     // The cue sheet of a VELK input, unless an imported one takes its place; it describes the
     // whole stream, so an excerpt goes without it.
@@ -120,9 +132,22 @@ bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions&
     if (context.cue_sheet) context.metadata.push_back(context.cue_sheet.get());
     if (context.kept.tags) {
       if (!add_run_tags(*context.kept.tags, options.tag_block)) throw std::bad_alloc();
+      if (cue_sheet_text && !set_cue_sheet_tag(*context.kept.tags, *cue_sheet_text)) throw std::bad_alloc();
       context.metadata.push_back(context.kept.tags.get());
+    } else if (cue_sheet_text) {
+      // The run's tags are shared by every file; this one gets a copy with its sheet's text.
+      context.file_tags = options.tag_block != nullptr ? block_clone(*options.tag_block)
+                                                      : block_new(MetadataType::VORBIS_COMMENT);
+      if (!context.file_tags || !set_cue_sheet_tag(*context.file_tags, *cue_sheet_text)) throw std::bad_alloc();
+      context.metadata.push_back(context.file_tags.get());
     } else if (options.tag_block != nullptr) {
       context.metadata.push_back(options.tag_block);
+    }
+    // The run's pictures, each a copy: the encoder sets the last-block flags of what it is given.
+    for (const StreamMetadata* picture : options.pictures) {
+      context.pictures.push_back(block_clone(*picture));
+      if (!context.pictures.back()) throw std::bad_alloc();
+      context.metadata.push_back(context.pictures.back().get());
     }
     for (const auto& application : context.kept.applications) context.metadata.push_back(application.get());
     if (options.padding > 0) {

@@ -27,11 +27,15 @@ class InputReport {
   // The input holds less than its header announced: it is damaged and must stay.
   void note_input_short() { input_short_ = true; }
   bool input_short() const { return input_short_; }
+  // The input holds sound data that was passed over (a second data chunk): it must stay.
+  void note_input_unread() { input_unread_ = true; }
+  bool input_unread() const { return input_unread_; }
 
  private:
   std::string base_name_;
   MessageSink sink_;
   bool input_short_ = false;
+  bool input_unread_ = false;
 };
 
 }  // namespace velk::encode

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "format/allocation.h"
+#include "program/unread_input_text.h"
 #include "velk/seekable_stream_decoder.h"
 
 namespace velk::encode {
@@ -34,6 +35,8 @@ class DecodedStream {
   std::size_t produce(std::span<std::uint8_t> out, bool& failed);
   // After the last sample: false, with a message, when the audio disagrees with the signature.
   [[nodiscard]] bool finish();
+  // What the input holds after the stream is not encoded: said, and the input stays.
+  void note_unread_input();
 
  private:
   [[nodiscard]] bool decode_more();
@@ -197,10 +200,24 @@ std::size_t DecodedStream::produce(std::span<std::uint8_t> out, bool& failed) {
 }
 
 bool DecodedStream::finish() {
+  note_unread_input();
   if (decoder_.finish()) return true;
   report_.print(1, "%s: ERROR: MD5 signature mismatch: the decoded audio is not what was encoded\n",
                 report_.base_name().c_str());
   return false;
+}
+
+void DecodedStream::note_unread_input() {
+  if (decoder_.get_inner_decoder_state() != StreamDecoderState::END_OF_STREAM) return;
+  const char* name = report_.base_name().c_str();
+  UnreadInput unread;
+  if (!decoder_.get_unread_input(unread)) {
+    report_.print(1, "%s: WARNING: what follows the end of the stream could not be read\n", name);
+    report_.note_input_unread();
+    return;
+  }
+  for (const std::string& line : program::unread_input_lines(unread)) report_.print(1, "%s: WARNING: %s", name, line.c_str());
+  if (!unread.all_read()) report_.note_input_unread();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "encode/input_primitives.h"
+#include "encode/known_chunks.h"
 #include "encode/sound_data_end.h"
 #include "encode/wave_format_chunk.h"
 
@@ -188,11 +189,16 @@ bool read_wave(ByteSource& source, const PcmInputOptions& options, InputReport& 
     if (is_id(id, "fmt ")) {
       report.print(1, "%s: WARNING: skipping extra 'fmt ' sub-chunk\n", name);
     } else if (is_id(id, "data") && seen_data) {
-      report.print(1, "%s: WARNING: skipping extra 'data' sub-chunk\n", name);
+      report.print(1, "%s: WARNING: skipping extra 'data' sub-chunk; its sound data is not encoded\n", name);
+      report.note_input_unread();
     } else if (is_id(id, "data")) {
       report.print(1, "%s: ERROR: got 'data' sub-chunk before 'fmt' sub-chunk\n", name);
       return false;
-    } else {
+    } else if (seen_data && (is_id(id, "RIFF") || is_id(id, "RF64") || is_id(id, "BW64"))) {
+      // Files written one after another, read as one: the next one's whole body is this "chunk".
+      report.print(1, "%s: WARNING: another WAVE file follows this one; its sound data is not encoded\n", name);
+      report.note_input_unread();
+    } else if (!known_chunk(id, kKnownWaveChunks)) {
       report.print(1, "%s: WARNING: skipping unknown sub-chunk '%c%c%c%c'\n", name, printable(id[0]),
                    printable(id[1]), printable(id[2]), printable(id[3]));
     }

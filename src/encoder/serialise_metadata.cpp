@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string>
 
 #include "encoder/serialise_fields.h"
 
@@ -82,6 +83,19 @@ bool write_cue_sheet(const CueSheet& sheet, BitBuffer& bb) {
   return true;
 }
 
+bool write_counted_text(const std::string& text, BitBuffer& bb) {
+  return text.size() <= 0xFFFFFFFFu && write_field(bb, text.size(), 32) && bb.write_bytes(bytes_of(text.data(), text.size()));
+}
+
+bool write_picture(const Picture& picture, BitBuffer& bb) {
+  return write_field(bb, static_cast<std::uint32_t>(picture.type), kPictureTypeBits) &&
+         write_counted_text(picture.mime_type, bb) && write_counted_text(picture.description, bb) &&
+         write_field(bb, picture.width, kPictureWidthBits) && write_field(bb, picture.height, kPictureHeightBits) &&
+         write_field(bb, picture.depth, kPictureDepthBits) && write_field(bb, picture.colors, kPictureColorsBits) &&
+         picture.data.size() <= 0xFFFFFFFFu && write_field(bb, picture.data.size(), kPictureDataLengthBits) &&
+         bb.write_bytes(picture.data);
+}
+
 // The length field: as stored, except for VORBIS_COMMENT, whose vendor string is replaced.
 std::uint64_t length_field(const StreamMetadata& block) {
   if (block.type != MetadataType::VORBIS_COMMENT) return block.length;
@@ -124,6 +138,10 @@ bool write_metadata_block(const StreamMetadata& block, BitBuffer& bb) {
     case MetadataType::CUESHEET: {
       const auto* sheet = std::get_if<CueSheet>(&block.data);
       return sheet != nullptr && write_cue_sheet(*sheet, bb);
+    }
+    case MetadataType::PICTURE: {
+      const auto* picture = std::get_if<Picture>(&block.data);
+      return picture != nullptr && write_picture(*picture, bb);
     }
     default:
       break;

@@ -226,10 +226,7 @@ bool StreamEncoder::encode_parts(bool is_last_frame) {
   if (coded != FrameCodingStatus::OK) return fail(state_for(coded));
   for (const CodedFrame& frame : run.frames) {
     if (!emit_frame(frame.bytes, frame.blocksize)) return false;
-    if (!is_last_frame) {
-      run.smallest_frame = std::min(run.smallest_frame, frame.blocksize);
-      run.largest_frame = std::max(run.largest_frame, frame.blocksize);
-    }
+    run.count_frame(frame.blocksize, is_last_frame);
   }
   run.current_sample = 0;
   return true;
@@ -351,7 +348,8 @@ bool StreamEncoder::finish() {
     // After the MD5 thread, which reads the jobs' samples.
     if (run_->pipeline) run_->pipeline->stop();
     // The frames' own block sizes, once they differ; until then the announced range stands, so
-    // that the stream still reads as the variable-blocksize stream it is.
+    // that the stream still reads as the variable-blocksize stream it is. Either bounds every
+    // frame, the last one's size included.
     if (run_->smallest_frame < run_->largest_frame) {
       stream_info_.min_blocksize = run_->smallest_frame;
       stream_info_.max_blocksize = run_->largest_frame;

@@ -97,10 +97,7 @@ bool StreamEncoder::write_job(const FrameJob& job) {
     stream_info_.total_samples += frame.blocksize;
     const bool last_block_frame = ends_short && job.coding == FrameCodingStatus::OK &&
                                   job.verified == Result::OK && i + 1 == job.frame_count;
-    if (run.splitter.depth() > 0 && !last_block_frame) {
-      run.smallest_frame = std::min(run.smallest_frame, frame.blocksize);
-      run.largest_frame = std::max(run.largest_frame, frame.blocksize);
-    }
+    if (run.splitter.depth() > 0) run.count_frame(frame.blocksize, last_block_frame);
   }
   if (job.coding != FrameCodingStatus::OK) return fail(state_for(job.coding));
   if (job.verified != Result::OK) {

@@ -1,6 +1,7 @@
 // The stream encoder's run-time record: everything that exists only between init and finish.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -30,12 +31,16 @@ struct StreamEncoderRun {
   std::uint32_t current_frame = 0;   // number of the next frame
   std::uint64_t first_sample = 0;    // of the next frame
   // Variable block sizes: the splitter (depth 0 when the block size is fixed), the frames of
-  // the block being written, and the smallest and largest block size of the frames written
-  // but the last.
+  // the block being written, the smallest block size of the frames written but the last (which
+  // may be any shorter size) and the largest of them all (a reader sizes its buffers by it).
   BlockSplitter splitter;
   std::vector<CodedFrame> frames;
   std::uint32_t smallest_frame = UINT32_MAX;
   std::uint32_t largest_frame = 0;
+  void count_frame(std::uint32_t blocksize, bool is_last_frame) {
+    if (!is_last_frame) smallest_frame = std::min(smallest_frame, blocksize);
+    largest_frame = std::max(largest_frame, blocksize);
+  }
 
   // With more than one thread: the STREAMINFO block the verify decoder was shown, the workers,
   // the frames and samples handed to them so far, and the state of a worker's verify decoder

@@ -49,6 +49,8 @@ std::uint64_t written_contents_length(const StreamMetadata& block) {
     }
     case MetadataType::CUESHEET:
       return metadata_detail::cue_sheet_length(std::get<CueSheet>(block.data));
+    case MetadataType::PICTURE:
+      return picture_length(std::get<Picture>(block.data));
     default:
       return block.length;
   }
@@ -68,6 +70,8 @@ bool length_matches_contents(const StreamMetadata& block) {
       return block.length == metadata_detail::vorbis_comment_length(std::get<VorbisComment>(block.data));
     case MetadataType::CUESHEET:
       return block.length == metadata_detail::cue_sheet_length(std::get<CueSheet>(block.data));
+    case MetadataType::PICTURE:
+      return block.length == picture_length(std::get<Picture>(block.data));
     default:
       return std::get<UnknownBlock>(block.data).data.size() >= block.length;
   }
@@ -168,6 +172,7 @@ StreamEncoderState StreamEncoder::check_settings() {
 bool StreamEncoder::metadata_acceptable() const {
   bool seen_seek_table = false;
   bool seen_comment = false;
+  std::vector<const Picture*> pictures;
   for (const StreamMetadata* block : metadata_) {
     if (block == nullptr || !metadata_detail::contents_match_type(*block)) return false;
     switch (block->type) {
@@ -186,13 +191,18 @@ bool StreamEncoder::metadata_acceptable() const {
         if (!legal_cue_sheet(sheet, sheet.is_cd)) return false;
         break;
       }
+      case MetadataType::PICTURE: {
+        const auto& picture = std::get<Picture>(block->data);
+        if (!legal_picture(picture) || !allocating([&] { pictures.push_back(&picture); })) return false;
+        break;
+      }
       default:
         break;
     }
     // A block that would not read back as written is refused before anything is written.
     if (!length_matches_contents(*block) || !metadata_length_fits(written_contents_length(*block))) return false;
   }
-  return true;
+  return legal_picture_set(pictures);
 }
 
 }  // namespace velk

@@ -53,16 +53,26 @@ namespace {
 
 bool is_continuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
-// Length of the UTF-8 sequence at the start of `bytes` (1 to 3), or 0 when it is invalid or
-// would run past the end. Four-byte sequences are not accepted.
+// Continuation bytes that follow a lead byte: all of them there, none past the end.
+bool continued(std::span<const std::uint8_t> bytes, std::size_t length) {
+  if (bytes.size() < length) return false;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (!is_continuation(bytes[i])) return false;
+  }
+  return true;
+}
+
+// Length of the UTF-8 sequence at the start of `bytes` (1 to 4), or 0 when it is invalid or
+// would run past the end. Only the shape is checked: overlong forms and encoded surrogates
+// that files already hold stay readable.
 std::size_t sequence_length(std::span<const std::uint8_t> bytes) {
   const std::uint8_t first = bytes[0];
   if (first < 0x80) return 1;
-  if ((first & 0xE0) == 0xC0) return bytes.size() >= 2 && is_continuation(bytes[1]) ? 2 : 0;
-  if ((first & 0xF0) == 0xE0) {
-    return bytes.size() >= 3 && is_continuation(bytes[1]) && is_continuation(bytes[2]) ? 3 : 0;
-  }
-  return 0;
+  std::size_t length = 0;
+  if ((first & 0xE0) == 0xC0) length = 2;
+  else if ((first & 0xF0) == 0xE0) length = 3;
+  else if ((first & 0xF8) == 0xF0) length = 4;
+  return length != 0 && continued(bytes, length) ? length : 0;
 }
 
 bool whole_sequences(std::span<const std::uint8_t> bytes) {
@@ -145,6 +155,50 @@ std::uint32_t partition_order_limit_for_predictor(std::uint32_t limit, std::uint
   const auto partition_size = [block_size](std::uint32_t order) { return order < 32 ? block_size >> order : 0u; };
   while (limit > 0 && partition_size(limit) <= predictor_order) --limit;
   return limit;
+}
+
+std::uint64_t picture_length(const Picture& picture) {
+  return std::uint64_t{kPictureFixedLength} + picture.mime_type.size() + picture.description.size() +
+         picture.data.size();
+}
+
+bool legal_picture(const Picture& picture, const char** violation) {
+  const auto fail = [violation](const char* text) {
+    if (violation != nullptr) *violation = text;
+    return false;
+  };
+  if (static_cast<std::uint32_t>(picture.type) > static_cast<std::uint32_t>(PictureType::PUBLISHER_LOGOTYPE)) {
+    return fail("the picture type is above 20");
+  }
+  for (const char c : picture.mime_type) {
+    if (c < 0x20 || c > 0x7E) return fail("the MIME type holds a character that is not printable ASCII");
+  }
+  if (!legal_comment_value(std::span(reinterpret_cast<const std::uint8_t*>(picture.description.data()),
+                                     picture.description.size()))) {
+    return fail("the description is not well-formed UTF-8");
+  }
+  if (!metadata_length_fits(picture_length(picture))) return fail("the picture does not fit a block of 16 MiB");
+  return true;
+}
+
+bool legal_picture_set(std::span<const Picture* const> pictures, const char** violation) {
+  const auto fail = [violation](const char* text) {
+    if (violation != nullptr) *violation = text;
+    return false;
+  };
+  unsigned standard_icons = 0, other_icons = 0;
+  for (const Picture* picture : pictures) {
+    if (picture->type == PictureType::FILE_ICON_STANDARD) {
+      if (++standard_icons > 1) return fail("a stream holds at most one picture of type 1 (32x32 file icon)");
+      if (picture->mime_type != "image/png" || picture->width != 32 || picture->height != 32) {
+        return fail("a picture of type 1 (file icon) must be a 32x32 PNG");
+      }
+    }
+    if (picture->type == PictureType::FILE_ICON && ++other_icons > 1) {
+      return fail("a stream holds at most one picture of type 2 (other file icon)");
+    }
+  }
+  return true;
 }
 
 }  // namespace velk

@@ -13,7 +13,7 @@ namespace velk::metadata_detail {
 // The contents alternative that a type code carries.
 constexpr std::size_t contents_index(MetadataType type) {
   const auto code = static_cast<std::uint32_t>(type);
-  return code <= static_cast<std::uint32_t>(MetadataType::CUESHEET) ? std::size_t{code}
+  return code <= static_cast<std::uint32_t>(MetadataType::PICTURE) ? std::size_t{code}
                                                                      : std::variant_size_v<MetadataContents> - 1;
 }
 

@@ -77,6 +77,10 @@ std::unique_ptr<StreamMetadata> block_new(MetadataType type) {
         block->data = std::move(cue_sheet);
         break;
       }
+      case MetadataType::PICTURE:
+        block->data = Picture{};
+        block->length = kPictureFixedLength;
+        break;
       default:
         block->data = UnknownBlock{};
         break;
@@ -120,6 +124,10 @@ void block_delete_contents(StreamMetadata& block) {
           release(contents.comments);
         } else if constexpr (std::is_same_v<T, CueSheet>) {
           release(contents.tracks);
+        } else if constexpr (std::is_same_v<T, Picture>) {
+          std::string().swap(contents.mime_type);
+          std::string().swap(contents.description);
+          release(contents.data);
         } else if constexpr (std::is_same_v<T, UnknownBlock>) {
           release(contents.data);
         }

@@ -171,6 +171,32 @@ bool parse_cue_sheet(ByteCursor& in, CueSheet& cue_sheet) {
   return true;
 }
 
+// A text field: its 32-bit length, then that many bytes, all within the block.
+bool parse_counted_text(ByteCursor& in, std::string& text) {
+  std::uint64_t length = 0;
+  std::span<const std::uint8_t> bytes;
+  if (!in.big_endian(4, length) || !in.take(length, bytes)) return false;
+  text.assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+bool parse_picture(ByteCursor& in, Picture& picture) {
+  std::uint64_t type = 0, width = 0, height = 0, depth = 0, colors = 0, length = 0;
+  std::span<const std::uint8_t> data;
+  if (!in.big_endian(4, type) || !parse_counted_text(in, picture.mime_type) ||
+      !parse_counted_text(in, picture.description) || !in.big_endian(4, width) || !in.big_endian(4, height) ||
+      !in.big_endian(4, depth) || !in.big_endian(4, colors) || !in.big_endian(4, length) || !in.take(length, data)) {
+    return false;
+  }
+  picture.type = static_cast<PictureType>(type);
+  picture.width = static_cast<std::uint32_t>(width);
+  picture.height = static_cast<std::uint32_t>(height);
+  picture.depth = static_cast<std::uint32_t>(depth);
+  picture.colors = static_cast<std::uint32_t>(colors);
+  picture.data.assign(data.begin(), data.end());
+  return true;
+}
+
 IoStatus status_of(ReadResult result) {
   return result == ReadResult::failed ? IoStatus::READ_ERROR : IoStatus::BAD_METADATA;
 }
@@ -258,6 +284,9 @@ IoStatus parse_block_contents(std::span<const std::uint8_t> bytes, StreamMetadat
         break;
       case MetadataType::CUESHEET:
         parsed = parse_cue_sheet(in, std::get<CueSheet>(block.data));
+        break;
+      case MetadataType::PICTURE:
+        parsed = parse_picture(in, std::get<Picture>(block.data));
         break;
       default: {
         std::span<const std::uint8_t> data;

@@ -63,6 +63,12 @@ std::optional<std::uint64_t> contents_length(const StreamMetadata& block) {
       if (!cue_sheet_fits(cue_sheet)) return std::nullopt;
       return cue_sheet_length(cue_sheet);
     }
+    case MetadataType::PICTURE: {
+      const Picture& picture = std::get<Picture>(block.data);
+      // Every count is a 32-bit field; the block's 24-bit length bounds them first.
+      if (!metadata_length_fits(picture_length(picture))) return std::nullopt;
+      return picture_length(picture);
+    }
     default:
       return std::get<UnknownBlock>(block.data).data.size();
   }
@@ -125,6 +131,22 @@ void serialise_cue_sheet(const CueSheet& cue_sheet, ByteAppender& out) {
   }
 }
 
+void serialise_picture(const Picture& picture, ByteAppender& out) {
+  const auto text = [&out](const std::string& field) {
+    out.big_endian(field.size(), 4);
+    out.bytes(std::span(reinterpret_cast<const std::uint8_t*>(field.data()), field.size()));
+  };
+  out.big_endian(static_cast<std::uint32_t>(picture.type), 4);
+  text(picture.mime_type);
+  text(picture.description);
+  out.big_endian(picture.width, 4);
+  out.big_endian(picture.height, 4);
+  out.big_endian(picture.depth, 4);
+  out.big_endian(picture.colors, 4);
+  out.big_endian(picture.data.size(), 4);
+  out.bytes(picture.data);
+}
+
 // Everything but PADDING, whose zeros are written piece by piece.
 void serialise_contents(const StreamMetadata& block, std::vector<std::uint8_t>& bytes) {
   ByteAppender out(bytes);
@@ -156,6 +178,9 @@ void serialise_contents(const StreamMetadata& block, std::vector<std::uint8_t>& 
     }
     case MetadataType::CUESHEET:
       serialise_cue_sheet(std::get<CueSheet>(block.data), out);
+      break;
+    case MetadataType::PICTURE:
+      serialise_picture(std::get<Picture>(block.data), out);
       break;
     default:
       out.bytes(std::get<UnknownBlock>(block.data).data);

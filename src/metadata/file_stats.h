@@ -1,10 +1,8 @@
-// A file's permission bits and access and modification times, taken by name and given back.
+// A file's permission bits and access and modification times, taken from its status and given
+// back through a descriptor after an edit.
 #pragma once
 
 #include <sys/stat.h>
-
-#include <optional>
-#include <string>
 
 namespace velk::metadata_detail {
 
@@ -14,9 +12,10 @@ struct FileStats {
   struct timespec modification_time {};
 };
 
-std::optional<FileStats> take_file_stats(const std::string& name);
+FileStats stats_of(const struct stat& status);
 
-// Failures are ignored: giving the stats back is a courtesy, not part of an edit's result.
-void restore_file_stats(const std::string& name, const FileStats& stats);
+// Gives the file its times back. A failure is ignored: that is a courtesy, not part of an
+// edit's result.
+void restore_file_times(int descriptor, const FileStats& stats);
 
 }  // namespace velk::metadata_detail

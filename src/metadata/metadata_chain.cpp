@@ -5,13 +5,33 @@
 #include <memory>
 #include <new>
 
+#include "format/allocation.h"
 #include "metadata/block_reader.h"
 #include "metadata/chain_status.h"
+#include "metadata/edit_lock.h"
 #include "metadata/stream_io.h"
 
 namespace velk {
 
 using namespace metadata_detail;
+
+namespace {
+
+// Whether the headers from the position on declare more than a chain reads. Only the headers
+// are read, so that nothing is held for metadata that is refused; a header that cannot be read
+// ends the walk, and the read proper finds the fault.
+bool too_large(const MetadataIoCallbacks& io) {
+  std::uint64_t total = 0;
+  for (std::uint64_t blocks = 1;; ++blocks) {
+    BlockHeader header;
+    if (read_block_header(io, header) != IoStatus::OK) return false;
+    total += std::uint64_t{kBlockHeaderLength} + header.length;
+    if (total > kMaxChainBytes || blocks > kMaxChainBlocks) return true;
+    if (header.is_last || !io.seek(header.length, SEEK_CUR)) return false;
+  }
+}
+
+}  // namespace
 
 MetadataChain::MetadataChain() = default;
 MetadataChain::~MetadataChain() = default;
@@ -26,6 +46,7 @@ void MetadataChain::clear() {
   if (!nodes_.empty()) nodes_removed();
   nodes_.clear();
   filename_.reset();
+  if (lock_) lock_->release();
   origin_ = Origin::none;
   complete_ = false;
   first_offset_ = last_offset_ = initial_length_ = 0;
@@ -40,15 +61,30 @@ bool MetadataChain::read(std::string_view filename) {
     fail(MetadataChainStatus::MEMORY_ALLOCATION_ERROR);
     return false;
   }
+  if (!lock_ && (lock_ = make_unique_or_null<EditLock>()) == nullptr) {
+    fail(MetadataChainStatus::MEMORY_ALLOCATION_ERROR);
+    return false;
+  }
+  // Held from here to the end of the last write: no other editor works from these blocks.
+  const IoStatus locked = lock_->acquire(*filename_, false);
+  if (locked != IoStatus::OK) {
+    fail(chain_status_of(locked));
+    return false;
+  }
   struct Closer {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
-  const std::unique_ptr<std::FILE, Closer> file(std::fopen(filename_->c_str(), "rb"));
+  const std::unique_ptr<std::FILE, Closer> file(lock_->reading_stream());
   if (!file) {
+    lock_->release();
     fail(MetadataChainStatus::ERROR_OPENING_FILE);
     return false;
   }
-  return read_blocks(file_callbacks(file.get()));
+  if (!read_blocks(file_callbacks(file.get()))) {
+    lock_->release();  // a chain that failed to read is never written
+    return false;
+  }
+  return true;
 }
 
 bool MetadataChain::read_via_callbacks(const MetadataIoCallbacks& callbacks) {
@@ -74,6 +110,14 @@ bool MetadataChain::read_blocks(const MetadataIoCallbacks& io) {
   const std::int64_t first = io.tell();
   if (first < 0) {
     fail(MetadataChainStatus::READ_ERROR);
+    return false;
+  }
+  if (too_large(io)) {
+    fail(MetadataChainStatus::METADATA_TOO_LARGE);
+    return false;
+  }
+  if (!io.seek(first, SEEK_SET)) {
+    fail(MetadataChainStatus::SEEK_ERROR);
     return false;
   }
   // Each block takes at least its header from the data, so the data bounds the loop.

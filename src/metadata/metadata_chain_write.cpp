@@ -1,5 +1,6 @@
-// Writing a chain back: the padding rules, then in place or by a whole-file rewrite through a
-// temporary file, for a named file or through the client's callbacks.
+// Writing a chain back: the padding rules, then in place (one page at most, in one call) or by
+// a whole-file rewrite through a temporary file, for a named file or through the client's
+// callbacks.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -9,7 +10,9 @@
 
 #include "metadata/block_writer.h"
 #include "metadata/chain_status.h"
+#include "metadata/edit_lock.h"
 #include "metadata/file_stats.h"
+#include "metadata/page_patch.h"
 #include "metadata/padding_plan.h"
 #include "metadata/replacement_file.h"
 #include "metadata/stream_io.h"
@@ -89,37 +92,52 @@ bool MetadataChain::prepare(bool use_padding) {
   return true;
 }
 
+bool MetadataChain::file_unchanged() {
+  // The lock is held from the read to the end of the first write; a later write takes it again.
+  IoStatus status = IoStatus::INTERNAL_ERROR;
+  if (lock_) status = lock_->held() ? lock_->check(*filename_) : lock_->relock(*filename_);
+  // The times given back are those the file has now (reading it may have moved its access time).
+  if (status == IoStatus::OK) status = lock_->note();
+  if (status != IoStatus::OK) {
+    if (lock_) lock_->release();
+    fail(chain_status_of(status));
+  }
+  return status == IoStatus::OK;
+}
+
 bool MetadataChain::write(bool use_padding, bool preserve_file_stats) {
-  if (!ready_to_write(Origin::file) || !prepare(use_padding)) return false;
-  const std::optional<FileStats> stats = preserve_file_stats ? take_file_stats(*filename_) : std::nullopt;
-  const bool written = current_length() == initial_length_ ? write_in_place() : rewrite_file();
-  if (stats) restore_file_stats(*filename_, *stats);
+  if (!ready_to_write(Origin::file) || !file_unchanged()) return false;
+  bool written = prepare(use_padding);
+  // The padding rules have made the blocks as long as before where they could.
+  if (written) {
+    written = current_length() == initial_length_ ? write_in_place(preserve_file_stats)
+                                                  : rewrite_file(preserve_file_stats);
+  }
+  lock_->release();
   return written;
 }
 
 bool MetadataChain::write_whole_file(bool preserve_file_stats) {
-  if (!ready_to_write(Origin::file)) return false;
-  const std::optional<FileStats> stats = preserve_file_stats ? take_file_stats(*filename_) : std::nullopt;
-  const bool written = rewrite_file();
-  if (stats) restore_file_stats(*filename_, *stats);
+  if (!ready_to_write(Origin::file) || !file_unchanged()) return false;
+  const bool written = rewrite_file(preserve_file_stats);
+  lock_->release();
   return written;
 }
 
-bool MetadataChain::write_in_place() {
-  OwnedFile file(std::fopen(filename_->c_str(), "r+b"));
-  if (!file) {
-    fail(MetadataChainStatus::ERROR_OPENING_FILE);
-    return false;
-  }
-  const MetadataIoCallbacks io = file_callbacks(file.get());
-  if (!io.seek(static_cast<std::int64_t>(first_offset_), SEEK_SET)) {
-    fail(MetadataChainStatus::SEEK_ERROR);
-    return false;
-  }
-  IoStatus status = write_blocks(io.write, nodes_);
-  if (status == IoStatus::OK && std::fflush(file.get()) != 0) status = IoStatus::WRITE_ERROR;
-  // A full disk may show only when the file is closed.
-  if (std::fclose(file.release()) != 0 && status == IoStatus::OK) status = IoStatus::WRITE_ERROR;
+bool MetadataChain::write_in_place(bool preserve_file_stats) {
+  const int descriptor = lock_->descriptor();
+  const ByteSource blocks = [this](const MetadataIoCallbacks::WriteCallback& write) {
+    return write_blocks(write, nodes_);
+  };
+  PagePatch patch;
+  IoStatus status = plan_page_patch(descriptor, first_offset_, blocks, patch);
+  if (status == IoStatus::OK && patch.fit == PagePatch::Fit::unchanged) return true;
+  if (status == IoStatus::OK && patch.fit == PagePatch::Fit::too_wide) return rewrite_file(preserve_file_stats);
+  if (status == IoStatus::OK && !lock_->writable()) status = IoStatus::ERROR_OPENING_FILE;
+  const FileStats stats = stats_of(lock_->noted());
+  if (status == IoStatus::OK) status = write_page_patch(descriptor, first_offset_, blocks, patch);
+  if (status == IoStatus::OK && preserve_file_stats) restore_file_times(descriptor, stats);
+  if (status == IoStatus::OK) status = lock_->note();
   if (status != IoStatus::OK) {
     fail(chain_status_of(status));
     return false;
@@ -127,31 +145,35 @@ bool MetadataChain::write_in_place() {
   return true;
 }
 
-bool MetadataChain::rewrite_file() {
+bool MetadataChain::rewrite_file(bool preserve_file_stats) {
+  const struct stat original = lock_->noted();
   // Opened for update though only read: a file its owner may not write is not replaced.
-  OwnedFile source(std::fopen(filename_->c_str(), "r+b"));
-  struct stat original {};
-  if (!source || ::fstat(::fileno(source.get()), &original) != 0 || !S_ISREG(original.st_mode)) {
-    fail(MetadataChainStatus::ERROR_OPENING_FILE);
-    return false;
-  }
+  IoStatus status = lock_->writable() && S_ISREG(original.st_mode) ? IoStatus::OK : IoStatus::ERROR_OPENING_FILE;
+  // A new file in its place would no longer be the file its other names name.
+  if (status == IoStatus::OK && original.st_nlink > 1) status = IoStatus::MULTIPLE_LINKS;
   // A file cut short since it was read has lost audio the copy would miss.
-  if (original.st_size < 0 || static_cast<std::uint64_t>(original.st_size) < last_offset_) {
-    fail(MetadataChainStatus::READ_ERROR);
-    return false;
+  if (status == IoStatus::OK && (original.st_size < 0 || static_cast<std::uint64_t>(original.st_size) < last_offset_)) {
+    status = IoStatus::READ_ERROR;
   }
-  const MetadataIoCallbacks io = file_callbacks(source.get());
+  const OwnedFile source(status == IoStatus::OK ? lock_->reading_stream() : nullptr);
+  if (status == IoStatus::OK && !source) status = IoStatus::ERROR_OPENING_FILE;
   ReplacementFile temporary;
-  IoStatus status = temporary.create(*filename_);
-  const auto& write = temporary.callbacks().write;
-  if (status == IoStatus::OK) status = io.seek(0, SEEK_SET) ? IoStatus::OK : IoStatus::SEEK_ERROR;
-  if (status == IoStatus::OK) status = copy_bytes(io.read, write, first_offset_);
-  if (status == IoStatus::OK) status = write_blocks(write, nodes_);
+  if (status == IoStatus::OK) status = temporary.create(*filename_);
   if (status == IoStatus::OK) {
-    status = io.seek(static_cast<std::int64_t>(last_offset_), SEEK_SET) ? IoStatus::OK : IoStatus::SEEK_ERROR;
+    const MetadataIoCallbacks io = file_callbacks(source.get());
+    const auto& write = temporary.callbacks().write;
+    status = copy_bytes(io.read, write, first_offset_);
+    if (status == IoStatus::OK) status = write_blocks(write, nodes_);
+    if (status == IoStatus::OK) {
+      status = io.seek(static_cast<std::int64_t>(last_offset_), SEEK_SET) ? IoStatus::OK : IoStatus::SEEK_ERROR;
+    }
+    if (status == IoStatus::OK) status = copy_to_end(io, write);
   }
-  if (status == IoStatus::OK) status = copy_to_end(io, write);
-  if (status == IoStatus::OK) status = temporary.commit(original);
+  const std::optional<FileStats> times =
+      preserve_file_stats ? std::optional<FileStats>(stats_of(original)) : std::nullopt;
+  if (status == IoStatus::OK) status = temporary.commit(lock_->descriptor(), original, times);
+  // The new file, locked since it was made, keeps other editors waiting from here on.
+  if (status == IoStatus::OK) status = lock_->adopt(temporary.take_descriptor());
   if (status != IoStatus::OK) {
     fail(chain_status_of(status));
     return false;

@@ -1,10 +1,11 @@
 // The simple iterator: opening a file and walking its metadata blocks on disk.
 #include "velk/metadata_simple_iterator.h"
 
-#include <cerrno>
 #include <new>
 
+#include "format/allocation.h"
 #include "metadata/block_reader.h"
+#include "metadata/edit_lock.h"
 #include "metadata/file_stats.h"
 #include "metadata/saved_stats.h"
 #include "metadata/stream_io.h"
@@ -18,10 +19,8 @@ MetadataSimpleIterator::MetadataSimpleIterator() = default;
 MetadataSimpleIterator::~MetadataSimpleIterator() { release(); }
 
 void MetadataSimpleIterator::release() {
-  if (file_) {
-    file_.reset();
-    if (saved_stats_) restore_file_stats(filename_, saved_stats_->stats);
-  }
+  file_.reset();
+  lock_.reset();  // after the stream over its descriptor: the lock goes with the last of them
   saved_stats_.reset();
   io_ = {};
   writable_ = false;
@@ -46,20 +45,24 @@ bool MetadataSimpleIterator::init(std::string_view filename, bool read_only, boo
   } catch (const std::bad_alloc&) {
     return fail(IoStatus::MEMORY_ALLOCATION_ERROR);
   }
-  std::optional<FileStats> stats;
-  if (!read_only && preserve_file_stats) stats = take_file_stats(filename_);
   std::FILE* file = nullptr;
-  if (!read_only) {
-    file = std::fopen(filename_.c_str(), "r+b");
-    writable_ = file != nullptr;
-    // A file we may not write can still be read.
-    if (file == nullptr && (errno == EACCES || errno == EROFS)) file = std::fopen(filename_.c_str(), "rb");
-  } else {
+  if (read_only) {
     file = std::fopen(filename_.c_str(), "rb");
-  }
-  if (file == nullptr) {
-    writable_ = false;
-    return fail(IoStatus::ERROR_OPENING_FILE);
+    if (file == nullptr) return fail(IoStatus::ERROR_OPENING_FILE);
+  } else {
+    if ((lock_ = make_unique_or_null<EditLock>()) == nullptr) return fail(IoStatus::MEMORY_ALLOCATION_ERROR);
+    // Held until the iterator lets the file go: no other editor works from what it reads.
+    const IoStatus locked = lock_->acquire(filename_, false);
+    if (locked != IoStatus::OK) {
+      lock_.reset();
+      return fail(locked);
+    }
+    writable_ = lock_->writable();
+    file = lock_->reading_stream();
+    if (file == nullptr) {
+      release();
+      return fail(IoStatus::ERROR_OPENING_FILE);
+    }
   }
   file_.reset(file);
   io_ = file_callbacks(file);
@@ -76,7 +79,9 @@ bool MetadataSimpleIterator::init(std::string_view filename, bool read_only, boo
   }
   try {
     // Only a file that can be edited needs its stats given back.
-    if (stats && writable_) saved_stats_ = std::make_unique<SavedStats>(SavedStats{*stats});
+    if (preserve_file_stats && writable_) {
+      saved_stats_ = std::make_unique<SavedStats>(SavedStats{stats_of(lock_->noted())});
+    }
   } catch (const std::bad_alloc&) {
     release();
     return fail(IoStatus::MEMORY_ALLOCATION_ERROR);

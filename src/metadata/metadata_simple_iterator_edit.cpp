@@ -1,12 +1,15 @@
-// The simple iterator's edits: in place where the padding rules allow it, otherwise by
-// rewriting the whole file through a temporary file that replaces it only once complete.
+// The simple iterator's edits: in place where the padding rules allow it and the change lies
+// within one page, otherwise by rewriting the whole file through a temporary file that
+// replaces it only once complete.
 #include <sys/stat.h>
 
 #include <array>
 
 #include "metadata/block_reader.h"
 #include "metadata/block_writer.h"
+#include "metadata/edit_lock.h"
 #include "metadata/file_stats.h"
+#include "metadata/page_patch.h"
 #include "metadata/replacement_file.h"
 #include "metadata/saved_stats.h"
 #include "metadata/stream_io.h"
@@ -27,19 +30,37 @@ StreamMetadata padding_block(std::uint32_t length, bool is_last) {
   return padding;
 }
 
-// Writes one header byte again: the is_last flag of a block the rewrite moved into or out of
+// One header byte written again: the is_last flag of a block the rewrite moved into or out of
 // the last place.
-IoStatus patch_header_byte(const MetadataIoCallbacks& out, std::int64_t offset, std::uint8_t byte) {
-  if (!out.seek(offset, SEEK_SET)) return IoStatus::SEEK_ERROR;
-  const std::array<std::uint8_t, 1> bytes = {byte};
+struct HeaderPatch {
+  std::int64_t offset = 0;
+  std::uint8_t byte = 0;
+};
+
+IoStatus patch_header_byte(const MetadataIoCallbacks& out, const HeaderPatch& patch) {
+  if (!out.seek(patch.offset, SEEK_SET)) return IoStatus::SEEK_ERROR;
+  const std::array<std::uint8_t, 1> bytes = {patch.byte};
   return out.write(bytes) ? IoStatus::OK : IoStatus::WRITE_ERROR;
 }
 
 }  // namespace
 
+// A new file: the old one's bytes up to `prefix`, what `middle` writes, the old bytes from
+// `resume` on, with the header bytes patched; the iterator then stands at `position`.
+struct MetadataSimpleIterator::Rewrite {
+  std::int64_t prefix = 0;
+  ByteSource middle;
+  std::int64_t resume = 0;
+  std::optional<HeaderPatch> patch;
+  std::int64_t position = 0;
+};
+
 bool MetadataSimpleIterator::writable_for_edit() {
   if (!usable()) return false;
-  return writable_ ? true : fail(IoStatus::NOT_WRITABLE);
+  if (!writable_) return fail(IoStatus::NOT_WRITABLE);
+  // Locked since init(), so only a program that takes no lock can have changed it.
+  const IoStatus status = lock_ ? lock_->check(filename_) : IoStatus::INTERNAL_ERROR;
+  return status == IoStatus::OK ? true : fail(status);
 }
 
 bool MetadataSimpleIterator::valid_block(const StreamMetadata& block) {
@@ -132,63 +153,101 @@ bool MetadataSimpleIterator::delete_block(bool use_padding) {
 
 bool MetadataSimpleIterator::write_in_place(const StreamMetadata& block, std::optional<std::uint32_t> filler_length,
                                             bool filler_is_last) {
-  IoStatus status = io_.seek(current_offset(), SEEK_SET) ? IoStatus::OK : IoStatus::SEEK_ERROR;
-  if (status == IoStatus::OK) status = write_block(io_.write, block);
-  if (status == IoStatus::OK && filler_length) {
-    status = write_block(io_.write, padding_block(*filler_length, filler_is_last));
+  const std::int64_t at = current_offset();
+  const ByteSource bytes = [&](const MetadataIoCallbacks::WriteCallback& write) {
+    IoStatus status = write_block(write, block);
+    if (status == IoStatus::OK && filler_length) {
+      status = write_block(write, padding_block(*filler_length, filler_is_last));
+    }
+    return status;
+  };
+  PagePatch patch;
+  IoStatus status = plan_page_patch(lock_->descriptor(), static_cast<std::uint64_t>(at), bytes, patch);
+  if (status == IoStatus::OK && patch.fit == PagePatch::Fit::too_wide) {
+    // The same bytes, through a new file: they take as many bytes as those they replace.
+    const std::int64_t length = kBlockHeaderLength + std::int64_t{block.length} +
+                                (filler_length ? kBlockHeaderLength + std::int64_t{*filler_length} : 0);
+    return replace_file(Rewrite{at, bytes, at + length, std::nullopt, at});
   }
-  if (status == IoStatus::OK && std::fflush(file_.get()) != 0) status = IoStatus::WRITE_ERROR;
+  if (status == IoStatus::OK && patch.fit == PagePatch::Fit::one_page) {
+    status = write_page_patch(lock_->descriptor(), static_cast<std::uint64_t>(at), bytes, patch);
+    if (status == IoStatus::OK && saved_stats_) restore_file_times(lock_->descriptor(), saved_stats_->stats);
+    if (status == IoStatus::OK) status = lock_->note();
+  }
+  // The stream's buffer may hold the bytes from before the write: a new stream reads anew.
+  if (!reopen_stream()) return false;
   if (status != IoStatus::OK) {
-    (void)stand_on(current_offset());
+    (void)stand_on(at);
     return fail(status);
   }
-  return stand_on(current_offset());
+  return stand_on(at);
 }
 
 bool MetadataSimpleIterator::rewrite_file(const StreamMetadata* block, bool append) {
   const std::int64_t current = current_offset();
   const std::int64_t after = current_end();
-  const bool deleting = block == nullptr;
-  std::int64_t previous_offset = -1;
-  bool previous_is_last = false;
-  MetadataType previous_type = MetadataType::STREAMINFO;
-  std::uint32_t previous_length = 0;
-  if (deleting && !previous_block(previous_offset, previous_is_last, previous_type, previous_length)) return false;
+  if (block == nullptr) {
+    std::int64_t previous_offset = -1;
+    bool previous_is_last = false;
+    MetadataType previous_type = MetadataType::STREAMINFO;
+    std::uint32_t previous_length = 0;
+    if (!previous_block(previous_offset, previous_is_last, previous_type, previous_length)) return false;
+    std::optional<HeaderPatch> patch;
+    if (is_last_) patch = HeaderPatch{previous_offset, block_header_bytes(true, previous_type, previous_length)[0]};
+    const ByteSource nothing = [](const MetadataIoCallbacks::WriteCallback&) { return IoStatus::OK; };
+    return replace_file(Rewrite{current, nothing, after, patch, previous_offset});
+  }
+  const ByteSource bytes = [block](const MetadataIoCallbacks::WriteCallback& write) {
+    return write_block(write, *block);
+  };
+  if (!append) return replace_file(Rewrite{current, bytes, after, std::nullopt, current});
+  std::optional<HeaderPatch> patch;
+  if (is_last_) patch = HeaderPatch{current, block_header_bytes(false, type_, length_)[0]};
+  return replace_file(Rewrite{after, bytes, after, patch, after});
+}
 
-  struct stat original {};
-  if (::fstat(::fileno(file_.get()), &original) != 0) return fail(IoStatus::READ_ERROR);
+bool MetadataSimpleIterator::replace_file(const Rewrite& rewrite) {
+  const std::int64_t current = current_offset();
+  const struct stat original = lock_->noted();
+  IoStatus status = S_ISREG(original.st_mode) ? IoStatus::OK : IoStatus::ERROR_OPENING_FILE;
+  // A new file in its place would no longer be the file its other names name.
+  if (status == IoStatus::OK && original.st_nlink > 1) status = IoStatus::MULTIPLE_LINKS;
   ReplacementFile temporary;
-  IoStatus status = temporary.create(filename_);
+  if (status == IoStatus::OK) status = temporary.create(filename_);
   const MetadataIoCallbacks& out = temporary.callbacks();
   if (status == IoStatus::OK) status = io_.seek(0, SEEK_SET) ? IoStatus::OK : IoStatus::SEEK_ERROR;
-  const auto prefix = static_cast<std::uint64_t>(append ? after : current);
-  if (status == IoStatus::OK) status = copy_bytes(io_.read, out.write, prefix);
-  if (status == IoStatus::OK && block != nullptr) status = write_block(out.write, *block);
-  if (status == IoStatus::OK) status = io_.seek(after, SEEK_SET) ? IoStatus::OK : IoStatus::SEEK_ERROR;
+  if (status == IoStatus::OK) status = copy_bytes(io_.read, out.write, static_cast<std::uint64_t>(rewrite.prefix));
+  if (status == IoStatus::OK) status = rewrite.middle(out.write);
+  if (status == IoStatus::OK) status = io_.seek(rewrite.resume, SEEK_SET) ? IoStatus::OK : IoStatus::SEEK_ERROR;
   if (status == IoStatus::OK) status = copy_to_end(io_, out.write);
-  if (status == IoStatus::OK && append && is_last_) {
-    status = patch_header_byte(out, current, block_header_bytes(false, type_, length_)[0]);
-  }
-  if (status == IoStatus::OK && deleting && is_last_) {
-    status = patch_header_byte(out, previous_offset, block_header_bytes(true, previous_type, previous_length)[0]);
-  }
-  if (status == IoStatus::OK) status = temporary.commit(original);
+  if (status == IoStatus::OK && rewrite.patch) status = patch_header_byte(out, *rewrite.patch);
+  std::optional<FileStats> times;
+  if (saved_stats_) times = saved_stats_->stats;
+  if (status == IoStatus::OK) status = temporary.commit(lock_->descriptor(), original, times);
   if (status != IoStatus::OK) {
     // The file is as it was; so is the iterator.
     (void)stand_on(current);
     return fail(status);
   }
-
+  // The new file, locked since it was made, is the one the iterator reads and edits from here.
   file_.reset();
   io_ = {};
-  if (saved_stats_) restore_file_stats(filename_, saved_stats_->stats);
-  if (!reopen()) return false;
-  return stand_on(deleting ? previous_offset : append ? after : current);
+  status = lock_->adopt(temporary.take_descriptor());
+  if (status != IoStatus::OK) {
+    release();
+    return fail(status);
+  }
+  return reopen_stream() && stand_on(rewrite.position);
 }
 
-bool MetadataSimpleIterator::reopen() {
-  std::FILE* file = std::fopen(filename_.c_str(), writable_ ? "r+b" : "rb");
-  if (file == nullptr) return fail(IoStatus::ERROR_OPENING_FILE);
+bool MetadataSimpleIterator::reopen_stream() {
+  file_.reset();
+  io_ = {};
+  std::FILE* file = lock_->reading_stream();
+  if (file == nullptr) {
+    release();
+    return fail(IoStatus::ERROR_OPENING_FILE);
+  }
   file_.reset(file);
   io_ = file_callbacks(file);
   return true;

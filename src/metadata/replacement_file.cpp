@@ -2,12 +2,30 @@
 #include "metadata/replacement_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <new>
+#include <vector>
+
+#include "metadata/file_attributes.h"
 
 namespace velk::metadata_detail {
+
+namespace {
+
+std::string temporary_template(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::size_t base_start = slash == std::string::npos ? 0 : slash + 1;
+  std::string name = target.substr(0, base_start);
+  name.append(target, base_start, kLongestKeptBaseName);
+  name += kTemporaryFileInfix;
+  name += "XXXXXX";
+  return name;
+}
+
+}  // namespace
 
 ReplacementFile::~ReplacementFile() { discard(); }
 
@@ -17,26 +35,38 @@ void ReplacementFile::discard() {
     file_ = nullptr;
   }
   if (exists_) {
-    (void)::unlink(name_.c_str());
+    // Only the file we made: never one that took its name since.
+    struct stat ours {};
+    struct stat named {};
+    if (::fstat(descriptor_, &ours) == 0 && ::lstat(name_.c_str(), &named) == 0 && ours.st_dev == named.st_dev &&
+        ours.st_ino == named.st_ino) {
+      (void)::unlink(name_.c_str());
+    }
     exists_ = false;
   }
+  if (descriptor_ >= 0) (void)::close(descriptor_);
+  descriptor_ = -1;
 }
 
 IoStatus ReplacementFile::create(const std::string& target) {
   discard();
+  std::vector<char> buffer;
   try {
     target_ = target;
-    name_ = target;
-    name_ += kTemporaryFileSuffix;
+    name_ = temporary_template(target);
+    buffer.assign(name_.begin(), name_.end());
+    buffer.push_back('\0');
   } catch (const std::bad_alloc&) {
     return IoStatus::MEMORY_ALLOCATION_ERROR;
   }
-  const int descriptor = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (descriptor < 0) return IoStatus::ERROR_OPENING_FILE;
+  descriptor_ = ::mkostemp(buffer.data(), O_CLOEXEC);
+  if (descriptor_ < 0) return IoStatus::ERROR_OPENING_FILE;
+  name_.assign(buffer.data());  // as long as before: no allocation
   exists_ = true;
-  file_ = ::fdopen(descriptor, "wb");
-  if (file_ == nullptr) {
-    (void)::close(descriptor);
+  const int duplicate = ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+  if (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0 || duplicate < 0 ||
+      (file_ = ::fdopen(duplicate, "wb")) == nullptr) {
+    if (duplicate >= 0) (void)::close(duplicate);
     discard();
     return IoStatus::ERROR_OPENING_FILE;
   }
@@ -44,28 +74,28 @@ IoStatus ReplacementFile::create(const std::string& target) {
   return IoStatus::OK;
 }
 
-IoStatus ReplacementFile::commit(const struct stat& original) {
+IoStatus ReplacementFile::commit(int source, const struct stat& original, const std::optional<FileStats>& times) {
   if (file_ == nullptr) return IoStatus::INTERNAL_ERROR;
-  const int descriptor = ::fileno(file_);
-  if (std::fflush(file_) != 0 || ::fsync(descriptor) != 0) {
-    discard();
-    return IoStatus::WRITE_ERROR;
-  }
-  // The owner first: changing it may clear the set-id bits the mode gives back.
-  (void)::fchown(descriptor, original.st_uid, original.st_gid);
-  (void)::fchmod(descriptor, original.st_mode & 07777);
   const int closed = std::fclose(file_);
   file_ = nullptr;
-  if (closed != 0) {
+  callbacks_ = {};
+  IoStatus status = closed == 0 ? IoStatus::OK : IoStatus::WRITE_ERROR;
+  if (status == IoStatus::OK) status = copy_file_attributes(source, descriptor_, original);
+  if (status == IoStatus::OK && times) restore_file_times(descriptor_, *times);
+  if (status == IoStatus::OK && ::fsync(descriptor_) != 0) status = IoStatus::WRITE_ERROR;
+  if (status == IoStatus::OK && std::rename(name_.c_str(), target_.c_str()) != 0) status = IoStatus::RENAME_ERROR;
+  if (status != IoStatus::OK) {
     discard();
-    return IoStatus::WRITE_ERROR;
-  }
-  if (std::rename(name_.c_str(), target_.c_str()) != 0) {
-    discard();
-    return IoStatus::RENAME_ERROR;
+    return status;
   }
   exists_ = false;
   return IoStatus::OK;
+}
+
+int ReplacementFile::take_descriptor() {
+  const int descriptor = exists_ ? -1 : descriptor_;
+  if (descriptor >= 0) descriptor_ = -1;
+  return descriptor;
 }
 
 }  // namespace velk::metadata_detail

@@ -32,6 +32,12 @@ inline constexpr std::size_t kOggFirstPacketBytes =
     kOggMappingPrefixBytes + kStreamMarker.size() + kOggStreamInfoBlockBytes;
 static_assert(kOggFirstPacketBytes == 51);
 
+// No packet of a valid stream is longer than a metadata block with its header. The first packet
+// is 51 bytes; the largest frame, 65536 samples of 8 channels of 32 bits stored raw (a side
+// channel with one bit more), takes about 2.1 MB. A packet that pages continue beyond this is
+// damage: gathered without end, it would hold the rest of the file in memory.
+inline constexpr std::size_t kOggLongestPacket = 4 + std::size_t{kMaxMetadataLength};
+
 // The header-packet count is a 16-bit field.
 inline constexpr std::uint32_t kOggMaxHeaderCount = 65535;
 

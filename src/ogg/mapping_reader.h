@@ -4,11 +4,13 @@
 //
 // The logical stream is the one with the serial number given, or, by default, the first one
 // that begins with this mapping's first packet (or, in input that starts in the middle of a
-// stream, the first page met). Pages of other logical streams are skipped. The stream ends at
-// its end-of-stream page, or where a new stream with the same serial number begins, once every
-// packet before that point has been delivered; a source that ends first ends it too, after the
-// pages already held have been delivered. Damaged pages are skipped by libogg's search for the
-// next page and reported as a lost sync, as are missing pages.
+// stream, the first page met). Pages of other logical streams are skipped, and counted. The
+// stream ends at its end-of-stream page, or where a new stream with the same serial number
+// begins, once every packet before that point has been delivered; a source that ends first
+// ends it too, after the pages already held have been delivered. Damaged pages are skipped by
+// libogg's search for the next page and reported as a lost sync, as are missing pages, and a
+// packet that grows longer than any valid one can be (kOggLongestPacket) is dropped as soon as
+// it does, with the pages that continue it.
 #pragma once
 
 #include <ogg/ogg.h>
@@ -18,6 +20,9 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
+
+#include "format/unread_bytes.h"
 
 namespace velk {
 
@@ -68,12 +73,21 @@ class OggMappingReader {
   // number placed. MAPPING_END_OF_STREAM only when the stream has ended and nothing was placed.
   MappingReadStatus read_bytes(std::span<std::uint8_t> buffer, std::size_t& bytes, const RawRead& read);
 
+  // Once the stream has ended: reads the rest of the source. The stream's own bytes after the
+  // point reached go to `rest`, as do bytes outside any page; the other logical streams met,
+  // before the end as after it, are counted into `unread`.
+  MappingReadStatus read_rest(const RawRead& read, UnreadBytes& rest, UnreadInput& unread);
+
   // The mapping version of the first packet read, -1 until one is read.
   int get_major_version() const { return major_version_; }
   int get_minor_version() const { return minor_version_; }
 
  private:
   void take_page(ogg_page& page);
+  void note_page(const ogg_page& page);
+  [[nodiscard]] bool link_ended() const;
+  MappingReadStatus read_source(const RawRead& read, std::size_t wanted);
+  void forget_other_streams();
   MappingReadStatus take_packet();
   void clear_input();
 
@@ -95,6 +109,19 @@ class OggMappingReader {
   ogg_packet packet_{};        // points into libogg's buffer until the next page goes in
   bool packet_in_hand_ = false;
   std::size_t packet_offset_ = 0;
+
+  // The logical streams met besides this one (as many as a real file holds), and whether
+  // each has ended or began after every stream before it had: a later link of a chain.
+  struct OtherStream {
+    std::int32_t serial_number = 0;
+    bool ended = false;
+    bool later = false;
+  };
+  static constexpr std::size_t kMaxOtherStreams = 256;
+  std::vector<OtherStream> others_;
+  bool own_ended_ = false;      // this stream's end-of-stream page was met
+  bool own_restarted_ = false;  // a new stream of the same serial number began after it
+  bool later_seen_ = false;     // a later link has begun
 };
 
 }  // namespace velk

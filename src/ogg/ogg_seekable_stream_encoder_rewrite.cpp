@@ -21,7 +21,8 @@ using State = OggSeekableStreamEncoderState;
 // Offsets in the first packet's body: the mapping bytes and the marker come before the
 // STREAMINFO block header; the fields follow it as in the native stream.
 constexpr std::size_t kStreamInfoAt = kOggMappingPrefixBytes + kStreamMarker.size();
-constexpr std::size_t kFrameSizesAt = kStreamInfoAt + 4 + 4;     // after the two block sizes
+constexpr std::size_t kBlockSizesAt = kStreamInfoAt + 4;
+constexpr std::size_t kFrameSizesAt = kBlockSizesAt + 4;         // after the two block sizes
 constexpr std::size_t kTotalSamplesAt = kStreamInfoAt + 4 + 13;  // the byte shared with the sample width
 constexpr std::size_t kMd5At = kStreamInfoAt + 4 + 18;
 constexpr std::size_t kBlockHeaderBytes = 4;
@@ -118,6 +119,11 @@ bool OggSeekableStreamEncoder::rewrite_headers(const StreamInfo& info) {
   put_big_endian(std::span(body).subspan(kTotalSamplesAt + 1, 4), total, 4);
   put_big_endian(std::span(body).subspan(kFrameSizesAt, 3), info.min_framesize, 3);
   put_big_endian(std::span(body).subspan(kFrameSizesAt + 3, 3), info.max_framesize, 3);
+  // A variable-blocksize stream knows its block sizes only now; a fixed one wrote them at init.
+  if (info.min_blocksize != info.max_blocksize) {
+    put_big_endian(std::span(body).subspan(kBlockSizesAt, 2), info.min_blocksize, 2);
+    put_big_endian(std::span(body).subspan(kBlockSizesAt + 2, 2), info.max_blocksize, 2);
+  }
   if (!write_page_at(streaminfo_offset_, page)) return false;
   return rewrite_seek_table();
 }

@@ -3,9 +3,11 @@
 #include "velk/ogg_stream_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 
 #include "format/allocation.h"
+#include "format/unread_bytes.h"
 #include "ogg/mapping_reader.h"
 
 namespace velk {
@@ -130,10 +132,13 @@ std::int32_t OggStreamDecoder::get_serial_number() const {
 
 // ---- the read bridge ----
 
-StreamDecoderReadStatus OggStreamDecoder::read_bridge(std::span<std::uint8_t> buffer, std::size_t& bytes) {
-  const OggMappingReader::RawRead raw = [this](std::span<std::uint8_t> room, std::size_t& stored) {
+namespace {
+
+// The client's read callback as the mapping reader's source of raw bytes.
+OggMappingReader::RawRead raw_source(const StreamDecoder::ReadCallback& read_callback) {
+  return [&read_callback](std::span<std::uint8_t> room, std::size_t& stored) {
     stored = room.size();
-    switch (read_callback_(room, stored)) {
+    switch (read_callback(room, stored)) {
       case StreamDecoderReadStatus::CONTINUE:
         stored = std::min(stored, room.size());  // never more than the room given
         return MappingReadStatus::MAPPING_OK;
@@ -146,7 +151,12 @@ StreamDecoderReadStatus OggStreamDecoder::read_bridge(std::span<std::uint8_t> bu
         return MappingReadStatus::MAPPING_ABORT;
     }
   };
-  switch (reader_->read_bytes(buffer, bytes, raw)) {
+}
+
+}  // namespace
+
+StreamDecoderReadStatus OggStreamDecoder::read_bridge(std::span<std::uint8_t> buffer, std::size_t& bytes) {
+  switch (reader_->read_bytes(buffer, bytes, raw_source(read_callback_))) {
     case MappingReadStatus::MAPPING_OK:
       bytes_delivered_ += bytes;
       return StreamDecoderReadStatus::CONTINUE;
@@ -168,6 +178,20 @@ StreamDecoderReadStatus OggStreamDecoder::read_bridge(std::span<std::uint8_t> bu
       state_ = State::READ_ERROR;
       return StreamDecoderReadStatus::ABORT;
   }
+}
+
+bool OggStreamDecoder::get_unread_input(UnreadInput& unread) {
+  unread = UnreadInput{};
+  if (state_ == State::UNINITIALIZED || !reader_ || decoder_.get_state() != StreamDecoderState::END_OF_STREAM)
+    return false;
+  UnreadBytes rest;
+  std::array<std::uint8_t, 4096> piece{};
+  for (std::size_t taken = 0; (taken = decoder_.take_unconsumed_bytes(piece)) > 0;)
+    rest.add(std::span(piece).first(taken));
+  if (reader_->read_rest(raw_source(read_callback_), rest, unread) != MappingReadStatus::MAPPING_OK) return false;
+  unread.bytes = rest.count();
+  unread.kind = rest.kind();
+  return true;
 }
 
 // A gap where an earlier one lies, with no byte between them, is the same one.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "velk/format.h"
@@ -16,11 +17,30 @@ namespace velk::program {
 // Where the samples of the stream come from, which the messages name.
 enum class CueSheetTarget : unsigned { ENCODING, STREAM };
 
-// Reads the cue sheet `path` for a stream of `total_samples` samples (its lead-out). Null
-// after printing why, with the base name: the total is unknown (0), the file cannot be
-// opened, or the text breaks a rule (its line and the rule).
-[[nodiscard]] std::unique_ptr<StreamMetadata> import_cue_sheet(const std::string& base_name, const std::string& path,
-                                                               bool cd_audio, std::uint64_t total_samples,
-                                                               CueSheetTarget target = CueSheetTarget::ENCODING);
+// The form of the audio the sheet describes.
+struct CueAudio {
+  unsigned channels = 0;
+  unsigned bits_per_sample = 0;
+  std::uint32_t sample_rate = 0;
+};
+
+// The tag that keeps a sheet's whole text where the block cannot hold all of it.
+inline constexpr const char* kCueSheetTagName = "CUESHEET";
+
+struct ImportedCueSheet {
+  std::unique_ptr<StreamMetadata> block;  // null after printing why
+  // The whole text, when it says more than the block can hold (titles, performers, remarks)
+  // and is UTF-8, so that it can go into a CUESHEET tag.
+  std::optional<std::string> whole_text;
+};
+
+// Reads the cue sheet `path` for a stream of `total_samples` samples (its lead-out). A sheet
+// for CD audio follows the rules of a disc; audio that is not CD audio, or not whole CD
+// sectors, gets a sheet without the CD flag, with an INFO line saying so. No block, after
+// printing why with the base name, when the total is unknown (0), the file cannot be read, or
+// the text breaks a rule (its line and the rule).
+[[nodiscard]] ImportedCueSheet import_cue_sheet(const std::string& base_name, const std::string& path,
+                                                const CueAudio& audio, std::uint64_t total_samples,
+                                                CueSheetTarget target = CueSheetTarget::ENCODING);
 
 }  // namespace velk::program

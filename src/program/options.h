@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "program/picture_file.h"
 #include "program/positions.h"
 #include "velk/encoder_settings.h"
 #include "velk/format.h"
@@ -69,6 +70,7 @@ struct ProgramOptions {
   bool wave_extensible = false;   // --wave-extensible
   std::optional<std::string> output_name;
   std::optional<std::string> output_prefix;
+  std::optional<std::string> output_dir;  // each output there, under its input's base name
   AnalysisOptions analysis;
   int padding = 4096;  // -1: no PADDING block
   std::optional<std::string> skip_spec;
@@ -87,6 +89,9 @@ struct ProgramOptions {
   bool cued_seekpoints = true;
   std::vector<std::string> file_names;
   std::unique_ptr<StreamMetadata> tag_block;  // VORBIS_COMMENT, given to every encoded file
+  std::vector<PictureRequest> pictures;       // --picture, in the order given
+  PendingPictureFields pending_picture;       // --picture-type and the like, not yet placed
+  std::vector<std::unique_ptr<StreamMetadata>> picture_blocks;  // read once, for every file
 };
 
 // One CD-DA sector of 16-bit stereo: the samples sector alignment carries between files.
@@ -117,6 +122,7 @@ struct EncodeOptions {
   ReplayGain* replaygain = nullptr;  // with replay_gain: the run's album, which every file joins
   bool sector_align = false;
   StreamMetadata* tag_block = nullptr;  // shared by every file of the run
+  std::vector<const StreamMetadata*> pictures;  // the run's PICTURE blocks, shared likewise
   bool channel_map_none = false;  // extensible WAVE channels in file order, whatever their mask
   // Raw input only.
   bool big_endian = false;

@@ -96,6 +96,19 @@ bool valid_seekpoint_item(std::string_view item) {
   return program::whole_number(item, kSeekPointPlaceholder - 1).has_value();
 }
 
+bool valid_seekpoint_value(std::string_view value) {
+  bool any = false;
+  while (!value.empty()) {
+    const std::size_t end = std::min(value.find(';'), value.size());
+    const std::string_view item = value.substr(0, end);
+    value.remove_prefix(std::min(end + 1, value.size()));
+    if (item.empty()) continue;
+    if (!valid_seekpoint_item(item)) return false;
+    any = true;
+  }
+  return any;
+}
+
 std::optional<std::string_view> seekpoint_spec_to_use(int spec_count, std::string_view specs) {
   if (spec_count < 0) return kDefaultSeekPointSpec;
   if (spec_count == 0) return std::nullopt;

@@ -28,6 +28,10 @@ inline constexpr std::uint32_t kMaxSeekTablePoints = kMaxMetadataLength / kSeekP
 // a number of seconds (digits with at most one ".") followed by "s", or a sample number.
 bool valid_seekpoint_item(std::string_view item);
 
+// True if `value` (one -S or --seek argument) holds at least one item, every item valid; items
+// are separated by ";" and empty ones are skipped.
+bool valid_seekpoint_value(std::string_view value);
+
 // The text to parse for one file: the default without any -S (count below 0), none after
 // --no-seektable (count 0), otherwise the collected -S values.
 std::optional<std::string_view> seekpoint_spec_to_use(int spec_count, std::string_view specs);

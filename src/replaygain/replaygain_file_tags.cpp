@@ -61,13 +61,15 @@ class OwnerWriteGrant {
 template <typename StoreTags>
 const char* store_in_file(const std::string& filename, bool preserve_file_stats, StoreTags store) {
   MetadataChain chain;
+  // Before the read, which locks the file and notes its status times for the check before the
+  // write; the mode comes back while the chain still holds the lock.
+  const OwnerWriteGrant grant(filename);
   if (!chain.read(filename)) return status_name(chain);
   const char* error = nullptr;
   StreamMetadata* block = comments_of(chain, error);
   if (block == nullptr) return error;
   if ((error = store(*block)) != nullptr) return error;
 
-  const OwnerWriteGrant grant(filename);
   chain.move_padding_to_end();
   if (!chain.write(true, preserve_file_stats)) return status_name(chain);
   return nullptr;

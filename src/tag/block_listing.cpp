@@ -1,29 +1,21 @@
 #include "tag/block_listing.h"
 
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
+
+#include "tag/shown_text.h"
 
 namespace velk::tag {
 
 namespace {
 
-void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void put(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
 
-void appendf(std::string& out, const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  std::va_list measuring;
-  va_copy(measuring, args);
-  const int length = std::vsnprintf(nullptr, 0, format, measuring);
-  va_end(measuring);
-  if (length > 0) {
-    const std::size_t start = out.size();
-    out.resize(start + static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(out.data() + start, static_cast<std::size_t>(length) + 1, format, args);
-    out.resize(start + static_cast<std::size_t>(length));
-  }
-  va_end(args);
+// Text from the file, in the form that shows control characters.
+void put_shown(std::FILE* out, std::string_view text) {
+  std::string shown;
+  append_shown(shown, text);
+  put(out, shown);
 }
 
 // Text of a fixed field: up to its first NUL.
@@ -34,73 +26,85 @@ std::string_view text_of(const std::array<char, N>& field) {
   return {field.data(), length};
 }
 
-void list_stream_info(std::string& out, const StreamInfo& info) {
-  appendf(out, "  block size: %u to %u samples\n", info.min_blocksize, info.max_blocksize);
-  appendf(out, "  frame size: %u to %u bytes\n", info.min_framesize, info.max_framesize);
-  appendf(out, "  sample rate: %u Hz\n", info.sample_rate);
-  appendf(out, "  channels: %u\n", info.channels);
-  appendf(out, "  bits per sample: %u\n", info.bits_per_sample);
-  appendf(out, "  total samples: %" PRIu64 "\n", info.total_samples);
-  out += "  MD5 signature: " + hex_of(info.md5sum) + "\n";
+void list_stream_info(std::FILE* out, const StreamInfo& info) {
+  std::fprintf(out, "  block size: %u to %u samples\n", info.min_blocksize, info.max_blocksize);
+  std::fprintf(out, "  frame size: %u to %u bytes\n", info.min_framesize, info.max_framesize);
+  std::fprintf(out, "  sample rate: %u Hz\n", info.sample_rate);
+  std::fprintf(out, "  channels: %u\n", info.channels);
+  std::fprintf(out, "  bits per sample: %u\n", info.bits_per_sample);
+  std::fprintf(out, "  total samples: %" PRIu64 "\n", info.total_samples);
+  put(out, "  MD5 signature: " + hex_of(info.md5sum) + "\n");
 }
 
-void list_application(std::string& out, const Application& application) {
-  out += "  id: " + hex_of(application.id);
+void list_application(std::FILE* out, const Application& application) {
+  put(out, "  id: " + hex_of(application.id));
   bool printable = true;
   for (const std::uint8_t byte : application.id) printable = printable && byte >= 0x20 && byte < 0x7F;
-  if (printable) out += " (\"" + std::string(application.id.begin(), application.id.end()) + "\")";
-  appendf(out, "\n  data: %zu bytes\n", application.data.size());
+  if (printable) put(out, " (\"" + std::string(application.id.begin(), application.id.end()) + "\")");
+  std::fprintf(out, "\n  data: %zu bytes\n", application.data.size());
 }
 
-void list_seek_table(std::string& out, const SeekTable& table) {
-  appendf(out, "  points: %zu\n", table.points.size());
+void list_seek_table(std::FILE* out, const SeekTable& table) {
+  std::fprintf(out, "  points: %zu\n", table.points.size());
   for (std::size_t i = 0; i < table.points.size(); ++i) {
     const SeekPoint& point = table.points[i];
     if (point.sample_number == kSeekPointPlaceholder) {
-      appendf(out, "  point %zu: placeholder\n", i);
+      std::fprintf(out, "  point %zu: placeholder\n", i);
     } else {
-      appendf(out, "  point %zu: sample %" PRIu64 ", offset %" PRIu64 ", %u samples\n", i, point.sample_number,
+      std::fprintf(out, "  point %zu: sample %" PRIu64 ", offset %" PRIu64 ", %u samples\n", i, point.sample_number,
               point.stream_offset, point.frame_samples);
     }
   }
 }
 
-void list_vorbis_comment(std::string& out, const VorbisComment& comments) {
-  out += "  vendor: ";
-  out += comments.vendor_string.view();
-  appendf(out, "\n  comments: %zu\n", comments.comments.size());
+void list_vorbis_comment(std::FILE* out, const VorbisComment& comments) {
+  put(out, "  vendor: ");
+  put_shown(out, comments.vendor_string.view());
+  std::fprintf(out, "\n  comments: %zu\n", comments.comments.size());
   for (std::size_t i = 0; i < comments.comments.size(); ++i) {
-    appendf(out, "  comment %zu: ", i);
-    out += comments.comments[i].view();
-    out += '\n';
+    std::fprintf(out, "  comment %zu: ", i);
+    put_shown(out, comments.comments[i].view());
+    put(out, "\n");
   }
 }
 
-void list_cue_sheet(std::string& out, const CueSheet& sheet) {
-  out += "  catalog number: ";
-  out += text_of(sheet.media_catalog_number);
-  appendf(out, "\n  lead-in: %" PRIu64 " samples\n", sheet.lead_in);
-  appendf(out, "  CD: %s\n", sheet.is_cd ? "yes" : "no");
-  appendf(out, "  tracks: %zu\n", sheet.tracks.size());
+void list_cue_sheet(std::FILE* out, const CueSheet& sheet) {
+  put(out, "  catalog number: ");
+  put_shown(out, text_of(sheet.media_catalog_number));
+  std::fprintf(out, "\n  lead-in: %" PRIu64 " samples\n", sheet.lead_in);
+  std::fprintf(out, "  CD: %s\n", sheet.is_cd ? "yes" : "no");
+  std::fprintf(out, "  tracks: %zu\n", sheet.tracks.size());
   for (std::size_t i = 0; i < sheet.tracks.size(); ++i) {
     const CueSheetTrack& track = sheet.tracks[i];
-    appendf(out, "  track %zu: number %u, offset %" PRIu64 " samples", i, track.number, track.offset);
+    std::fprintf(out, "  track %zu: number %u, offset %" PRIu64 " samples", i, track.number, track.offset);
     if (i + 1 == sheet.tracks.size()) {
-      out += ", lead-out\n";
+      put(out, ", lead-out\n");
       continue;
     }
-    out += track.type == 0 ? ", audio" : ", data";
-    if (track.pre_emphasis != 0) out += ", pre-emphasis";
+    put(out, track.type == 0 ? ", audio" : ", data");
+    if (track.pre_emphasis != 0) put(out, ", pre-emphasis");
     if (const std::string_view isrc = text_of(track.isrc); !isrc.empty()) {
-      out += ", ISRC ";
-      out += isrc;
+      put(out, ", ISRC ");
+      put_shown(out, isrc);
     }
-    out += '\n';
+    put(out, "\n");
     for (std::size_t j = 0; j < track.indices.size(); ++j) {
-      appendf(out, "    index %zu: number %u, offset %" PRIu64 " samples\n", j, track.indices[j].number,
+      std::fprintf(out, "    index %zu: number %u, offset %" PRIu64 " samples\n", j, track.indices[j].number,
               track.indices[j].offset);
     }
   }
+}
+
+void list_picture(std::FILE* out, const Picture& picture) {
+  const auto type = static_cast<std::uint32_t>(picture.type);
+  std::fprintf(out, "  type: %u (%s)\n", type, type < PictureTypeString.size() ? PictureTypeString[type] : "unknown");
+  put(out, "  MIME type: ");
+  put_shown(out, picture.mime_type);
+  put(out, "\n  description: ");
+  put_shown(out, picture.description);
+  std::fprintf(out, "\n  size: %u x %u pixels, %u bits per pixel", picture.width, picture.height, picture.depth);
+  if (picture.colors != 0) std::fprintf(out, ", %u colours", picture.colors);
+  std::fprintf(out, "\n  data: %zu bytes\n", picture.data.size());
 }
 
 }  // namespace
@@ -131,29 +135,26 @@ const char* metadata_shape_problem(const BlockList& blocks) {
   return nullptr;
 }
 
-std::string tags_listing(const BlockList& blocks, std::string_view prefix) {
-  std::string out;
+void list_tags(std::FILE* out, const BlockList& blocks, std::string_view prefix) {
   for (const StreamMetadata* block : blocks) {
     const auto* comments = std::get_if<VorbisComment>(&block->data);
     if (block->type != MetadataType::VORBIS_COMMENT || comments == nullptr) continue;
     for (const VorbisCommentEntry& entry : comments->comments) {
-      out += prefix;
-      out += entry.view();
-      out += '\n';
+      put(out, prefix);
+      put_shown(out, entry.view());
+      put(out, "\n");
     }
     break;
   }
-  return out;
 }
 
-std::string blocks_listing(const BlockList& blocks) {
-  std::string out;
+void list_blocks(std::FILE* out, const BlockList& blocks) {
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const StreamMetadata& block = *blocks[i];
     if (static_cast<std::size_t>(block.type) < MetadataTypeString.size()) {
-      appendf(out, "block %zu: %s, %u bytes\n", i, type_name(block), block.length);
+      std::fprintf(out, "block %zu: %s, %u bytes\n", i, type_name(block), block.length);
     } else {
-      appendf(out, "block %zu: type %u (unknown), %u bytes\n", i, static_cast<unsigned>(block.type), block.length);
+      std::fprintf(out, "block %zu: type %u (unknown), %u bytes\n", i, static_cast<unsigned>(block.type), block.length);
     }
     if (const auto* info = std::get_if<StreamInfo>(&block.data); info && block.type == MetadataType::STREAMINFO) {
       list_stream_info(out, *info);
@@ -165,9 +166,10 @@ std::string blocks_listing(const BlockList& blocks) {
       list_vorbis_comment(out, *comments);
     } else if (const auto* sheet = std::get_if<CueSheet>(&block.data)) {
       list_cue_sheet(out, *sheet);
+    } else if (const auto* picture = std::get_if<Picture>(&block.data)) {
+      list_picture(out, *picture);
     }
   }
-  return out;
 }
 
 }  // namespace velk::tag

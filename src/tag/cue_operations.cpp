@@ -26,14 +26,43 @@ std::optional<std::uint64_t> stream_length(FileEdit& edit) {
   return scan->total_samples;
 }
 
+// The CUESHEET tag follows the sheet: the whole text when the block cannot hold it all, and
+// none (a stale one removed) when it can.
+bool keep_whole_text(FileEdit& edit, const std::optional<std::string>& text) {
+  if (!text) {
+    StreamMetadata* tags = first_block(edit.chain(), MetadataType::VORBIS_COMMENT);
+    return tags == nullptr || comments_remove_all(*tags, program::kCueSheetTagName) >= 0;
+  }
+  StreamMetadata* tags = block_to_edit(edit.chain(), MetadataType::VORBIS_COMMENT);
+  VorbisCommentEntry entry;
+  return tags != nullptr && comment_from_name_value(entry, program::kCueSheetTagName, *text) &&
+         comments_replace(*tags, entry, true, false);
+}
+
+// The text kept in a CUESHEET tag, if the file has one: it says all the sheet said.
+std::optional<std::string> whole_text(FileEdit& edit) {
+  const StreamMetadata* tags = first_block(edit.chain(), MetadataType::VORBIS_COMMENT);
+  if (tags == nullptr) return std::nullopt;
+  const std::int64_t index = comments_find(*tags, 0, program::kCueSheetTagName);
+  if (index < 0) return std::nullopt;
+  std::string name, value;
+  const auto& comments = std::get<VorbisComment>(tags->data).comments;
+  if (!comment_to_name_value(comments[static_cast<std::size_t>(index)], name, value)) return std::nullopt;
+  return value;
+}
+
 bool import_cue(FileEdit& edit, const std::string& path) {
   const std::optional<std::uint64_t> total = stream_length(edit);
   if (!total) return false;
   const StreamInfo& info = edit.stream_info();
-  std::unique_ptr<StreamMetadata> imported =
-      program::import_cue_sheet(edit.name(), path, program::is_cd_audio(info.channels, info.bits_per_sample, info.sample_rate),
-                                *total, program::CueSheetTarget::STREAM);
-  if (!imported) return false;
+  program::ImportedCueSheet sheet = program::import_cue_sheet(
+      edit.name(), path, {info.channels, info.bits_per_sample, info.sample_rate}, *total, program::CueSheetTarget::STREAM);
+  if (!sheet.block) return false;
+  if (!keep_whole_text(edit, sheet.whole_text)) {
+    file_message(MessageKind::ERROR, edit.name(), " allocating memory for metadata\n");
+    return false;
+  }
+  std::unique_ptr<StreamMetadata> imported = std::move(sheet.block);
   const CueSheet cue_sheet = std::get<CueSheet>(imported->data);
   if (StreamMetadata* existing = first_block(edit.chain(), MetadataType::CUESHEET)) {
     existing->data = std::move(imported->data);
@@ -58,24 +87,28 @@ std::string file_reference(const std::string& name) {
   return "\"" + base + ".wav\" WAVE";
 }
 
-bool export_cue(FileEdit& edit, const std::string& path) {
+bool export_cue(FileEdit& edit, const std::string& path, const RunContext& context) {
   const StreamMetadata* block = first_block(edit.chain(), MetadataType::CUESHEET);
   if (block == nullptr) {
     file_message(MessageKind::ERROR, edit.name(), ": has no cue sheet to write\n");
     return false;
+  }
+  if (std::optional<std::string> kept = whole_text(edit)) {
+    return add_text_output(edit, context, path, std::move(*kept), "the cue sheet");
   }
   const std::optional<std::string> text = write_cue_sheet(std::get<CueSheet>(block->data), file_reference(edit.name()));
   if (!text) {
     file_message(MessageKind::ERROR, edit.name(), ": its cue sheet has no tracks to write\n");
     return false;
   }
-  return write_text_file(edit, path, *text, "the cue sheet");
+  return add_text_output(edit, context, path, std::move(*text), "the cue sheet");
 }
 
 }  // namespace
 
-bool apply_cue_sheet(FileEdit& edit, const Operation& op) {
-  return op.kind == OperationKind::IMPORT_CUE_SHEET ? import_cue(edit, op.argument) : export_cue(edit, op.argument);
+bool apply_cue_sheet(FileEdit& edit, const Operation& op, const RunContext& context) {
+  return op.kind == OperationKind::IMPORT_CUE_SHEET ? import_cue(edit, op.argument)
+                                                     : export_cue(edit, op.argument, context);
 }
 
 }  // namespace velk::tag

@@ -21,14 +21,12 @@ using program::MessageKind;
 
 namespace {
 
-// The name the chain gives the new file of a whole-file rewrite until it takes the file's place.
-constexpr const char* kRewriteSuffix = ".metadata_edit";
-
 const char* status_name(MetadataChainStatus status) { return name_of(MetadataChainStatusString, status); }
 
-bool exists(const std::string& path) {
+// The names a file has (its hard links); 0 if it cannot be told.
+unsigned long link_count(const std::string& path) {
   struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
+  return ::stat(path.c_str(), &status) == 0 ? static_cast<unsigned long>(status.st_nlink) : 0;
 }
 
 }  // namespace
@@ -59,6 +57,7 @@ bool FileEdit::open(const std::string& name) {
       return false;
     }
   }
+  // From here to the end of the write the file is locked: another editor waits for this one.
   if (!chain_.read(path_)) {
     report_read_failure(chain_.status());
     return false;
@@ -69,12 +68,9 @@ bool FileEdit::open(const std::string& name) {
     return false;
   }
   stream_info_ = std::get<StreamInfo>(blocks.front()->data);
-  for (const StreamMetadata* block : blocks) {
-    as_read_.push_back(block_clone(*block));
-    if (as_read_.back() == nullptr) {
-      file_message(MessageKind::ERROR, name_, " allocating memory for its metadata\n");
-      return false;
-    }
+  if (!as_read_.take(blocks)) {
+    file_message(MessageKind::ERROR, name_, " allocating memory for its metadata\n");
+    return false;
   }
   return true;
 }
@@ -92,6 +88,19 @@ void FileEdit::report_read_failure(MetadataChainStatus status) const {
     case MetadataChainStatus::READ_ERROR:
       file_message(MessageKind::ERROR, name_, ": its metadata cannot be read whole\n");
       break;
+    case MetadataChainStatus::FILE_LOCKED:
+      file_message(MessageKind::ERROR, name_,
+                   ": another program is editing it (it held the file's lock for more than %u seconds); the "
+                   "file is as it was\n",
+                   kEditLockWaitSeconds);
+      break;
+    case MetadataChainStatus::METADATA_TOO_LARGE:
+      file_message(MessageKind::ERROR, name_,
+                   ": its metadata is larger than velk-tag reads: more than %llu MiB or %llu blocks in all, far "
+                   "beyond what any real file's tags, seek table, cue sheet and pictures take\n",
+                   static_cast<unsigned long long>(kMaxChainBytes >> 20),
+                   static_cast<unsigned long long>(kMaxChainBlocks));
+      break;
     default:
       file_message(MessageKind::ERROR, name_, " reading its metadata\n");
       break;
@@ -107,27 +116,12 @@ const StreamScan* FileEdit::scan() {
   return scan_ ? &*scan_ : nullptr;
 }
 
-bool FileEdit::unchanged() {
-  const BlockList blocks = blocks_of(chain_);
-  if (blocks.size() != as_read_.size()) return false;
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    if (!block_equal(*blocks[i], *as_read_[i])) return false;
-  }
-  return true;
-}
+bool FileEdit::unchanged() { return as_read_.matches(blocks_of(chain_)); }
 
 bool FileEdit::write(bool whole_file, bool keep_time) {
   if (unchanged()) return true;
   const bool use_padding = !keep_padding_;
   const bool rewrite = whole_file || chain_.needs_full_rewrite(use_padding);
-  // The chain never writes through a file it did not make itself.
-  if (rewrite && exists(path_ + kRewriteSuffix)) {
-    const std::string_view base = program::base_name_of(path_);
-    file_message(MessageKind::ERROR, name_,
-                 ": cannot be rewritten: %.*s%s is in the way in its folder (left by an edit that did not end?)\n",
-                 static_cast<int>(base.size()), base.data(), kRewriteSuffix);
-    return false;
-  }
   bool written = false;
   {
     // An interrupt waits until the file is whole again, edited or as it was.
@@ -139,19 +133,39 @@ bool FileEdit::write(bool whole_file, bool keep_time) {
 }
 
 void FileEdit::report_write_failure(MetadataChainStatus status, bool whole_file) const {
-  // A whole-file rewrite replaces the file only once the new one is complete; in place,
-  // nothing is written when the file cannot be opened.
-  const bool as_it_was = whole_file || status == MetadataChainStatus::ERROR_OPENING_FILE ||
-                         status == MetadataChainStatus::ILLEGAL_INPUT ||
-                         status == MetadataChainStatus::MEMORY_ALLOCATION_ERROR;
-  const char* why = "";
-  if (status == MetadataChainStatus::ERROR_OPENING_FILE) {
-    why = whole_file ? " (the file or its folder may not be writable)" : " (the file may not be writable)";
-  } else if (status == MetadataChainStatus::WRITE_ERROR) {
-    why = " (the disk may be full)";
+  switch (status) {
+    case MetadataChainStatus::FILE_CHANGED:
+      file_message(MessageKind::ERROR, name_, ": the file changed while it was being edited; nothing was written\n");
+      break;
+    case MetadataChainStatus::MULTIPLE_LINKS:
+      file_message(MessageKind::ERROR, name_,
+                   ": cannot be rewritten: it has %lu names (hard links), which a new file in its place would "
+                   "split, and the edit does not fit in place; the file is as it was\n",
+                   link_count(path_));
+      break;
+    case MetadataChainStatus::ATTRIBUTES_NOT_KEPT:
+      file_message(MessageKind::ERROR, name_,
+                   ": cannot be rewritten: a new file in its place cannot be given its owner, permissions or "
+                   "extended attributes; the file is as it was\n");
+      break;
+    default: {
+      const char* why = "";
+      // An edit that fits the padding may still go through a new file (when it changes more
+      // than a page), so the folder counts for every edit.
+      if (status == MetadataChainStatus::ERROR_OPENING_FILE) {
+        why = " (the file or its folder may not be writable)";
+      } else if (status == MetadataChainStatus::WRITE_ERROR) {
+        why = " (the disk may be full)";
+      }
+      // A whole-file rewrite replaces the file only once the new one is complete; in place, the
+      // bytes that change go in one write call, so a failure that may have come after it (the
+      // sync) leaves the metadata as it was or wholly as edited.
+      const bool as_it_was = whole_file || status != MetadataChainStatus::WRITE_ERROR;
+      file_message(MessageKind::ERROR, name_, " writing its metadata%s; %s\n", why,
+                   as_it_was ? "the file is as it was" : "its metadata is either as it was or wholly as edited");
+      break;
+    }
   }
-  file_message(MessageKind::ERROR, name_, " writing its metadata%s; %s\n", why,
-               as_it_was ? "the file is as it was" : "its metadata may be partly written");
   program::file_state_line(name_, status_name(status));
 }
 

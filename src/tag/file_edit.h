@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tag/chain_blocks.h"
+#include "tag/metadata_snapshot.h"
 #include "tag/stream_scan.h"
 #include "velk/format.h"
 #include "velk/metadata_chain.h"
@@ -51,7 +52,7 @@ class FileEdit {
   std::string path_;  // the file itself
   MetadataChain chain_;
   StreamInfo stream_info_;
-  std::vector<std::unique_ptr<StreamMetadata>> as_read_;
+  MetadataSnapshot as_read_;
   std::optional<StreamScan> scan_;
   bool scan_failed_ = false;
   bool keep_padding_ = false;

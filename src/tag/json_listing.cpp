@@ -1,5 +1,6 @@
 #include "tag/json_listing.h"
 
+#include <cinttypes>
 #include <nlohmann/json.hpp>
 
 #include "tag/block_listing.h"
@@ -8,120 +9,239 @@ namespace velk::tag {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-std::string text_of(std::string_view bytes) { return std::string(bytes); }
-
 template <std::size_t N>
-std::string text_of(const std::array<char, N>& field) {
+std::string_view text_of(const std::array<char, N>& field) {
   std::size_t length = 0;
   while (length < N && field[length] != '\0') ++length;
-  return std::string(field.data(), length);
+  return {field.data(), length};
 }
 
-Json stream_info(const StreamInfo& info) {
-  return Json{{"min_blocksize", info.min_blocksize}, {"max_blocksize", info.max_blocksize},
-              {"min_framesize", info.min_framesize}, {"max_framesize", info.max_framesize},
-              {"sample_rate", info.sample_rate},     {"channels", info.channels},
-              {"bits_per_sample", info.bits_per_sample}, {"total_samples", info.total_samples},
-              {"md5", hex_of(info.md5sum)}};
+// Writes one JSON document as it goes: the separators are its own, every string goes through
+// the JSON library's escaping (bytes that are not UTF-8 become U+FFFD), so the document never
+// has to be held whole.
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::FILE* out) : out_(out) {}
+
+  void begin_object() { open('{'); }
+  void end_object() { close('}'); }
+  void begin_array() { open('['); }
+  void end_array() { close(']'); }
+
+  void key(std::string_view name) {
+    separate();
+    string(name);
+    std::fputc(':', out_);
+    need_comma_ = false;
+  }
+
+  void value(std::string_view text) {
+    separate();
+    string(text);
+    need_comma_ = true;
+  }
+  void value(std::uint64_t number) {
+    separate();
+    std::fprintf(out_, "%" PRIu64, number);
+    need_comma_ = true;
+  }
+  void value(bool truth) {
+    separate();
+    std::fputs(truth ? "true" : "false", out_);
+    need_comma_ = true;
+  }
+  void null() {
+    separate();
+    std::fputs("null", out_);
+    need_comma_ = true;
+  }
+
+  template <typename T>
+  void field(std::string_view name, const T& v) {
+    key(name);
+    value(v);
+  }
+
+ private:
+  void separate() {
+    if (need_comma_) std::fputc(',', out_);
+  }
+  void open(char bracket) {
+    separate();
+    std::fputc(bracket, out_);
+    need_comma_ = false;
+  }
+  void close(char bracket) {
+    std::fputc(bracket, out_);
+    need_comma_ = true;
+  }
+  void string(std::string_view text) {
+    // Printable ASCII without quote or backslash is its own JSON text; the rest is the library's.
+    bool plain = true;
+    for (const char c : text) plain = plain && c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+    if (plain) {
+      std::fputc('"', out_);
+      std::fwrite(text.data(), 1, text.size(), out_);
+      std::fputc('"', out_);
+      return;
+    }
+    const std::string escaped =
+        nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::fwrite(escaped.data(), 1, escaped.size(), out_);
+  }
+
+  std::FILE* out_;
+  bool need_comma_ = false;
+};
+
+void stream_info(JsonWriter& json, const StreamInfo& info) {
+  json.field("min_blocksize", std::uint64_t{info.min_blocksize});
+  json.field("max_blocksize", std::uint64_t{info.max_blocksize});
+  json.field("min_framesize", std::uint64_t{info.min_framesize});
+  json.field("max_framesize", std::uint64_t{info.max_framesize});
+  json.field("sample_rate", std::uint64_t{info.sample_rate});
+  json.field("channels", std::uint64_t{info.channels});
+  json.field("bits_per_sample", std::uint64_t{info.bits_per_sample});
+  json.field("total_samples", info.total_samples);
+  json.field("md5", std::string_view(hex_of(info.md5sum)));
 }
 
-Json application(const Application& application) {
-  Json out{{"id", hex_of(application.id)}};
+void application(JsonWriter& json, const Application& application) {
+  json.field("id", std::string_view(hex_of(application.id)));
   bool printable = true;
   for (const std::uint8_t byte : application.id) printable = printable && byte >= 0x20 && byte < 0x7F;
-  if (printable) out["id_text"] = std::string(application.id.begin(), application.id.end());
-  out["data_length"] = application.data.size();
-  return out;
-}
-
-Json seek_table(const SeekTable& table) {
-  Json points = Json::array();
-  for (const SeekPoint& point : table.points) {
-    if (point.sample_number == kSeekPointPlaceholder) {
-      points.push_back(Json{{"placeholder", true}});
-    } else {
-      points.push_back(
-          Json{{"sample", point.sample_number}, {"offset", point.stream_offset}, {"samples", point.frame_samples}});
-    }
+  if (printable) {
+    json.field("id_text", std::string_view(reinterpret_cast<const char*>(application.id.data()), application.id.size()));
   }
-  return Json{{"points", std::move(points)}};
+  json.field("data_length", std::uint64_t{application.data.size()});
 }
 
-Json vorbis_comment(const VorbisComment& comments) {
-  Json entries = Json::array();
-  for (const VorbisCommentEntry& entry : comments.comments) entries.push_back(text_of(entry.view()));
-  return Json{{"vendor", text_of(comments.vendor_string.view())}, {"comments", std::move(entries)}};
+void seek_table(JsonWriter& json, const SeekTable& table) {
+  json.key("points");
+  json.begin_array();
+  for (const SeekPoint& point : table.points) {
+    json.begin_object();
+    if (point.sample_number == kSeekPointPlaceholder) {
+      json.field("placeholder", true);
+    } else {
+      json.field("sample", point.sample_number);
+      json.field("offset", point.stream_offset);
+      json.field("samples", std::uint64_t{point.frame_samples});
+    }
+    json.end_object();
+  }
+  json.end_array();
 }
 
-Json cue_sheet(const CueSheet& sheet) {
-  Json tracks = Json::array();
+void vorbis_comment(JsonWriter& json, const VorbisComment& comments) {
+  json.field("vendor", comments.vendor_string.view());
+  json.key("comments");
+  json.begin_array();
+  for (const VorbisCommentEntry& entry : comments.comments) json.value(entry.view());
+  json.end_array();
+}
+
+void cue_sheet(JsonWriter& json, const CueSheet& sheet) {
+  json.field("catalog", text_of(sheet.media_catalog_number));
+  json.field("lead_in", sheet.lead_in);
+  json.field("is_cd", sheet.is_cd);
+  json.key("tracks");
+  json.begin_array();
   for (std::size_t i = 0; i < sheet.tracks.size(); ++i) {
     const CueSheetTrack& track = sheet.tracks[i];
-    Json indices = Json::array();
-    for (const CueSheetIndex& index : track.indices) indices.push_back(Json{{"number", index.number}, {"offset", index.offset}});
-    tracks.push_back(Json{{"number", track.number},
-                          {"offset", track.offset},
-                          {"lead_out", i + 1 == sheet.tracks.size()},
-                          {"audio", track.type == 0},
-                          {"pre_emphasis", track.pre_emphasis != 0},
-                          {"isrc", text_of(track.isrc)},
-                          {"indices", std::move(indices)}});
+    json.begin_object();
+    json.field("number", std::uint64_t{track.number});
+    json.field("offset", track.offset);
+    json.field("lead_out", i + 1 == sheet.tracks.size());
+    json.field("audio", track.type == 0);
+    json.field("pre_emphasis", track.pre_emphasis != 0);
+    json.field("isrc", text_of(track.isrc));
+    json.key("indices");
+    json.begin_array();
+    for (const CueSheetIndex& index : track.indices) {
+      json.begin_object();
+      json.field("number", std::uint64_t{index.number});
+      json.field("offset", index.offset);
+      json.end_object();
+    }
+    json.end_array();
+    json.end_object();
   }
-  return Json{{"catalog", text_of(sheet.media_catalog_number)},
-              {"lead_in", sheet.lead_in},
-              {"is_cd", sheet.is_cd},
-              {"tracks", std::move(tracks)}};
+  json.end_array();
 }
 
-Json block_fields(const StreamMetadata& block) {
-  Json out{{"type", type_name(block)}, {"code", static_cast<unsigned>(block.type)}, {"length", block.length}};
-  Json fields;
+// The picture's fields without its data, which only its length stands for.
+void picture(JsonWriter& json, const Picture& picture) {
+  json.field("picture_type", std::uint64_t{static_cast<std::uint32_t>(picture.type)});
+  json.field("mime_type", std::string_view(picture.mime_type));
+  json.field("description", std::string_view(picture.description));
+  json.field("width", std::uint64_t{picture.width});
+  json.field("height", std::uint64_t{picture.height});
+  json.field("depth", std::uint64_t{picture.depth});
+  json.field("colors", std::uint64_t{picture.colors});
+  json.field("data_length", std::uint64_t{picture.data.size()});
+}
+
+void block_fields(JsonWriter& json, const StreamMetadata& block) {
+  json.begin_object();
+  json.field("type", std::string_view(type_name(block)));
+  json.field("code", std::uint64_t{static_cast<unsigned>(block.type)});
+  json.field("length", std::uint64_t{block.length});
   if (const auto* info = std::get_if<StreamInfo>(&block.data); info && block.type == MetadataType::STREAMINFO) {
-    fields = stream_info(*info);
+    stream_info(json, *info);
   } else if (const auto* app = std::get_if<Application>(&block.data)) {
-    fields = application(*app);
+    application(json, *app);
   } else if (const auto* table = std::get_if<SeekTable>(&block.data)) {
-    fields = seek_table(*table);
+    seek_table(json, *table);
   } else if (const auto* comments = std::get_if<VorbisComment>(&block.data)) {
-    fields = vorbis_comment(*comments);
+    vorbis_comment(json, *comments);
   } else if (const auto* sheet = std::get_if<CueSheet>(&block.data)) {
-    fields = cue_sheet(*sheet);
+    cue_sheet(json, *sheet);
+  } else if (const auto* image = std::get_if<Picture>(&block.data)) {
+    picture(json, *image);
   }
-  if (fields.is_object()) out.update(fields);
-  return out;
+  json.end_object();
 }
 
 // The first VORBIS_COMMENT block's comments as name and value; a comment without "=" has
 // no value (null).
-Json tags(const BlockList& blocks) {
-  Json out = Json::array();
+void tags(JsonWriter& json, const BlockList& blocks) {
+  json.begin_array();
   for (const StreamMetadata* block : blocks) {
     const auto* comments = std::get_if<VorbisComment>(&block->data);
     if (block->type != MetadataType::VORBIS_COMMENT || comments == nullptr) continue;
     for (const VorbisCommentEntry& entry : comments->comments) {
       const std::string_view text = entry.view();
       const std::size_t equals = text.find('=');
+      json.begin_object();
+      json.field("name", text.substr(0, equals));
       if (equals == std::string_view::npos) {
-        out.push_back(Json{{"name", text_of(text)}, {"value", nullptr}});
+        json.key("value");
+        json.null();
       } else {
-        out.push_back(Json{{"name", text_of(text.substr(0, equals))}, {"value", text_of(text.substr(equals + 1))}});
+        json.field("value", text.substr(equals + 1));
       }
+      json.end_object();
     }
     break;
   }
-  return out;
+  json.end_array();
 }
 
 }  // namespace
 
-std::string json_listing(std::string_view file, const BlockList& blocks) {
-  Json document{{"file", text_of(file)}, {"tags", tags(blocks)}};
-  Json list = Json::array();
-  for (const StreamMetadata* block : blocks) list.push_back(block_fields(*block));
-  document["blocks"] = std::move(list);
-  return document.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+void list_json(std::FILE* out, std::string_view file, const BlockList& blocks) {
+  JsonWriter json(out);
+  json.begin_object();
+  json.field("file", file);
+  json.key("tags");
+  tags(json, blocks);
+  json.key("blocks");
+  json.begin_array();
+  for (const StreamMetadata* block : blocks) block_fields(json, *block);
+  json.end_array();
+  json.end_object();
+  std::fputc('\n', out);
 }
 
 }  // namespace velk::tag

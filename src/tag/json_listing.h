@@ -1,9 +1,10 @@
 // The metadata of a file as one JSON document, for scripts: the file's name, its tags as
-// name and value pairs, and every block with its fields. Written by a JSON library: every
-// text is escaped as JSON requires, and bytes that are not UTF-8 become U+FFFD.
+// name and value pairs, and every block with its fields. Every text is escaped as JSON
+// requires (by a JSON library), and bytes that are not UTF-8 become U+FFFD. The document is
+// written as it is made, so that it takes no memory beyond the blocks.
 #pragma once
 
-#include <string>
+#include <cstdio>
 #include <string_view>
 
 #include "tag/chain_blocks.h"
@@ -11,6 +12,6 @@
 namespace velk::tag {
 
 // The document on one line, ended by "\n".
-[[nodiscard]] std::string json_listing(std::string_view file, const BlockList& blocks);
+void list_json(std::FILE* out, std::string_view file, const BlockList& blocks);
 
 }  // namespace velk::tag

@@ -1,4 +1,5 @@
-// -t, -l and --json: the metadata as the operations before them left it.
+// -t, -l and --json: the metadata as the operations before them left it, written to standard
+// output as the listing goes.
 #include <cstdio>
 #include <string>
 
@@ -8,25 +9,19 @@
 
 namespace velk::tag {
 
-namespace {
-
-void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
-}  // namespace
-
 bool apply_listing(FileEdit& edit, const Operation& op, const RunContext& context) {
   const BlockList blocks = edit.blocks();
   const bool several = context.file_count > 1;
   switch (op.kind) {
     case OperationKind::LIST_TAGS:
-      print(tags_listing(blocks, several ? edit.name() + ":" : std::string()));
+      list_tags(stdout, blocks, several ? edit.name() + ":" : std::string());
       break;
     case OperationKind::LIST_BLOCKS:
-      if (several) print(edit.name() + ":\n");
-      print(blocks_listing(blocks));
+      if (several) std::printf("%s:\n", edit.name().c_str());
+      list_blocks(stdout, blocks);
       break;
     default:
-      print(json_listing(edit.name(), blocks));
+      list_json(stdout, edit.name(), blocks);
       break;
   }
   return true;

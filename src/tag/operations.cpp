@@ -7,6 +7,7 @@
 #include "program/console.h"
 #include "program/output_file.h"
 #include "program/owned_file.h"
+#include "format/allocation.h"
 #include "tag/block_listing.h"
 
 namespace velk::tag {
@@ -33,12 +34,17 @@ bool apply_operation(FileEdit& edit, const Operation& op, const RunContext& cont
       break;
     case OperationKind::IMPORT_CUE_SHEET:
     case OperationKind::EXPORT_CUE_SHEET:
-      applied = apply_cue_sheet(edit, op);
+      applied = apply_cue_sheet(edit, op, context);
       break;
     case OperationKind::ADD_SEEK_POINTS:
     case OperationKind::ADD_PADDING:
     case OperationKind::COMPACT_PADDING:
       applied = apply_layout(edit, op);
+      break;
+    case OperationKind::ADD_PICTURE:
+    case OperationKind::REMOVE_PICTURES:
+    case OperationKind::EXPORT_PICTURE:
+      applied = apply_picture(edit, op, context);
       break;
   }
   return applied && blocks_fit(edit);
@@ -54,9 +60,21 @@ bool blocks_fit(FileEdit& edit) {
   return true;
 }
 
-bool write_text_file(const FileEdit& edit, const std::string& path, std::string_view text, const char* what) {
+bool add_text_output(const FileEdit& edit, const RunContext& context, const std::string& path, std::string text,
+                     const char* what) {
+  if (context.outputs != nullptr &&
+      allocating([&] { context.outputs->push_back(TextOutput{path, std::move(text), what}); })) {
+    return true;
+  }
+  file_message(MessageKind::ERROR, edit.name(), " allocating memory for %s\n", what);
+  return false;
+}
+
+bool write_text_output(const FileEdit& edit, const TextOutput& text_output) {
+  const std::string& path = text_output.path;
+  const std::string_view text = text_output.text;
   const auto fail = [&](int error) {
-    file_message(MessageKind::ERROR, edit.name(), ": cannot write %s to %s: %s\n", what, path.c_str(),
+    file_message(MessageKind::ERROR, edit.name(), ": cannot write %s to %s: %s\n", text_output.what, path.c_str(),
                  std::strerror(error));
     return false;
   };

@@ -12,8 +12,8 @@ namespace {
 
 constexpr const char* kHelp =
     "usage: velk-tag [OPTION]... FILE...\n"
-    "Lists and edits the metadata of VELK files: tags, cue sheets, ReplayGain, seek points\n"
-    "and padding. The audio is never touched.\n"
+    "Lists and edits the metadata of VELK files: tags, cue sheets, pictures, ReplayGain,\n"
+    "seek points and padding. The audio is never touched.\n"
     "\n"
     "With no operation, each file's tags are printed as NAME=VALUE lines. The operations\n"
     "apply to every FILE in the order given, in memory; a file is written once, after its\n"
@@ -35,6 +35,16 @@ constexpr const char* kHelp =
     "      --cue-in=FILE        store the cue sheet of the text FILE, in place of the file's\n"
     "                           own, and a seek point at each of its index points\n"
     "      --cue-out=FILE       write the file's cue sheet to FILE as text\n"
+    "Pictures:\n"
+    "      --add-picture=FILE   store the image FILE (PNG, JPEG or GIF, or any file with\n"
+    "                           --picture-mime) as a picture\n"
+    "      --remove-pictures    remove every picture, or those of --picture-type\n"
+    "      --export-picture=FILE  write a picture's data to FILE (the first, or the one\n"
+    "                           of --picture-index, counting from 1)\n"
+    "      --picture-type=N     the type, 0 to 20 (3, front cover, when adding)\n"
+    "      --picture-description=TEXT, --picture-mime=TYPE, --picture-index=N\n"
+    "                           these four go to the picture operation before them or, with\n"
+    "                           none before them, the first one\n"
     "ReplayGain:\n"
     "      --gain               measure every FILE (one album) and store its title gain and\n"
     "                           peak, and the album's gain and peak, as tags\n"
@@ -52,7 +62,13 @@ constexpr const char* kHelp =
     "      --version            show the version\n"
     "\n"
     "Field names are printable ASCII (0x20 to 0x7D) without '=' and match in any case;\n"
-    "values are UTF-8. A file of -e or --cue-out is written only when one FILE is given.\n"
+    "values are UTF-8. A file of -e, --cue-out or --export-picture is written only when\n"
+    "one FILE is given,\n"
+    "and only once every operation and the file's own write have succeeded.\n"
+    "-t and -l show a backslash as \\\\, a line feed, carriage return and tab as \\n, \\r and\n"
+    "\\t, and any other control character or byte that is not UTF-8 as \\xHH, so that no\n"
+    "text of a file acts on the terminal; --json escapes as JSON does, -e writes the tags\n"
+    "as stored. Metadata of more than 64 MiB or 65536 blocks in all is refused.\n"
     "Exit status: 0 when every file succeeded, 1 otherwise.\n";
 
 constexpr const char* kHint = "Type \"velk-tag --help\" for all options\n";

@@ -6,6 +6,7 @@
 #include "program/console.h"
 #include "program/replaygain_messages.h"
 #include "tag/operations.h"
+#include "tag/shown_text.h"
 #include "tag/tag_text.h"
 #include "velk/metadata.h"
 #include "velk/replaygain.h"
@@ -64,22 +65,24 @@ bool remove_all(FileEdit& edit) {
   return block == nullptr || comments_resize(*block, 0) || out_of_memory(edit);
 }
 
-bool export_tags(FileEdit& edit, const std::string& path) {
+bool export_tags(FileEdit& edit, const std::string& path, const RunContext& context) {
   std::string text;
   if (const StreamMetadata* block = first_block(edit.chain(), MetadataType::VORBIS_COMMENT)) {
     for (const VorbisCommentEntry& entry : std::get<VorbisComment>(block->data).comments) {
       if (!fits_one_line(entry.view())) {
         const std::string_view view = entry.view();
+        std::string start;  // the message goes to a terminal too
+        append_shown(start, view.substr(0, std::min<std::size_t>(view.find_first_of("\r\n"), 64)));
         file_message(MessageKind::ERROR, edit.name(),
-                     ": a tag holds a line break, which a NAME=VALUE line cannot (--json shows it): %.*s\n",
-                     static_cast<int>(std::min<std::size_t>(view.find_first_of("\r\n"), 64)), view.data());
+                     ": a tag holds a line break, which a NAME=VALUE line cannot (--json shows it): %s\n",
+                     start.c_str());
         return false;
       }
       text += entry.view();
       text += '\n';
     }
   }
-  return write_text_file(edit, path, text, "the tags");
+  return add_text_output(edit, context, path, std::move(text), "the tags");
 }
 
 // The rules of the encoder's --replay-gain: title tags for every file measured, album tags
@@ -119,7 +122,7 @@ bool apply_tag_edit(FileEdit& edit, const Operation& op, const RunContext& conte
     case OperationKind::REMOVE_ALL_TAGS:
       return remove_all(edit);
     case OperationKind::EXPORT_TAGS:
-      return export_tags(edit, op.argument);
+      return export_tags(edit, op.argument, context);
     case OperationKind::ADD_GAIN:
       return store_gain(edit, context);
     case OperationKind::REMOVE_GAIN:

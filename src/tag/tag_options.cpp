@@ -13,6 +13,9 @@
 #include "program/console.h"
 #include "program/file_stats.h"
 #include "program/owned_file.h"
+#include "program/c_numbers.h"
+#include "program/picture_file.h"
+#include "program/seekpoint_spec.h"
 #include "tag/tag_help.h"
 #include "tag/tag_text.h"
 #include "velk/format.h"
@@ -33,11 +36,18 @@ enum LongOnly : int {
   KEEP_TIME,
   REWRITE,
   VERSION,
+  ADD_PICTURE,
+  REMOVE_PICTURES,
+  EXPORT_PICTURE,
+  PICTURE_TYPE,
+  PICTURE_DESCRIPTION,
+  PICTURE_MIME,
+  PICTURE_INDEX,
 };
 
 constexpr const char* kShortOptions = "tls:a:r:Ri:e:h";
 
-constexpr std::array<option, 21> kLongOptions = {{
+constexpr std::array<option, 28> kLongOptions = {{
     {"tags", no_argument, nullptr, 't'},
     {"blocks", no_argument, nullptr, 'l'},
     {"json", no_argument, nullptr, JSON},
@@ -56,6 +66,13 @@ constexpr std::array<option, 21> kLongOptions = {{
     {"compact", no_argument, nullptr, COMPACT},
     {"keep-time", no_argument, nullptr, KEEP_TIME},
     {"rewrite", no_argument, nullptr, REWRITE},
+    {"add-picture", required_argument, nullptr, ADD_PICTURE},
+    {"remove-pictures", no_argument, nullptr, REMOVE_PICTURES},
+    {"export-picture", required_argument, nullptr, EXPORT_PICTURE},
+    {"picture-type", required_argument, nullptr, PICTURE_TYPE},
+    {"picture-description", required_argument, nullptr, PICTURE_DESCRIPTION},
+    {"picture-mime", required_argument, nullptr, PICTURE_MIME},
+    {"picture-index", required_argument, nullptr, PICTURE_INDEX},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, VERSION},
     {nullptr, 0, nullptr, 0},
@@ -64,7 +81,12 @@ constexpr std::array<option, 21> kLongOptions = {{
 // A tag file is read whole; a VORBIS_COMMENT block cannot hold more than this.
 constexpr std::size_t kLargestTagFile = kMaxMetadataLength;
 
-Operation operation(OperationKind kind, const char* argument = "") { return Operation{kind, argument, {}, 0}; }
+Operation operation(OperationKind kind, const char* argument = "") {
+  Operation op;
+  op.kind = kind;
+  op.argument = argument;
+  return op;
+}
 
 bool named_file_argument(const char* option, const char* argument) {
   if (std::string_view(argument) == "-") {
@@ -140,8 +162,109 @@ bool padding(const char* argument, TagOptions& options) {
   return true;
 }
 
-bool handle(int code, const char* argument, TagOptions& options) {
+// Checked as velk -S checks its value, with the same message, before any file is opened.
+bool seek_points(const char* argument, TagOptions& options) {
+  if (!program::valid_seekpoint_value(argument)) return refuse_tag_usage("invalid value '%s' for --seek\n", argument);
+  options.operations.push_back(operation(OperationKind::ADD_SEEK_POINTS, argument));
+  return true;
+}
+
+// --picture-type, --picture-description, --picture-mime and --picture-index, as given: each
+// goes to the picture operation before it or, with none before it, to the first one.
+struct PictureField {
+  int code;
+  std::string value;
+  std::size_t operations_before;  // how many picture operations came before it
+};
+
+struct PictureFields {
+  std::vector<PictureField> fields;
+  std::vector<std::size_t> operations;  // the picture operations' places in the operation list
+};
+
+bool is_picture_field(int code) {
+  return code == PICTURE_TYPE || code == PICTURE_DESCRIPTION || code == PICTURE_MIME || code == PICTURE_INDEX;
+}
+
+const char* option_name(int code) {
   switch (code) {
+    case PICTURE_TYPE: return "--picture-type";
+    case PICTURE_DESCRIPTION: return "--picture-description";
+    case PICTURE_MIME: return "--picture-mime";
+    default: return "--picture-index";
+  }
+}
+
+// One field given to its operation; false after printing why it does not go there.
+bool place_field(const PictureField& field, Operation& op, program::PictureRequest& request) {
+  const auto refuse = [&](const char* goes_with) {
+    return refuse_tag_usage("%s goes with %s\n", option_name(field.code), goes_with);
+  };
+  switch (field.code) {
+    case PICTURE_TYPE: {
+      const std::optional<std::uint32_t> type = program::parse_picture_type(field.value);
+      if (!type) return refuse_tag_usage("invalid value '%s' for --picture-type\n", field.value.c_str());
+      if (op.kind == OperationKind::EXPORT_PICTURE) return refuse("--add-picture and --remove-pictures");
+      request.type = *type;
+      op.picture_type = *type;
+      return true;
+    }
+    case PICTURE_DESCRIPTION:
+    case PICTURE_MIME:
+      if (op.kind != OperationKind::ADD_PICTURE) return refuse("--add-picture");
+      if (field.code == PICTURE_MIME) request.mime_type = field.value;
+      else request.description = field.value;
+      return true;
+    default: {
+      const std::optional<std::uint64_t> index = program::whole_number(field.value, UINT32_MAX);
+      if (!index || *index == 0) return refuse_tag_usage("invalid value '%s' for --picture-index\n", field.value.c_str());
+      if (op.kind != OperationKind::EXPORT_PICTURE) return refuse("--export-picture");
+      op.picture_index = static_cast<std::uint32_t>(*index);
+      return true;
+    }
+  }
+}
+
+// The fields placed, and the pictures to add read from their files, before any file is touched.
+bool resolve_pictures(const PictureFields& given, TagOptions& options) {
+  if (given.operations.empty()) {
+    if (given.fields.empty()) return true;
+    return refuse_tag_usage("%s needs --add-picture, --remove-pictures or --export-picture\n",
+                            option_name(given.fields.front().code));
+  }
+  std::vector<program::PictureRequest> requests(given.operations.size());
+  for (const PictureField& field : given.fields) {
+    const std::size_t which = field.operations_before == 0 ? 0 : field.operations_before - 1;
+    if (!place_field(field, options.operations[given.operations[which]], requests[which])) return false;
+  }
+  for (std::size_t i = 0; i < given.operations.size(); ++i) {
+    Operation& op = options.operations[given.operations[i]];
+    if (op.kind != OperationKind::ADD_PICTURE) continue;
+    requests[i].file = op.argument;
+    std::string error;
+    std::unique_ptr<StreamMetadata> block = program::load_picture(requests[i], error);
+    if (!block) return refuse_tag_usage("(--add-picture) %s: %s\n", op.argument.c_str(), error.c_str());
+    op.picture = std::move(block);
+  }
+  return true;
+}
+
+bool handle(int code, const char* argument, TagOptions& options, PictureFields& pictures) {
+  if (is_picture_field(code)) {
+    pictures.fields.push_back({code, argument, pictures.operations.size()});
+    return true;
+  }
+  const auto picture_operation = [&](OperationKind kind) {
+    pictures.operations.push_back(options.operations.size());
+    options.operations.push_back(operation(kind, argument == nullptr ? "" : argument));
+    return true;
+  };
+  switch (code) {
+    case ADD_PICTURE:
+      return named_file_argument("--add-picture", argument) && picture_operation(OperationKind::ADD_PICTURE);
+    case REMOVE_PICTURES: return picture_operation(OperationKind::REMOVE_PICTURES);
+    case EXPORT_PICTURE:
+      return named_file_argument("--export-picture", argument) && picture_operation(OperationKind::EXPORT_PICTURE);
     case 't': options.operations.push_back(operation(OperationKind::LIST_TAGS)); return true;
     case 'l': options.operations.push_back(operation(OperationKind::LIST_BLOCKS)); return true;
     case JSON: options.operations.push_back(operation(OperationKind::LIST_JSON)); return true;
@@ -164,7 +287,7 @@ bool handle(int code, const char* argument, TagOptions& options) {
       return true;
     case GAIN: options.operations.push_back(operation(OperationKind::ADD_GAIN)); return true;
     case NO_GAIN: options.operations.push_back(operation(OperationKind::REMOVE_GAIN)); return true;
-    case SEEK: options.operations.push_back(operation(OperationKind::ADD_SEEK_POINTS, argument)); return true;
+    case SEEK: return seek_points(argument, options);
     case PAD: return padding(argument, options);
     case COMPACT: options.operations.push_back(operation(OperationKind::COMPACT_PADDING)); return true;
     case KEEP_TIME: options.keep_time = true; return true;
@@ -176,7 +299,14 @@ bool handle(int code, const char* argument, TagOptions& options) {
 }
 
 bool is_export(const Operation& op) {
-  return op.kind == OperationKind::EXPORT_TAGS || op.kind == OperationKind::EXPORT_CUE_SHEET;
+  return op.kind == OperationKind::EXPORT_TAGS || op.kind == OperationKind::EXPORT_CUE_SHEET ||
+         op.kind == OperationKind::EXPORT_PICTURE;
+}
+
+const char* export_option(const Operation& op) {
+  return op.kind == OperationKind::EXPORT_TAGS        ? "-e/--export-tags"
+         : op.kind == OperationKind::EXPORT_CUE_SHEET ? "--cue-out"
+                                                      : "--export-picture";
 }
 
 // What the files named allow: no standard input, each file once (a file counted twice would
@@ -196,8 +326,7 @@ bool check_files(const TagOptions& options) {
   for (const Operation& op : options.operations) {
     if (!is_export(op)) continue;
     if (options.files.size() > 1) {
-      return refuse_tag_usage("%s writes one file: give one FILE with it, not %zu\n",
-                              op.kind == OperationKind::EXPORT_TAGS ? "-e/--export-tags" : "--cue-out",
+      return refuse_tag_usage("%s writes one file: give one FILE with it, not %zu\n", export_option(op),
                               options.files.size());
     }
     if (program::is_same_file(op.argument, options.files.front())) {
@@ -212,6 +341,7 @@ bool check_files(const TagOptions& options) {
 bool parse_options(int argc, char** argv, TagOptions& options) {
   optind = 0;  // a full restart of getopt
   bool failed = false;
+  PictureFields pictures;
   for (;;) {
     opterr = program::verbosity() > 0 ? 1 : 0;
     int index = 0;
@@ -221,9 +351,9 @@ bool parse_options(int argc, char** argv, TagOptions& options) {
       failed = true;
       continue;
     }
-    if (!handle(code, optarg, options)) failed = true;
+    if (!handle(code, optarg, options, pictures)) failed = true;
   }
-  if (failed) return false;
+  if (failed || !resolve_pictures(pictures, options)) return false;
   options.files.assign(argv + optind, argv + argc);
   if (options.help_requested || options.version_requested) return true;
   if (options.operations.empty()) options.operations.push_back(operation(OperationKind::LIST_TAGS));

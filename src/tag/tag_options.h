@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "velk/format.h"
 
 namespace velk::tag {
 
@@ -25,6 +29,9 @@ enum class OperationKind : unsigned {
   ADD_SEEK_POINTS,
   ADD_PADDING,
   COMPACT_PADDING,
+  ADD_PICTURE,
+  REMOVE_PICTURES,
+  EXPORT_PICTURE,
 };
 
 struct Operation {
@@ -34,6 +41,11 @@ struct Operation {
   // The comments to set or add: the one of -s and -a, every line of the file of -i.
   std::vector<std::string> entries;
   std::uint32_t padding = 0;  // bytes, for ADD_PADDING
+  // ADD_PICTURE: the block, read from its file before any file is touched.
+  std::shared_ptr<const StreamMetadata> picture;
+  // REMOVE_PICTURES: only the pictures of this type; all without it.
+  std::optional<std::uint32_t> picture_type;
+  std::uint32_t picture_index = 1;  // EXPORT_PICTURE: which of the file's pictures, from 1
 };
 
 struct TagOptions {

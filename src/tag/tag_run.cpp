@@ -49,10 +49,16 @@ bool edit_file(FileWork& work, const std::string& name, const TagOptions& option
     if (!work.edit->open(name)) return false;
   }
   context.title = work.title;
+  std::vector<TextOutput> outputs;
+  context.outputs = &outputs;
   for (const Operation& op : options.operations) {
     if (!apply_operation(*work.edit, op, context)) return false;
   }
-  return work.edit->write(options.rewrite, options.keep_time);
+  if (!work.edit->write(options.rewrite, options.keep_time)) return false;
+  // The text outputs only now: a run that failed before this point leaves them as they were.
+  bool written = true;
+  for (const TextOutput& output : outputs) written = write_text_output(*work.edit, output) && written;
+  return written;
 }
 
 }  // namespace

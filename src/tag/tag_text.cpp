@@ -27,7 +27,7 @@ const char* tag_text_problem(std::string_view text) {
   if (const char* problem = field_name_problem(text.substr(0, equals))) return problem;
   const std::string_view value = text.substr(equals + 1);
   if (!legal_comment_value(std::span(reinterpret_cast<const std::uint8_t*>(value.data()), value.size()))) {
-    return "the value is not UTF-8 a comment can hold (characters of one to three bytes)";
+    return "the value is not well-formed UTF-8";
   }
   return nullptr;
 }

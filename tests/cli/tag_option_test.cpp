@@ -31,13 +31,15 @@ class TagOption : public ::testing::Test {
 };
 
 TEST_F(TagOption, AcceptedTextsBecomeComments) {
-  const char* texts[] = {"ARTIST=Some One", "artist=x", "TITLE=", "=x", "A=B=C", "ARTIST=Other", "C=caf\xC3\xA9"};
+  const char* texts[] = {"ARTIST=Some One", "artist=x", "TITLE=", "=x", "A=B=C", "ARTIST=Other", "C=caf\xC3\xA9",
+                         "TITLE=Song \xF0\x9F\x8E\xB5"};
   for (const char* text : texts) {
     const char* reason = nullptr;
     EXPECT_EQ(add_tag_option(*block_, text, reason), TagResult::ADDED) << text;
   }
   EXPECT_EQ(comment_texts(*block_), (std::vector<std::string>{"ARTIST=Some One", "artist=x", "TITLE=", "=x", "A=B=C",
-                                                             "ARTIST=Other", "C=caf\xC3\xA9"}));
+                                                             "ARTIST=Other", "C=caf\xC3\xA9",
+                                                             "TITLE=Song \xF0\x9F\x8E\xB5"}));
 }
 
 TEST_F(TagOption, RefusedTextsGiveTheirReason) {
@@ -51,7 +53,6 @@ TEST_F(TagOption, RefusedTextsGiveTheirReason) {
       {"TAB\tNAME=x", kTagBadName},
       {"\xC3\xA9=x", kTagBadName},
       {"A=caf\xE9", kTagNotConvertible},             // not UTF-8 in a UTF-8 locale
-      {"A=\xF0\x9F\x8E\xB5", kTagNotStorable},        // four-byte sequences cannot be stored
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

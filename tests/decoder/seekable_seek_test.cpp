@@ -212,52 +212,87 @@ TEST(SeekInDamage, ASampleOfAnUnreadableFrameLandsOnTheNextFrameAfterTheError) {
   }
 }
 
-// Seek points that name the wrong frames: the lower bound at the last frame would step back onto
-// the same frame for ever if probing could not tell that it no longer narrows anything.
-TEST(SeekInDamage, ASeekTableThatLiesEndsTheSeek) {
-  TestStream stream = make_stream(kSpecs[0]);
-  const std::size_t last = stream.frame_offsets.size() - 1;
-  const std::uint64_t last_frame = stream.frame_offsets[last] - stream.first_frame;
-  struct Case {
-    std::string name;
-    std::vector<SeekPoint> points;
-    std::uint64_t target;
-    bool findable;
-  };
-  const std::vector<Case> cases = {
-      {"the point for sample 0 names the last frame", {{0, last_frame, 1152}}, 100, false},
-      {"points past the end are ignored",
-       {{0, 0, 1152}, {11520, 1u << 30, 1152}, {23040, ~0ull >> 1, 1152}},
-       20000,
-       true},
-      {"a later point at an earlier offset", {{0, last_frame, 1152}, {23040, 0, 1152}}, 11000, true},
-      {"a point a frame too late",
-       {{0, 0, 1152}, {11520, stream.frame_offsets[11] - stream.first_frame, 1152}},
-       11600,
-       false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto table = block_new(MetadataType::SEEKTABLE);
-    EXPECT_TRUE(seek_table_resize(*table, static_cast<std::uint32_t>(c.points.size())));
-    for (std::uint32_t i = 0; i < c.points.size(); ++i) EXPECT_TRUE(seek_table_set_point(*table, i, c.points[i]));
-    // The stream with its SEEKTABLE block replaced; seek point offsets count from the first
-    // frame, so they hold whatever the block's size.
-    TestStream lying = stream;
-    const Bytes block = serialised(*table);
-    const auto table_at = static_cast<std::ptrdiff_t>(stream.seek_table_offset);
-    lying.bytes.erase(lying.bytes.begin() + table_at,
-                      lying.bytes.begin() + table_at + static_cast<std::ptrdiff_t>(stream.seek_table_size));
-    lying.bytes.insert(lying.bytes.begin() + table_at, block.begin(), block.end());
-    Harness harness(lying.bytes);
-    ASSERT_EQ(harness.decoder.init(), SeekableStreamDecoderState::OK);
-    const bool sought = harness.decoder.seek_to_sample(c.target);
-    EXPECT_EQ(sought, c.findable);
-    if (sought) {
-      ASSERT_TRUE(harness.decoder.decode_all());
-      EXPECT_EQ(harness.joined(), slice(stream.signal, c.target));
-    } else {
-      EXPECT_EQ(harness.decoder.get_state(), SeekableStreamDecoderState::SEEK_ERROR);
+// The stream with its SEEKTABLE block replaced by one holding `points`; seek point offsets
+// count from the first frame, so they hold whatever the block's size.
+TestStream with_seek_points(const TestStream& stream, const std::vector<SeekPoint>& points) {
+  auto table = block_new(MetadataType::SEEKTABLE);
+  EXPECT_TRUE(seek_table_resize(*table, static_cast<std::uint32_t>(points.size())));
+  for (std::uint32_t i = 0; i < points.size(); ++i) EXPECT_TRUE(seek_table_set_point(*table, i, points[i]));
+  TestStream changed = stream;
+  const Bytes block = serialised(*table);
+  const auto table_at = static_cast<std::ptrdiff_t>(stream.seek_table_offset);
+  changed.bytes.erase(changed.bytes.begin() + table_at,
+                      changed.bytes.begin() + table_at + static_cast<std::ptrdiff_t>(stream.seek_table_size));
+  changed.bytes.insert(changed.bytes.begin() + table_at, block.begin(), block.end());
+  return changed;
+}
+
+// Seek points that do not name the frames they stand for, in a stream whose audio is intact:
+// a point whose offset is not where a frame with its sample number begins is passed over, and
+// the seek lands, quietly, as without a table. Hand-made tables, and the stream's own points
+// moved into the middle of frames (where false syncs lie, in the second stream), onto other
+// frames, or given other sample numbers.
+TEST(SeekInDamage, ASeekTableThatLiesIsPassedOver) {
+  for (const StreamSpec& spec : {kSpecs[0], kSpecs[11]}) {
+    SCOPED_TRACE(spec.name);
+    const TestStream stream = make_stream(spec);
+    const std::size_t frames = stream.frame_offsets.size();
+    const auto offset_of = [&](std::size_t frame) { return stream.frame_offsets[frame] - stream.first_frame; };
+    std::vector<SeekPoint> own;  // the true points, every third frame
+    for (std::size_t frame = 0; frame < frames; frame += 3)
+      own.push_back({frame * stream.blocksize, offset_of(frame), stream.blocksize});
+    const auto changed = [&](auto change) {
+      std::vector<SeekPoint> points = own;
+      for (std::size_t i = 0; i < points.size(); ++i) change(points[i], i);
+      return points;
+    };
+    struct Case {
+      std::string name;
+      std::vector<SeekPoint> points;
+    };
+    const std::vector<Case> cases = {
+        {"the point for sample 0 names the last frame", {{0, offset_of(frames - 1), stream.blocksize}}},
+        {"points past the end", {{0, 0, stream.blocksize}, {11520, 1u << 30, 1152}, {23040, ~0ull >> 1, 1152}}},
+        {"a later point at an earlier offset", {{0, offset_of(frames - 1), stream.blocksize}, {23040, 0, 1152}}},
+        {"a point a frame too late",
+         {{0, 0, stream.blocksize}, {11 * stream.blocksize, offset_of(12), stream.blocksize}}},
+        {"offsets a few bytes into their frames", changed([](SeekPoint& p, std::size_t) { p.stream_offset += 7; })},
+        {"offsets in the middle of their frames",
+         changed([&](SeekPoint& p, std::size_t i) { p.stream_offset += stream.frame_size(3 * i) / 2; })},
+        {"offsets of the next frame",
+         changed([&](SeekPoint& p, std::size_t i) { p.stream_offset = offset_of(3 * i + 1); })},
+        {"offsets in the middle of the frame before",
+         changed([&](SeekPoint& p, std::size_t i) {
+           if (i > 0) p.stream_offset = offset_of(3 * i - 1) + stream.frame_size(3 * i - 1) / 2;
+         })},
+        {"sample numbers a frame late",
+         changed([&](SeekPoint& p, std::size_t) { p.sample_number += stream.blocksize; })},
+        {"sample numbers a few samples early",
+         changed([&](SeekPoint& p, std::size_t) { p.sample_number -= std::min<std::uint64_t>(p.sample_number, 5); })},
+        {"every point at the offset of the one after",
+         changed([&](SeekPoint& p, std::size_t i) { p.stream_offset = own[(i + 1) % own.size()].stream_offset; })},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const TestStream lying = with_seek_points(stream, c.points);
+      Harness harness(lying.bytes);
+      ASSERT_EQ(harness.decoder.init(), SeekableStreamDecoderState::OK);
+      const std::vector<std::uint64_t> targets = targets_for(stream);
+      for (std::size_t i = 0; i < targets.size(); i += 5) {
+        const std::uint64_t target = targets[i];
+        SCOPED_TRACE("target " + std::to_string(target));
+        harness.frames.clear();
+        const bool sought = harness.decoder.seek_to_sample(target);
+        EXPECT_TRUE(sought);
+        if (!sought || harness.frames.size() != 1) break;  // one failure tells it; the next case
+        EXPECT_EQ(harness.frames[0].first_sample, target);
+        const std::uint64_t frame_end = (target / stream.blocksize + 1) * stream.blocksize;
+        const std::uint64_t count = std::min(frame_end, stream.samples()) - target;
+        EXPECT_EQ(harness.frames[0].samples, slice(stream.signal, target, count));
+      }
+      // The last seek decodes on to the end.
+      EXPECT_TRUE(harness.decoder.decode_all());
+      EXPECT_TRUE(harness.errors.empty());
     }
   }
 }

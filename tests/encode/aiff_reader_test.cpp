@@ -14,6 +14,7 @@ using Channels = std::vector<std::vector<std::int32_t>>;
 
 struct AiffRun {
   bool ok = false;
+  bool unread = false;  // the reader passed over sound data
   RecordingHandler data;
   MessageLog log;
 };
@@ -26,6 +27,7 @@ void run_aiff(AiffRun& run, const Bytes& body, Kind kind = Kind::memory, PcmInpu
   ByteSource source(input.file());
   InputReport report = run.log.report();
   run.ok = read_aiff(source, options, report, run.data.handler());
+  run.unread = report.input_unread();
 }
 
 Bytes aiff_body(const Channels& signal, unsigned bits, double rate, std::uint32_t offset = 0) {
@@ -51,10 +53,11 @@ TEST_P(AiffFormats, SamplesComeBackExactly) {
   for (const Kind kind : {Kind::memory, Kind::pipe}) {
     AiffRun run;
     Bytes body = aiff_body(signal, c.bits, c.rate);
-    body.tag("ANNO").be32(1).zeros(2);
+    body.tag("ANNO").be32(1).zeros(2).tag("qqqq").be32(1).zeros(2);
     run_aiff(run, body, kind);
     EXPECT_TRUE(run.ok);
-    EXPECT_EQ(run.log.texts(), std::vector<std::string>{"song.in: WARNING: skipping unknown chunk 'ANNO'\n"});
+    // ANNO, a note that editors write, is passed over quietly, unlike a chunk nobody knows.
+    EXPECT_EQ(run.log.texts(), std::vector<std::string>{"song.in: WARNING: skipping unknown chunk 'qqqq'\n"});
     ASSERT_EQ(run.data.calls, 1);
     EXPECT_EQ(run.data.format.channels, c.channels);
     EXPECT_EQ(run.data.format.bits_per_sample, c.bits);
@@ -106,7 +109,8 @@ TEST(AiffReader, ExtraChunksAreSkippedWithWarnings) {
   EXPECT_EQ(run.data.calls, 1);
   EXPECT_EQ(run.data.samples(), (Channels{{7}}));
   EXPECT_EQ(run.log.texts(), (std::vector<std::string>{"song.in: WARNING: skipping extra 'COMM' chunk\n",
-                                                       "song.in: WARNING: skipping extra 'SSND' chunk\n"}));
+                                                       "song.in: WARNING: skipping extra 'SSND' chunk; its sound data is not encoded\n"}));
+  EXPECT_TRUE(run.unread);
 }
 
 TEST(AiffReader, SoundLongerThanTheFileEndsTheWalkAfterWhatIsThere) {

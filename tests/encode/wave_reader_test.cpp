@@ -13,6 +13,7 @@ using Kind = TestInput::Kind;
 
 struct WaveRun {
   bool ok = false;
+  bool unread = false;  // the reader passed over sound data
   RecordingHandler data;
   MessageLog log;
 };
@@ -25,6 +26,7 @@ void run_wave(WaveRun& run, const std::vector<std::uint8_t>& bytes, Kind kind = 
   ByteSource source(input.file());
   InputReport report = run.log.report();
   run.ok = read_wave(source, options, report, run.data.handler());
+  run.unread = report.input_unread();
 }
 
 std::vector<std::uint8_t> with_preamble(const Bytes& body) {
@@ -97,7 +99,7 @@ TEST(WaveReader, LongerFormatChunksAreReadAndTheirExtraBytesPassed) {
 TEST(WaveReader, ChunksAroundTheDataAreSkippedWithTheirPadBytes) {
   Bytes body;
   wave_format_chunk(body, 1, 16, 44100).tag("LIST").le32(3).raw({1, 2, 3}).zeros(1);
-  body.tag("data").le32(2).le16(0x7FFF).tag("LIST").le32(5).zeros(6).tag("fmt ").le32(16).zeros(16);
+  body.tag("data").le32(2).le16(0x7FFF).tag("qqqq").le32(5).zeros(6).tag("fmt ").le32(16).zeros(16);
   body.tag("data").le32(1).zeros(2);
   for (const Kind kind : {Kind::memory, Kind::pipe}) {
     WaveRun run;
@@ -105,10 +107,11 @@ TEST(WaveReader, ChunksAroundTheDataAreSkippedWithTheirPadBytes) {
     EXPECT_TRUE(run.ok);
     EXPECT_EQ(run.data.calls, 1);
     EXPECT_EQ(run.data.samples(), (std::vector<std::vector<std::int32_t>>{{32767}}));
-    EXPECT_EQ(run.log.texts(), (std::vector<std::string>{"song.in: WARNING: skipping unknown sub-chunk 'LIST'\n",
-                                                         "song.in: WARNING: skipping unknown sub-chunk 'LIST'\n",
+    // LIST is a chunk every tagger writes: passed over quietly, unlike one nobody knows.
+    EXPECT_EQ(run.log.texts(), (std::vector<std::string>{"song.in: WARNING: skipping unknown sub-chunk 'qqqq'\n",
                                                          "song.in: WARNING: skipping extra 'fmt ' sub-chunk\n",
-                                                         "song.in: WARNING: skipping extra 'data' sub-chunk\n"}));
+                                                         "song.in: WARNING: skipping extra 'data' sub-chunk; its sound data is not encoded\n"}));
+    EXPECT_TRUE(run.unread);
   }
 }
 
@@ -116,11 +119,11 @@ TEST(WaveReader, OddDataIsFollowedByItsPadByte) {
   Bytes body;
   wave_format_chunk(body, 1, 8, 8000).tag("data").le32(3).raw({1, 2, 3});
   Bytes padded = body;
-  padded.zeros(1).tag("junk").le32(0);
+  padded.zeros(1).tag("qqqq").le32(0);
   WaveRun good;
   run_wave(good, with_preamble(padded));
   EXPECT_TRUE(good.ok);
-  EXPECT_EQ(good.log.texts(), std::vector<std::string>{"song.in: WARNING: skipping unknown sub-chunk 'junk'\n"});
+  EXPECT_EQ(good.log.texts(), std::vector<std::string>{"song.in: WARNING: skipping unknown sub-chunk 'qqqq'\n"});
 
   WaveRun missing_pad;
   run_wave(missing_pad, with_preamble(body));
@@ -444,7 +447,7 @@ TEST(WaveReader, Rf64ChunksTooLargeFor32BitsTakeTheirSizeFromTheTable) {
   WaveRun run;
   run_wave(run, with_preamble(body), Kind::pipe, rf64_options());
   EXPECT_TRUE(run.ok);
-  EXPECT_EQ(run.log.texts(), std::vector<std::string>{"song.in: WARNING: skipping unknown sub-chunk 'JUNK'\n"});
+  EXPECT_TRUE(run.log.texts().empty());  // JUNK is filler that recorders leave: no warning
   EXPECT_EQ(run.data.samples(), (std::vector<std::vector<std::int32_t>>{{32767}}));
 
   // In a RIFF file a ds64 chunk is only another chunk, and 0xFFFFFFFF the size of a stream.

@@ -145,7 +145,8 @@ TEST(ExtraEffort, TransientsGetShorterFramesAndStreamInfoSaysWhichSizes) {
     const Checked checked = expect_round_trip(c, level);
     const auto& frames = checked.decoded.frames;
     ASSERT_GT(frames.size(), 4u);
-    std::uint32_t smallest = UINT32_MAX, largest = 0;
+    // The minimum leaves out the last frame, the maximum bounds it too.
+    std::uint32_t smallest = UINT32_MAX, largest = frames.back().blocksize;
     for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
       smallest = std::min(smallest, frames[i].blocksize);
       largest = std::max(largest, frames[i].blocksize);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -182,6 +183,37 @@ TEST_F(ThreadedEncode, OtherFormatsAndLengthsGiveTheSameStream) {
       EXPECT_EQ(many.bytes, one.bytes);
       EXPECT_EQ(many.progress, one.progress);
     }
+  }
+}
+
+// Tones that split every whole block, and a partial last block longer than any part: the
+// largest block size in STREAMINFO is the last frame's, at every thread count, and the frame
+// sizes are those of the frames written.
+TEST_F(ThreadedEncode, TheLastFrameCountsForTheLargestBlockSize) {
+  const std::size_t samples = 4 * 4608 + 4000;
+  Channels bursts(1, std::vector<std::int32_t>(samples));
+  for (std::size_t i = 0; i < samples; ++i) {
+    const double cycles = i / 1152 % 2 ? 0.21 : 0.007;  // a tone no one predictor fits with the other
+    bursts[0][i] = static_cast<std::int32_t>(9000 * std::sin(cycles * static_cast<double>(i)));
+  }
+  EncoderConfig config = stream_encoder_test::for_format(preset(8), 1, 16);
+  config.extra_effort = 6;
+  for (const unsigned threads : kThreadCounts) {
+    SCOPED_TRACE(threads);
+    const Run run = encode(bursts, config, threads, 1000);
+    ASSERT_TRUE(run.fed && run.finished);
+    const auto decoded = decode(run.bytes, 1);
+    ASSERT_TRUE(decoded.ok && decoded.info && decoded.samples == bursts);
+    const auto& frames = decoded.frames;
+    std::uint32_t smallest = UINT32_MAX, largest_part = 0;
+    for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
+      smallest = std::min(smallest, frames[i].blocksize);
+      largest_part = std::max(largest_part, frames[i].blocksize);
+    }
+    ASSERT_EQ(frames.back().blocksize, 4000u);
+    ASSERT_LT(largest_part, 4000u) << "the signal no longer splits every block";
+    EXPECT_EQ(decoded.info->min_blocksize, smallest);
+    EXPECT_EQ(decoded.info->max_blocksize, 4000u);
   }
 }
 

@@ -17,7 +17,8 @@ std::span<const std::uint8_t> bytes(std::string_view text) {
 
 TEST(FormatTables, NamesAndIdentity) {
   EXPECT_EQ(std::vector<std::string>(MetadataTypeString.begin(), MetadataTypeString.end()),
-            (std::vector<std::string>{"STREAMINFO", "PADDING", "APPLICATION", "SEEKTABLE", "VORBIS_COMMENT", "CUESHEET"}));
+            (std::vector<std::string>{"STREAMINFO", "PADDING", "APPLICATION", "SEEKTABLE", "VORBIS_COMMENT", "CUESHEET",
+                                      "PICTURE"}));
   EXPECT_EQ(std::vector<std::string>(EntropyCodingMethodTypeString.begin(), EntropyCodingMethodTypeString.end()),
             std::vector<std::string>{"PARTITIONED_RICE"});
   EXPECT_EQ(std::vector<std::string>(SubframeTypeString.begin(), SubframeTypeString.end()),
@@ -27,7 +28,7 @@ TEST(FormatTables, NamesAndIdentity) {
   EXPECT_EQ(std::vector<std::string>(FrameNumberTypeString.begin(), FrameNumberTypeString.end()),
             (std::vector<std::string>{"FRAME_NUMBER_TYPE_FRAME_NUMBER", "FRAME_NUMBER_TYPE_SAMPLE_NUMBER"}));
   EXPECT_STREQ(name_of(SubframeTypeString, SubframeType::LPC), "LPC");
-  EXPECT_STREQ(name_of(MetadataTypeString, static_cast<MetadataType>(6)), "");
+  EXPECT_STREQ(name_of(MetadataTypeString, static_cast<MetadataType>(7)), "");
   EXPECT_STREQ(kVersionString, "1.1.2");
   EXPECT_EQ(std::string_view(kVendorString), "reference libVELK 1.1.2 20050205");
   EXPECT_EQ(std::string_view(kVendorString).size(), 32u);
@@ -99,7 +100,11 @@ TEST(FormatChecks, CommentValues) {
       {"\xC3", false},                      // cut short at the end
       {"\xE2\x82\xAC", true},
       {"\xE2\x82", false},
-      {"\xF0\x9F\x8E\xB5", false},          // four-byte sequences are not accepted
+      {"\xF0\x9F\x8E\xB5", true},           // four bytes: an emoji
+      {"\xF0\xA0\x80\x80", true},           // CJK Extension B
+      {"\xF0\x9F\x8E", false},               // four-byte lead cut short
+      {"\xF0\x9F\x8E\x41", false},          // third continuation missing
+      {"\xF8\x88\x80\x80\x80", false},     // five-byte forms are not UTF-8
       {"\x80", false},
       {"\xC0\x80\xED\xA0\x80", true},       // overlong forms and surrogates pass
       {std::string_view("a\0b", 3), true},  // a counted value may hold a NUL
@@ -119,7 +124,8 @@ TEST(FormatChecks, CommentEntries) {
       {"", false},
       {"T=\xC3\xA9", true},
       {"T=\xC3", false},
-      {"T=\xF0\x9F\x8E\xB5", false},
+      {"T=\xF0\x9F\x8E\xB5", true},
+      {"T=\xF0\x9F\x8E", false},
       {"=value", true},
       {"A=B=C", true},
       {"A~=B", false},

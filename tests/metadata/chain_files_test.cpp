@@ -143,9 +143,12 @@ TEST(MetadataChainFiles, EditRoundTrips) {
     EXPECT_EQ(after.size() == before.size(), edit.in_place);
     EXPECT_EQ(testing::audio_part(after), audio);
     EXPECT_TRUE(testing::velk_test_passes(file));
-    MetadataChain reread;
-    ASSERT_TRUE(reread.read(file));
-    EXPECT_TRUE(testing::same_blocks(testing::clones_of(reread), testing::clones_of(chain)));
+    {
+      // A chain holds the file's lock until it is written or goes.
+      MetadataChain reread;
+      ASSERT_TRUE(reread.read(file));
+      EXPECT_TRUE(testing::same_blocks(testing::clones_of(reread), testing::clones_of(chain)));
+    }
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"edited.velk", "edited.velk.wav"}));
     // Written once more, nothing changes.
     ASSERT_TRUE(chain.write(true, false));

@@ -256,6 +256,47 @@ TEST(MetadataChain, ReadErrorsAndOtherStreams) {
   }
 }
 
+// STREAMINFO, then PADDING blocks of these lengths, the last one last, and a little audio.
+Bytes padded_stream(const std::vector<std::uint32_t>& lengths) {
+  Bytes bytes = testing::text_bytes("vElK") + testing::block_bytes(false, 0, testing::stream_info_contents());
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    const Bytes header = testing::block_bytes(i + 1 == lengths.size(), 1, {}, lengths[i]);
+    bytes.insert(bytes.end(), header.begin(), header.end());
+    bytes.resize(bytes.size() + lengths[i]);
+  }
+  return bytes + kAudio;
+}
+
+TEST(MetadataChain, RefusesMoreMetadataThanItReads) {
+  // Every block counts with its header: STREAMINFO takes 38 bytes, a full PADDING block 2^24 + 3.
+  constexpr std::uint32_t kFull = kMaxMetadataLength;
+  constexpr auto kRest = static_cast<std::uint32_t>(kMaxChainBytes - 38 - 3 * (4 + std::uint64_t{kFull}) - 4);
+  const std::vector<std::uint32_t> empty(kMaxChainBlocks - 1, 0);  // with STREAMINFO, the most blocks
+  std::vector<std::uint32_t> one_more = empty;
+  one_more.push_back(0);
+  const struct {
+    const char* what;
+    std::vector<std::uint32_t> lengths;
+    bool read;
+  } cases[] = {
+      {"64 MiB", {kFull, kFull, kFull, kRest}, true},
+      {"a byte more", {kFull, kFull, kFull, kRest + 1}, false},
+      {"65536 blocks", empty, true},
+      {"65537 blocks", one_more, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFile file(padded_stream(c.lengths));
+    MetadataChain chain;
+    EXPECT_EQ(read(chain, file), c.read);
+    EXPECT_EQ(chain.status(), c.read ? Status::OK : Status::METADATA_TOO_LARGE);
+    // Refused from the headers alone: no block is held.
+    if (!c.read) {
+      EXPECT_TRUE(shapes_of(chain).empty());
+    }
+  }
+}
+
 TEST(MetadataChain, WriteFailuresThroughCallbacks) {
   MemoryFile file(testing::tagged_stream(300, kAudio));
   MetadataChain chain;

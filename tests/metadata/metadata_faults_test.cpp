@@ -1,7 +1,7 @@
 // Edits that cannot be made: a read-only file, a folder where the temporary file cannot be
-// created, a temporary name already taken, a rename that fails, a full device and a file cut
-// short. Each reports its status and leaves the file byte for byte as it was, with no
-// temporary file left behind.
+// created, a rename that fails, a full device, a file cut short or replaced since it was read;
+// and leftovers of killed edits, which are never in the way. Each failure reports its status
+// and leaves the file byte for byte as it was, with no temporary file left behind.
 //
 // Permission bits do not stop root, so the permission cases run in a child process that drops
 // to an unprivileged user first (and are skipped where it cannot); the full device is a file
@@ -85,10 +85,18 @@ class MetadataFaults : public ::testing::Test {
     original_ = testing::read_file(file_);
     ASSERT_EQ(::chmod(folder_.path().c_str(), 0777), 0);
   }
+  // The temporary files of rewrites in the folder.
+  std::vector<std::string> temporaries() const {
+    std::vector<std::string> found;
+    for (const std::string& name : folder_.names()) {
+      if (name.find(".metadata_edit") != std::string::npos) found.push_back(name);
+    }
+    return found;
+  }
   // The file as it was, and nothing else beside it.
   void expect_untouched() {
     EXPECT_EQ(testing::read_file(file_), original_);
-    EXPECT_FALSE(std::filesystem::exists(file_ + ".metadata_edit"));
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
   }
 
   ScratchFolder folder_{"metadata_faults"};
@@ -139,47 +147,40 @@ TEST_F(MetadataFaults, FolderWhereNoTemporaryFileCanBeMade) {
   expect_untouched();
 }
 
-TEST_F(MetadataFaults, TemporaryNameTaken) {
-  // By a folder, a file and a link to another file: none is followed, replaced or removed.
-  const std::string temporary = file_ + ".metadata_edit";
+TEST_F(MetadataFaults, LeftoversAreNeverInTheWay) {
+  // What a killed edit of the old naming left, a folder, a file and links under names a
+  // temporary file could have: the rewrites take names of their own, and follow, replace or
+  // remove none of them.
   const std::string victim = folder_ / "victim";
   testing::write_file(victim, testing::text_bytes("keep me"));
-  const std::function<void()> takers[] = {
-      [&] { std::filesystem::create_directory(temporary); },
-      [&] { testing::write_file(temporary, testing::text_bytes("someone else's")); },
-      [&] { std::filesystem::create_symlink(victim, temporary); },
-      [&] { std::filesystem::create_symlink(folder_ / "nowhere", temporary); },
-  };
-  for (std::size_t i = 0; i < std::size(takers); ++i) {
-    SCOPED_TRACE(i);
-    takers[i]();
-    const auto kind = std::filesystem::symlink_status(temporary).type();
-    const Bytes taken = kind == std::filesystem::file_type::regular ? testing::read_file(temporary) : Bytes{};
+  const std::string old_name = file_ + ".metadata_edit";
+  const std::string like_new = file_ + ".metadata_edit-AAAAAA";
+  std::filesystem::create_directory(old_name);
+  testing::write_file(like_new, testing::text_bytes("someone else's"));
+  std::filesystem::create_symlink(victim, file_ + ".metadata_edit-BBBBBB");
+  std::filesystem::create_symlink(folder_ / "nowhere", file_ + ".metadata_edit-CCCCCC");
+  const std::vector<std::string> before = temporaries();
 
-    MetadataChain chain;
-    ASSERT_TRUE(chain.read(file_));
-    replace_tags(chain, 2000);
-    EXPECT_FALSE(chain.write(true, false));
-    EXPECT_EQ(chain.status(), ChainStatus::ERROR_OPENING_FILE);
-    MetadataSimpleIterator it;
-    ASSERT_TRUE(it.init(file_, false, false));
-    ASSERT_TRUE(it.next());
-    EXPECT_FALSE(it.delete_block(false));
-    EXPECT_EQ(it.status(), SimpleStatus::ERROR_OPENING_FILE);
+  MetadataChain chain;
+  ASSERT_TRUE(chain.read(file_));
+  replace_tags(chain, 2000);
+  ASSERT_TRUE(chain.write(true, false)) << MetadataChainStatusString[static_cast<unsigned>(chain.status())];
+  MetadataSimpleIterator it;
+  ASSERT_TRUE(it.init(file_, false, false));
+  ASSERT_TRUE(it.next());
+  ASSERT_TRUE(it.delete_block(false));
 
-    EXPECT_EQ(testing::read_file(file_), original_);
-    EXPECT_EQ(std::filesystem::symlink_status(temporary).type(), kind);
-    if (kind == std::filesystem::file_type::regular) {
-      EXPECT_EQ(testing::read_file(temporary), taken);
-    }
-    EXPECT_EQ(testing::read_file(victim), testing::text_bytes("keep me"));
-    std::filesystem::remove(temporary);
-  }
+  EXPECT_TRUE(testing::velk_test_passes(file_));
+  EXPECT_EQ(temporaries(), before);
+  EXPECT_TRUE(std::filesystem::is_directory(old_name));
+  EXPECT_EQ(testing::read_file(like_new), testing::text_bytes("someone else's"));
+  EXPECT_EQ(testing::read_file(victim), testing::text_bytes("keep me"));
 }
 
 TEST_F(MetadataFaults, RenameFails) {
-  // The simple iterator holds the file open; its name is then taken by a folder, which the
-  // finished temporary file cannot be renamed over.
+  // The simple iterator holds the file open; its name is then taken by a folder, which a
+  // finished temporary file could not be renamed over: the iterator sees that the name no
+  // longer names its file before it writes anything.
   MetadataSimpleIterator it;
   ASSERT_TRUE(it.init(file_, false, false));
   ASSERT_TRUE(it.next());
@@ -187,23 +188,26 @@ TEST_F(MetadataFaults, RenameFails) {
   ASSERT_EQ(std::rename(file_.c_str(), moved.c_str()), 0);
   ASSERT_TRUE(std::filesystem::create_directory(file_));
   EXPECT_FALSE(it.delete_block(false));
-  EXPECT_EQ(it.status(), SimpleStatus::RENAME_ERROR);
+  EXPECT_EQ(it.status(), SimpleStatus::FILE_CHANGED);
   EXPECT_TRUE(std::filesystem::is_directory(file_));
-  EXPECT_FALSE(std::filesystem::exists(file_ + ".metadata_edit"));
+  EXPECT_EQ(temporaries(), std::vector<std::string>{});
   EXPECT_EQ(testing::read_file(moved), original_);
   EXPECT_EQ(it.get_block_type(), MetadataType::SEEKTABLE);
 
-  // The same for the temporary file of the chain: a target that is a folder with a file in it.
+  // The rename itself failing: a target that is a folder with a file in it.
   const std::string target = folder_ / "target";
   ASSERT_TRUE(std::filesystem::create_directory(target));
   testing::write_file(target + "/inside", testing::text_bytes("inside"));
   metadata_detail::ReplacementFile temporary;
   ASSERT_EQ(temporary.create(target), metadata_detail::IoStatus::OK);
   ASSERT_TRUE(temporary.callbacks().write(testing::text_bytes("new contents")));
+  const int source = ::open(moved.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(source, 0);
   struct stat status {};
-  ASSERT_EQ(::stat(moved.c_str(), &status), 0);
-  EXPECT_EQ(temporary.commit(status), metadata_detail::IoStatus::RENAME_ERROR);
-  EXPECT_FALSE(std::filesystem::exists(target + ".metadata_edit"));
+  ASSERT_EQ(::fstat(source, &status), 0);
+  EXPECT_EQ(temporary.commit(source, status, std::nullopt), metadata_detail::IoStatus::RENAME_ERROR);
+  ::close(source);
+  EXPECT_EQ(temporaries(), std::vector<std::string>{});
   EXPECT_EQ(testing::read_file(target + "/inside"), testing::text_bytes("inside"));
 }
 
@@ -235,10 +239,11 @@ TEST_F(MetadataFaults, FileCutShortSinceItWasRead) {
   const Bytes cut(original_.begin(), original_.begin() + 100);
   testing::write_file(file_, cut);
   replace_tags(chain, 2000);
+  // Its size differs from the one read: nothing is written.
   EXPECT_FALSE(chain.write(true, false));
-  EXPECT_EQ(chain.status(), ChainStatus::READ_ERROR);
+  EXPECT_EQ(chain.status(), ChainStatus::FILE_CHANGED);
   EXPECT_EQ(testing::read_file(file_), cut);
-  EXPECT_FALSE(std::filesystem::exists(file_ + ".metadata_edit"));
+  EXPECT_EQ(temporaries(), std::vector<std::string>{});
 }
 
 TEST_F(MetadataFaults, NotARegularFile) {
@@ -248,10 +253,11 @@ TEST_F(MetadataFaults, NotARegularFile) {
   const std::string moved = folder_ / "moved.velk";
   ASSERT_EQ(std::rename(file_.c_str(), moved.c_str()), 0);
   ASSERT_TRUE(std::filesystem::create_directory(file_));
+  // The name no longer names the file read.
   EXPECT_FALSE(chain.write(true, false));
-  EXPECT_EQ(chain.status(), ChainStatus::ERROR_OPENING_FILE);
+  EXPECT_EQ(chain.status(), ChainStatus::FILE_CHANGED);
   EXPECT_TRUE(std::filesystem::is_directory(file_));
-  EXPECT_FALSE(std::filesystem::exists(file_ + ".metadata_edit"));
+  EXPECT_EQ(temporaries(), std::vector<std::string>{});
 }
 
 }  // namespace

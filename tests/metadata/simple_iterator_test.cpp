@@ -395,10 +395,15 @@ TEST(MetadataSimpleIterator, KeepsTimesWhenAsked) {
 }
 
 TEST(MetadataSimpleIterator, StatusNames) {
-  ASSERT_EQ(MetadataSimpleIteratorStatusString.size(), 13u);
+  ASSERT_EQ(MetadataSimpleIteratorStatusString.size(), 17u);
+  // The chain's statuses of the callbacks and of its size bound, which the iterator has not,
+  // come before those of edit safety.
+  constexpr std::size_t kChainOnly = 4;
+  const auto first_safety = static_cast<std::size_t>(MetadataSimpleIteratorStatus::FILE_CHANGED);
+  ASSERT_EQ(static_cast<std::size_t>(MetadataChainStatus::FILE_CHANGED), first_safety + kChainOnly);
   for (std::size_t i = 0; i < MetadataSimpleIteratorStatusString.size(); ++i) {
     // The same names as the chain's, with the iterator's prefix.
-    const std::string chain_name = MetadataChainStatusString[i];
+    const std::string chain_name = MetadataChainStatusString[i < first_safety ? i : i + kChainOnly];
     EXPECT_EQ(std::string(MetadataSimpleIteratorStatusString[i]),
               "VELK__METADATA_SIMPLE_ITERATOR_STATUS_" +
                   chain_name.substr(std::string("VELK__METADATA_CHAIN_STATUS_").size()));

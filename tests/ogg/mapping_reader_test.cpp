@@ -1,8 +1,9 @@
 // The Ogg mapping reader on its own: the native stream it hands back is byte for byte what the
 // stream encoder wrote, however the bytes are asked for and however the raw input arrives; the
-// first packet's checks; which logical stream it follows.
+// first packet's checks; which logical stream it follows; a packet that never ends.
 #include <gtest/gtest.h>
 
+#include "ogg/mapping_layout.h"
 #include "ogg/mapping_reader.h"
 #include "ogg/ogg_test_support.h"
 
@@ -152,6 +153,75 @@ TEST(OggMappingReader, FollowsTheFirstStreamOrTheOneGiven) {
     ASSERT_TRUE(reader.init());
     EXPECT_TRUE(read_all(reader, source, 1000).native == a.native);
   }
+}
+
+// Pages of one packet that goes on and on: every lacing value 255, each page after the first
+// marked as continuing it.
+std::vector<Page> endless_packet(std::size_t pages, std::uint32_t serial_number) {
+  std::vector<Page> run(pages);
+  for (std::size_t i = 0; i < pages; ++i) {
+    run[i].flags = i == 0 ? 0 : kContinued;
+    run[i].serial_number = serial_number;
+    run[i].lacing.assign(255, 255);
+    run[i].body.assign(255 * 255, static_cast<std::uint8_t>(i));
+  }
+  return run;
+}
+
+// The pages numbered in order, each sealed with its checksum.
+Bytes sealed(std::vector<Page> pages) {
+  Bytes all;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    Page& page = pages[i];
+    Bytes raw = {'O', 'g', 'g', 'S', 0, page.flags};
+    raw.resize(27);
+    put_little_endian(raw, 6, static_cast<std::uint64_t>(page.granule_position), 8);
+    put_little_endian(raw, 14, page.serial_number, 4);
+    put_little_endian(raw, 18, i, 4);
+    raw[26] = static_cast<std::uint8_t>(page.lacing.size());
+    raw.insert(raw.end(), page.lacing.begin(), page.lacing.end());
+    raw.insert(raw.end(), page.body.begin(), page.body.end());
+    put_little_endian(raw, 22, page_checksum(raw), 4);
+    all.insert(all.end(), raw.begin(), raw.end());
+  }
+  return all;
+}
+
+TEST(OggMappingReader, DropsAPacketLongerThanAnyValidOneAsSoonAsItIs) {
+  const Streams a = streams(7);
+  std::vector<Page> pages = parse_pages(a.ogg).value();
+  std::size_t audio = 0;  // the first page of frames
+  while (pages[audio].granule_position == 0) ++audio;
+  std::size_t run_start = 0;
+  for (std::size_t i = 0; i < audio; ++i) run_start += pages[i].raw.size();
+  // 20 MB of pages, more than any packet can hold, between the headers and the frames.
+  const std::vector<Page> run = endless_packet(20'000'000 / (255 * 255), 7);
+  pages.insert(pages.begin() + static_cast<std::ptrdiff_t>(audio), run.begin(), run.end());
+  const Bytes hostile = sealed(pages);
+
+  Source source{hostile};
+  OggMappingReader reader;
+  ASSERT_TRUE(reader.init());
+  const OggMappingReader::RawRead read = source.read();
+  Reading reading;
+  std::size_t read_when_dropped = 0;
+  Bytes buffer(4096);
+  for (int calls = 0; calls < 1000000; ++calls) {
+    std::size_t bytes = buffer.size();
+    const MappingReadStatus status = reader.read_bytes(buffer, bytes, read);
+    reading.native.insert(reading.native.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(bytes));
+    if (status == MappingReadStatus::MAPPING_OK) continue;
+    reading.statuses.push_back(status);
+    if (status != MappingReadStatus::MAPPING_LOST_SYNC) break;
+    read_when_dropped = source.position;
+  }
+  // One lost sync, told before the input had gone much past the longest packet; the packet's
+  // bytes never reach the stream, and everything around them does.
+  EXPECT_EQ(reading.statuses,
+            (std::vector{MappingReadStatus::MAPPING_LOST_SYNC, MappingReadStatus::MAPPING_END_OF_STREAM}));
+  EXPECT_GT(read_when_dropped, run_start + kOggLongestPacket);
+  EXPECT_LT(read_when_dropped, run_start + kOggLongestPacket + (std::size_t{2} << 20));
+  EXPECT_TRUE(reading.native == a.native);
 }
 
 }  // namespace

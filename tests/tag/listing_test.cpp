@@ -2,6 +2,8 @@
 // read back by the JSON library.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -18,6 +20,31 @@ VorbisCommentEntry entry_of(std::string_view text) {
   VorbisCommentEntry entry;
   entry.entry.assign(text.begin(), text.end());
   return entry;
+}
+
+// What a listing writes, as text.
+template <typename Listing>
+std::string written(Listing listing) {
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&data, &size);
+  EXPECT_NE(out, nullptr);
+  if (out == nullptr) return {};
+  listing(out);
+  std::fclose(out);
+  std::string text(data, size);
+  std::free(data);
+  return text;
+}
+
+std::string tags_listing(const BlockList& blocks, std::string_view prefix) {
+  return written([&](std::FILE* out) { list_tags(out, blocks, prefix); });
+}
+std::string blocks_listing(const BlockList& blocks) {
+  return written([&](std::FILE* out) { list_blocks(out, blocks); });
+}
+std::string json_listing(std::string_view file, const BlockList& blocks) {
+  return written([&](std::FILE* out) { list_json(out, file, blocks); });
 }
 
 struct Blocks {
@@ -82,8 +109,9 @@ Blocks every_kind() {
 
 TEST(Listing, Tags) {
   const Blocks blocks = every_kind();
-  EXPECT_EQ(tags_listing(blocks.list(), ""), "ARTIST=A \"quoted\" \\ name\nNOTE=two\nlines\nNOEQUALS\n");
-  EXPECT_EQ(tags_listing(blocks.list(), "f:"), "f:ARTIST=A \"quoted\" \\ name\nf:NOTE=two\nlines\nf:NOEQUALS\n");
+  // A backslash and a line break are shown escaped, so every comment is one line.
+  EXPECT_EQ(tags_listing(blocks.list(), ""), "ARTIST=A \"quoted\" \\\\ name\nNOTE=two\\nlines\nNOEQUALS\n");
+  EXPECT_EQ(tags_listing(blocks.list(), "f:"), "f:ARTIST=A \"quoted\" \\\\ name\nf:NOTE=two\\nlines\nf:NOEQUALS\n");
   // Only the first VORBIS_COMMENT block.
   Blocks two = every_kind();
   two.owned.push_back(block_new(MetadataType::VORBIS_COMMENT));
@@ -110,8 +138,8 @@ TEST(Listing, EveryBlock) {
             "block 2: VORBIS_COMMENT, 40 bytes\n"
             "  vendor: reference libVELK 1.1.2 20050205\n"
             "  comments: 3\n"
-            "  comment 0: ARTIST=A \"quoted\" \\ name\n"
-            "  comment 1: NOTE=two\nlines\n"
+            "  comment 0: ARTIST=A \"quoted\" \\\\ name\n"
+            "  comment 1: NOTE=two\\nlines\n"
             "  comment 2: NOEQUALS\n"
             "block 3: CUESHEET, 480 bytes\n"
             "  catalog number: \n"
@@ -165,8 +193,9 @@ TEST(Listing, BytesThatAreNotUtf8) {
   EXPECT_EQ(document["tags"].back()["value"], "caf\xef\xbf\xbd");  // U+FFFD
   EXPECT_EQ(document["blocks"][2]["vendor"], "\xef\xbf\xbd\xef\xbf\xbd");
   EXPECT_EQ(document["file"], "\xef\xbf\xbd.velk");
-  // The text listing gives the bytes as they are.
-  EXPECT_NE(tags_listing(blocks.list(), "").find("BAD=caf\xe9\n"), std::string::npos);
+  // The text listing shows each byte that is not UTF-8 in hex.
+  EXPECT_NE(tags_listing(blocks.list(), "").find("BAD=caf\\xe9\n"), std::string::npos);
+  EXPECT_NE(blocks_listing(blocks.list()).find("  vendor: \\xff\\xfe\n"), std::string::npos);
 }
 
 TEST(Listing, ShapeOfAStreamsMetadata) {

@@ -28,7 +28,8 @@ TEST(TagText, WhatMayBeStored) {
       {"CAF\xc3\x89=x", false},  // not ASCII
       {"A=\xff", false},
       {"A=\xc3", false},                  // cut short
-      {"A=\xf0\x9f\x8e\xb5", false},      // four bytes: not held by a comment
+      {"A=\xf0\x9f\x8e\xb5", true},       // four bytes: an emoji
+      {"A=\xf0\x9f\x8e", false},           // four-byte lead cut short
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

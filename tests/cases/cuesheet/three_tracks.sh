@@ -20,6 +20,8 @@ FILE "album.wav" WAVE
 CUE
 show() { frame_offsets "$1" > frames && /usr/bin/python3 "$CASE_DIR/show_blocks.py" "$1" frames; }
 velk -s -b 4608 --cuesheet=album.cue album.wav && show album.velk
+# The remark has no place in the block: the whole text is kept in a CUESHEET tag.
+velk-tag --cue-out=back.cue album.velk && cmp back.cue album.cue && echo "the CUESHEET tag holds album.cue"
 echo "-- without cued seek points"
 velk -s -b 4608 --cuesheet=album.cue --no-cued-seekpoints -o plain.velk album.wav && show plain.velk | sed -n 1,6p
 

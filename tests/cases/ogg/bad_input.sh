@@ -24,11 +24,13 @@ velk -s -d --until=39000 -o same.wav same_serial.ogg && velk -s -d --until=39000
 # Multiplexed, page by page.
 python3 "$pages" interleave b.ogg a.ogg multiplexed.ogg
 velk -s -d -o multiplexed.wav multiplexed.ogg && cmp multiplexed.wav b.wav && echo "multiplexed.ogg: b.wav"
-# The wrong kind of input, either way, and an empty file.
+# The form is told by the first bytes, so a wrong name or --ogg on native input is no error;
+# an empty file is.
 velk -s -o a.velk a.wav
-velk -s -d --ogg -o x.wav a.velk; echo "--ogg on a native stream: status $?"
+velk -s -d --ogg -o x1.wav a.velk && cmp x1.wav a.wav && echo "--ogg on a native stream: a.wav"
 cp a.ogg ogg.velk
-velk -s -d -o x.wav ogg.velk; echo "Ogg named .velk: status $?"
+velk -s -d -o x2.wav ogg.velk && cmp x2.wav a.wav && echo "Ogg named .velk: a.wav"
+rm -f x1.wav x2.wav
 : > empty.ogg
 velk -s -t empty.ogg; echo "empty.ogg: status $?"
 python3 "$pages" flip a.ogg 0 5 version.ogg seal  # mapping major version 1 becomes 0

@@ -11,9 +11,12 @@
       body flipped; with "seal" the page's checksum is made right again
   ogg_pages.py headers FILE                   the block type of each header packet after the
       first, and the sample numbers of the SEEKTABLE packet's points
+  ogg_pages.py endless FILE MB OUT            FILE with MB megabytes of pages of one packet
+      that never ends before its first page of frames, every page after renumbered
 """
 import struct
 import sys
+import zlib
 
 
 def crc_table():
@@ -35,6 +38,36 @@ def crc(data):
     for byte in data:
         value = ((value << 8) & 0xFFFFFFFF) ^ TABLE[(value >> 24) ^ byte]
     return value
+
+
+REVERSED = bytes(int("{:08b}".format(byte)[::-1], 2) for byte in range(256))
+
+
+def fast_crc(data):
+    """crc(data) through zlib's CRC-32, which is the same code with every bit reflected and
+    the register inverted at both ends."""
+    value = zlib.crc32(data.translate(REVERSED), 0xFFFFFFFF) ^ 0xFFFFFFFF
+    return int("{:032b}".format(value)[::-1], 2)
+
+
+def renumbered(raw, sequence):
+    """The page with another sequence number, its checksum made right."""
+    raw = raw[:18] + struct.pack("<II", sequence, 0) + raw[26:]
+    return raw[:22] + struct.pack("<I", fast_crc(raw)) + raw[26:]
+
+
+def endless(path, megabytes, out):
+    """Pages of 255 segments of 255 bytes each, all of one packet (each after the first marked
+    as continuing it, no granule position), where the frames begin."""
+    found = pages(path)
+    first = next(i for i, page in enumerate(found) if page["granule"] != 0)
+    segments = b"\xff" + bytes([255] * 255) + bytes(255 * 255)  # count, lacing values, body
+    run = [b"OggS\0" + struct.pack("<BqIII", 0 if i == 0 else 1, -1, found[0]["serial"], 0, 0) + segments
+           for i in range(megabytes * 1000000 // len(segments))]
+    raws = [page["raw"] for page in found[:first]] + run + [page["raw"] for page in found[first:]]
+    with open(out, "wb") as output:
+        for sequence, raw in enumerate(raws):
+            output.write(renumbered(raw, sequence) if sequence >= first else raw)
 
 
 def pages(path):
@@ -140,6 +173,8 @@ def main():
         open(sys.argv[5], "wb").write(b"".join(page["raw"] for page in found))
     elif command == "headers":
         headers(sys.argv[2])
+    elif command == "endless":
+        endless(sys.argv[2], int(sys.argv[3]), sys.argv[4])
     elif command == "drop":
         found = pages(sys.argv[2])
         del found[int(sys.argv[3])]

@@ -41,6 +41,30 @@ make_test_wav --samples 48000 --rate 48000 wide.wav && velk -s -o wide.velk wide
 printf 'TRACK 01 AUDIO\n  INDEX 01 0\nTRACK 02 AUDIO\n  INDEX 01 12345\n' > samples.cue
 velk-tag --cue-in=samples.cue wide.velk && show wide.velk
 unchanged wide.velk
+echo "-- CD audio that is not whole sectors takes a sheet that is not a CD's"
+make_test_wav --samples 1000 part.wav && velk -s -o part.velk part.wav && keep part.velk
+printf 'TRACK 01 AUDIO\n  INDEX 01 00:00:00\nTRACK 02 AUDIO\n  INDEX 01 00:00:01\n' > part.cue
+velk-tag --cue-in=part.cue part.velk && show part.velk | sed -n '/^CUESHEET/,/^VORBIS/p'
+unchanged part.velk
+echo "-- titles and performers: kept whole in a CUESHEET tag, which --cue-out gives back"
+cat > titled.cue <<'CUE'
+PERFORMER "Some Band"
+TITLE "Live Album"
+REM DATE 2026
+FILE "album.wav" WAVE
+  TRACK 01 AUDIO
+    TITLE "One"
+    INDEX 01 00:00:00
+  TRACK 02 AUDIO
+    TITLE "Two"
+    SONGWRITER "Some One"
+    INDEX 01 00:03:00
+CUE
+cp tagged.velk titled.velk && keep titled.velk
+velk-tag --cue-in=titled.cue titled.velk && velk-tag titled.velk
+velk-tag --cue-out=back.cue titled.velk && cmp back.cue titled.cue && echo "back.cue is titled.cue"
+velk-tag --cue-in=two.cue titled.velk && velk-tag titled.velk | grep -c CUESHEET
+unchanged titled.velk
 echo "-- refused"
 sums tagged.velk album.wav
 printf 'TRACK 01 AUDIO\n  INDEX 01 00:00:00\nTRACK 03 AUDIO\n  INDEX 01 00:01:00\n' > gap.cue
@@ -54,7 +78,6 @@ velk-tag --cue-in=two.cue album.wav; echo "a WAVE file: status $?"
 velk-tag --cue-out=none.cue album.velk; echo "no such file: status $?"
 make_test_wav --samples 1000 short.wav && velk -s -o plain.velk short.wav && sums plain.velk tagged.velk album.wav
 velk-tag --cue-out=none.cue plain.velk; echo "no cue sheet: status $?"
-velk-tag --cue-in=two.cue plain.velk; echo "a CD sheet for a stream of part sectors: status $?"
 velk-tag --cue-out=tagged.velk tagged.velk; echo "written over its own file: status $?"
 intact
 ls

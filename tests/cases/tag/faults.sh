@@ -1,9 +1,9 @@
 # What velk-tag refuses, and that a refused or failed edit leaves the file exactly as it was
 # with nothing left beside it: a full disk under a whole-file rewrite (a file size limit stands
 # in for it), a folder that takes no new file (an edit that fits the padding still goes in
-# place), a file that may not be written, files that are not VELK streams, damaged metadata, a
-# leftover file in the way of a rewrite, and blocks over 16 MiB. A link is followed: the file
-# it names is edited and the link stays.
+# place), a file that may not be written, files that are not VELK streams, damaged metadata,
+# and blocks over 16 MiB; a leftover where a rewrite's temporary file once went is no obstacle.
+# A link is followed: the file it names is edited and the link stays.
 source "$CASE_DIR/tag.inc"
 make_test_wav --samples 100000 a.wav
 velk -s -b 4608 -T ARTIST=Someone -o a.velk a.wav
@@ -59,11 +59,12 @@ velk-tag a.velk
 intact
 ls
 
-echo "-- a leftover in the way of a rewrite"
+echo "-- a leftover where an older velk-tag put its temporary file: not in the way, not followed"
 echo "someone's" > other.txt && ln -s other.txt a.velk.metadata_edit
+cp a.velk leftover.velk
 velk-tag $big a.velk; echo "status $?"
 cat other.txt
-rm a.velk.metadata_edit other.txt
+cp leftover.velk a.velk && rm a.velk.metadata_edit other.txt leftover.velk
 
 echo "-- blocks over 16 MiB"
 head -c 9000000 /dev/zero | tr '\0' 'x' | sed 's/^/HUGE=/' > huge.txt

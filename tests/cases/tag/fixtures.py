@@ -8,6 +8,14 @@
   fixtures.py second-info IN OUT  a copy of STREAMINFO after it
   fixtures.py info-second IN OUT  the first two blocks swapped (STREAMINFO second)
   fixtures.py long IN OUT         the last block's length pointing past the end of the file
+  fixtures.py empty-comments IN OUT COUNT BLOCKS
+                                  the VORBIS_COMMENT block replaced by BLOCKS blocks of COUNT
+                                  empty comments each (4 bytes a comment in the file)
+  fixtures.py vendor IN OUT HEX   the first VORBIS_COMMENT block's vendor string replaced by
+                                  the bytes HEX
+  fixtures.py paddings IN OUT COUNT LENGTH
+                                  COUNT PADDING blocks of LENGTH bytes added after STREAMINFO,
+                                  their zeros left as holes in the file
 """
 import struct
 import sys
@@ -27,12 +35,18 @@ def read(path):
 
 
 def write(path, blocks, audio, lengths=None):
-    out = bytearray(b"vElK")
-    for i, (kind, contents) in enumerate(blocks):
-        length = len(contents) if lengths is None or lengths[i] is None else lengths[i]
-        out.append(kind | (0x80 if i == len(blocks) - 1 else 0))
-        out += length.to_bytes(3, "big") + contents
-    open(path, "wb").write(bytes(out) + audio)
+    """Contents given as an int are that many zeros, skipped over (a hole in the file)."""
+    with open(path, "wb") as out:
+        out.write(b"vElK")
+        for i, (kind, contents) in enumerate(blocks):
+            size = contents if isinstance(contents, int) else len(contents)
+            length = size if lengths is None or lengths[i] is None else lengths[i]
+            out.write(bytes([kind | (0x80 if i == len(blocks) - 1 else 0)]) + length.to_bytes(3, "big"))
+            if isinstance(contents, int):
+                out.seek(contents, 1)
+            else:
+                out.write(contents)
+        out.write(audio)
 
 
 def main():
@@ -59,6 +73,23 @@ def main():
     elif mode == "long":
         lengths = [None] * len(blocks)
         lengths[-1] = len(blocks[-1][1]) + len(audio) + 100
+    elif mode == "empty-comments":
+        count, copies = int(sys.argv[4]), int(sys.argv[5])
+        vendor = b"empty"
+        contents = struct.pack("<I", len(vendor)) + vendor + struct.pack("<I", count) + bytes(4 * count)
+        blocks = [block for block in blocks if block[0] != 4]
+        blocks[1:1] = [[4, contents] for _ in range(copies)]
+    elif mode == "vendor":
+        vendor = bytes.fromhex(sys.argv[4])
+        for block in blocks:
+            if block[0] == 4:
+                contents = block[1]
+                length, = struct.unpack_from("<I", contents, 0)
+                block[1] = struct.pack("<I", len(vendor)) + vendor + contents[4 + length:]
+                break
+    elif mode == "paddings":
+        count, length = int(sys.argv[4]), int(sys.argv[5])
+        blocks[1:1] = [[1, length] for _ in range(count)]
     write(target, blocks, audio, lengths)
 
 

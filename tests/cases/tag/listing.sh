@@ -1,7 +1,8 @@
 # The listings of a file that holds every kind of block: its tags as NAME=VALUE lines, every
 # block with its fields, and the JSON, which a JSON parser reads back and a reader of our own
 # checks field by field against the file's bytes. Texts that JSON must escape (quotes,
-# backslashes, line breaks, tabs) and bytes that are not UTF-8 come through as they should.
+# backslashes, line breaks, tabs) and bytes that are not UTF-8 come through as they should: in
+# the plain listings a backslash, the control characters and bytes that are not UTF-8 escaped.
 source "$CASE_DIR/tag.inc"
 make_test_wav --samples 132300 album.wav  # 3 s, whole CD sectors
 cat > album.cue <<'CUE'
@@ -25,9 +26,9 @@ velk-tag -l every.velk
 echo "-- JSON"
 velk-tag --json every.velk album.velk | python3 "$CASE_DIR/json_check.py" every.velk album.velk
 velk-tag --json every.velk | python3 -c 'import json, sys; d = json.load(sys.stdin); print([t["value"] for t in d["tags"]])'
-echo "-- not UTF-8: the text listing gives the bytes, the JSON U+FFFD"
+echo "-- not UTF-8: the text listing shows the bytes in hex, the JSON U+FFFD"
 python3 "$CASE_DIR/fixtures.py" bad-comment album.velk bad.velk
-velk-tag bad.velk | tail -n 1 | od -An -c
+velk-tag bad.velk | tail -n 1
 velk-tag --json bad.velk | python3 -c 'import json, sys; print(json.load(sys.stdin)["tags"][-1])'
 echo "-- several files: every line, or every listing, names its file"
 velk-tag -t -l every.velk album.velk | grep -e '^[a-z]*\.velk:' | cut -c 1-40

@@ -19,7 +19,7 @@ refused -s NOEQUALS a.velk
 refused -s 'BAD~NAME=x' a.velk
 refused -a "$(printf 'TAB\tNAME=x')" a.velk
 refused -a "$(printf 'A=\xff\xfe')" a.velk
-refused -a "$(printf 'A=\xf0\x9f\x8e\xb5')" a.velk
+refused -a "$(printf 'A=\xf0\x9f\x8e')" a.velk
 refused -r 'ARTIST=x' a.velk
 refused -r 'caf€' a.velk
 refused -i bad-line.txt a.velk
@@ -33,6 +33,11 @@ refused -e - a.velk
 refused --pad -1 a.velk
 refused --pad 1k a.velk
 refused --pad '' a.velk
+refused --seek 5q a.velk
+refused --seek abc a.velk
+refused --seek '' a.velk
+refused --seek ';;' a.velk
+refused --seek '10s;1.2.3s' a.velk
 refused a.velk ./a.velk
 refused --unknown a.velk
 refused --set a.velk

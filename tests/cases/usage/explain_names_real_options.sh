@@ -19,3 +19,5 @@ done
 for value in 9 10 x ""; do
   velk -s "--compression-level=$value" x.wav 2>&1 | head -1
 done
+# The negative options are listed alike in the short help and the explanation.
+diff <(velk -h | sed -n '/^negative options:/,$p') <(velk -H | sed -n '/^negative options:/,$p') && echo "negative options listed alike"
