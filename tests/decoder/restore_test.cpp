@@ -53,7 +53,7 @@ TEST(Restore, LpcOfEveryOrderMatchesTheDefinition) {
           for (auto& v : warmup) v = value();
           for (auto& v : residual) v = value();
           for (auto& c : coeff) c = coefficient(random);
-          test::TestBacklog side(5000, order, shift);
+          test::TestBacklog side(5000, order, static_cast<std::size_t>(shift));
           for (Md5Backlog* backlog : {static_cast<Md5Backlog*>(nullptr), side.backlog()}) {
             std::vector<std::int32_t> signal(order + residual.size());
             std::copy(warmup.begin(), warmup.end(), signal.begin());
