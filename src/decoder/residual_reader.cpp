@@ -38,7 +38,8 @@ bool StreamDecoderCore::read_partitioned_rice(unsigned channel, unsigned order, 
     const std::uint32_t count = partition == 0 && partition_order > 0 ? partition_length - order : partition_length;
     if (parameter < kRiceEscapeParameter) {
       contents.raw_bits[partition] = 0;
-      if (!input_.read_rice_block(std::span<std::int32_t>(values, count), parameter, backlog_, steps_per_code)) return false;
+      if (!input_.read_rice_block(std::span<std::int32_t>(values, count), parameter, backlog_, steps_per_code))
+        return false;
     } else {
       std::uint32_t raw_bits = 0;
       if (!input_.read_bits(raw_bits, kRiceRawBitsBits)) return false;

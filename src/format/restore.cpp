@@ -142,7 +142,8 @@ struct FixedOrder {
     if constexpr (Order == 1) data[i] = s(r + u(data[i - 1]));
     if constexpr (Order == 2) data[i] = s(r + 2 * u(data[i - 1]) - u(data[i - 2]));
     if constexpr (Order == 3) data[i] = s(r + 3 * (u(data[i - 1]) - u(data[i - 2])) + u(data[i - 3]));
-    if constexpr (Order == 4) data[i] = s(r + 4 * (u(data[i - 1]) + u(data[i - 3])) - 6 * u(data[i - 2]) - u(data[i - 4]));
+    if constexpr (Order == 4)
+      data[i] = s(r + 4 * (u(data[i - 1]) + u(data[i - 3])) - 6 * u(data[i - 2]) - u(data[i - 4]));
   }
 };
 
@@ -236,7 +237,8 @@ template <std::size_t Order, bool Wide>
 __attribute__((target("avx2"), always_inline)) inline void pair_sample(PairRun<Order>& r) {
   const __m128i sum = pair_add<Wide>(r.rest, pair_product<Order, Wide>(r, 0, r.history[0]));
   r.rest = _mm_setzero_si128();
-  for (std::size_t j = 1; j < Order; ++j) r.rest = pair_add<Wide>(r.rest, pair_product<Order, Wide>(r, j, r.history[j - 1]));
+  for (std::size_t j = 1; j < Order; ++j)
+    r.rest = pair_add<Wide>(r.rest, pair_product<Order, Wide>(r, j, r.history[j - 1]));
   constexpr int lane = Wide ? 2 : 1;
   const __m128i residual = _mm_insert_epi32(_mm_cvtsi32_si128(r.r0[r.i - r.skip0]), r.r1[r.i - r.skip1], lane);
   const __m128i prediction = Wide ? _mm_srlv_epi64(sum, r.shift) : _mm_srav_epi32(sum, r.shift);
@@ -285,7 +287,8 @@ __attribute__((target("avx2"))) void lpc_restore_two_order(const LpcChannel& a, 
   }
   r.shift = Wide ? _mm_set_epi64x(b.shift, a.shift) : _mm_setr_epi32(a.shift, b.shift, 0, 0);
   r.rest = _mm_setzero_si128();
-  for (std::size_t j = 1; j < Order; ++j) r.rest = pair_add<Wide>(r.rest, pair_product<Order, Wide>(r, j, r.history[j]));
+  for (std::size_t j = 1; j < Order; ++j)
+    r.rest = pair_add<Wide>(r.rest, pair_product<Order, Wide>(r, j, r.history[j]));
   r.i = start;
   while (backlog.blocks() != 0 && n - r.i >= 32) {
     Md5Rounds rounds;
