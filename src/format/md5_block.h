@@ -1,5 +1,5 @@
-// The MD5 compression function of one 64-byte block, inline and in quarters, so that other
-// work can go between its steps. The steps are a chain, each waiting for the one before, that
+// The MD5 compression function of one 64-byte block, inline and in runs of steps, so that other
+// work can go between them. The steps are a chain, each waiting for the one before, that
 // keeps a small part of the processor busy; a loop whose own chain is put between them runs
 // beside it nearly for free, where a call of a whole block between pieces of the loop would
 // mostly run after it (the processor looks only some dozens of instructions past a waiting
