@@ -111,6 +111,7 @@ inline constexpr std::uint64_t kMaxChainBytes = std::uint64_t{64} << 20;
 inline constexpr std::uint64_t kMaxChainBlocks = 65536;
 
 class MetadataIterator;
+class MetadataCarrier;
 namespace metadata_detail {
 class EditLock;
 }
@@ -125,8 +126,11 @@ class MetadataChain {
   // The status of the last failure (OK if none), which is reset to OK.
   MetadataChainStatus status();
 
-  // Empties the chain and reads the blocks of the named file.
-  [[nodiscard]] bool read(std::string_view filename);
+  // Empties the chain and reads the blocks of the named file. A file that `carrier` takes (by
+  // its first bytes: velk/ogg_metadata.h gives the one for Ogg) is read through it, and every
+  // write of the chain then makes a whole new file through it; the carrier must outlive the
+  // chain.
+  [[nodiscard]] bool read(std::string_view filename, const MetadataCarrier* carrier = nullptr);
   // The same through the client's read, seek and tell callbacks, from offset 0.
   [[nodiscard]] bool read_via_callbacks(const MetadataIoCallbacks& callbacks);
 
@@ -163,6 +167,9 @@ class MetadataChain {
   void clear();
   void fail(MetadataChainStatus status) { status_ = status; }
   [[nodiscard]] bool read_blocks(const MetadataIoCallbacks& callbacks);
+  [[nodiscard]] bool read_carried(const MetadataIoCallbacks& callbacks);
+  [[nodiscard]] MetadataChainStatus write_carried(const MetadataIoCallbacks& source,
+                                                  const MetadataIoCallbacks::WriteCallback& write) const;
   [[nodiscard]] bool ready_to_write(Origin origin);
   [[nodiscard]] bool prepare(bool use_padding);
   std::uint64_t current_length() const;
@@ -176,6 +183,7 @@ class MetadataChain {
   std::optional<std::string> filename_;  // a chain read by name
   std::unique_ptr<metadata_detail::EditLock> lock_;  // held while a chain read by name lives
   Origin origin_ = Origin::none;
+  const MetadataCarrier* carrier_ = nullptr;  // the file is carried through it
   bool complete_ = false;  // the last read succeeded
   MetadataChainStatus status_ = MetadataChainStatus::OK;
   std::uint64_t first_offset_ = 0;

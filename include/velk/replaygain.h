@@ -109,17 +109,15 @@ const char* replaygain_store_all(StreamMetadata& block, float title_gain, float 
 
 // ---- Tags in a finished file ------------------------------------------------------------
 
-// Replaces the title tags in the first VORBIS_COMMENT block of the named VELK file (adding
-// one, with the default vendor string, after its last block when it has none) and writes the
-// metadata back through a MetadataChain, which holds the file's lock from the read to the
-// write: in place when the file's padding has room (which the encoder's reserve for these
-// tags gives) and the bytes that change lie within one page, otherwise by rewriting the whole
-// file. A file
-// without the owner-write bit gets it for the write and has its mode back afterwards,
-// whether the write succeeded or not; with preserve_file_stats it keeps its times as well.
-// Null on success, else "memory allocation error" or the chain's status name (an Ogg file,
-// for one, is VELK__METADATA_CHAIN_STATUS_NOT_A_VELK_FILE); the file is untouched when the
-// tags could not be made.
+// Replaces the title tags in the first VORBIS_COMMENT block of the named VELK file, native or
+// in Ogg (adding one, with the default vendor string, after its last block when it has none)
+// and writes the metadata back through a MetadataChain, which holds the file's lock from the
+// read to the write: in place when the file's padding has room (which the encoder's reserve
+// for these tags gives) and the bytes that change lie within one page, otherwise, and always
+// for Ogg, by rewriting the whole file. A file without the owner-write bit gets it for the
+// write and has its mode back afterwards, whether the write succeeded or not; with
+// preserve_file_stats it keeps its times as well. Null on success, else "memory allocation
+// error" or the chain's status name; the file is untouched when the tags could not be made.
 const char* replaygain_store_title_in_file(const std::string& filename, float gain, float peak,
                                            bool preserve_file_stats);
 // The same with the ALBUM names.

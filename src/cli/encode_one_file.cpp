@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -8,6 +6,7 @@
 #include "program/file_stats.h"
 #include "program/thread_count.h"
 #include "program/input_file.h"
+#include "program/output_file.h"
 #include "cli/input_format.h"
 #include "cli/output_naming.h"
 #include "program/owned_file.h"
@@ -39,8 +38,7 @@ std::int32_t next_serial_number(program::ProgramOptions& options) {
   return serial_number;
 }
 
-program::EncodeOptions make_encode_options(program::ProgramOptions& options, program::SectorReservoir& reservoir,
-                                           ReplayGain* album, const program::SkipUntilSpec& skip,
+program::EncodeOptions make_encode_options(program::ProgramOptions& options, Run& run, const program::SkipUntilSpec& skip,
                                            const program::SkipUntilSpec& until, bool first_file, bool last_file) {
   program::EncodeOptions encode;
   encode.skip_spec = skip;
@@ -56,11 +54,13 @@ program::EncodeOptions make_encode_options(program::ProgramOptions& options, pro
   encode.cued_seekpoints = options.cued_seekpoints;
   encode.first_file = first_file;
   encode.last_file = last_file;
-  encode.sector_reservoir = &reservoir;
+  encode.sector_reservoir = &run.reservoir;
   encode.replay_gain = options.replay_gain;
-  encode.replaygain = album;
+  encode.replaygain = run.album;
+  encode.replace_existing = options.force_overwrite;
   encode.sector_align = options.sector_align;
   encode.channel_map_none = options.channel_map_none;
+  encode.keep_foreign_metadata = options.keep_foreign_metadata == 1;
   encode.tag_block = options.tag_block.get();
   for (const auto& picture : options.picture_blocks) encode.pictures.push_back(picture.get());
   encode.big_endian = options.raw_big_endian == 1;
@@ -73,15 +73,6 @@ program::EncodeOptions make_encode_options(program::ProgramOptions& options, pro
 
 }  // namespace
 
-void note_input_kept(const std::string& input_name, const char* done) {
-  file_message(MessageKind::INFO, program::base_name_of(input_name), ": input file kept: only part of it was %s\n",
-               done);
-}
-
-void note_input_unread(const std::string& input_name) {
-  file_message(MessageKind::INFO, program::base_name_of(input_name), ": input file kept: not all of it was read\n");
-}
-
 bool parse_skip_and_until(const program::ProgramOptions& options, program::SkipUntilSpec& skip, program::SkipUntilSpec& until) {
   if (!program::parse_position(options.skip_spec, skip) || skip.relative) {
     return program::refuse_usage("ERROR: invalid value for --skip\n");
@@ -91,16 +82,18 @@ bool parse_skip_and_until(const program::ProgramOptions& options, program::SkipU
   return true;
 }
 
-int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& reservoir, ReplayGain* album,
-                    const std::string& input_name, bool first_file, bool last_file) {
+int encode_one_file(program::ProgramOptions& options, Run& run, const std::string& input_name, bool first_file,
+                    bool last_file, FileRecord& record) {
+  record.input.done = "encoded";
   const std::optional<std::string> output_name = encoded_output_name(options, input_name);
   if (!output_name) {
     program::level_print(stderr, 1, "ERROR: filename too long: %s\n", input_name.c_str());
     return 1;
   }
+  if (!output_allowed(run, *output_name, input_name)) return 1;
   // "-" is standard output, whatever files the folder holds.
   if (!options.force_overwrite && *output_name != "-" && program::file_size_of(*output_name) >= 0) {
-    program::level_print(stderr, 1, "ERROR: output file %s already exists, use -f to override\n", output_name->c_str());
+    program::report_output_exists(*output_name);
     return 1;
   }
 
@@ -117,6 +110,7 @@ int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& 
       program::report_input_open_failure(input_name, error);
       return 1;
     }
+    record.input.read = program::identity_of(input.get());
   }
 
   const DetectedInput detected = detect_input_format(input.get(), input_name, options.force_raw_format);
@@ -137,6 +131,11 @@ int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& 
         "ERROR: for encoding a raw file you must specify a value for --endian, --sign, --channels, --bps, and "
         "--sample-rate\n");
   }
+  if (options.keep_foreign_metadata == 1 && raw) {
+    file_message(MessageKind::ERROR, program::base_name_of(input_name),
+                 ": --keep-foreign-metadata keeps the chunks of WAVE, RF64 and AIFF files, and this input is raw\n");
+    return 1;
+  }
   if (options.replay_gain && (from_stdin || options.write_to_stdout)) {
     return program::report_usage_error("ERROR: --replay-gain cannot be used when encoding to stdout\n");
   }
@@ -144,7 +143,9 @@ int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& 
   program::SkipUntilSpec until;
   if (!parse_skip_and_until(options, skip, until)) return 1;
 
-  program::EncodeOptions encode = make_encode_options(options, reservoir, album, skip, until, first_file, last_file);
+  program::EncodeOptions encode = make_encode_options(options, run, skip, until, first_file, last_file);
+  record.output = *output_name;
+  record.output_before = run.files.before_writing(*output_name);
   encode::EncodeResult result;
   switch (detected.format) {
     case InputFormat::WAVE:
@@ -166,22 +167,17 @@ int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& 
   }
 
   // A failed file may have been measured in part: none of it counts in the album.
-  if (result.status != 0 && album != nullptr) album->discard_title();
-  if (result.status == 0 && !from_stdin) {
-    if (*output_name != "-") {
-      if (options.replay_gain && album != nullptr) store_title_tags(*album, *output_name);
-      program::copy_file_stats(input_name, *output_name);
-    }
-    if (options.delete_input_file) {
-      if (result.excerpt) {
-        note_input_kept(input_name, "encoded");
-      } else if (result.not_all_read) {
-        note_input_unread(input_name);
-      } else if (result.input_deletable) {
-        ::unlink(input_name.c_str());
-      }
-    }
+  if (result.status != 0 && run.album != nullptr) run.album->discard_title();
+  if (result.status == 0 && !from_stdin && *output_name != "-") {
+    if (options.replay_gain && run.album != nullptr) store_title_tags(*run.album, *output_name);
+    program::copy_file_stats(input_name, *output_name);
   }
+  record.input.succeeded = result.status == 0;
+  record.input.deletable = result.input_deletable;
+  record.input.excerpt = result.excerpt;
+  record.input.not_all_read = result.not_all_read;
+  record.input.carry_in_kept = result.carry_in_kept;
+  record.input.carries_on = run.reservoir.count > 0;
   return result.status;
 }
 

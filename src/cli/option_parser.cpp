@@ -278,6 +278,8 @@ HandlerResult handle_long_only(program::ProgramOptions& options, LongOnlyOption 
     case L::FORCE_AIFF_FORMAT: options.force_aiff_format = true; break;
     case L::FORCE_RAW_FORMAT: options.force_raw_format = true; break;
     case L::WAVE_EXTENSIBLE: options.wave_extensible = true; break;
+    case L::KEEP_FOREIGN_METADATA: options.keep_foreign_metadata = 1; break;
+    case L::NO_KEEP_FOREIGN_METADATA: options.keep_foreign_metadata = 0; break;
     case L::LAX: options.encoder.streamable_subset = false; break;
     case L::REPLAY_GAIN: options.replay_gain = true; break;
     case L::SECTOR_ALIGN: options.sector_align = true; break;

@@ -14,7 +14,7 @@ using L = LongOnlyOption;
 
 }  // namespace
 
-const std::array<option, 91> kLongOptions = {{
+const std::array<option, 93> kLongOptions = {{
     with_letter("help", no_argument, 'h'),
     with_letter("explain", no_argument, 'H'),
     with_letter("version", no_argument, 'v'),
@@ -60,6 +60,7 @@ const std::array<option, 91> kLongOptions = {{
     long_only("force-aiff-format", no_argument, L::FORCE_AIFF_FORMAT),
     long_only("force-raw-format", no_argument, L::FORCE_RAW_FORMAT),
     long_only("wave-extensible", no_argument, L::WAVE_EXTENSIBLE),
+    long_only("keep-foreign-metadata", no_argument, L::KEEP_FOREIGN_METADATA),
     long_only("lax", no_argument, L::LAX),
     long_only("replay-gain", no_argument, L::REPLAY_GAIN),
     long_only("sector-align", no_argument, L::SECTOR_ALIGN),
@@ -92,6 +93,7 @@ const std::array<option, 91> kLongOptions = {{
     long_only("no-delete-input-file", no_argument, L::NO_DELETE_INPUT_FILE),
     long_only("no-replay-gain", no_argument, L::NO_REPLAY_GAIN),
     long_only("no-sector-align", no_argument, L::NO_SECTOR_ALIGN),
+    long_only("no-keep-foreign-metadata", no_argument, L::NO_KEEP_FOREIGN_METADATA),
     long_only("no-lax", no_argument, L::NO_LAX),
     long_only("no-ogg", no_argument, L::NO_OGG),
     long_only("no-exhaustive-model-search", no_argument, L::NO_EXHAUSTIVE_MODEL_SEARCH),

@@ -31,6 +31,8 @@ enum class LongOnlyOption : int {
   FORCE_AIFF_FORMAT,
   FORCE_RAW_FORMAT,
   WAVE_EXTENSIBLE,
+  KEEP_FOREIGN_METADATA,
+  NO_KEEP_FOREIGN_METADATA,
   LAX,
   REPLAY_GAIN,
   SECTOR_ALIGN,
@@ -69,7 +71,7 @@ enum class LongOnlyOption : int {
 
 inline constexpr const char* kApplyReplayGainOptionName = "apply-replaygain-which-is-not-lossless";
 
-// 84 options and the terminating entry.
-extern const std::array<option, 91> kLongOptions;
+// 92 options and the terminating entry.
+extern const std::array<option, 93> kLongOptions;
 
 }  // namespace velk::cli

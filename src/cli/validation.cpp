@@ -7,6 +7,7 @@
 #include "cli/file_loop.h"
 #include "program/console.h"
 #include "program/picture_file.h"
+#include "velk/encoder_presets.h"
 #include "velk/format.h"
 #include "velk/replaygain.h"
 
@@ -18,7 +19,7 @@ constexpr unsigned as_unsigned(int value) { return static_cast<unsigned>(value);
 
 void derive_encoding_defaults(program::ProgramOptions& options) {
   EncoderSettings& encoder = options.encoder;
-  if (!options.blocksize_given) encoder.blocksize = encoder.max_lpc_order == 0 ? 1152 : 4608;
+  if (!options.blocksize_given) encoder.blocksize = default_blocksize(encoder);
   if (!options.partition_orders_given) {
     const unsigned order = encoder.blocksize <= 1152 ? 2 : encoder.blocksize <= 4608 ? 3 : 4;
     encoder.min_partition_order = order;
@@ -107,6 +108,10 @@ bool check_sector_align(const program::ProgramOptions& options) {
   if (options.skip_spec) return program::refuse_usage("ERROR: --sector-align not allowed with --skip\n");
   if (options.until_spec) return program::refuse_usage("ERROR: --sector-align not allowed with --until\n");
   if (options.cue_spec) return program::refuse_usage("ERROR: --sector-align not allowed with --cue\n");
+  // Samples carried between files would no longer be the ones the kept chunks frame.
+  if (options.keep_foreign_metadata == 1) {
+    return program::refuse_usage("ERROR: --sector-align not allowed with --keep-foreign-metadata\n");
+  }
   if (options.raw_channels && *options.raw_channels != 2) {
     return program::refuse_usage("ERROR: --sector-align can only be done with stereo input\n");
   }

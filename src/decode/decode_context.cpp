@@ -5,6 +5,7 @@
 #include "format/allocation.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <utility>
 
@@ -34,7 +35,8 @@ DecodeResult DecodeContext::run() {
 
 bool DecodeContext::open_output() {
   if (!test_mode_) {
-    output_ = OutputStream::open(*request_.output_name);
+    output_ = OutputStream::open(*request_.output_name, request_.options.replace_existing ? program::Existing::REPLACE
+                                                                                           : program::Existing::KEEP);
     if (!output_) {
       file_message(MessageKind::ERROR, base_name_.c_str(), ": can't open output file %s\n",
                   request_.output_name->c_str());
@@ -76,7 +78,8 @@ bool DecodeContext::start_decoder() {
       }) &&
       decoder.set_metadata_callback([this](const StreamMetadata& block) { on_metadata_block(block); }) &&
       decoder.set_error_callback([this](StreamDecoderErrorStatus status) { on_decoder_error(status); }) &&
-      (!gain_.requested() || decoder.respond_to_type(MetadataType::VORBIS_COMMENT));
+      (!gain_.requested() || decoder.respond_to_type(MetadataType::VORBIS_COMMENT)) &&
+      (!options.keep_foreign_metadata || analysis_mode_ || decoder.respond_to_type(MetadataType::APPLICATION));
   if (!configured || !decoder.init()) {
     report_decoder_failure("ERROR initializing decoder");
     return false;
@@ -116,6 +119,7 @@ bool DecodeContext::run_decoder() {
     return false;
   }
   gain_.metadata_done(base_name_);
+  if (!prepare_foreign_chunks()) return false;
   // Only now, with the input known to be a stream, is anything created or replaced.
   if (!open_output()) return false;
   if (!write_container_header()) return broken_pipe_;
@@ -178,8 +182,10 @@ bool DecodeContext::report_cut_short(bool inside_frame) {
   return !fatal;
 }
 
+// A restored original keeps the sizes it had: they are never fixed up.
 bool DecodeContext::writing_container_file() const {
-  return !test_mode_ && !analysis_mode_ && format_.container != Container::RAW && output_ && !output_->is_stdout();
+  return !foreign_restore_ && !test_mode_ && !analysis_mode_ && format_.container != Container::RAW && output_ &&
+         !output_->is_stdout();
 }
 
 bool DecodeContext::write_output(std::span<const std::uint8_t> bytes) { return written(output_->write(bytes)); }
@@ -202,6 +208,7 @@ bool DecodeContext::written(WriteResult result) {
 
 bool DecodeContext::write_container_header() {
   if (analysis_mode_ || test_mode_ || format_.container == Container::RAW) return true;
+  if (foreign_restore_) return write_output(foreign_restore_->before);
   const char* kind = container_name(format_.container);
   if (samples_expected_ == 0 && output_->is_stdout()) {
     file_message(MessageKind::WARNING, base_name_.c_str(),
@@ -229,6 +236,7 @@ void DecodeContext::note_rf64(std::uint64_t samples) const {
 
 bool DecodeContext::write_pad_byte() {
   if (analysis_mode_ || test_mode_ || format_.container == Container::RAW) return true;
+  if (foreign_restore_) return write_foreign_end();  // the original's pad byte is among them
   // From what was written, so that the data and any fixed-up sizes agree.
   if ((container_data_size(format_, decoded_samples_) & 1) == 0) return true;
   static constexpr std::uint8_t kPad[1] = {0};
@@ -282,7 +290,12 @@ DecodeResult DecodeContext::close_ok() {
     return failed();
   }
   if (output_ && !output_->commit()) {
-    report_write_failure();
+    // Another program created the file while this one was decoding.
+    if (errno == EEXIST) {
+      program::report_output_exists(output_->name());
+    } else {
+      report_write_failure();
+    }
     return failed();
   }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "velk/foreign_chunks.h"
 #include "program/options.h"
 #include "decode/decode_driver.h"
 #include "decode/analysis.h"
@@ -56,6 +57,10 @@ class DecodeContext {
   StreamDecoderWriteStatus on_decoded_frame(const Frame& frame, std::span<const std::int32_t* const> channels);
   void on_metadata_block(const StreamMetadata& block);
   void on_stream_info(const StreamInfo& info);
+  // decode_foreign.cpp: the stored chunks of the original file.
+  void on_foreign_chunks_piece(const StreamMetadata& block);
+  [[nodiscard]] bool prepare_foreign_chunks();  // false after a message: the store is damaged
+  [[nodiscard]] bool write_foreign_end();
   // decode_cue.cpp
   void on_cue_sheet(const CueSheet& cue_sheet);
   void on_decoder_error(StreamDecoderErrorStatus status);
@@ -107,6 +112,11 @@ class DecodeContext {
   bool marker_missing_ = false;  // the input did not begin with the stream marker
   bool stream_cut_short_ = false;  // fewer samples than STREAMINFO announced
   bool excerpt_ = false;           // a skip or until point leaves part of the stream out
+  std::vector<std::vector<std::uint8_t>> foreign_pieces_;  // the "vkfc" blocks' data, in order
+  std::uint64_t foreign_bytes_ = 0;                        // held in foreign_pieces_
+  std::string foreign_pieces_fault_;  // why they could not all be held: the store is damaged
+  // The original's chunks, written in place of the plain header and after the samples.
+  std::optional<ForeignChunks> foreign_restore_;
 
   // Damage decoded through (with -F): frames lost or delivered as silence, and their samples.
   std::uint64_t next_sample_ = 0;  // where the next frame should begin

@@ -10,6 +10,7 @@
 #include "encode/byte_source.h"
 #include "encode/encode_context.h"
 #include "encode/encode_data_section.h"
+#include "encode/foreign_capture.h"
 #include "encode/input_report.h"
 #include "encode/raw_reader.h"
 #include "encode/velk_reader.h"
@@ -58,18 +59,26 @@ bool begins_with(std::span<const std::uint8_t> bytes, const char (&tag)[5]) {
 EncodeResult encode_input(Container container, program::OwnedFile input, std::int64_t input_size,
                           const std::string& input_name, const std::string& output_name,
                           std::span<const std::uint8_t> lookahead, const program::EncodeOptions& options) {
+  // The chunks are read and checked before anything is written.
+  const bool keep_foreign =
+      options.keep_foreign_metadata && (container == Container::WAVE || container == Container::AIFF);
+  const std::string base_name(program::base_name_of(input_name));
+  encode::CapturedForeignChunks foreign;
+  if (keep_foreign && !encode::capture_foreign_chunks(input.get(), base_name, foreign)) return {1, false, false};
   EncodeContext context;
   if (!encode::open_encode_context(context, std::move(input), input_name, output_name, options)) {
-    return {encode::close_encode_failed(context), false, false};
+    return {encode::close_encode_failed(context), false, false, false, false};
   }
   // The WAVE and AIFF walks start after the 12 bytes that told the container; for raw input
   // those bytes are the first sample bytes, for a VELK stream its first bytes.
   const bool from_first_byte = container == Container::RAW || container == Container::VELK;
   ByteSource source(context.input_stream.get(), from_first_byte ? lookahead : std::span<const std::uint8_t>{});
   InputReport report = make_report(input_name, context);
-  const encode::DataSectionHandler on_data = [&context, &options](ByteSource& data, const encode::PcmFormat& format,
-                                                                  std::optional<std::uint64_t> data_bytes,
-                                                                  unsigned header_size) {
+  context.foreign_chunks = std::move(foreign.blocks);
+  const encode::DataSectionHandler on_data = [&](ByteSource& data, const encode::PcmFormat& format,
+                                                 std::optional<std::uint64_t> data_bytes, unsigned header_size) {
+    // The walks begin after the 12 bytes that told the container.
+    if (keep_foreign && !encode::samples_start_where_chunks_say(foreign, data.position() + 12, base_name)) return false;
     return encode::encode_data_section(context, data, format, data_bytes, header_size, options);
   };
   // The WAVE and AIFF walks count from after the look-ahead bytes.
@@ -102,10 +111,13 @@ EncodeResult encode_input(Container container, program::OwnedFile input, std::in
       walked = encode::read_velk(source, reader_options, report, context.kept, on_data);
       break;
   }
-  if (!walked) return {encode::close_encode_failed(context), false, context.excerpt};
+  if (walked && keep_foreign && !context.excerpt) {
+    walked = encode::samples_are_what_chunks_say(foreign, context.samples_fed, base_name);
+  }
+  if (!walked) return {encode::close_encode_failed(context), false, context.excerpt, false, context.carry_in_kept};
   const int status = encode::close_encode_ok(context);
   return {status, status == 0 && !context.input_short && !report.input_short() && !report.input_unread(),
-          context.excerpt, report.input_unread()};
+          context.excerpt, report.input_unread(), context.carry_in_kept};
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "program/console.h"
 #include "program/cue_sheet_import.h"
+#include "program/picture_file.h"
+#include "velk/foreign_chunks.h"
 #include "program/seekpoint_spec.h"
 #include "velk/cuesheet.h"
 #include "velk/metadata.h"
@@ -149,7 +151,26 @@ bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions&
       if (!context.pictures.back()) throw std::bad_alloc();
       context.metadata.push_back(context.pictures.back().get());
     }
-    for (const auto& application : context.kept.applications) context.metadata.push_back(application.get());
+    // The chunks of the original file describe all of it, so an excerpt goes without them.
+    bool foreign_dropped = false;
+    for (const auto& block : context.kept.carried) {
+      if (context.excerpt && is_foreign_chunks_block(*block)) {
+        foreign_dropped = true;
+      } else {
+        context.metadata.push_back(block.get());
+      }
+    }
+    for (const auto& block : context.foreign_chunks) {
+      if (context.excerpt) {
+        foreign_dropped = true;
+      } else {
+        context.metadata.push_back(block.get());
+      }
+    }
+    if (foreign_dropped) {
+      file_message(MessageKind::WARNING, name,
+                   ": the foreign chunks are not kept: they describe the whole file, not an excerpt\n");
+    }
     if (options.padding > 0) {
       context.padding_block = block_new(MetadataType::PADDING);
       if (!context.padding_block) throw std::bad_alloc();
@@ -158,6 +179,11 @@ bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions&
     }
   } catch (const std::bad_alloc&) {
     file_message(MessageKind::ERROR, name, " allocating memory for metadata\n");
+    return false;
+  }
+  // The pictures of a VELK input and those of --picture stand together in the new stream.
+  if (const std::optional<std::string> problem = program::picture_set_problem(context.metadata)) {
+    file_message(MessageKind::ERROR, name, ": the pictures cannot be stored together: %s\n", problem->c_str());
     return false;
   }
   return true;

@@ -23,14 +23,18 @@ void tukey(std::span<double> weights, std::size_t from, std::size_t to, double t
   }
 }
 
+// The bounds of the window's part in a block of n samples.
+SampleRange part_of(const AnalysisWindow& window, std::size_t n) {
+  const std::size_t parts = std::max(1u, window.parts);
+  const std::size_t part = std::min<std::size_t>(window.part, parts - 1);
+  return {static_cast<std::uint32_t>(n * part / parts), static_cast<std::uint32_t>(n * (part + 1) / parts)};
+}
+
 }  // namespace
 
 void make_window(const AnalysisWindow& window, std::span<double> weights) {
   const std::size_t n = weights.size();
-  const std::size_t parts = std::max(1u, window.parts);
-  const std::size_t part = std::min<std::size_t>(window.part, parts - 1);
-  const std::size_t start = n * part / parts;
-  const std::size_t end = n * (part + 1) / parts;
+  const auto [start, end] = part_of(window, n);
   switch (window.shape) {
     case WindowShape::RECTANGLE:
       std::fill(weights.begin(), weights.end(), 1.0);
@@ -48,6 +52,22 @@ void make_window(const AnalysisWindow& window, std::span<double> weights) {
       tukey(weights, end, n, window.taper);
       return;
   }
+}
+
+std::size_t window_support(const AnalysisWindow& window, std::uint32_t n, std::uint32_t gap,
+                           std::array<SampleRange, 2>& ranges) {
+  const SampleRange part = part_of(window, n);
+  switch (window.shape) {
+    case WindowShape::RECTANGLE:
+    case WindowShape::TUKEY: break;
+    case WindowShape::PART: ranges[0] = part; return 1;
+    case WindowShape::PUNCHOUT:
+      if (part.end - part.begin < gap) break;
+      ranges = {SampleRange{0, part.begin}, SampleRange{part.end, n}};
+      return 2;
+  }
+  ranges[0] = SampleRange{0, n};
+  return 1;
 }
 
 bool WindowBank::prepare(std::span<const AnalysisWindow> windows, std::uint32_t n) {

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "encoder/lpc.h"
+
 namespace velk {
 
 enum class WindowShape : unsigned {
@@ -30,6 +32,12 @@ inline constexpr std::size_t kMaxAnalysisWindows = 8;
 
 // A window's weights for a block of n samples.
 void make_window(const AnalysisWindow& window, std::span<double> weights);
+
+// Where the weights of a window for n samples may be other than zero: one or two ranges, in
+// order, into `ranges`; returns how many. Windows that leave out less than `gap` samples
+// between two ranges give the one range over both.
+std::size_t window_support(const AnalysisWindow& window, std::uint32_t n, std::uint32_t gap,
+                           std::array<SampleRange, 2>& ranges);
 
 // The weights of a set of windows for the block lengths met so far: a stream's blocks have at
 // most a few lengths (the configured one, its halves and quarters, the last block).

@@ -45,7 +45,10 @@ FrameCodingStatus code_frame(FrameCoder& coder, BitBuffer& bb, std::uint64_t fir
 FrameCodingStatus BlockSplitter::code_block(FrameCoder& coder, BitBuffer& bb, std::uint64_t first_sample,
                                             std::uint32_t blocksize, std::vector<CodedFrame>& frames) {
   frames.clear();
-  if (search_ != SplitSearch::CODED) estimate(coder, 1, 0, blocksize, depth_);
+  if (search_ != SplitSearch::CODED) {
+    coder.prepare_estimates(blocksize, depth_);
+    estimate(coder, 1, 0, blocksize, depth_);
+  }
   return code_part(coder, bb, first_sample, 1, 0, blocksize, depth_, frames);
 }
 

@@ -34,6 +34,12 @@ bool FrameCoder::init(const FrameCoderSettings& settings) {
     signals_.assign(signal_count, std::vector<std::int32_t>(blocksize));
     block_.assign(settings_.keep_block ? settings_.channels : 0, std::vector<std::int32_t>(blocksize));
     estimate_reals_.assign(settings_.keep_block ? blocksize : 0, 0.0);
+    estimate_stereo_.assign(settings_.keep_block && has_mid_side() ? 2 : 0, std::vector<std::int32_t>(blocksize));
+    prepared_sums_.assign(settings_.keep_block ? std::size_t{signal_count} * kMaxPreparedParts * (kMaxLpcOrder + 1) : 0,
+                          0.0);
+    prepared_fixed_.assign(settings_.keep_block ? std::size_t{2} * signal_count * kMaxPreparedParts : 0,
+                           std::array<std::uint64_t, kMaxFixedOrder + 1>{});
+    prepared_ = PreparedEstimates{};
     reals_.assign(has_reals() ? signal_count : 0, std::vector<double>(blocksize));
     workspaces_.clear();
     workspaces_.resize(signal_count);
@@ -68,6 +74,7 @@ void FrameCoder::store_mid_side(std::uint32_t at, std::uint32_t count) {
 bool FrameCoder::put_channels(std::span<const std::int32_t* const> channels, std::size_t from, std::uint32_t at,
                               std::uint32_t count) {
   if (!fits(at, count) || channels.size() < settings_.channels) return false;
+  prepared_ = PreparedEstimates{};
   if (settings_.keep_block) {
     for (unsigned c = 0; c < settings_.channels; ++c) std::copy_n(channels[c] + from, count, block_[c].data() + at);
     return true;
@@ -83,6 +90,7 @@ bool FrameCoder::put_channels(std::span<const std::int32_t* const> channels, std
 bool FrameCoder::put_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t at, std::uint32_t count) {
   const unsigned channels = settings_.channels;
   if (!fits(at, count) || interleaved.size() / channels < count) return false;
+  prepared_ = PreparedEstimates{};
   for (unsigned c = 0; c < channels; ++c) {
     std::int32_t* to = (settings_.keep_block ? block_[c] : signals_[c]).data() + at;
     for (std::uint32_t i = 0; i < count; ++i) to[i] = interleaved[std::size_t{i} * channels + c];
@@ -155,19 +163,26 @@ FrameCodingStatus FrameCoder::encode_part(BitBuffer& bb, std::uint64_t first_sam
   return code(bb, FrameNumberType::SAMPLE_NUMBER, first_sample, blocksize, is_last_frame);
 }
 
-double FrameCoder::estimate_signal(std::span<const std::int32_t> signal, unsigned sbps) {
+double FrameCoder::estimate_signal(std::span<const std::int32_t> signal, unsigned sbps, const SignalSums& given) {
   const auto n = static_cast<std::uint32_t>(signal.size());
   double best = static_cast<double>(n) * sbps;
   if (n < kFixedEstimateHistory) return best;
   std::array<Real, kMaxFixedOrder + 1> fixed_bits{};
-  slots_.fixed_best_order(signal, fixed_bits);
+  if (given.fixed_bits != nullptr)
+    fixed_bits = *given.fixed_bits;
+  else
+    slots_.fixed_best_order(signal, fixed_bits);
   for (unsigned order = 0; order <= kMaxFixedOrder; ++order)
     best = std::min(best, std::max(0.0, static_cast<double>(fixed_bits[order])) * (n - order) + order * sbps);
   const unsigned lags = lpc_lags(settings_.search, n);
   if (lags == 0) return best;
-  for (std::uint32_t i = 0; i < n; ++i) estimate_reals_[i] = static_cast<double>(signal[i]);
   std::array<double, kMaxLpcOrder + 1> autoc{};
-  autocorrelate_precise(std::span<const double>(estimate_reals_.data(), n), lags, autoc);
+  if (given.autoc.size() >= lags) {
+    std::copy_n(given.autoc.begin(), lags, autoc.begin());
+  } else {
+    for (std::uint32_t i = 0; i < n; ++i) estimate_reals_[i] = static_cast<double>(signal[i]);
+    autocorrelate_precise(std::span<const double>(estimate_reals_.data(), n), lags, autoc);
+  }
   if (autoc[0] == 0.0) return 0.0;
   std::array<double, kMaxLpcOrder> error{};
   levinson_durbin(std::span<const double>(autoc.data(), lags), lags - 1, scratch_.lp_coeff, error);
@@ -180,21 +195,119 @@ double FrameCoder::estimate_signal(std::span<const std::int32_t> signal, unsigne
   return best;
 }
 
+// Samples of up to 16 bits (and their side, of 17) have products below 2^32, so every sum of
+// fewer than 2^21 of them is exact in double: the sums of a part are those of its smallest
+// parts plus the products across their borders, in any order, to the bit.
+void FrameCoder::prepare_estimates(std::uint32_t blocksize, unsigned depth) {
+  prepared_ = PreparedEstimates{};
+  if (!settings_.keep_block || !fits(0, blocksize)) return;
+  if (has_mid_side()) {
+    const std::int32_t* left = block_[0].data();
+    const std::int32_t* right = block_[1].data();
+    for (std::uint32_t i = 0; i < blocksize; ++i) {
+      estimate_stereo_[0][i] = wrap::s(wrap::u(left[i]) + wrap::u(right[i])) >> 1;
+      estimate_stereo_[1][i] = wrap::s(wrap::u(left[i]) - wrap::u(right[i]));
+    }
+  }
+  prepared_.blocksize = blocksize;
+  const std::size_t parts = std::size_t{1} << std::min(depth, kMaxPreparedDepth);
+  if (blocksize % parts != 0 || blocksize / parts < kFixedEstimateHistory) return;
+  const auto unit = static_cast<std::uint32_t>(blocksize / parts);
+  const unsigned lags = settings_.bits_per_sample > 16 ? 0 : lpc_lags(settings_.search, blocksize);
+  prepared_.unit = unit;
+  prepared_.lags = lags;
+  prepared_.parts = parts;
+  const unsigned signal_count = settings_.channels + (has_mid_side() ? 2 : 0);
+  for (unsigned index = 0; index < signal_count; ++index) {
+    const std::span<const std::int32_t> signal(estimated_signal(index), blocksize);
+    for (std::size_t part = 0; part < parts; ++part) {
+      const std::size_t at = part * unit;
+      std::array<std::uint64_t, kMaxFixedOrder + 1>* fixed = &prepared_fixed_[2 * (index * parts + part)];
+      fixed_magnitude_sums(signal, at + kFixedEstimateHistory, at + unit, fixed[0]);
+      if (part > 0) fixed_magnitude_sums(signal, at, at + kFixedEstimateHistory, fixed[1]);
+      if (lags == 0) continue;
+      for (std::uint32_t i = 0; i < unit; ++i) estimate_reals_[i] = static_cast<double>(signal[at + i]);
+      autocorrelate_precise(std::span<const double>(estimate_reals_.data(), unit), lags,
+                            std::span(prepared_sums_).subspan((index * parts + part) * lags, lags));
+    }
+  }
+}
+
+bool FrameCoder::prepared_fixed_bits(unsigned index, std::uint32_t offset, std::uint32_t n,
+                                     std::array<Real, kMaxFixedOrder + 1>& bits) const {
+  const std::uint32_t unit = prepared_.unit;
+  if (unit == 0 || offset % unit != 0 || n % unit != 0 || n == 0 || offset + n > prepared_.blocksize) return false;
+  std::array<std::uint64_t, kMaxFixedOrder + 1> sums{};
+  const std::size_t first = offset / unit;
+  for (std::size_t part = first; part < first + n / unit; ++part) {
+    const std::array<std::uint64_t, kMaxFixedOrder + 1>* fixed = &prepared_fixed_[2 * (index * prepared_.parts + part)];
+    for (unsigned k = 0; k <= kMaxFixedOrder; ++k) sums[k] += fixed[0][k] + (part > first ? fixed[1][k] : 0);
+  }
+  fixed_bits_from_sums(sums, n - kFixedEstimateHistory,
+                       use_wide_by_block(settings_.bits_per_sample, settings_.blocksize), bits);
+  return true;
+}
+
+bool FrameCoder::prepared_sums(unsigned index, std::uint32_t offset, std::uint32_t n, std::span<double> autoc) const {
+  const std::uint32_t unit = prepared_.unit;
+  if (unit == 0 || prepared_.lags < autoc.size() || offset % unit != 0 || n % unit != 0 || n == 0 ||
+      offset + n > prepared_.blocksize)
+    return false;
+  const std::int32_t* signal = estimated_signal(index);
+  const std::size_t first = offset / unit;
+  const std::size_t count = n / unit;
+  const std::uint32_t end = offset + n;
+  for (unsigned c = 0; c < autoc.size(); ++c) {
+    double sum = 0.0;
+    for (std::size_t part = first; part < first + count; ++part)
+      sum += prepared_sums_[(index * prepared_.parts + part) * prepared_.lags + c];
+    // The products of samples in different smallest parts, each counted at the first border
+    // above its earlier sample.
+    for (std::uint32_t border = offset + unit; border < end; border += unit) {
+      for (std::uint32_t at = border - std::min(unit, c); at < border && at + c < end; ++at)
+        sum += static_cast<double>(signal[at]) * static_cast<double>(signal[at + c]);
+    }
+    autoc[c] = sum;
+  }
+  return true;
+}
+
 double FrameCoder::estimate_part(std::uint32_t offset, std::uint32_t blocksize) {
   // A frame's header and footer, its subframe headers and their partition parameters, about.
   constexpr double kFrameOverheadBits = 160;
   const unsigned bps = settings_.bits_per_sample;
+  const bool prepared = prepared_.blocksize != 0 && fits(offset, blocksize) && offset + blocksize <= prepared_.blocksize;
+  const unsigned lags = lpc_lags(settings_.search, blocksize);
+  std::array<double, kMaxLpcOrder + 1> sums{};
+  std::array<Real, kMaxFixedOrder + 1> fixed_bits{};
+  // What is prepared of signal `index`.
+  const auto sums_of = [&](unsigned index) {
+    SignalSums given;
+    if (!prepared) return given;
+    const std::span<double> wanted(sums.data(), lags);
+    if (lags > 0 && prepared_sums(index, offset, blocksize, wanted)) given.autoc = wanted;
+    if (prepared_fixed_bits(index, offset, blocksize, fixed_bits)) given.fixed_bits = &fixed_bits;
+    return given;
+  };
   std::array<double, kMaxChannels + 2> bits{};
   for (unsigned c = 0; c < settings_.channels; ++c)
-    bits[c] = estimate_signal(std::span(block_[c]).subspan(offset, blocksize), bps);
+    bits[c] = estimate_signal(std::span(block_[c]).subspan(offset, blocksize), bps, sums_of(c));
   double total = 0;
   for (unsigned c = 0; c < settings_.channels; ++c) total += bits[c];
   if (has_mid_side()) {
-    for (unsigned c = 0; c < 2; ++c) std::copy_n(block_[c].data() + offset, blocksize, signals_[c].data());
-    store_mid_side(0, blocksize);
-    const double mid = estimate_signal(std::span(signals_[mid_index()]).first(blocksize), bps);
-    const double side = estimate_signal(std::span(signals_[side_index()]).first(blocksize), bps + 1);
-    total = std::min({total, bits[0] + side, bits[1] + side, mid + side});
+    std::span<const std::int32_t> mid, side;
+    if (prepared) {
+      mid = std::span(estimate_stereo_[0]).subspan(offset, blocksize);
+      side = std::span(estimate_stereo_[1]).subspan(offset, blocksize);
+    } else {
+      for (unsigned c = 0; c < 2; ++c) std::copy_n(block_[c].data() + offset, blocksize, signals_[c].data());
+      store_mid_side(0, blocksize);
+      mid = std::span(signals_[mid_index()]).first(blocksize);
+      side = std::span(signals_[side_index()]).first(blocksize);
+    }
+    const double mid_bits = estimate_signal(mid, bps, sums_of(mid_index()));
+    const double side_bits = estimate_signal(side, bps + 1, sums_of(side_index()));
+    total = std::min({total, bits[0] + side_bits, bits[1] + side_bits, mid_bits + side_bits});
   }
   return total + kFrameOverheadBits;
 }

@@ -45,6 +45,9 @@ struct FrameCoderSettings {
 };
 
 inline constexpr unsigned kLightPartOrderSearch = 2;
+// prepare_estimates keeps the sums of parts down to this many halvings.
+inline constexpr unsigned kMaxPreparedDepth = 4;
+inline constexpr std::size_t kMaxPreparedParts = std::size_t{1} << kMaxPreparedDepth;
 
 enum class FrameCodingStatus {
   OK,
@@ -92,6 +95,11 @@ class FrameCoder {
   // With keep_block: an estimate of the bits a frame of samples offset .. offset + blocksize - 1
   // of the kept block would take, from the prediction errors of its signals, without coding it.
   double estimate_part(std::uint32_t offset, std::uint32_t blocksize);
+  // With keep_block, before the estimates of the parts of the first `blocksize` samples halved
+  // up to `depth` times: makes once what they share (the mid and side signals, and for samples
+  // of up to 16 bits the sums of each smallest part, from which those of larger parts follow
+  // exactly). The estimates are the same with it as without; it holds until the block changes.
+  void prepare_estimates(std::uint32_t blocksize, unsigned depth);
 
   // The frame last written: its header and the subframes in stream order. The subframes
   // borrow this coder's buffers, valid until the next frame is coded.
@@ -119,7 +127,22 @@ class FrameCoder {
   // The autocorrelation of every signal in `indices` into its workspace, two at a time.
   void autocorrelate_signals(std::span<const unsigned> indices, std::uint32_t blocksize);
 
-  double estimate_signal(std::span<const std::int32_t> signal, unsigned sbps);
+  // What estimate_signal can be given rather than compute: the bits per sample of each FIXED
+  // order, and the sums for the LPC search's lags.
+  struct SignalSums {
+    const std::array<Real, kMaxFixedOrder + 1>* fixed_bits = nullptr;
+    std::span<const double> autoc;
+  };
+  double estimate_signal(std::span<const std::int32_t> signal, unsigned sbps, const SignalSums& given);
+  // From those of the smallest parts, for signal `index` (the channels, then mid and side) over
+  // samples offset .. offset + n - 1: its LPC sums, and its FIXED bits. False where
+  // prepare_estimates left none.
+  bool prepared_sums(unsigned index, std::uint32_t offset, std::uint32_t n, std::span<double> autoc) const;
+  bool prepared_fixed_bits(unsigned index, std::uint32_t offset, std::uint32_t n,
+                           std::array<Real, kMaxFixedOrder + 1>& bits) const;
+  const std::int32_t* estimated_signal(unsigned index) const {
+    return index < settings_.channels ? block_[index].data() : estimate_stereo_[index - mid_index()].data();
+  }
   [[nodiscard]] bool search(unsigned index, std::uint32_t blocksize, unsigned sbps_before_wasted, const PartitionSettings& partitions);
   FrameCodingStatus code(BitBuffer& bb, FrameNumberType number_type, std::uint64_t number, std::uint32_t blocksize,
                          bool is_last_frame);
@@ -131,6 +154,19 @@ class FrameCoder {
   std::vector<std::vector<std::int32_t>> signals_;  // channels, then mid and side
   std::vector<std::vector<std::int32_t>> block_;    // with keep_block: the channels as given
   std::vector<double> estimate_reals_;              // estimate_part's copy of one signal
+  // prepare_estimates': the kept block's mid and side, and the sums of each smallest part of
+  // each signal, sums_[(signal * parts + part) * lags + lag].
+  struct PreparedEstimates {
+    std::uint32_t blocksize = 0;  // 0: nothing prepared
+    std::uint32_t unit = 0;       // the smallest part's length; 0: no sums
+    unsigned lags = 0;            // 0: no LPC sums
+    std::size_t parts = 0;
+  } prepared_;
+  std::vector<std::vector<std::int32_t>> estimate_stereo_;
+  std::vector<double> prepared_sums_;
+  // The FIXED magnitude sums of each smallest part of each signal without its first samples,
+  // and of those first samples (their history in the part before), 2 * (signal * parts + part).
+  std::vector<std::array<std::uint64_t, kMaxFixedOrder + 1>> prepared_fixed_;
   // The signals as reals, widened to double for the autocorrelation (every value a Real).
   std::vector<std::vector<double>> reals_;
   std::vector<ChannelWorkspace> workspaces_;

@@ -227,19 +227,23 @@ namespace {
 constexpr std::size_t kPreciseLanes = 4;
 using PreciseLanes = std::array<std::array<double, kPreciseLanes>, kMaxLpcOrder + 1>;
 
-void precise_from(const double* x, std::size_t n, unsigned lags, std::size_t sample, PreciseLanes& lanes) {
-  for (; sample < n; ++sample)
-    for (unsigned c = 0; c < lags && sample + c < n; ++c) lanes[c][sample % kPreciseLanes] += x[sample] * x[sample + c];
+// The samples from `sample` up to `stop`, each with the lags that stay below `end`.
+void precise_from(const double* x, std::size_t end, unsigned lags, std::size_t sample, std::size_t stop,
+                  PreciseLanes& lanes) {
+  for (; sample < stop; ++sample)
+    for (unsigned c = 0; c < lags && sample + c < end; ++c)
+      lanes[c][sample % kPreciseLanes] += x[sample] * x[sample + c];
 }
 
 #if defined(VELK_AVX2_AUTOCORRELATION)
-// Four samples to a register, one register of sums per lag. Returns the first sample left.
+// Four samples to a register, one register of sums per lag, from `sample` (a multiple of four)
+// on while every lag stays below `end`. Returns the first sample left.
 template <unsigned Lags>
-__attribute__((target("avx2"))) std::size_t precise_quads(const double* x, std::size_t n, PreciseLanes& lanes) {
+__attribute__((target("avx2"))) std::size_t precise_quads(const double* x, std::size_t sample, std::size_t end,
+                                                          PreciseLanes& lanes) {
   __m256d acc[Lags];
-  for (auto& a : acc) a = _mm256_setzero_pd();
-  std::size_t sample = 0;
-  for (; sample + kPreciseLanes + Lags - 1 <= n; sample += kPreciseLanes) {
+  for (unsigned c = 0; c < Lags; ++c) acc[c] = _mm256_loadu_pd(lanes[c].data());
+  for (; sample + kPreciseLanes + Lags - 1 <= end; sample += kPreciseLanes) {
     const __m256d d = _mm256_loadu_pd(x + sample);
     for (unsigned c = 0; c < Lags; ++c)
       acc[c] = _mm256_add_pd(acc[c], _mm256_mul_pd(d, _mm256_loadu_pd(x + sample + c)));
@@ -248,7 +252,7 @@ __attribute__((target("avx2"))) std::size_t precise_quads(const double* x, std::
   return sample;
 }
 
-using PreciseRoutine = std::size_t (*)(const double*, std::size_t, PreciseLanes&);
+using PreciseRoutine = std::size_t (*)(const double*, std::size_t, std::size_t, PreciseLanes&);
 template <std::size_t... I>
 constexpr std::array<PreciseRoutine, sizeof...(I)> precise_table(std::index_sequence<I...>) {
   return {&precise_quads<I + 1>...};
@@ -259,13 +263,28 @@ constexpr auto kPreciseRoutines = precise_table(std::make_index_sequence<kMaxLpc
 }  // namespace
 
 void autocorrelate_precise(std::span<const double> data, unsigned lags, std::span<double> autoc) {
+  const SampleRange whole{0, static_cast<std::uint32_t>(data.size())};
+  autocorrelate_precise_ranges(data, std::span(&whole, 1), lags, autoc);
+}
+
+// Each lane takes its samples in increasing order whatever the ranges, and the products left
+// out are zeros, which leave every sum as it was: hence the same bits as over the whole.
+void autocorrelate_precise_ranges(std::span<const double> data, std::span<const SampleRange> ranges, unsigned lags,
+                                  std::span<double> autoc) {
   if (lags == 0 || lags > kMaxLpcOrder + 1) return;
   PreciseLanes lanes{};
-  std::size_t sample = 0;
+  for (const SampleRange& range : ranges) {
+    const std::size_t end = std::min<std::size_t>(range.end, data.size());
+    std::size_t sample = std::min<std::size_t>(range.begin, end);
 #if defined(VELK_AVX2_AUTOCORRELATION)
-  if (__builtin_cpu_supports("avx2")) sample = kPreciseRoutines[lags - 1](data.data(), data.size(), lanes);
+    if (__builtin_cpu_supports("avx2")) {
+      const std::size_t aligned = std::min(end, (sample + kPreciseLanes - 1) / kPreciseLanes * kPreciseLanes);
+      precise_from(data.data(), end, lags, sample, aligned, lanes);
+      sample = kPreciseRoutines[lags - 1](data.data(), aligned, end, lanes);
+    }
 #endif
-  precise_from(data.data(), data.size(), lags, sample, lanes);
+    precise_from(data.data(), end, lags, sample, end, lanes);
+  }
   for (unsigned c = 0; c < lags; ++c) autoc[c] = (lanes[c][0] + lanes[c][1]) + (lanes[c][2] + lanes[c][3]);
 }
 

@@ -32,6 +32,17 @@ void autocorrelate_widened_pair(std::span<const double> first, std::span<const d
 // every build. For the extra effort levels, whose windowed analysis wants the precision.
 void autocorrelate_precise(std::span<const double> data, unsigned lags, std::span<double> autoc);
 
+// Samples begin to end - 1 of a block.
+struct SampleRange {
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+};
+// autocorrelate_precise of data that is zero outside `ranges` (ascending, not overlapping, and
+// apart by at least `lags` samples), reading the samples in them only; the same bits as over
+// the whole of data.
+void autocorrelate_precise_ranges(std::span<const double> data, std::span<const SampleRange> ranges, unsigned lags,
+                                  std::span<double> autoc);
+
 // Row i holds the predictor coefficients of order i + 1.
 using LpCoefficients = std::array<std::array<Real, kMaxLpcOrder>, kMaxLpcOrder>;
 

@@ -118,13 +118,19 @@ bool try_lpc_windowed(const SearchSettings& settings, const EncoderPredictionSlo
 
   for (std::size_t w = 0; w < settings.window_count; ++w) {
     const std::span<const double> weights = scratch.windows.weights(w);
-    for (std::uint32_t i = 0; i < blocksize; ++i) windowed[i] = static_cast<double>(signal[i]) * weights[i];
     if (settings.precise_autocorrelation) {
+      // Only where the window is not zero: the sums come out the same.
+      std::array<SampleRange, 2> ranges{};
+      const std::size_t range_count = window_support(settings.windows[w], blocksize, lags, ranges);
+      for (std::size_t r = 0; r < range_count; ++r)
+        for (std::uint32_t i = ranges[r].begin; i < ranges[r].end; ++i)
+          windowed[i] = static_cast<double>(signal[i]) * weights[i];
       const std::span<double> autoc(scratch.precise_autoc.data(), lags);
-      autocorrelate_precise(windowed, lags, autoc);
+      autocorrelate_precise_ranges(windowed, std::span(ranges).first(range_count), lags, autoc);
       if (autoc[0] == 0.0) continue;
       levinson_durbin(std::span<const double>(autoc), max_order, scratch.lp_coeff, error);
     } else {
+      for (std::uint32_t i = 0; i < blocksize; ++i) windowed[i] = static_cast<double>(signal[i]) * weights[i];
       const std::span<Real> autoc(scratch.autoc.data(), lags);
       autocorrelate_widened(windowed, lags, autoc);
       if (autoc[0] == 0.0f) continue;

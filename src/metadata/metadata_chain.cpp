@@ -1,15 +1,19 @@
 // Reading a chain: every block of a file, by name or through the client's callbacks.
 #include "velk/metadata_chain.h"
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <span>
+#include <vector>
 
 #include "format/allocation.h"
 #include "metadata/block_reader.h"
 #include "metadata/chain_status.h"
 #include "metadata/edit_lock.h"
 #include "metadata/stream_io.h"
+#include "velk/metadata_carrier.h"
 
 namespace velk {
 
@@ -48,11 +52,12 @@ void MetadataChain::clear() {
   filename_.reset();
   if (lock_) lock_->release();
   origin_ = Origin::none;
+  carrier_ = nullptr;
   complete_ = false;
   first_offset_ = last_offset_ = initial_length_ = 0;
 }
 
-bool MetadataChain::read(std::string_view filename) {
+bool MetadataChain::read(std::string_view filename, const MetadataCarrier* carrier) {
   clear();
   origin_ = Origin::file;
   try {
@@ -80,7 +85,16 @@ bool MetadataChain::read(std::string_view filename) {
     fail(MetadataChainStatus::ERROR_OPENING_FILE);
     return false;
   }
-  if (!read_blocks(file_callbacks(file.get()))) {
+  const MetadataIoCallbacks io = file_callbacks(file.get());
+  std::array<std::uint8_t, 4> start{};
+  const std::size_t got = carrier != nullptr ? std::fread(start.data(), 1, start.size(), file.get()) : 0;
+  if (carrier != nullptr && !io.seek(0, SEEK_SET)) {
+    lock_->release();
+    fail(MetadataChainStatus::SEEK_ERROR);
+    return false;
+  }
+  if (carrier != nullptr && carrier->carries(std::span(start).first(got))) carrier_ = carrier;
+  if (!(carrier_ != nullptr ? read_carried(io) : read_blocks(io))) {
     lock_->release();  // a chain that failed to read is never written
     return false;
   }
@@ -145,6 +159,25 @@ bool MetadataChain::read_blocks(const MetadataIoCallbacks& io) {
   }
   first_offset_ = static_cast<std::uint64_t>(first);
   last_offset_ = static_cast<std::uint64_t>(end);
+  initial_length_ = current_length();
+  complete_ = true;
+  return true;
+}
+
+bool MetadataChain::read_carried(const MetadataIoCallbacks& io) {
+  std::vector<std::unique_ptr<StreamMetadata>> blocks;
+  const MetadataChainStatus status = carrier_->read_blocks(io, blocks);
+  if (status != MetadataChainStatus::OK) {
+    fail(status);
+    return false;
+  }
+  try {
+    for (auto& block : blocks) nodes_.push_back(std::move(block));
+  } catch (const std::bad_alloc&) {
+    fail(MetadataChainStatus::MEMORY_ALLOCATION_ERROR);
+    return false;
+  }
+  // The blocks have no place in the file that a write could patch: first and last offsets stay 0.
   initial_length_ = current_length();
   complete_ = true;
   return true;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "metadata/block_writer.h"
 #include "metadata/chain_status.h"
@@ -17,6 +18,7 @@
 #include "metadata/replacement_file.h"
 #include "metadata/stream_io.h"
 #include "velk/metadata.h"
+#include "velk/metadata_carrier.h"
 #include "velk/metadata_chain.h"
 
 namespace velk {
@@ -57,6 +59,7 @@ bool MetadataChain::ready_to_write(Origin origin) {
 
 bool MetadataChain::needs_full_rewrite(bool use_padding) const {
   if (nodes_.empty()) return false;
+  if (carrier_ != nullptr) return true;
   const std::uint64_t current = current_length();
   const PaddingPlan plan = use_padding ? plan_padding(current, initial_length_, *nodes_.back()) : PaddingPlan{};
   return length_after(plan, current, *nodes_.back()) != initial_length_;
@@ -107,6 +110,12 @@ bool MetadataChain::file_unchanged() {
 
 bool MetadataChain::write(bool use_padding, bool preserve_file_stats) {
   if (!ready_to_write(Origin::file) || !file_unchanged()) return false;
+  // A carried file is always made anew, so padding is never slack there.
+  if (carrier_ != nullptr) {
+    const bool rewritten = rewrite_file(preserve_file_stats);
+    lock_->release();
+    return rewritten;
+  }
   bool written = prepare(use_padding);
   // The padding rules have made the blocks as long as before where they could.
   if (written) {
@@ -159,15 +168,22 @@ bool MetadataChain::rewrite_file(bool preserve_file_stats) {
   if (status == IoStatus::OK && !source) status = IoStatus::ERROR_OPENING_FILE;
   ReplacementFile temporary;
   if (status == IoStatus::OK) status = temporary.create(*filename_);
+  // Why a carrier could not make the new file, in the chain's own terms.
+  MetadataChainStatus carried = MetadataChainStatus::OK;
   if (status == IoStatus::OK) {
     const MetadataIoCallbacks io = file_callbacks(source.get());
     const auto& write = temporary.callbacks().write;
-    status = copy_bytes(io.read, write, first_offset_);
-    if (status == IoStatus::OK) status = write_blocks(write, nodes_);
-    if (status == IoStatus::OK) {
-      status = io.seek(static_cast<std::int64_t>(last_offset_), SEEK_SET) ? IoStatus::OK : IoStatus::SEEK_ERROR;
+    if (carrier_ != nullptr) {
+      carried = write_carried(io, write);
+      if (carried != MetadataChainStatus::OK) status = IoStatus::INTERNAL_ERROR;
+    } else {
+      status = copy_bytes(io.read, write, first_offset_);
+      if (status == IoStatus::OK) status = write_blocks(write, nodes_);
+      if (status == IoStatus::OK) {
+        status = io.seek(static_cast<std::int64_t>(last_offset_), SEEK_SET) ? IoStatus::OK : IoStatus::SEEK_ERROR;
+      }
+      if (status == IoStatus::OK) status = copy_to_end(io, write);
     }
-    if (status == IoStatus::OK) status = copy_to_end(io, write);
   }
   const std::optional<FileStats> times =
       preserve_file_stats ? std::optional<FileStats>(stats_of(original)) : std::nullopt;
@@ -175,12 +191,25 @@ bool MetadataChain::rewrite_file(bool preserve_file_stats) {
   // The new file, locked since it was made, keeps other editors waiting from here on.
   if (status == IoStatus::OK) status = lock_->adopt(temporary.take_descriptor());
   if (status != IoStatus::OK) {
-    fail(chain_status_of(status));
+    fail(carried != MetadataChainStatus::OK ? carried : chain_status_of(status));
     return false;
   }
   initial_length_ = current_length();
+  // A carried file's blocks have no offsets (see read_carried).
+  if (carrier_ != nullptr) return true;
   last_offset_ = first_offset_ + initial_length_;
   return true;
+}
+
+MetadataChainStatus MetadataChain::write_carried(const MetadataIoCallbacks& source,
+                                                 const MetadataIoCallbacks::WriteCallback& write) const {
+  std::vector<const StreamMetadata*> blocks;
+  try {
+    for (const auto& block : nodes_) blocks.push_back(block.get());
+  } catch (const std::bad_alloc&) {
+    return MetadataChainStatus::MEMORY_ALLOCATION_ERROR;
+  }
+  return carrier_->write_file(blocks, source, write);
 }
 
 bool MetadataChain::write_via_callbacks(bool use_padding, const MetadataIoCallbacks& callbacks) {

@@ -6,6 +6,7 @@
 
 #include "velk/metadata.h"
 #include "velk/metadata_chain.h"
+#include "velk/ogg_metadata.h"
 #include "velk/replaygain.h"
 
 namespace velk {
@@ -64,7 +65,7 @@ const char* store_in_file(const std::string& filename, bool preserve_file_stats,
   // Before the read, which locks the file and notes its status times for the check before the
   // write; the mode comes back while the chain still holds the lock.
   const OwnerWriteGrant grant(filename);
-  if (!chain.read(filename)) return status_name(chain);
+  if (!chain.read(filename, &ogg_metadata_carrier())) return status_name(chain);
   const char* error = nullptr;
   StreamMetadata* block = comments_of(chain, error);
   if (block == nullptr) return error;

@@ -10,9 +10,10 @@
 
 #include "program/console.h"
 #include "program/interrupt_cleanup.h"
-#include "program/owned_file.h"
+#include "program/stream_transport.h"
 #include "tag/block_listing.h"
 #include "velk/metadata.h"
+#include "velk/ogg_metadata.h"
 
 namespace velk::tag {
 
@@ -44,21 +45,9 @@ bool FileEdit::open(const std::string& name) {
     file_message(MessageKind::ERROR, name_, ": is not a regular file\n");
     return false;
   }
-  {
-    const program::OwnedFile file(std::fopen(path_.c_str(), "rb"));
-    if (!file) {
-      file_message(MessageKind::ERROR, name_, ": cannot open the file: %s\n", std::strerror(errno));
-      return false;
-    }
-    std::array<char, 4> start{};
-    if (std::fread(start.data(), 1, start.size(), file.get()) == start.size() &&
-        std::string_view(start.data(), start.size()) == "OggS") {
-      file_message(MessageKind::ERROR, name_, ": is an Ogg stream; velk-tag edits native VELK streams only\n");
-      return false;
-    }
-  }
   // From here to the end of the write the file is locked: another editor waits for this one.
-  if (!chain_.read(path_)) {
+  // A VELK stream in Ogg is read from its header packets, and every edit of it makes a new file.
+  if (!chain_.read(path_, &ogg_metadata_carrier())) {
     report_read_failure(chain_.status());
     return false;
   }
@@ -78,12 +67,22 @@ bool FileEdit::open(const std::string& name) {
 void FileEdit::report_read_failure(MetadataChainStatus status) const {
   switch (status) {
     case MetadataChainStatus::NOT_A_VELK_FILE:
-      file_message(MessageKind::ERROR, name_, ": is not a VELK stream\n");
+      if (program::stream_transport_of(path_) == program::StreamTransport::OGG) {
+        file_message(MessageKind::ERROR, name_, ": is an Ogg file that holds no VELK stream\n");
+      } else {
+        file_message(MessageKind::ERROR, name_, ": is not a VELK stream\n");
+      }
       return;
     case MetadataChainStatus::BAD_METADATA:
-      file_message(MessageKind::ERROR, name_,
-                   ": its metadata is damaged: a block's length disagrees with what the block holds or with "
-                   "the file\n");
+      if (program::stream_transport_of(path_) == program::StreamTransport::OGG) {
+        file_message(MessageKind::ERROR, name_,
+                     ": its metadata is damaged: a header page is missing or damaged, or a block's length "
+                     "disagrees with what the block or its packet holds\n");
+      } else {
+        file_message(MessageKind::ERROR, name_,
+                     ": its metadata is damaged: a block's length disagrees with what the block holds or with "
+                     "the file\n");
+      }
       break;
     case MetadataChainStatus::READ_ERROR:
       file_message(MessageKind::ERROR, name_, ": its metadata cannot be read whole\n");

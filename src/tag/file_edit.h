@@ -1,6 +1,7 @@
 // One file through velk-tag: its metadata read and checked, edited in memory by the
-// operations, and written back once, only when something changed. A file that is not a
-// VELK stream, or whose metadata is damaged, is refused before anything is written.
+// operations, and written back once, only when something changed. The file may hold its
+// stream natively or in Ogg (an Ogg file is always written as a new file). A file that is not
+// a VELK stream, or whose metadata is damaged, is refused before anything is written.
 #pragma once
 
 #include <memory>

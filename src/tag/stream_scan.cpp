@@ -1,10 +1,16 @@
 #include "tag/stream_scan.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <vector>
 
 #include "program/console.h"
 #include "program/replaygain_messages.h"
+#include "program/stream_transport.h"
 #include "velk/file_decoder.h"
+#include "velk/metadata_chain.h"
+#include "velk/ogg_file_decoder.h"
+#include "velk/ogg_metadata.h"
 #include "velk/replaygain.h"
 
 namespace velk::tag {
@@ -44,40 +50,32 @@ StreamDecoderWriteStatus on_frame(ScanState& state, const Frame& frame, std::spa
   return StreamDecoderWriteStatus::CONTINUE;
 }
 
-void report_decoder(std::string_view name, const char* what, const FileDecoder& decoder) {
+template <typename Decoder>
+void report_decoder(std::string_view name, const char* what, const Decoder& decoder) {
   file_message(MessageKind::ERROR, name, " %s\n", what);
   program::file_state_line(name, decoder.get_state_string());
 }
 
-}  // namespace
-
-std::optional<StreamScan> scan_stream(const std::string& path, std::string_view name, const StreamInfo& info,
-                                      ReplayGain* gain) {
-  ScanState state{info, gain, {}, 0, false, nullptr, std::nullopt};
-  FileDecoder decoder;
-  // A new decoder takes every setting; what init() makes of them is checked.
-  (void)decoder.set_filename(path);
-  (void)decoder.set_md5_check(true);
-  (void)decoder.set_metadata_callback([](const StreamMetadata&) {});
-  (void)decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> channels) {
-    return on_frame(state, frame, channels, name);
-  });
-  (void)decoder.set_error_callback([&](StreamDecoderErrorStatus status) {
-    if (!state.damage) state.damage = status;
-  });
-  if (decoder.init() != FileDecoderState::OK || !decoder.decode_metadata()) {
+// Where each frame begins: the native decoder tells it frame by frame; in Ogg the pages tell
+// it (frame_offsets), in the order the frames were decoded.
+template <typename Decoder, typename EndState>
+std::optional<StreamScan> decode_frames(Decoder& decoder, ScanState& state, std::string_view name, EndState end,
+                                        const std::vector<std::uint64_t>* frame_offsets) {
+  if (decoder.init() != EndState::OK || !decoder.decode_metadata()) {
     report_decoder(name, "opening the stream to decode it", decoder);
     return std::nullopt;
   }
   std::uint64_t first = 0;
   std::uint64_t position = 0;
-  bool positioned = decoder.get_stream_position(first);
+  bool positioned = true;
+  if constexpr (std::is_same_v<Decoder, FileDecoder>) positioned = decoder.get_stream_position(first);
   position = first;
-  while (positioned && !state.damage && state.problem == nullptr &&
-         decoder.get_state() != FileDecoderState::END_OF_FILE) {
+  while (positioned && !state.damage && state.problem == nullptr && decoder.get_state() != end) {
     state.frame_start = position - first;
     if (!decoder.decode_next()) break;
-    positioned = decoder.get_stream_position(position) && position >= first;
+    if constexpr (std::is_same_v<Decoder, FileDecoder>) {
+      positioned = decoder.get_stream_position(position) && position >= first;
+    }
   }
   if (state.problem != nullptr) {
     file_message(MessageKind::ERROR, name, "%s", state.problem);
@@ -88,7 +86,7 @@ std::optional<StreamScan> scan_stream(const std::string& path, std::string_view 
     program::file_state_line(name, name_of(StreamDecoderErrorStatusString, *state.damage));
     return std::nullopt;
   }
-  if (!positioned || decoder.get_state() != FileDecoderState::END_OF_FILE) {
+  if (!positioned || decoder.get_state() != end) {
     report_decoder(name, "while decoding the stream", decoder);
     return std::nullopt;
   }
@@ -96,7 +94,49 @@ std::optional<StreamScan> scan_stream(const std::string& path, std::string_view 
     file_message(MessageKind::ERROR, name, ", the decoded audio does not match its MD5 signature\n");
     return std::nullopt;
   }
+  if (frame_offsets != nullptr) {
+    if (frame_offsets->size() != state.scan.frames.size()) {
+      file_message(MessageKind::ERROR, name, ", its pages hold other packets than the frames decoded\n");
+      return std::nullopt;
+    }
+    for (std::size_t i = 0; i < frame_offsets->size(); ++i) state.scan.frames[i].offset = (*frame_offsets)[i];
+  }
   return std::move(state.scan);
+}
+
+template <typename Decoder>
+void set_up(Decoder& decoder, ScanState& state, const std::string& path, std::string_view name) {
+  // A new decoder takes every setting; what init() makes of them is checked.
+  (void)decoder.set_filename(path);
+  (void)decoder.set_md5_check(true);
+  (void)decoder.set_metadata_callback([](const StreamMetadata&) {});
+  (void)decoder.set_write_callback([&state, name](const Frame& frame, std::span<const std::int32_t* const> channels) {
+    return on_frame(state, frame, channels, name);
+  });
+  (void)decoder.set_error_callback([&state](StreamDecoderErrorStatus status) {
+    if (!state.damage) state.damage = status;
+  });
+}
+
+}  // namespace
+
+std::optional<StreamScan> scan_stream(const std::string& path, std::string_view name, const StreamInfo& info,
+                                      ReplayGain* gain) {
+  ScanState state{info, gain, {}, 0, false, nullptr, std::nullopt};
+  if (program::stream_transport_of(path) != program::StreamTransport::OGG) {
+    FileDecoder decoder;
+    set_up(decoder, state, path, name);
+    return decode_frames(decoder, state, name, FileDecoderState::END_OF_FILE, nullptr);
+  }
+  std::vector<std::uint64_t> offsets;
+  if (const MetadataChainStatus status = ogg_frame_offsets(path, offsets); status != MetadataChainStatus::OK) {
+    file_message(MessageKind::ERROR, name, " finding its frames in its pages\n");
+    program::file_state_line(name, name_of(MetadataChainStatusString, status));
+    return std::nullopt;
+  }
+  OggFileDecoder decoder;
+  set_up(decoder, state, path, name);
+  return decode_frames(decoder, state, name, OggFileDecoderState::END_OF_FILE, &offsets);
 }
 
 SeekTable resolve_seek_points(const SeekTable& targets, std::span<const FrameSpan> frames) {

@@ -12,8 +12,8 @@ namespace {
 
 constexpr const char* kHelp =
     "usage: velk-tag [OPTION]... FILE...\n"
-    "Lists and edits the metadata of VELK files: tags, cue sheets, pictures, ReplayGain,\n"
-    "seek points and padding. The audio is never touched.\n"
+    "Lists and edits the metadata of VELK files, native or Ogg: tags, cue sheets, pictures,\n"
+    "ReplayGain, seek points and padding. The audio is never touched.\n"
     "\n"
     "With no operation, each file's tags are printed as NAME=VALUE lines. The operations\n"
     "apply to every FILE in the order given, in memory; a file is written once, after its\n"
@@ -57,6 +57,7 @@ constexpr const char* kHelp =
     "Writing:\n"
     "      --keep-time          keep each file's modification and access times\n"
     "      --rewrite            always write a whole new file, never into the file's padding\n"
+    "                           (an Ogg file is always written so)\n"
     "\n"
     "  -h, --help               show this help\n"
     "      --version            show the version\n"

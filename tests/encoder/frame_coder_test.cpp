@@ -2,6 +2,7 @@
 // frame by frame, decoded by the independent test reader and compared with the input.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <ostream>
 #include <set>
@@ -140,6 +141,50 @@ TEST(FrameCoder, PutsInterleavedSamplesLikeChannelArrays) {
   EXPECT_TRUE(bb.pad_to_byte_boundary());
   EXPECT_TRUE(bb.write_bits(bb.write_crc16(), 16));
   EXPECT_EQ(test::bytes_of(bb), expected);
+}
+
+// The estimates of variable block sizes made from the prepared sums of the smallest parts are
+// those made from each part's own samples, to the bit: every signal kind (full-scale extremes
+// among them, whose side needs 17 bits), with and without stereo, at the widths the prepared
+// sums take and beyond them, for each part of every depth, also after new samples arrive.
+// Short blocks with high orders have lags longer than the smallest part.
+TEST(FrameCoder, PreparedEstimatesAreTheEstimatesOfEachPart) {
+  struct Shape {
+    std::uint32_t block;
+    unsigned depth, max_lpc_order;
+  };
+  for (const auto [block, depth_limit, order] : {Shape{4608, 3, 12}, Shape{64, 3, 32}}) {
+    for (const unsigned bits : {8u, 16u, 24u}) {
+      for (const bool mid_side : {false, true}) {
+        auto settings = test::settings_for(2, bits, block, order);
+        settings.mid_side = mid_side;
+        settings.keep_block = true;
+        for (const test::SignalKind kind : test::all_signal_kinds()) {
+          FrameCoder plain, prepared;
+          ASSERT_TRUE(plain.init(settings));
+          ASSERT_TRUE(prepared.init(settings));
+          for (const unsigned seed : {3u, 4u}) {
+            const Channels input = test::make_signal(kind, 2, block, bits, seed);
+            const std::int32_t* channels[] = {input[0].data(), input[1].data()};
+            ASSERT_TRUE(plain.put_channels(channels, 0, 0, block));
+            ASSERT_TRUE(prepared.put_channels(channels, 0, 0, block));
+            // The second block is not prepared: what was prepared of the first must not be used.
+            if (seed == 3) prepared.prepare_estimates(block, depth_limit);
+            for (unsigned depth = 0; depth <= depth_limit; ++depth) {
+              const std::uint32_t part = block >> depth;
+              for (std::uint32_t offset = 0; offset < block; offset += part) {
+                const double expected = plain.estimate_part(offset, part);
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(prepared.estimate_part(offset, part)),
+                          std::bit_cast<std::uint64_t>(expected))
+                    << test::name_of(kind) << ", " << bits << " bits, mid-side " << mid_side << ", seed " << seed
+                    << ", part at " << offset << " of " << part;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // the rounded quantisation, and where variable block sizes may split a block.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -86,6 +89,50 @@ TEST(AutocorrelatePrecise, GivesTheLaneSumsExactlyAtEveryLengthAndLagCount) {
       std::vector<double> autoc(lags, -1.0);
       autocorrelate_precise(x, lags, autoc);
       EXPECT_EQ(autoc, lane_sums(x, lags)) << n << " samples, " << lags << " lags";
+    }
+  }
+}
+
+// Summing only where a window is not zero must give the very bits of the sums over the whole
+// windowed block: parts that start off a multiple of four, punch-outs whose gap is shorter
+// than the lags (taken as one range), negative samples whose zero products are -0.
+TEST(AutocorrelatePrecise, SumsOverAWindowsSupportAreThoseOverTheWholeBlock) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> sample(-(1 << 23), (1 << 23) - 1);
+  const AnalysisWindow windows[] = {{WindowShape::TUKEY, 0.5, 1, 0},    {WindowShape::PART, 0.5, 2, 1},
+                                    {WindowShape::PART, 0.5, 3, 0},     {WindowShape::PART, 0.5, 3, 2},
+                                    {WindowShape::PUNCHOUT, 0.5, 3, 1}, {WindowShape::PUNCHOUT, 0.5, 3, 2}};
+  for (const std::uint32_t n : {16u, 37u, 190u, 4607u}) {
+    std::vector<double> signal(n);
+    for (auto& v : signal) v = sample(random);
+    for (const AnalysisWindow& window : windows) {
+      const auto weights = weights_of(window, n);
+      std::vector<double> x(n);
+      for (std::size_t i = 0; i < n; ++i) x[i] = signal[i] * weights[i];
+      for (const unsigned lags : {1u, 6u, 13u, 33u}) {
+        std::array<SampleRange, 2> ranges{};
+        const std::size_t count = window_support(window, n, lags, ranges);
+        // Every sample outside the ranges is zero in the windowed block.
+        std::vector<bool> inside(n, false);
+        for (std::size_t r = 0; r < count; ++r)
+          for (std::uint32_t i = ranges[r].begin; i < ranges[r].end; ++i) inside[i] = true;
+        for (std::size_t i = 0; i < n; ++i) {
+          if (!inside[i]) {
+            ASSERT_EQ(weights[i], 0.0) << i;
+          }
+        }
+        std::vector<double> whole(lags), parts(lags, -1.0);
+        autocorrelate_precise(x, lags, whole);
+        // The samples outside the ranges are spoiled: they must not be read.
+        std::vector<double> spoiled = x;
+        for (std::size_t i = 0; i < n; ++i)
+          if (!inside[i]) spoiled[i] = 1e300;
+        autocorrelate_precise_ranges(spoiled, std::span(ranges).first(count), lags, parts);
+        for (unsigned c = 0; c < lags; ++c)
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(parts[c]), std::bit_cast<std::uint64_t>(whole[c]))
+              << n << " samples, window " << static_cast<unsigned>(window.shape) << "/" << window.part << ", lag " << c
+              << " of " << lags;
+      }
     }
   }
 }

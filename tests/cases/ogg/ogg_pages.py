@@ -13,7 +13,19 @@
       first, and the sample numbers of the SEEKTABLE packet's points
   ogg_pages.py endless FILE MB OUT            FILE with MB megabytes of pages of one packet
       that never ends before its first page of frames, every page after renumbered
+  ogg_pages.py parts FILE...                  what a metadata edit must keep, one line each,
+      after the file's name:
+      the audio packets of the VELK stream (the first whose first packet is the mapping's)
+      with their granule positions, the pages of every other stream byte for byte, the
+      order of all pages but the VELK stream's header pages, whether the VELK stream's pages
+      are numbered in sequence and whether every checksum is right
+  ogg_pages.py share FILE OUT                 FILE with the VELK stream's last header page and
+      its first page of frames joined into one page, every page after renumbered
+  ogg_pages.py seekcheck FILE                 that each seek point of the VELK stream names, by
+      its offset from the first page after the header pages, a page of the stream on which
+      the frame of the point's sample begins (frames of the point's length)
 """
+import hashlib
 import struct
 import sys
 import zlib
@@ -152,6 +164,105 @@ def seal(raw):
     return bytes(page)
 
 
+def velk_layout(found):
+    """The VELK stream's serial, the index of its last header page, and the page index and
+    lacing index at which each of its packets begins, with the packets."""
+    serial = next(page["serial"] for page in found
+                  if page["flags"] & 2 and page["raw"][27 + len(page["lacing"]):][:5] == b"\x7fVELK")
+    done, starts, current, start = [], [], b"", None
+    last_header = None
+    for index, page in enumerate(found):
+        if page["serial"] != serial:
+            continue
+        at = 27 + len(page["lacing"])
+        for lace, value in enumerate(page["lacing"]):
+            if start is None:
+                start = (index, lace)
+            current += page["raw"][at:at + value]
+            at += value
+            if value < 255:
+                done.append(current)
+                starts.append(start)
+                current, start = b"", None
+                if last_header is None and len(done) > 1 and done[-1][0] & 0x80:
+                    last_header = index
+                elif last_header is None and len(done) == 1 and done[0][13] & 0x80:
+                    last_header = index
+    return serial, last_header, starts, done
+
+
+def header_count(packets):
+    return next(i for i, packet in enumerate(packets) if i > 0 and packet[0] & 0x80 or i == 0 and packet[13] & 0x80) + 1
+
+
+def parts(path):
+    print(path, end=" ")
+    found = pages(path)
+    serial, last_header, starts, done = velk_layout(found)
+    audio = done[header_count(done):]
+    digest = hashlib.sha256()
+    for packet in audio:
+        digest.update(struct.pack("<I", len(packet)) + packet)
+    granules = [page["granule"] for i, page in enumerate(found) if page["serial"] == serial and i > last_header]
+    print("audio: %d packets %s, granules %s" % (len(audio), digest.hexdigest()[:16],
+                                                 hashlib.sha256(repr(granules).encode()).hexdigest()[:16]), end="")
+    for other in sorted({page["serial"] for page in found} - {serial}):
+        raw = b"".join(page["raw"] for page in found if page["serial"] == other)
+        print("; stream %d: %d pages %s" % (other, sum(page["serial"] == other for page in found),
+                                           hashlib.sha256(raw).hexdigest()[:16]), end="")
+    order = [page["serial"] if page["serial"] != serial else "audio" for i, page in enumerate(found)
+             if page["serial"] != serial or i > last_header]
+    sequences = [page["sequence"] for page in found if page["serial"] == serial]
+    in_sequence = sequences == list(range(sequences[0], sequences[0] + len(sequences)))
+    print("; order %s; %s; %s" % (hashlib.sha256(repr(order).encode()).hexdigest()[:16],
+                                  "in sequence" if in_sequence else "SEQUENCE NUMBERS BROKEN",
+                                  "checksums right" if all(page["crc_ok"] for page in found) else "BAD CHECKSUM"))
+
+
+def share(path, out):
+    found = pages(path)
+    serial, last_header, _, _ = velk_layout(found)
+    first = next(i for i in range(last_header + 1, len(found)) if found[i]["serial"] == serial)
+    head, audio = found[last_header], found[first]
+    lacing = head["lacing"] + audio["lacing"]
+    if len(lacing) > 255:
+        sys.exit("the two pages hold too many segments")
+    body = head["raw"][27 + len(head["lacing"]):] + audio["raw"][27 + len(audio["lacing"]):]
+    raw = audio["raw"][:5] + bytes([head["flags"] & 2 | audio["flags"] & 4]) + audio["raw"][6:18] + \
+        head["raw"][18:26] + bytes([len(lacing)]) + lacing + body
+    joined = found[:last_header] + [dict(raw=seal(raw), serial=serial)] + \
+        [page for i, page in enumerate(found) if i > last_header and i != first]
+    with open(out, "wb") as output:
+        for index, page in enumerate(joined):
+            if index > last_header and page["serial"] == serial:
+                page = dict(page, raw=renumbered(page["raw"], page["sequence"] - 1))
+            output.write(page["raw"])
+
+
+def seekcheck(path):
+    found = pages(path)
+    serial, last_header, starts, done = velk_layout(found)
+    offsets, at = [], 0
+    for page in found:
+        offsets.append(at)
+        at += len(page["raw"])
+    count = header_count(done)
+    table = next(packet for packet in done[1:count] if packet[0] & 0x7F == 3)
+    base = offsets[last_header] + len(found[last_header]["raw"])
+    audio_starts = starts[count:]
+    good = True
+    for at in range(4, len(table), 18):
+        sample, offset, samples = struct.unpack(">QQH", table[at:at + 18])
+        if sample == 2 ** 64 - 1:
+            continue
+        page_index = audio_starts[sample // samples][0]
+        if offsets[page_index] != base + offset or found[page_index]["serial"] != serial:
+            print("point at sample %d: offset %d, but its frame begins on the page at %d" %
+                  (sample, offset, offsets[page_index] - base))
+            good = False
+    return good
+
+
 def main():
     command = sys.argv[1]
     if command == "check":
@@ -175,6 +286,13 @@ def main():
         headers(sys.argv[2])
     elif command == "endless":
         endless(sys.argv[2], int(sys.argv[3]), sys.argv[4])
+    elif command == "parts":
+        for path in sys.argv[2:]:
+            parts(path)
+    elif command == "share":
+        share(sys.argv[2], sys.argv[3])
+    elif command == "seekcheck":
+        sys.exit(0 if seekcheck(sys.argv[2]) else 1)
     elif command == "drop":
         found = pages(sys.argv[2])
         del found[int(sys.argv[3])]
