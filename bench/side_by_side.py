@@ -126,14 +126,6 @@ def machine():
     return "%s, %d cores" % (model, os.cpu_count() or 0)
 
 
-def load_average():
-    """The one-minute load average, or None where the system does not tell."""
-    try:
-        return os.getloadavg()[0]
-    except OSError:
-        return None
-
-
 def ten_minute_runs(runner, args, work, threads, runs):
     """The programs on the ten-minute file: {name: (median cpu, median wall, peak KiB)} and its
     length in seconds. Every decode is checked against the input once."""
@@ -195,7 +187,6 @@ def main():
     threads = takes_threads(args.velk)
     all_settings = settings(args.velk, threads)
 
-    load_before = load_average()
     work = tempfile.mkdtemp(prefix="velk-bench-", dir=ten_minutes.work_folder_root())
     try:
         runner = Runner(args.measure, work)
@@ -392,11 +383,6 @@ def main():
     with open(args.markdown, "w") as f:
         f.write("# Benchmarks: velk beside wavpack\n\n")
         f.write("Made by `bench/run` on %s.\n\n" % machine())
-        load_after = load_average()
-        if load_before is not None and load_after is not None:
-            # Other work on the machine slows the processes down and makes the times noisier.
-            f.write("Load average (one minute) %.1f when the run began, %.1f when it ended.\n\n"
-                    % (load_before, load_after))
         f.write(text)
         f.write("\n![size against encode speed](results.png)\n")
         if threads:
