@@ -5,7 +5,6 @@
 #include "program/console.h"
 #include "program/file_stats.h"
 #include "program/stream_transport.h"
-#include "program/thread_count.h"
 #include "cli/output_naming.h"
 #include "cli/per_file.h"
 #include "decode/decode_driver.h"
@@ -29,11 +28,12 @@ OutputFormat output_format_of(const program::ProgramOptions& options, const std:
 }
 
 program::DecodeOptions make_decode_options(const program::ProgramOptions& options, const std::string& input_name,
-                                  const program::SkipUntilSpec& skip, const program::SkipUntilSpec& until, const program::CueRange* cue) {
+                                  const program::SkipUntilSpec& skip, const program::SkipUntilSpec& until, const program::CueRange* cue,
+                                  unsigned threads) {
   program::DecodeOptions decode;
   decode.decode_through_errors = options.decode_through_errors;
   decode.decode_gain = options.decode_gain;
-  decode.threads = program::thread_count(options.threads);
+  decode.threads = threads;
   // What the first bytes say wins over --ogg and the name; they decide only when neither form
   // is there, for the messages of the decoder that input was meant for.
   switch (program::stream_transport_of(input_name)) {
@@ -58,7 +58,7 @@ program::DecodeOptions make_decode_options(const program::ProgramOptions& option
 
 }  // namespace
 
-int decode_one_file(const program::ProgramOptions& options, const std::string& input_name) {
+int decode_one_file(const program::ProgramOptions& options, const std::string& input_name, unsigned threads) {
   const std::optional<std::string> output_name = decoded_output_name(options, input_name);
   if (!output_name) {
     program::level_print(stderr, 1, "ERROR: filename too long: %s\n", input_name.c_str());
@@ -87,7 +87,7 @@ int decode_one_file(const program::ProgramOptions& options, const std::string& i
     return program::report_usage_error("ERROR: invalid value for --cue\n");
   }
 
-  program::DecodeOptions decode = make_decode_options(options, input_name, skip, until, options.cue_spec ? &cue : nullptr);
+  program::DecodeOptions decode = make_decode_options(options, input_name, skip, until, options.cue_spec ? &cue : nullptr, threads);
   const std::optional<std::string> driver_output = options.test_mode ? std::nullopt : output_name;
   decode::DecodeResult result;
   switch (output_format_of(options, *output_name)) {

@@ -6,7 +6,6 @@
 
 #include "program/console.h"
 #include "program/file_stats.h"
-#include "program/thread_count.h"
 #include "program/input_file.h"
 #include "cli/input_format.h"
 #include "cli/output_naming.h"
@@ -41,14 +40,16 @@ std::int32_t next_serial_number(program::ProgramOptions& options) {
 
 program::EncodeOptions make_encode_options(program::ProgramOptions& options, program::SectorReservoir& reservoir,
                                            ReplayGain* album, const program::SkipUntilSpec& skip,
-                                           const program::SkipUntilSpec& until, bool first_file, bool last_file) {
+                                           const program::SkipUntilSpec& until, bool first_file, bool last_file,
+                                           unsigned threads) {
   program::EncodeOptions encode;
   encode.skip_spec = skip;
   encode.until_spec = until;
   encode.encoder = options.encoder;
-  encode.threads = program::thread_count(options.threads);
+  encode.threads = threads;
   encode.ogg_transport = options.ogg_transport;
-  encode.serial_number = next_serial_number(options);
+  // Only an Ogg stream carries the number; a run of native streams leaves the options alone.
+  encode.serial_number = options.ogg_transport ? next_serial_number(options) : options.serial_number;
   encode.padding = options.padding;
   encode.seekpoint_specs = options.seekpoint_specs;
   encode.seekpoint_spec_count = options.seekpoint_spec_count;
@@ -93,7 +94,7 @@ bool parse_skip_and_until(const program::ProgramOptions& options, program::SkipU
 }
 
 int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& reservoir, ReplayGain* album,
-                    const std::string& input_name, bool first_file, bool last_file) {
+                    const std::string& input_name, bool first_file, bool last_file, unsigned threads) {
   const std::optional<std::string> output_name = encoded_output_name(options, input_name);
   if (!output_name) {
     program::level_print(stderr, 1, "ERROR: filename too long: %s\n", input_name.c_str());
@@ -150,7 +151,7 @@ int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& 
   program::SkipUntilSpec until;
   if (!parse_skip_and_until(options, skip, until)) return 1;
 
-  program::EncodeOptions encode = make_encode_options(options, reservoir, album, skip, until, first_file, last_file);
+  program::EncodeOptions encode = make_encode_options(options, reservoir, album, skip, until, first_file, last_file, threads);
   encode::EncodeResult result;
   switch (detected.format) {
     case InputFormat::WAVE:

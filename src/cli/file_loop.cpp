@@ -2,9 +2,12 @@
 
 #include <memory>
 
+#include "cli/files_at_once.h"
 #include "cli/per_file.h"
 #include "cli/replaygain_store.h"
 #include "format/allocation.h"
+#include "program/file_batch.h"
+#include "program/thread_count.h"
 #include "velk/replaygain.h"
 
 namespace velk::cli {
@@ -22,7 +25,17 @@ std::size_t last_handled_index(const std::vector<std::string>& names) {
 }
 
 int process_files(program::ProgramOptions& options) {
+  const unsigned threads = program::thread_count(options.threads);
+  const auto& names = options.file_names;
+  const std::size_t last = last_handled_index(names);
   program::SectorReservoir reservoir;
+  if (files_may_run_at_once(options, threads)) {
+    // No "-" among them, so every entry is handled; no album, no reservoir shared in use.
+    return program::run_files_at_once(names.size(), threads, [&](std::size_t i, unsigned file_threads) {
+      return options.decode_mode ? decode_one_file(options, names[i], file_threads)
+                                 : encode_one_file(options, reservoir, nullptr, names[i], i == 0, i == last, file_threads);
+    });
+  }
   // With --replay-gain the run is one album and every file encoded one of its titles. When it
   // cannot be made, each file says so as it reaches the encoder.
   const bool replay_gain = !options.decode_mode && options.replay_gain;
@@ -30,12 +43,10 @@ int process_files(program::ProgramOptions& options) {
   int status = 0;
   unsigned handled = 0;
   unsigned failed = 0;
-  const auto& names = options.file_names;
-  const std::size_t last = last_handled_index(names);
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!is_handled_entry(names, i)) continue;
-    const int result = options.decode_mode ? decode_one_file(options, names[i])
-                                           : encode_one_file(options, reservoir, album.get(), names[i], i == 0, i == last);
+    const int result = options.decode_mode ? decode_one_file(options, names[i], threads)
+                                           : encode_one_file(options, reservoir, album.get(), names[i], i == 0, i == last, threads);
     ++handled;
     if (result != 0) ++failed;
     status |= result;

@@ -9,13 +9,14 @@
 
 namespace velk::cli {
 
-// serial_number advances by one per file (drawn at random before the first when not given).
-// With --replay-gain, `album` is the run's (null when it could not be made): the file is one of
-// its titles when it succeeds, and leaves nothing in it when it fails.
+// With --ogg, serial_number advances by one per file (drawn at random before the first when not
+// given). With --replay-gain, `album` is the run's (null when it could not be made): the file is
+// one of its titles when it succeeds, and leaves nothing in it when it fails. `threads` is the
+// file's share of the run's resolved -j.
 int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& reservoir, ReplayGain* album,
-                    const std::string& input_name, bool first_file, bool last_file);
+                    const std::string& input_name, bool first_file, bool last_file, unsigned threads);
 
-int decode_one_file(const program::ProgramOptions& options, const std::string& input_name);
+int decode_one_file(const program::ProgramOptions& options, const std::string& input_name, unsigned threads);
 
 // The INFO line of --delete-input-file after an excerpt: "encoded" or "decoded" only part.
 void note_input_kept(const std::string& input_name, const char* done);
