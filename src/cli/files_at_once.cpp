@@ -55,6 +55,8 @@ bool files_may_run_at_once(const program::ProgramOptions& options, unsigned thre
   if (threads < 2 || options.file_names.size() < 2) return false;
   if (options.write_to_stdout || options.output_name) return false;
   if (!options.decode_mode && (options.sector_align || options.replay_gain || options.ogg_transport)) return false;
+  // The plot files have the same names for every file of the run: the last one's stay.
+  if (options.decode_mode && options.analyze && options.analysis.residual_gnuplot) return false;
   for (const std::string& name : options.file_names) {
     if (name == "-") return false;
   }
