@@ -7,13 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "program/container_walk.h"
-#include "program/foreign_store.h"
+#include "velk/foreign_chunks.h"
+#include "velk/foreign_chunks.h"
 
 namespace {
 
 using namespace velk;
-using namespace velk::program;
 
 void require(bool condition) {
   if (!condition) __builtin_trap();

@@ -33,6 +33,8 @@ constexpr const char* kUsage =
     "  --no-total        leave the sample total in STREAMINFO at 0 (the MD5 signature is kept)\n"
     "  --no-md5          leave the MD5 signature in STREAMINFO at 0\n"
     "  --bits N          code N-bit samples (4 to the input width): the input shifted right\n"
+    "  --block T:HEX     a metadata block of the unknown type T (7 to 126) holding the bytes\n"
+    "                    HEX (two hex digits a byte, none for an empty block); repeatable\n"
     "OUT.velk may be - for standard output.\n";
 
 struct Options {
@@ -43,6 +45,7 @@ struct Options {
   bool mid_side = true;
   bool keep_total = true;
   bool keep_md5 = true;
+  std::vector<velk::StreamMetadata> blocks;  // --block, in order
   std::string input;
   std::string output;
 };
@@ -88,6 +91,35 @@ std::optional<velk::encode::RawInputOptions> parse_raw(std::string_view text) {
   return raw;
 }
 
+// "T:HEX" as a block of unknown type T.
+std::optional<velk::StreamMetadata> parse_block(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const auto type = parse_unsigned(text.substr(0, colon));
+  const std::string_view hex = text.substr(colon + 1);
+  constexpr auto kLastKnownType = static_cast<unsigned>(velk::MetadataType::PICTURE);
+  if (!type || *type <= kLastKnownType || *type > velk::kMaxMetadataTypeCode || hex.size() % 2 != 0) {
+    return std::nullopt;
+  }
+  velk::UnknownBlock contents;
+  for (std::size_t k = 0; k < hex.size(); k += 2) {
+    const auto digit = [](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    const int high = digit(hex[k]), low = digit(hex[k + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    contents.data.push_back(static_cast<std::uint8_t>(high * 16 + low));
+  }
+  velk::StreamMetadata block;
+  block.type = static_cast<velk::MetadataType>(*type);
+  block.length = static_cast<std::uint32_t>(contents.data.size());
+  block.data = std::move(contents);
+  return block;
+}
+
 std::optional<int> parse(int argc, char** argv, Options& options) {
   std::vector<std::string> files;
   for (int k = 1; k < argc; ++k) {
@@ -102,10 +134,15 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
       options.keep_total = false;
     } else if (argument == "--no-md5") {
       options.keep_md5 = false;
-    } else if (argument == "--raw" || argument == "--blocksize" || argument == "--lpc" || argument == "--bits") {
+    } else if (argument == "--raw" || argument == "--blocksize" || argument == "--lpc" || argument == "--bits" ||
+               argument == "--block") {
       if (k + 1 >= argc) return usage_error(std::string(argument) + " needs a value");
       const std::string_view value = argv[++k];
-      if (argument == "--raw") {
+      if (argument == "--block") {
+        auto block = parse_block(value);
+        if (!block) return usage_error("bad --block " + std::string(value));
+        options.blocks.push_back(std::move(*block));
+      } else if (argument == "--raw") {
         options.raw = parse_raw(value);
         if (!options.raw) return usage_error("bad --raw " + std::string(value));
       } else {
@@ -132,7 +169,7 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
 // Encodes the sound data a reader hands over.
 class Encoding {
  public:
-  explicit Encoding(const Options& options) : options_(options) {}
+  explicit Encoding(const Options& options) : options_(options), blocks_(options.blocks) {}
 
   bool on_data(velk::encode::ByteSource& source, const velk::encode::PcmFormat& format,
                std::optional<std::uint64_t> data_bytes) {
@@ -154,6 +191,8 @@ class Encoding {
     (void)encoder_.set_min_partition_order(0);
     (void)encoder_.set_max_partition_order(3);
     if (data_bytes) (void)encoder_.set_expected_total_samples(*data_bytes / frame_bytes);
+    for (velk::StreamMetadata& block : blocks_) block_pointers_.push_back(&block);
+    if (!block_pointers_.empty()) (void)encoder_.set_metadata(block_pointers_);
     (void)encoder_.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t, std::uint32_t) {
       stream_.insert(stream_.end(), bytes.begin(), bytes.end());
       return velk::StreamEncoderWriteStatus::OK;
@@ -214,6 +253,8 @@ class Encoding {
 
  private:
   const Options& options_;
+  std::vector<velk::StreamMetadata> blocks_;  // the encoder borrows them
+  std::vector<velk::StreamMetadata*> block_pointers_;
   velk::StreamEncoder encoder_;
   std::vector<std::uint8_t> stream_;
   std::optional<velk::StreamMetadata> final_info_;

@@ -1,9 +1,8 @@
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "program/console.h"
 #include "program/file_stats.h"
+#include "program/output_file.h"
 #include "program/stream_transport.h"
 #include "cli/output_naming.h"
 #include "cli/per_file.h"
@@ -51,6 +50,7 @@ program::DecodeOptions make_decode_options(const program::ProgramOptions& option
   decode.wave_extensible = options.wave_extensible;
   decode.keep_foreign_metadata = options.keep_foreign_metadata != 0;
   if (cue != nullptr) decode.cue_spec = *cue;
+  decode.replace_existing = options.force_overwrite;
   decode.big_endian = options.raw_big_endian == 1;
   decode.unsigned_samples = options.raw_unsigned == 1;
   return decode;
@@ -58,15 +58,18 @@ program::DecodeOptions make_decode_options(const program::ProgramOptions& option
 
 }  // namespace
 
-int decode_one_file(const program::ProgramOptions& options, const std::string& input_name, unsigned threads) {
+int decode_one_file(const program::ProgramOptions& options, Run& run, const std::string& input_name, FileRecord& record,
+                    unsigned threads) {
+  record.input.done = "decoded";
   const std::optional<std::string> output_name = decoded_output_name(options, input_name);
   if (!output_name) {
     program::level_print(stderr, 1, "ERROR: filename too long: %s\n", input_name.c_str());
     return 1;
   }
+  if (!options.test_mode && !output_allowed(run, *output_name, input_name)) return 1;
   // "-" is standard output, whatever files the folder holds.
   if (!options.force_overwrite && !options.test_mode && *output_name != "-" && program::file_size_of(*output_name) >= 0) {
-    program::level_print(stderr, 1, "ERROR: output file %s already exists, use -f to override\n", output_name->c_str());
+    program::report_output_exists(*output_name);
     return 1;
   }
   // Writing the output would destroy the input before it is read.
@@ -89,6 +92,12 @@ int decode_one_file(const program::ProgramOptions& options, const std::string& i
 
   program::DecodeOptions decode = make_decode_options(options, input_name, skip, until, options.cue_spec ? &cue : nullptr, threads);
   const std::optional<std::string> driver_output = options.test_mode ? std::nullopt : output_name;
+  if (driver_output) {
+    record.output = *driver_output;
+    record.output_before = run.files.before_writing(*driver_output);
+  }
+  // The decoder opens the input by this name right after: what it leads to now is what is read.
+  if (input_name != "-") record.input.read = program::identity_of(input_name);
   decode::DecodeResult result;
   switch (output_format_of(options, *output_name)) {
     case OutputFormat::WAVE:
@@ -102,18 +111,13 @@ int decode_one_file(const program::ProgramOptions& options, const std::string& i
       break;
   }
 
-  if (result.output_kept && input_name != "-") {
-    if (!options.test_mode && *output_name != "-") program::copy_file_stats(input_name, *output_name);
-    if (result.status == 0 && options.delete_input_file && !options.test_mode && !options.analyze) {
-      if (result.excerpt) {
-        note_input_kept(input_name, "decoded");
-      } else if (result.not_all_read) {
-        note_input_unread(input_name);
-      } else if (result.input_deletable) {
-        ::unlink(input_name.c_str());
-      }
-    }
+  if (result.output_kept && input_name != "-" && !options.test_mode && *output_name != "-") {
+    program::copy_file_stats(input_name, *output_name);
   }
+  record.input.succeeded = result.status == 0;
+  record.input.deletable = result.input_deletable;
+  record.input.excerpt = result.excerpt;
+  record.input.not_all_read = result.not_all_read;
   return result.status;
 }
 

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -7,6 +5,7 @@
 #include "program/console.h"
 #include "program/file_stats.h"
 #include "program/input_file.h"
+#include "program/output_file.h"
 #include "cli/input_format.h"
 #include "cli/output_naming.h"
 #include "program/owned_file.h"
@@ -38,8 +37,7 @@ std::int32_t next_serial_number(program::ProgramOptions& options) {
   return serial_number;
 }
 
-program::EncodeOptions make_encode_options(program::ProgramOptions& options, program::SectorReservoir& reservoir,
-                                           ReplayGain* album, const program::SkipUntilSpec& skip,
+program::EncodeOptions make_encode_options(program::ProgramOptions& options, Run& run, const program::SkipUntilSpec& skip,
                                            const program::SkipUntilSpec& until, bool first_file, bool last_file,
                                            unsigned threads) {
   program::EncodeOptions encode;
@@ -57,9 +55,10 @@ program::EncodeOptions make_encode_options(program::ProgramOptions& options, pro
   encode.cued_seekpoints = options.cued_seekpoints;
   encode.first_file = first_file;
   encode.last_file = last_file;
-  encode.sector_reservoir = &reservoir;
+  encode.sector_reservoir = &run.reservoir;
   encode.replay_gain = options.replay_gain;
-  encode.replaygain = album;
+  encode.replaygain = run.album;
+  encode.replace_existing = options.force_overwrite;
   encode.sector_align = options.sector_align;
   encode.channel_map_none = options.channel_map_none;
   encode.keep_foreign_metadata = options.keep_foreign_metadata == 1;
@@ -75,15 +74,6 @@ program::EncodeOptions make_encode_options(program::ProgramOptions& options, pro
 
 }  // namespace
 
-void note_input_kept(const std::string& input_name, const char* done) {
-  file_message(MessageKind::INFO, program::base_name_of(input_name), ": input file kept: only part of it was %s\n",
-               done);
-}
-
-void note_input_unread(const std::string& input_name) {
-  file_message(MessageKind::INFO, program::base_name_of(input_name), ": input file kept: not all of it was read\n");
-}
-
 bool parse_skip_and_until(const program::ProgramOptions& options, program::SkipUntilSpec& skip, program::SkipUntilSpec& until) {
   if (!program::parse_position(options.skip_spec, skip) || skip.relative) {
     return program::refuse_usage("ERROR: invalid value for --skip\n");
@@ -93,16 +83,18 @@ bool parse_skip_and_until(const program::ProgramOptions& options, program::SkipU
   return true;
 }
 
-int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& reservoir, ReplayGain* album,
-                    const std::string& input_name, bool first_file, bool last_file, unsigned threads) {
+int encode_one_file(program::ProgramOptions& options, Run& run, const std::string& input_name, bool first_file,
+                    bool last_file, FileRecord& record, unsigned threads) {
+  record.input.done = "encoded";
   const std::optional<std::string> output_name = encoded_output_name(options, input_name);
   if (!output_name) {
     program::level_print(stderr, 1, "ERROR: filename too long: %s\n", input_name.c_str());
     return 1;
   }
+  if (!output_allowed(run, *output_name, input_name)) return 1;
   // "-" is standard output, whatever files the folder holds.
   if (!options.force_overwrite && *output_name != "-" && program::file_size_of(*output_name) >= 0) {
-    program::level_print(stderr, 1, "ERROR: output file %s already exists, use -f to override\n", output_name->c_str());
+    program::report_output_exists(*output_name);
     return 1;
   }
 
@@ -119,6 +111,7 @@ int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& 
       program::report_input_open_failure(input_name, error);
       return 1;
     }
+    record.input.read = program::identity_of(input.get());
   }
 
   const DetectedInput detected = detect_input_format(input.get(), input_name, options.force_raw_format);
@@ -151,7 +144,9 @@ int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& 
   program::SkipUntilSpec until;
   if (!parse_skip_and_until(options, skip, until)) return 1;
 
-  program::EncodeOptions encode = make_encode_options(options, reservoir, album, skip, until, first_file, last_file, threads);
+  program::EncodeOptions encode = make_encode_options(options, run, skip, until, first_file, last_file, threads);
+  record.output = *output_name;
+  record.output_before = run.files.before_writing(*output_name);
   encode::EncodeResult result;
   switch (detected.format) {
     case InputFormat::WAVE:
@@ -173,22 +168,17 @@ int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& 
   }
 
   // A failed file may have been measured in part: none of it counts in the album.
-  if (result.status != 0 && album != nullptr) album->discard_title();
-  if (result.status == 0 && !from_stdin) {
-    if (*output_name != "-") {
-      if (options.replay_gain && album != nullptr) store_title_tags(*album, *output_name);
-      program::copy_file_stats(input_name, *output_name);
-    }
-    if (options.delete_input_file) {
-      if (result.excerpt) {
-        note_input_kept(input_name, "encoded");
-      } else if (result.not_all_read) {
-        note_input_unread(input_name);
-      } else if (result.input_deletable) {
-        ::unlink(input_name.c_str());
-      }
-    }
+  if (result.status != 0 && run.album != nullptr) run.album->discard_title();
+  if (result.status == 0 && !from_stdin && *output_name != "-") {
+    if (options.replay_gain && run.album != nullptr) store_title_tags(*run.album, *output_name);
+    program::copy_file_stats(input_name, *output_name);
   }
+  record.input.succeeded = result.status == 0;
+  record.input.deletable = result.input_deletable;
+  record.input.excerpt = result.excerpt;
+  record.input.not_all_read = result.not_all_read;
+  record.input.carry_in_kept = result.carry_in_kept;
+  record.input.carries_on = run.reservoir.count > 0;
   return result.status;
 }
 

@@ -3,25 +3,47 @@
 // 0 for success and 1 for failure.
 #pragma once
 
+#include <mutex>
+#include <optional>
 #include <string>
 
+#include "cli/input_deletion.h"
+#include "cli/run_files.h"
 #include "program/options.h"
 
 namespace velk::cli {
 
-// With --ogg, serial_number advances by one per file (drawn at random before the first when not
-// given). With --replay-gain, `album` is the run's (null when it could not be made): the file is
-// one of its titles when it succeeds, and leaves nothing in it when it fails. `threads` is the
-// file's share of the run's resolved -j.
-int encode_one_file(program::ProgramOptions& options, program::SectorReservoir& reservoir, ReplayGain* album,
-                    const std::string& input_name, bool first_file, bool last_file, unsigned threads);
+// What every file of one run shares.
+struct Run {
+  explicit Run(bool delete_inputs) : deletions(delete_inputs) {}
 
-int decode_one_file(const program::ProgramOptions& options, const std::string& input_name, unsigned threads);
+  program::SectorReservoir reservoir;
+  // With --replay-gain, the run's album (null when it could not be made): a file is one of
+  // its titles when it succeeds, and leaves nothing in it when it fails.
+  ReplayGain* album = nullptr;
+  RunFiles files;
+  InputDeletions deletions;
+  std::mutex deletions_mutex;  // files that run at once are done in any order
+};
 
-// The INFO line of --delete-input-file after an excerpt: "encoded" or "decoded" only part.
-void note_input_kept(const std::string& input_name, const char* done);
-// The INFO line of --delete-input-file when the input holds more than was read from it.
-void note_input_unread(const std::string& input_name);
+// What the loop records of one file once it is done; the per-file functions fill it.
+struct FileRecord {
+  DoneInput input;
+  std::optional<std::string> output;  // the output named, once it may be written
+  std::optional<program::FileIdentity> output_before;
+};
+
+// With --ogg, serial_number advances by one per file (drawn at random before the first when
+// not given). `threads` is the file's share of the run's resolved -j.
+int encode_one_file(program::ProgramOptions& options, Run& run, const std::string& input_name, bool first_file,
+                    bool last_file, FileRecord& record, unsigned threads);
+
+int decode_one_file(const program::ProgramOptions& options, Run& run, const std::string& input_name, FileRecord& record,
+                    unsigned threads);
+
+// Refuses, with a message, an output that is another input of the run or an output it wrote
+// already. The file's own input is left to the drivers, which compare with what they opened.
+[[nodiscard]] bool output_allowed(const Run& run, const std::string& output_name, const std::string& input_name);
 
 // Reads --skip and --until as both drivers take them; false after a usage error.
 [[nodiscard]] bool parse_skip_and_until(const program::ProgramOptions& options, program::SkipUntilSpec& skip, program::SkipUntilSpec& until);

@@ -18,7 +18,7 @@ using program::level_print;
 void DecodeContext::on_metadata_block(const StreamMetadata& block) {
   if (block.type == MetadataType::STREAMINFO) {
     on_stream_info(std::get<StreamInfo>(block.data));
-  } else if (program::is_foreign_chunks_block(block)) {
+  } else if (is_foreign_chunks_block(block)) {
     on_foreign_chunks_piece(block);
   } else if (block.type == MetadataType::CUESHEET) {
     on_cue_sheet(std::get<CueSheet>(block.data));

@@ -5,6 +5,7 @@
 #include "format/allocation.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <utility>
 
@@ -34,7 +35,8 @@ DecodeResult DecodeContext::run() {
 
 bool DecodeContext::open_output() {
   if (!test_mode_) {
-    output_ = OutputStream::open(*request_.output_name);
+    output_ = OutputStream::open(*request_.output_name, request_.options.replace_existing ? program::Existing::REPLACE
+                                                                                           : program::Existing::KEEP);
     if (!output_) {
       file_message(MessageKind::ERROR, base_name_.c_str(), ": can't open output file %s\n",
                   request_.output_name->c_str());
@@ -288,7 +290,12 @@ DecodeResult DecodeContext::close_ok() {
     return failed();
   }
   if (output_ && !output_->commit()) {
-    report_write_failure();
+    // Another program created the file while this one was decoding.
+    if (errno == EEXIST) {
+      program::report_output_exists(output_->name());
+    } else {
+      report_write_failure();
+    }
     return failed();
   }
 

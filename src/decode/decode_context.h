@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "program/foreign_store.h"
+#include "velk/foreign_chunks.h"
 #include "program/options.h"
 #include "decode/decode_driver.h"
 #include "decode/analysis.h"
@@ -116,7 +116,7 @@ class DecodeContext {
   std::uint64_t foreign_bytes_ = 0;                        // held in foreign_pieces_
   std::string foreign_pieces_fault_;  // why they could not all be held: the store is damaged
   // The original's chunks, written in place of the plain header and after the samples.
-  std::optional<program::ForeignChunks> foreign_restore_;
+  std::optional<ForeignChunks> foreign_restore_;
 
   // Damage decoded through (with -F): frames lost or delivered as silence, and their samples.
   std::uint64_t next_sample_ = 0;  // where the next frame should begin

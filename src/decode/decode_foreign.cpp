@@ -15,9 +15,9 @@ void DecodeContext::on_foreign_chunks_piece(const StreamMetadata& block) {
   const std::vector<std::uint8_t>& data = std::get<Application>(block.data).data;
   // No encoder stores more; a stream that says otherwise is not held whole in memory.
   foreign_bytes_ += data.size();
-  if (foreign_bytes_ > program::kMaxForeignStoreBytes + program::kForeignStoreHeaderBytes +
-                          std::uint64_t{program::kForeignPieceHeaderBytes} * (foreign_pieces_.size() + 1)) {
-    foreign_pieces_fault_ = "they hold more than the " + std::to_string(program::kMaxForeignStoreBytes) +
+  if (foreign_bytes_ > kMaxForeignStoreBytes + kForeignStoreHeaderBytes +
+                          std::uint64_t{kForeignPieceHeaderBytes} * (foreign_pieces_.size() + 1)) {
+    foreign_pieces_fault_ = "they hold more than the " + std::to_string(kMaxForeignStoreBytes) +
                             " bytes kept at most";
   } else if (!allocating([&] { foreign_pieces_.push_back(data); })) {
     foreign_pieces_fault_ = "there is not memory enough to hold them";
@@ -28,11 +28,11 @@ void DecodeContext::on_foreign_chunks_piece(const StreamMetadata& block) {
 bool DecodeContext::prepare_foreign_chunks() {
   if ((foreign_pieces_.empty() && foreign_pieces_fault_.empty()) || analysis_mode_) return true;
   const char* base = base_name_.c_str();
-  program::ForeignCheck check;
+  ForeignCheck check;
   if (!foreign_pieces_fault_.empty()) {
     check.damage = foreign_pieces_fault_;
   } else {
-    check = program::check_foreign_chunks(foreign_pieces_, {format_.channels, format_.bits_per_sample, stream_total_});
+    check = check_foreign_chunks(foreign_pieces_, {format_.channels, format_.bits_per_sample, stream_total_});
   }
   foreign_pieces_ = {};
   if (!check.chunks) {
@@ -43,9 +43,9 @@ bool DecodeContext::prepare_foreign_chunks() {
     return false;
   }
   if (test_mode_) return true;
-  const program::ContainerLayout& layout = check.layout;
-  const char* original = program::container_form_name(layout.form);
-  const Container own = program::is_wave_form(layout.form) ? Container::WAVE : Container::AIFF;
+  const ContainerLayout& layout = check.layout;
+  const char* original = container_form_name(layout.form);
+  const Container own = is_wave_form(layout.form) ? Container::WAVE : Container::AIFF;
   if (format_.container != own) {
     if (format_.container == Container::RAW) {
       file_message(MessageKind::WARNING, base, ": the stored chunks of the %s original are not written to raw output\n",

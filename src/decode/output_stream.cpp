@@ -11,13 +11,13 @@
 
 namespace velk::decode {
 
-std::optional<OutputStream> OutputStream::open(const std::string& name) {
+std::optional<OutputStream> OutputStream::open(const std::string& name, program::Existing existing) {
   if (name == "-") {
     // A reader that stops early must show up as EPIPE, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     return OutputStream(stdout, name, std::nullopt);
   }
-  std::optional<program::OutputFile> file_name = program::OutputFile::create(name);
+  std::optional<program::OutputFile> file_name = program::OutputFile::create(name, existing);
   if (!file_name) return std::nullopt;
   std::FILE* file = std::fopen(file_name->path().c_str(), "wb");
   if (file == nullptr) return std::nullopt;  // the temporary file goes with file_name

@@ -24,8 +24,9 @@ enum class WriteResult : unsigned { OK, FAILED, BROKEN_PIPE };
 class OutputStream {
  public:
   // "-" is standard output (binary; a broken pipe then fails writes instead of ending the
-  // program). Nothing when the file cannot be created; errno tells why.
-  static std::optional<OutputStream> open(const std::string& name);
+  // program). Nothing when the file cannot be created; errno tells why. `existing` says
+  // whether commit() may replace a file found under the name.
+  static std::optional<OutputStream> open(const std::string& name, program::Existing existing);
 
   OutputStream(OutputStream&& other) noexcept;
   OutputStream& operator=(OutputStream&& other) noexcept;

@@ -117,11 +117,14 @@ bool open_encode_context(EncodeContext& context, program::OwnedFile input, const
     file_message(MessageKind::ERROR, name, " allocating memory for seek table\n");
     return false;
   }
+  const program::Existing existing = options.replace_existing ? program::Existing::REPLACE : program::Existing::KEEP;
   if (context.ogg_transport) {
-    context.encoder = context.to_stdout ? make_ogg_stream_target(stdout, options.serial_number)
-                                        : make_ogg_file_target(output_name, options.serial_number, options.threads);
+    context.encoder = context.to_stdout
+                          ? make_ogg_stream_target(stdout, options.serial_number)
+                          : make_ogg_file_target(output_name, options.serial_number, options.threads, existing);
   } else {
-    context.encoder = context.to_stdout ? make_stream_target(stdout) : make_file_target(output_name, options.threads);
+    context.encoder =
+        context.to_stdout ? make_stream_target(stdout) : make_file_target(output_name, options.threads, existing);
   }
   if (!context.encoder) {
     file_message(MessageKind::ERROR, name, " creating the encoder instance\n");
@@ -283,6 +286,11 @@ int close_encode_failed(EncodeContext& context) {
 
 bool keep_output_or_report(EncodeContext& context) {
   if (context.encoder->keep_output()) return true;
+  // Another program created the file while this one was encoding.
+  if (errno == EEXIST) {
+    program::report_output_exists(context.output_path);
+    return false;
+  }
   file_message(MessageKind::ERROR, context.base_name.c_str(), ": can't write output file %s: %s\n",
               context.output_path.c_str(), std::strerror(errno));
   return false;

@@ -52,6 +52,9 @@ struct EncodeContext {
   // Sector alignment, for the closing notes: -1 when nothing was carried or appended.
   std::int64_t carried_samples = -1;
   std::int64_t appended_zero_samples = -1;
+  // The samples carried in from the files before were too few for a sector even with this
+  // file's, and wait with them for the next file.
+  bool carry_in_kept = false;
 
   program::OwnedFile input_stream;
   // Blocks the encoder borrows; declared before it so that they outlive it.

@@ -52,6 +52,7 @@ bool plan_for(EncodeContext& context, const PcmFormat& format, std::optional<std
   context.until = input.until;
   context.excerpt = input.skip > 0 || (input.until > 0 && (length == 0 || input.until < length));
   plan = plan_samples(input);
+  context.carry_in_kept = plan.reservoir_kept > 0;
   return true;
 }
 

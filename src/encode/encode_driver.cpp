@@ -67,7 +67,7 @@ EncodeResult encode_input(Container container, program::OwnedFile input, std::in
   if (keep_foreign && !encode::capture_foreign_chunks(input.get(), base_name, foreign)) return {1, false, false};
   EncodeContext context;
   if (!encode::open_encode_context(context, std::move(input), input_name, output_name, options)) {
-    return {encode::close_encode_failed(context), false, false};
+    return {encode::close_encode_failed(context), false, false, false, false};
   }
   // The WAVE and AIFF walks start after the 12 bytes that told the container; for raw input
   // those bytes are the first sample bytes, for a VELK stream its first bytes.
@@ -114,10 +114,10 @@ EncodeResult encode_input(Container container, program::OwnedFile input, std::in
   if (walked && keep_foreign && !context.excerpt) {
     walked = encode::samples_are_what_chunks_say(foreign, context.samples_fed, base_name);
   }
-  if (!walked) return {encode::close_encode_failed(context), false, context.excerpt};
+  if (!walked) return {encode::close_encode_failed(context), false, context.excerpt, false, context.carry_in_kept};
   const int status = encode::close_encode_ok(context);
   return {status, status == 0 && !context.input_short && !report.input_short() && !report.input_unread(),
-          context.excerpt, report.input_unread()};
+          context.excerpt, report.input_unread(), context.carry_in_kept};
 }
 
 }  // namespace

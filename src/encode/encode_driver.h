@@ -25,6 +25,9 @@ struct EncodeResult {
   bool excerpt = false;
   // The input holds sound data that was not read (a second data chunk): it stays, with a note.
   bool not_all_read = false;
+  // Sector alignment: the samples carried in from the files before are not in this output
+  // but carried on with this file's to the next one.
+  bool carry_in_kept = false;
 };
 
 EncodeResult encode_from_wave(program::OwnedFile input, std::int64_t input_size, const std::string& input_name,

@@ -8,7 +8,8 @@
 
 #include "program/console.h"
 #include "program/cue_sheet_import.h"
-#include "program/foreign_store.h"
+#include "program/picture_file.h"
+#include "velk/foreign_chunks.h"
 #include "program/seekpoint_spec.h"
 #include "velk/cuesheet.h"
 #include "velk/metadata.h"
@@ -155,11 +156,11 @@ bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions&
     }
     // The chunks of the original file describe all of it, so an excerpt goes without them.
     bool foreign_dropped = false;
-    for (const auto& application : context.kept.applications) {
-      if (context.excerpt && program::is_foreign_chunks_block(*application)) {
+    for (const auto& block : context.kept.carried) {
+      if (context.excerpt && is_foreign_chunks_block(*block)) {
         foreign_dropped = true;
       } else {
-        context.metadata.push_back(application.get());
+        context.metadata.push_back(block.get());
       }
     }
     for (const auto& block : context.foreign_chunks) {
@@ -181,6 +182,11 @@ bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions&
     }
   } catch (const std::bad_alloc&) {
     file_message(MessageKind::ERROR, name, " allocating memory for metadata\n");
+    return false;
+  }
+  // The pictures of a VELK input and those of --picture stand together in the new stream.
+  if (const std::optional<std::string> problem = program::picture_set_problem(context.metadata)) {
+    file_message(MessageKind::ERROR, name, ": the pictures cannot be stored together: %s\n", problem->c_str());
     return false;
   }
   return true;

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "program/output_file.h"
 #include "velk/encoder_settings.h"
 #include "velk/format.h"
 #include "velk/stream_encoder.h"
@@ -72,13 +73,15 @@ class EncodeTarget {
 std::unique_ptr<EncodeTarget> make_stream_target(std::FILE* output);
 
 // A file encoder writing the file `path`, coding on `threads` threads. At start it writes a
-// temporary file beside it (a device or pipe directly), which keep_output() renames to `path`.
-std::unique_ptr<EncodeTarget> make_file_target(const std::string& path, unsigned threads);
+// temporary file beside it (a device or pipe directly), which keep_output() renames to `path`,
+// over a file found there only when `existing` says so.
+std::unique_ptr<EncodeTarget> make_file_target(const std::string& path, unsigned threads,
+                                               program::Existing existing);
 
 // Their Ogg counterparts, writing one logical stream with this serial number.
 std::unique_ptr<EncodeTarget> make_ogg_stream_target(std::FILE* output, std::int32_t serial_number);
 std::unique_ptr<EncodeTarget> make_ogg_file_target(const std::string& path, std::int32_t serial_number,
-                                                   unsigned threads);
+                                                   unsigned threads, program::Existing existing);
 
 // The state text of a failed write to a stream, as the stream encoder names it.
 inline constexpr const char* kWriteFailureStateString =

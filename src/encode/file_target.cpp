@@ -37,14 +37,14 @@ class FileTarget final : public EncodeTarget {
  public:
   using Kind = FileEncoderKind<Encoder>;
 
-  FileTarget(std::string path, std::int32_t serial_number, unsigned threads)
-      : path_(std::move(path)), serial_number_(serial_number), threads_(threads),
+  FileTarget(std::string path, std::int32_t serial_number, unsigned threads, program::Existing existing)
+      : path_(std::move(path)), serial_number_(serial_number), threads_(threads), existing_(existing),
         encoder_(std::make_unique<Encoder>()) {}
 
   bool start(const EncoderSettings& settings, const SpreadSeekPoints& spread,
              std::span<StreamMetadata* const> metadata, FrameWritten on_frame) override {
     on_frame_ = std::move(on_frame);
-    output_ = program::OutputFile::create(path_);
+    output_ = program::OutputFile::create(path_, existing_);
     if (!output_) {
       open_failed_ = true;
       return false;
@@ -118,6 +118,7 @@ class FileTarget final : public EncodeTarget {
   std::string path_;
   std::int32_t serial_number_;  // of an Ogg stream
   unsigned threads_;
+  program::Existing existing_;
   std::unique_ptr<Encoder> encoder_;  // none once abandoned
   FrameWritten on_frame_;
   std::uint32_t frames_told_ = 0;
@@ -132,13 +133,13 @@ class FileTarget final : public EncodeTarget {
 
 }  // namespace
 
-std::unique_ptr<EncodeTarget> make_file_target(const std::string& path, unsigned threads) {
-  return make_unique_or_null<FileTarget<FileEncoder>>(path, 0, threads);
+std::unique_ptr<EncodeTarget> make_file_target(const std::string& path, unsigned threads, program::Existing existing) {
+  return make_unique_or_null<FileTarget<FileEncoder>>(path, 0, threads, existing);
 }
 
 std::unique_ptr<EncodeTarget> make_ogg_file_target(const std::string& path, std::int32_t serial_number,
-                                                   unsigned threads) {
-  return make_unique_or_null<FileTarget<OggFileEncoder>>(path, serial_number, threads);
+                                                   unsigned threads, program::Existing existing) {
+  return make_unique_or_null<FileTarget<OggFileEncoder>>(path, serial_number, threads, existing);
 }
 
 }  // namespace velk::encode

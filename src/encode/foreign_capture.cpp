@@ -7,7 +7,7 @@
 
 #include "format/allocation.h"
 #include "program/console.h"
-#include "program/foreign_store.h"
+#include "velk/foreign_chunks.h"
 
 namespace velk::encode {
 
@@ -41,19 +41,19 @@ bool capture_foreign_chunks(std::FILE* input, const std::string& base_name, Capt
     return refuse(base_name, "the input is not a regular file, and the chunks after the audio must be read first");
   }
   const auto size = static_cast<std::uint64_t>(status.st_size);
-  const program::ReadAt read = [descriptor](std::uint64_t offset, std::span<std::uint8_t> bytes) {
+  const ReadAt read = [descriptor](std::uint64_t offset, std::span<std::uint8_t> bytes) {
     return read_fully(descriptor, offset, bytes);
   };
-  const program::WalkResult walk = program::walk_container(read, size);
+  const WalkResult walk = walk_container(read, size);
   if (!walk.layout) return refuse(base_name, walk.reason);
-  const program::ContainerLayout& layout = *walk.layout;
+  const ContainerLayout& layout = *walk.layout;
   const std::uint64_t after_samples = layout.data_offset + layout.data_bytes;
   const std::uint64_t kept = size - layout.data_bytes;
-  if (kept > program::kMaxForeignStoreBytes) {
+  if (kept > kMaxForeignStoreBytes) {
     return refuse(base_name, "they take " + std::to_string(kept) + " bytes, more than the " +
-                                 std::to_string(program::kMaxForeignStoreBytes) + " kept at most");
+                                 std::to_string(kMaxForeignStoreBytes) + " kept at most");
   }
-  program::ForeignChunks chunks;
+  ForeignChunks chunks;
   chunks.form = layout.form;
   if (!allocating([&] {
         chunks.before.resize(layout.data_offset);
@@ -65,10 +65,10 @@ bool capture_foreign_chunks(std::FILE* input, const std::string& base_name, Capt
     return refuse(base_name, "the input could not be read");
   }
   // The very check a decode makes, with the samples this file holds.
-  const program::StreamShape shape{layout.channels, layout.container_bits, layout.data_bytes / layout.frame_bytes};
-  program::ForeignCheck check = program::check_foreign_chunks(std::move(chunks), shape);
+  const StreamShape shape{layout.channels, layout.container_bits, layout.data_bytes / layout.frame_bytes};
+  ForeignCheck check = check_foreign_chunks(std::move(chunks), shape);
   if (!check.chunks) return refuse(base_name, check.damage);
-  if (!program::make_foreign_chunks_blocks(*check.chunks, out.blocks)) {
+  if (!make_foreign_chunks_blocks(*check.chunks, out.blocks)) {
     return refuse(base_name, "there is not memory enough to hold them");
   }
   out.layout = layout;

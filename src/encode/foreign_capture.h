@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "program/container_walk.h"
+#include "velk/foreign_chunks.h"
 #include "velk/format.h"
 
 namespace velk::encode {
 
 struct CapturedForeignChunks {
   std::vector<std::unique_ptr<StreamMetadata>> blocks;  // the "vkfc" APPLICATION blocks
-  program::ContainerLayout layout;                      // where the samples are in the input
+  ContainerLayout layout;                      // where the samples are in the input
 };
 
 // Reads `input` (not moved: the bytes are read by offset) through its chunks. False after a

@@ -110,12 +110,13 @@ void DecodedStream::on_block(const StreamMetadata& block) {
                                           : block.type == MetadataType::CUESHEET     ? &kept_.cue_sheet
                                                                                      : nullptr;
   if (slot != nullptr && *slot) return;
-  if (slot == nullptr && block.type != MetadataType::APPLICATION) return;
+  // The new stream has its own seek table and padding.
+  if (block.type == MetadataType::SEEKTABLE || block.type == MetadataType::PADDING) return;
   if (!allocating([&] {
     auto copy = std::make_unique<StreamMetadata>(block);
     copy->is_last = false;
     if (slot != nullptr) *slot = std::move(copy);
-    else kept_.applications.push_back(std::move(copy));
+    else kept_.carried.push_back(std::move(copy));
   })) {
     report_.print(1, "%s: ERROR allocating memory for metadata\n", report_.base_name().c_str());
     failed_ = true;

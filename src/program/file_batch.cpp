@@ -14,8 +14,9 @@ namespace velk::program {
 
 namespace {
 
-// How many files per thread may run or wait finished ahead of the one whose turn it is.
-constexpr std::size_t kFilesAheadPerThread = 4;
+// How many files per thread may run or wait finished ahead of the one whose turn it is: one
+// long file must not keep the threads idle, and a finished one holds only its messages.
+constexpr std::size_t kFilesAheadPerThread = 64;
 
 struct FileRun {
   HeldMessages messages;
@@ -43,11 +44,17 @@ int run_files_at_once(std::size_t count, unsigned threads, const FileJob& job) {
   std::size_t next = 0;
   int status = 0;
   bool stopped = false;
+  bool thread_refused = false;  // until a file is done, none is started
   const std::size_t ahead = kFilesAheadPerThread * threads;
 
+  std::size_t head = 0;
+  // Whether a thread is free for the next file.
+  const auto may_start = [&] {
+    return !stopped && !thread_refused && next < count && next < head + ahead && free_threads > 0;
+  };
   std::unique_lock lock(mutex);
-  for (std::size_t head = 0; head < count;) {
-    while (!stopped && next < count && next < head + ahead && free_threads > 0) {
+  while (head < count) {
+    while (may_start()) {
       auto run = std::make_unique<FileRun>();
       run->threads = share_of(free_threads, count - next);
       run->messages.released = next == head;
@@ -70,6 +77,7 @@ int run_files_at_once(std::size_t count, unsigned threads, const FileJob& job) {
         file->status = result;
         file->done = true;
         free_threads += file->threads;
+        thread_refused = false;
         finished.notify_all();
       };
       free_threads -= run->threads;
@@ -79,6 +87,7 @@ int run_files_at_once(std::size_t count, unsigned threads, const FileJob& job) {
         // No thread to be had: this file waits for the ones before it and then runs here.
         if (next != head) {
           free_threads += run->threads;
+          thread_refused = true;
           break;
         }
         lock.unlock();
@@ -88,7 +97,7 @@ int run_files_at_once(std::size_t count, unsigned threads, const FileJob& job) {
       runs[next++] = std::move(run);
     }
     if (runs[head] == nullptr) break;  // stopped before it started
-    finished.wait(lock, [&] { return runs[head]->done; });
+    finished.wait(lock, [&] { return runs[head]->done || may_start(); });
     while (head < count && runs[head] != nullptr && runs[head]->done) {
       if (runs[head]->thread.joinable()) runs[head]->thread.join();
       status |= runs[head]->status;

@@ -13,8 +13,9 @@ using FileJob = std::function<int(std::size_t index, unsigned threads)>;
 
 // Runs job(0) .. job(count - 1) with at most `threads` threads in all (files take one each
 // while many remain, the last ones what is free) and returns the statuses or'ed together.
-// Files started ahead of the one whose turn it is are at most a few per thread, so that what
-// waits for its turn stays bounded by the thread count.
+// Files started ahead of the one whose turn it is are at most some dozens per thread, so that
+// what waits for its turn (finished files hold their messages) stays bounded by the thread
+// count.
 int run_files_at_once(std::size_t count, unsigned threads, const FileJob& job);
 
 }  // namespace velk::program

@@ -127,6 +127,7 @@ struct EncodeOptions {
   StreamMetadata* tag_block = nullptr;  // shared by every file of the run
   std::vector<const StreamMetadata*> pictures;  // the run's PICTURE blocks, shared likewise
   bool channel_map_none = false;  // extensible WAVE channels in file order, whatever their mask
+  bool replace_existing = false;  // -f: the finished output may replace a file under its name
   bool keep_foreign_metadata = false;  // the input's chunks other than its samples, in "vkfc" blocks
   // Raw input only.
   bool big_endian = false;
@@ -149,6 +150,7 @@ struct DecodeOptions {
   bool has_cue_spec = false;
   CueRange cue_spec;
   bool wave_extensible = false;  // WAVE output with the extensible header
+  bool replace_existing = false;  // -f: the finished output may replace a file under its name
   // Stored chunks of the original file: checked, and written back in place of the plain header
   // when the output is of the original's container.
   bool keep_foreign_metadata = true;

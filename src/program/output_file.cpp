@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "program/console.h"
 #include "program/interrupt_cleanup.h"
 
 namespace velk::program {
@@ -40,15 +41,41 @@ mode_t default_file_mode() {
   return 0666 & ~mask;
 }
 
+bool refused_as_unsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EPERM; }
+
+// Gives the finished file the final name only while no file has it: atomically where the file
+// system can, else by a second link, which fails as well for a name taken. A file system with
+// neither leaves a check before the rename, which another program can only beat by moments.
+bool rename_without_replacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (!refused_as_unsupported(errno)) return false;
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    // Should this fail, the output is whole under both names.
+    (void)::unlink(from.c_str());
+    return true;
+  }
+  if (!refused_as_unsupported(errno)) return false;
+  struct stat status {};
+  if (::lstat(to.c_str(), &status) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 }  // namespace
 
-OutputFile::OutputFile(std::string final_name, std::string path)
-    : final_name_(std::move(final_name)), path_(std::move(path)), pending_(path_ != final_name_) {
+void report_output_exists(const std::string& name) {
+  level_print(stderr, 1, "ERROR: output file %s already exists, use -f to override\n", name.c_str());
+}
+
+OutputFile::OutputFile(std::string final_name, std::string path, Existing existing)
+    : final_name_(std::move(final_name)), path_(std::move(path)), existing_(existing), pending_(path_ != final_name_) {
   if (pending_) set_file_to_remove_on_interrupt(path_.c_str());
 }
 
-std::optional<OutputFile> OutputFile::create(const std::string& final_name) {
-  if (is_device_or_pipe(final_name)) return OutputFile(final_name, final_name);
+std::optional<OutputFile> OutputFile::create(const std::string& final_name, Existing existing) {
+  if (is_device_or_pipe(final_name)) return OutputFile(final_name, final_name, existing);
   std::string name = temporary_template(final_name);
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
@@ -65,11 +92,12 @@ std::optional<OutputFile> OutputFile::create(const std::string& final_name) {
     errno = saved;
     return std::nullopt;
   }
-  return OutputFile(final_name, name);
+  return OutputFile(final_name, name, existing);
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : final_name_(std::move(other.final_name_)), path_(std::move(other.path_)), pending_(other.pending_) {
+    : final_name_(std::move(other.final_name_)), path_(std::move(other.path_)), existing_(other.existing_),
+      pending_(other.pending_) {
   other.pending_ = false;
   if (pending_) set_file_to_remove_on_interrupt(path_.c_str());
 }
@@ -79,6 +107,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     discard();
     final_name_ = std::move(other.final_name_);
     path_ = std::move(other.path_);
+    existing_ = other.existing_;
     pending_ = other.pending_;
     other.pending_ = false;
     if (pending_) set_file_to_remove_on_interrupt(path_.c_str());
@@ -90,7 +119,9 @@ OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::commit() {
   if (!pending_) return true;
-  if (std::rename(path_.c_str(), final_name_.c_str()) != 0) {
+  const bool renamed = existing_ == Existing::REPLACE ? std::rename(path_.c_str(), final_name_.c_str()) == 0
+                                                     : rename_without_replacing(path_, final_name_);
+  if (!renamed) {
     const int saved = errno;
     discard();
     errno = saved;

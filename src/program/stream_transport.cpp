@@ -1,5 +1,7 @@
 #include "program/stream_transport.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +40,9 @@ StreamTransport stream_transport_of(const std::string& name) {
     if (first == static_cast<unsigned char>(kStreamMarker[0])) return StreamTransport::NATIVE;
     return StreamTransport::UNKNOWN;
   }
+  // The bytes of a FIFO or a device, once read here, would be gone for the decoder.
+  struct stat status {};
+  if (::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return StreamTransport::UNKNOWN;
   const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
   if (!file) return StreamTransport::UNKNOWN;
   std::array<char, 4> bytes{};

@@ -10,8 +10,9 @@ namespace velk::program {
 enum class StreamTransport : unsigned { NATIVE, OGG, UNKNOWN };
 
 // Looks at the first bytes of the file `name` ("-": standard input, whose first byte is read
-// and pushed back, so the decoder still reads it). UNKNOWN when neither form starts the input
-// or it cannot be read; the caller then keeps to its other rules, and the decoder reports.
+// and pushed back, so the decoder still reads it). UNKNOWN when neither form starts the input,
+// it cannot be read, or it is no regular file (a FIFO would lose the bytes read); the caller
+// then keeps to its other rules, and the decoder reports.
 StreamTransport stream_transport_of(const std::string& name);
 
 }  // namespace velk::program

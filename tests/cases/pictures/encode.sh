@@ -17,6 +17,9 @@ velk -s --picture-type=1 --picture=icon.png --picture=back.jpg --picture-type=4 
   pictures many.velk
 velk -s -d -o many.wav many.velk && cmp many.wav a.wav && echo "the audio as it was"
 velk -s --ogg --picture=cover.png -o one.ogg a.wav && velk -s -t one.ogg && echo "Ogg with a picture tests ok"
+echo "-- encoded again, a VELK file keeps its pictures, and a new one joins them"
+velk -s -8 --picture=back.jpg --picture-type=4 -o again.velk many.velk && pictures again.velk
+velk -s -8 --picture=icon.png --picture-type=1 -o twice.velk many.velk; echo "a second 32x32 icon: status $?"
 echo "-- refused, nothing written"
 row() {
   echo "-- $*"

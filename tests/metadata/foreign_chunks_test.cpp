@@ -1,7 +1,7 @@
 // The chunk walk of WAVE, RF64 and AIFF files and the store that keeps a file's other bytes:
 // what is stored comes back as the file's own bytes, split and joined across blocks, and every
 // damage to the store or disagreement with the stream is found.
-#include "program/foreign_store.h"
+#include "velk/foreign_chunks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "program/container_walk.h"
-
-namespace velk::program {
+namespace velk {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -226,4 +224,4 @@ TEST(ContainerWalk, SizesThatDoNotDescribeTheFile) {
 }
 
 }  // namespace
-}  // namespace velk::program
+}  // namespace velk

@@ -1,4 +1,4 @@
-#include "program/foreign_store.h"
+#include "velk/foreign_chunks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "format/allocation.h"
 
-namespace velk::program {
+namespace velk {
 
 namespace {
 
@@ -159,4 +159,4 @@ ForeignCheck check_foreign_chunks(ForeignChunks chunks, const StreamShape& shape
   return check;
 }
 
-}  // namespace velk::program
+}  // namespace velk

@@ -1,4 +1,4 @@
-#include "program/container_walk.h"
+#include "velk/foreign_chunks.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-namespace velk::program {
+namespace velk {
 
 namespace {
 
@@ -299,4 +299,4 @@ WalkResult walk_container(const ReadAt& read, std::uint64_t total_size) {
   return refusal("the file is neither WAVE, RF64 nor AIFF");
 }
 
-}  // namespace velk::program
+}  // namespace velk

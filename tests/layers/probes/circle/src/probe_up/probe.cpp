@@ -1,0 +1,2 @@
+// A source of the layer probe_up.
+#include "probe_down/probe.h"

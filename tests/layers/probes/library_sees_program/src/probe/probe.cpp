@@ -1,0 +1,2 @@
+// A source of the library layer probe.
+#include "program/console.h"
