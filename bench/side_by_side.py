@@ -323,11 +323,16 @@ def main():
     where = "default threads (%d)" % default_threads if threads else "one thread, the default today"
     targets = [
         ("CPU, one thread: velk -d on the -5 files vs wvunpack on the wavpack default files",
-         rows["velk -5" + one]["dec"] / peer["dec"], 3.5, "×"),
+         rows["velk -5" + one]["dec"] / peer["dec"], 4.5, "×"),
         ("CPU, one thread: velk -5 encode vs wavpack default", rows["velk -5" + one]["enc"] / peer["enc"], 3.0, "×"),
         ("CPU, one thread: velk -0 encode vs wavpack default", rows["velk -0" + one]["enc"] / peer["enc"], 5.0, "×"),
         ("wall, %s, ten-minute file: velk -t speed vs md5sum of the decoded WAVE" % where,
          100.0 * wall_of("md5sum") / wall_of("velk -t"), 75.0, " %"),
+    ]
+    if threads:
+        targets.append(("wall, one thread, ten-minute file: velk -t -j1 speed vs md5sum of the decoded WAVE",
+                        100.0 * wall_of("md5sum") / wall_of("velk -t -j1"), 70.0, " %"))
+    targets += [
         ("wall, %s, ten-minute file: velk -d to a file vs wvunpack" % where,
          wall_of("wvunpack") / wall_of("velk -d"), 6.0, "×"),
         ("wall, %s, ten-minute file: velk -5 encode vs wavpack" % where,

@@ -50,7 +50,7 @@ Plan plan_from(std::span<const std::uint8_t, kHeaderBytes> h) {
   EncoderSettings& s = plan.settings;
   program::ProgramOptions options;
   const unsigned preset = h[0] % 10u;
-  if (preset <= cli::kHighestPreset)
+  if (preset <= kHighestEncoderPreset)
     cli::apply_compression_preset(options, preset);
   else
     cli::apply_impractical_compression(options);

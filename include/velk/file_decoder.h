@@ -108,6 +108,11 @@ class FileDecoder {
   [[nodiscard]] bool get_unread_input(UnreadInput& unread) { return seekable().get_unread_input(unread); }
   // True when the last finish() could not close the input file (kept until the next init).
   bool get_close_failed() const { return close_failed_; }
+  // The system's reason (an errno value) for the first failure of this run, or the last, to
+  // open, read or close the file; 0 when there was none. get_system_error_string() is its
+  // text ("No such file or directory"), "" for none. Cleared by init.
+  int get_system_error() const { return system_error_; }
+  const char* get_system_error_string() const;
   // After init: whether seek_to_sample() can work on the input (a regular file, named or
   // redirected to standard input).
   bool get_input_seekable() const { return input_seekable_; }
@@ -159,6 +164,7 @@ class FileDecoder {
   std::uint64_t origin_ = 0;  // the input's offset at init: where the stream decoder's count starts
   bool input_seekable_ = false;
   bool close_failed_ = false;
+  int system_error_ = 0;  // errno of the first failed file operation of the run
   const char* missing_callback_ = nullptr;
 };
 

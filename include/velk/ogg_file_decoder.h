@@ -103,6 +103,11 @@ class OggFileDecoder {
   unsigned get_blocksize() const { return seekable().get_blocksize(); }
   // True when the last finish() could not close the input file (kept until the next init).
   bool get_close_failed() const { return close_failed_; }
+  // The system's reason (an errno value) for the first failure of this run, or the last, to
+  // open, read or close the file; 0 when there was none. get_system_error_string() is its
+  // text ("No such file or directory"), "" for none. Cleared by init.
+  int get_system_error() const { return system_error_; }
+  const char* get_system_error_string() const;
   // At END_OF_FILE: what the input holds beyond the stream (OggStreamDecoder::get_unread_input;
   // the rest of the input is read to its end).
   [[nodiscard]] bool get_unread_input(UnreadInput& unread) { return seekable().get_unread_input(unread); }
@@ -147,6 +152,7 @@ class OggFileDecoder {
   std::unique_ptr<std::FILE, FileCloser> owned_file_;  // a named input
   std::FILE* file_ = nullptr;                          // the input: the named file or stdin
   bool close_failed_ = false;
+  int system_error_ = 0;  // errno of the first failed file operation of the run
 };
 
 }  // namespace velk

@@ -105,6 +105,11 @@ class OggFileEncoder : public EncoderSettingsAccess<OggFileEncoder> {
   // name, and the states of the layers below; UNINITIALIZED before any finish.
   OggFileEncoderState get_finish_state() const { return finish_state_; }
   const char* get_finish_state_string() const { return finish_state_string_; }
+  // The system's reason (an errno value) for the first failure of this run, or the last, to
+  // create, write or close the file; 0 when there was none. get_system_error_string() is its
+  // text ("Permission denied", "No space left on device"), "" for none. Cleared by init.
+  int get_system_error() const { return system_error_; }
+  const char* get_system_error_string() const;
   OggSeekableStreamEncoderState get_seekable_stream_encoder_finish_state() const { return below().get_finish_state(); }
   StreamEncoderState get_stream_encoder_finish_state() const { return below().get_inner_finish_state(); }
 
@@ -148,6 +153,7 @@ class OggFileEncoder : public EncoderSettingsAccess<OggFileEncoder> {
   std::unique_ptr<char[]> file_buffer_;
   std::unique_ptr<std::FILE, FileCloser> file_;
   std::uint64_t file_position_ = 0;  // where the next byte goes or comes from
+  int system_error_ = 0;  // errno of the first failed file operation of the run
   bool output_failed_ = false;       // the file refused bytes
   std::uint64_t bytes_written_ = 0;
   std::uint64_t samples_written_ = 0;

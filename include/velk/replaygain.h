@@ -94,6 +94,21 @@ class ReplayGain {
   std::array<float, kPiece> right_{};
 };
 
+// ---- A finished file measured ------------------------------------------------------------
+
+// Decodes the named VELK file (native, without checking its MD5 signature) and measures it as
+// the next title of `album`: `result` is its title result, and the title counts in the album as
+// any title does. The stream must have one or two channels at a rate with filters, the rate of
+// the album's earlier titles, and frames that agree with its STREAMINFO. Null on success, else
+// "memory allocation error", "initializing decoder" (the file cannot be opened, or is not a
+// stream) or "decoding file" (damage, a frame that disagrees, a rate or channel count the
+// analysis cannot take); after a failure the album is as it was before the call and `result`
+// is untouched.
+[[nodiscard]] const char* replaygain_analyze_file(ReplayGain& album, const std::string& filename,
+                                                  ReplayGainResult& result);
+// The same for one file alone: its own album of one title.
+[[nodiscard]] const char* replaygain_analyze_file(const std::string& filename, ReplayGainResult& result);
+
 // ---- Tags in a VORBIS_COMMENT block -------------------------------------------------------
 
 // Replaces the block's REPLAYGAIN_TRACK_GAIN and REPLAYGAIN_TRACK_PEAK comments (every one,

@@ -169,6 +169,7 @@ class StreamDecoder {
 
  private:
   friend class FileDecoder;  // which gives the core the frames its threads decoded ahead
+  friend class SeekableStreamDecoder;  // which gives the core its signature's backlog
   std::unique_ptr<StreamDecoderCore> core_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "failure.h"
 #include "velk/encoder_presets.h"
@@ -77,15 +78,11 @@ std::uint32_t seek_point_count(std::uint64_t total, unsigned sample_rate) {
 
 Writer::Writer(const std::string& path, const WriterSettings& settings) : channels_(settings.channels) {
   build_metadata(settings);
-  EncoderSettings coding = encoder_preset(settings.level);
-  const bool stereo = settings.channels == 2;  // mid-side needs a pair of channels
-  coding.mid_side = coding.mid_side && stereo;
-  coding.adaptive_mid_side = coding.adaptive_mid_side && stereo;
-  coding.extra_effort = settings.extra_effort;
+  std::optional<EncoderSettings> preset = encoder_preset(settings.level, settings.extra_effort);
+  if (!preset) throw Failure(FailureKind::GENERAL, "no such level or extra effort");
+  EncoderSettings& coding = *preset;
+  set_input_format(coding, settings.channels, settings.bits_per_sample, settings.sample_rate);
   coding.verify = settings.verify;
-  coding.channels = settings.channels;
-  coding.bits_per_sample = settings.bits_per_sample;
-  coding.sample_rate = settings.sample_rate;
   coding.total_samples_estimate = settings.total_frames;
   py::gil_scoped_release released;  // init writes the header
   if (settings.ogg) {

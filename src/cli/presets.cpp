@@ -4,10 +4,8 @@
 
 namespace velk::cli {
 
-static_assert(kHighestPreset == kHighestEncoderPreset);
-
 void apply_compression_preset(program::ProgramOptions& options, unsigned level) {
-  if (level > kHighestPreset) return;
+  if (level > kHighestEncoderPreset) return;
   apply_encoder_preset(options.encoder, level);
   options.partition_orders_given = true;
 }

@@ -1,13 +1,14 @@
-// Compression presets -0 to -8 and the impractical maximum.
+// Compression presets -0 to -8 (the library's, velk/encoder_presets.h) and the impractical
+// maximum.
 #pragma once
 
 #include "program/options.h"
+#include "velk/encoder_presets.h"
 
 namespace velk::cli {
 
-inline constexpr unsigned kHighestPreset = 8;
-
-// Sets exactly the nine fields a preset covers (not the block size). level <= kHighestPreset.
+// Sets exactly the nine fields a preset covers, not the block size (options given before the
+// level, as -b or -V, stay). level <= kHighestEncoderPreset.
 void apply_compression_preset(program::ProgramOptions& options, unsigned level);
 
 // Every search on, the largest orders, and outside the streamable subset.

@@ -2,6 +2,7 @@
 // processed, then finished (signature checked, output closed, sizes fixed up) or abandoned
 // (output removed).
 #include "decode/decode_context.h"
+#include <cstring>
 #include "format/allocation.h"
 
 #include <algorithm>
@@ -38,8 +39,8 @@ bool DecodeContext::open_output() {
     output_ = OutputStream::open(*request_.output_name, request_.options.replace_existing ? program::Existing::REPLACE
                                                                                            : program::Existing::KEEP);
     if (!output_) {
-      file_message(MessageKind::ERROR, base_name_.c_str(), ": can't open output file %s\n",
-                  request_.output_name->c_str());
+      file_message(MessageKind::ERROR, base_name_.c_str(), ": can't open output file %s: %s\n",
+                   request_.output_name->c_str(), std::strerror(errno));
       return false;
     }
   }

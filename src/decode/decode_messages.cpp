@@ -28,7 +28,9 @@ void DecodeContext::show_progress() const {
 void DecodeContext::report_decoder_failure(const char* message) const {
   const char* base = base_name_.c_str();
   const char* state = decoder_->get_state_string();
-  program::level_print(stderr, 1, "\n%s: %s\n", base, message);
+  // A read that failed says why, as the system gives it.
+  const char* reason = decoder_->get_system_error_string();
+  program::level_print(stderr, 1, "\n%s: %s%s%s\n", base, message, *reason != '\0' ? ": " : "", reason);
   program::file_state_line(base_name_, state);
   if (std::string_view(state) == StreamDecoderStateString[static_cast<unsigned>(StreamDecoderState::UNPARSEABLE_STREAM)]) {
     // velk-tag reads only named files: a stream from standard input has to be saved first.

@@ -48,6 +48,7 @@ class FileInputDecoder final : public InputDecoder {
   bool opening_failed() const override { return decoder_.get_state() == State::ERROR_OPENING_FILE; }
   bool get_input_seekable() const override { return decoder_.get_input_seekable(); }
   const char* get_state_string() const override { return decoder_.get_state_string(); }
+  const char* get_system_error_string() const override { return decoder_.get_system_error_string(); }
   StreamDecoderState get_stream_decoder_state() const override { return decoder_.get_stream_decoder_state(); }
 
   Decoder& decoder() { return decoder_; }

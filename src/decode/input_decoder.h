@@ -47,6 +47,8 @@ class InputDecoder {
   virtual bool opening_failed() const = 0;
   virtual bool get_input_seekable() const = 0;  // a regular file, named or on standard input  // the input could not be opened
   virtual const char* get_state_string() const = 0;
+  // The system's reason for a failed open, read or close of the input, "" for none.
+  virtual const char* get_system_error_string() const = 0;
   virtual StreamDecoderState get_stream_decoder_state() const = 0;
 };
 

@@ -20,7 +20,13 @@ std::optional<OutputStream> OutputStream::open(const std::string& name, program:
   std::optional<program::OutputFile> file_name = program::OutputFile::create(name, existing);
   if (!file_name) return std::nullopt;
   std::FILE* file = std::fopen(file_name->path().c_str(), "wb");
-  if (file == nullptr) return std::nullopt;  // the temporary file goes with file_name
+  if (file == nullptr) {
+    // The temporary file goes, and the reason of the failure stays for the message.
+    const int error = errno;
+    file_name.reset();
+    errno = error;
+    return std::nullopt;
+  }
   return OutputStream(file, name, std::move(file_name));
 }
 

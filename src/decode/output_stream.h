@@ -26,6 +26,7 @@ class OutputStream {
   // "-" is standard output (binary; a broken pipe then fails writes instead of ending the
   // program). Nothing when the file cannot be created; errno tells why. `existing` says
   // whether commit() may replace a file found under the name.
+  // None when the output cannot be created, with errno saying why.
   static std::optional<OutputStream> open(const std::string& name, program::Existing existing);
 
   OutputStream(OutputStream&& other) noexcept;

@@ -35,18 +35,18 @@ void StreamDecoderCore::restore_channels() {
     if (subframe.type == SubframeType::FIXED) {
       std::span<std::int32_t> signal(output_[channel].data(), n);
       std::copy_n(subframe.fixed.warmup.begin(), subframe.fixed.order, signal.begin());
-      fixed_restore(subframe.fixed.residual, subframe.fixed.order, signal);
+      fixed_restore(subframe.fixed.residual, subframe.fixed.order, signal, backlog_);
     } else if (is_lpc(channel)) {
       const bool wide = needs_wide_sums(subframe.lpc, subframe_bits_[channel]);
       const LpcChannel first = lpc_channel(channel);
       if (channel + 1 < channels && is_lpc(channel + 1) &&
           needs_wide_sums(frame_.subframes[channel + 1].lpc, subframe_bits_[channel + 1]) == wide &&
-          lpc_restore_two(first, lpc_channel(channel + 1), wide)) {
+          lpc_restore_two(first, lpc_channel(channel + 1), wide, backlog_)) {
         ++channel;  // done with this one
       } else if (wide) {
-        lpc_restore_wide(first.residual, first.qlp_coeff, first.shift, first.signal);
+        lpc_restore_wide(first.residual, first.qlp_coeff, first.shift, first.signal, backlog_);
       } else {
-        lpc_restore(first.residual, first.qlp_coeff, first.shift, first.signal);
+        lpc_restore(first.residual, first.qlp_coeff, first.shift, first.signal, backlog_);
       }
     }
   }

@@ -8,6 +8,7 @@
 #include "format/allocation.h"
 #include "decoder/frames_ahead.h"
 #include "decoder/stream_decoder_core.h"
+#include "format/system_error.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -35,8 +36,11 @@ FileDecoder::FileDecoder() { seekable_.emplace(); }
 
 FileDecoder::~FileDecoder() { (void)finish(); }  // a destructor has no one to tell of a mismatch
 
+const char* FileDecoder::get_system_error_string() const { return system_error_text(system_error_); }
+
 FileDecoderState FileDecoder::init() {
   if (state_ != FileDecoderState::UNINITIALIZED) return state_ = FileDecoderState::ALREADY_INITIALIZED;
+  system_error_ = 0;
   missing_callback_ = first_missing_callback({{"write callback", bool(write_callback_)},
                                                {"metadata callback", bool(metadata_callback_)},
                                                {"error callback", bool(error_callback_)}});
@@ -49,7 +53,10 @@ FileDecoderState FileDecoder::init() {
   } else {
     file_ = stdin;  // binary and text mode are one on this platform
   }
-  if (!file_) return state_ = FileDecoderState::ERROR_OPENING_FILE;
+  if (!file_) {
+    note_system_error(system_error_);
+    return state_ = FileDecoderState::ERROR_OPENING_FILE;
+  }
   // A regular file can be sought in, standard input redirected from one too; a pipe cannot.
   struct stat status {};
   input_seekable_ = fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode);
@@ -77,6 +84,7 @@ bool FileDecoder::install_file_callbacks() {
   return below.set_read_callback([this](std::span<std::uint8_t> buffer, std::size_t& bytes) {
     if (bytes == 0) return SeekableStreamDecoderReadStatus::ERROR;
     bytes = std::fread(buffer.data(), 1, std::min(bytes, buffer.size()), file_);
+    if (std::ferror(file_)) note_system_error(system_error_);
     return std::ferror(file_) ? SeekableStreamDecoderReadStatus::ERROR : SeekableStreamDecoderReadStatus::OK;
   }) && below.set_seek_callback([this](std::uint64_t offset) {
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
@@ -135,7 +143,10 @@ bool FileDecoder::finish() {
   if (state_ == FileDecoderState::UNINITIALIZED) return true;
   stop_frames_ahead();
   const bool signature_agrees = seekable().finish();
-  if (owned_file_) close_failed_ = std::fclose(owned_file_.release()) != 0;
+  if (owned_file_ && std::fclose(owned_file_.release()) != 0) {
+    close_failed_ = true;
+    note_system_error(system_error_);
+  }
   file_ = nullptr;
   input_seekable_ = false;
   filename_.reset();

@@ -27,6 +27,9 @@ bool StreamDecoderCore::read_partitioned_rice(unsigned channel, unsigned order, 
     return false;
   }
 
+  // The backlog of the signature holds about a frame of its bytes, a step of the hash a byte:
+  // the restore takes a step a sample, so that wider samples need more steps a code here.
+  const unsigned steps_per_code = frame_.header.bits_per_sample > 16 ? 2 : 1;
   std::int32_t* values = residual_[channel].data();
   for (std::uint32_t partition = 0; partition < partitions; ++partition) {
     std::uint32_t parameter = 0;
@@ -35,13 +38,13 @@ bool StreamDecoderCore::read_partitioned_rice(unsigned channel, unsigned order, 
     const std::uint32_t count = partition == 0 && partition_order > 0 ? partition_length - order : partition_length;
     if (parameter < kRiceEscapeParameter) {
       contents.raw_bits[partition] = 0;
-      if (!input_.read_rice_block(std::span<std::int32_t>(values, count), parameter)) return false;
+      if (!input_.read_rice_block(std::span<std::int32_t>(values, count), parameter, backlog_, steps_per_code))
+        return false;
     } else {
       std::uint32_t raw_bits = 0;
       if (!input_.read_bits(raw_bits, kRiceRawBitsBits)) return false;
       contents.raw_bits[partition] = raw_bits;
-      for (std::uint32_t i = 0; i < count; ++i)
-        if (!input_.read_signed_bits(values[i], raw_bits)) return false;
+      if (!input_.read_signed_block(std::span<std::int32_t>(values, count), raw_bits)) return false;
     }
     values += count;
   }

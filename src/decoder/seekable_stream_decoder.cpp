@@ -2,6 +2,7 @@
 // its StreamDecoder, MD5 checking and the decode loops.
 #include "velk/seekable_stream_decoder.h"
 
+#include "decoder/stream_decoder_core.h"
 #include "format/signature_hasher.h"
 
 #include <algorithm>
@@ -57,6 +58,7 @@ SeekableStreamDecoderState SeekableStreamDecoder::init() {
   md5_running_ = md5_check_;
   md5_->set_threaded(md5_threaded_ && md5_check_);
   md5_->start();
+  decoder_.core_->set_signature_backlog(md5_->defer_to_backlog());
   has_stored_signature_ = false;
   stored_signature_ = {};
   stream_info_ = StreamInfo{};
@@ -317,6 +319,7 @@ bool SeekableStreamDecoder::reset() {
   seek_table_ = nullptr;
   md5_running_ = md5_check_;
   md5_->start();  // drops what was hashed
+  decoder_.core_->set_signature_backlog(md5_->defer_to_backlog());
   state_ = SeekableStreamDecoderState::OK;
   return true;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "format/bitbuffer.h"
+#include "format/md5.h"
 #include "decoder/frames_ahead.h"
 #include "velk/format.h"
 #include "velk/stream_decoder.h"
@@ -92,6 +93,9 @@ class StreamDecoderCore {
   using AheadLookup =
       std::function<const AheadFrame*(std::uint64_t offset, std::uint64_t header_end, const FrameHeader& header)>;
   void set_ahead_lookup(AheadLookup lookup) { ahead_lookup_ = std::move(lookup); }
+  // A signature's bytes for the residual and restore loops to hash a block at a time (see
+  // Md5Backlog), or null; it must outlive its use here.
+  void set_signature_backlog(Md5Backlog* backlog) { backlog_ = backlog; }
   // For a decoder of frames alone, after init, any number of times (each time on input moved
   // to a new position): goes on as after this STREAMINFO block, with a search for a frame sync.
   [[nodiscard]] bool start_at_frames(const StreamMetadata& stream_info);
@@ -194,6 +198,7 @@ class StreamDecoderCore {
   std::uint64_t frame_offset_ = 0;
   std::uint64_t frame_header_end_ = 0;
   AheadLookup ahead_lookup_;
+  Md5Backlog* backlog_ = nullptr;
 
   // The frame being read and its working arrays (capacity in samples per channel).
   Frame frame_;

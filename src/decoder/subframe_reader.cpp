@@ -69,8 +69,7 @@ bool StreamDecoderCore::read_subframe_verbatim(unsigned channel, unsigned bits, 
   subframe.type = SubframeType::VERBATIM;
   const std::size_t n = frame_.header.blocksize;
   std::int32_t* const data = residual_[channel].data();
-  for (std::size_t i = 0; i < n; ++i)
-    if (!input_.read_signed_bits(data[i], bits)) return false;
+  if (!input_.read_signed_block(std::span<std::int32_t>(data, n), bits)) return false;
   subframe.verbatim.data = std::span<const std::int32_t>(data, n);
   if (full_decode) std::copy_n(data, n, output_[channel].begin());
   return true;

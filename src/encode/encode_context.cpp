@@ -202,6 +202,9 @@ void report_encoder_failure(EncodeContext& context, const char* message) {
   program::file_state_line(context.base_name, state);
   if (context.encoder->write_error() == EPIPE) {
     level_print(stderr, 1, "\nThe output is a pipe whose reader stopped reading.\n");
+  } else if (const int error = context.encoder->open_error(); error != 0) {
+    level_print(stderr, 1, "\n%s: ERROR: can't open output file %s: %s\n", name, context.output_path.c_str(),
+                std::strerror(error));
   } else {
     level_print(stderr, 1, "%s", advice_for(state));
   }

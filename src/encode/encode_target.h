@@ -58,6 +58,8 @@ class EncodeTarget {
 
   // A failed write's cause when the target knows it (errno), else 0.
   virtual int write_error() const { return 0; }
+  // Why the output file could not be created or opened (errno), else 0.
+  virtual int open_error() const { return 0; }
 
   virtual std::uint64_t bytes_written() const = 0;
   virtual std::uint64_t samples_written() const = 0;

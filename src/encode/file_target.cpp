@@ -1,6 +1,7 @@
 // Named outputs: a file encoder, native or Ogg, which rewrites the header with the final values
 // at the end.
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <optional>
 #include <type_traits>
@@ -47,6 +48,7 @@ class FileTarget final : public EncodeTarget {
     output_ = program::OutputFile::create(path_, existing_);
     if (!output_) {
       open_failed_ = true;
+      open_error_ = errno;
       return false;
     }
     bool configured = true;
@@ -79,6 +81,12 @@ class FileTarget final : public EncodeTarget {
     if (!encoder_) return;
     abandoned_state_ = state_string();
     encoder_.reset();
+  }
+
+  int open_error() const override {
+    if (open_failed_) return open_error_;
+    if (!encoder_ || encoder_->get_state() != Kind::State::ERROR_OPENING_FILE) return 0;
+    return encoder_->get_system_error();
   }
 
   const char* state_string() const override {
@@ -126,6 +134,7 @@ class FileTarget final : public EncodeTarget {
   std::uint64_t samples_ = 0;
   std::optional<program::OutputFile> output_;
   bool open_failed_ = false;  // the temporary file could not be created
+  int open_error_ = 0;        // and why
   bool finished_ = false;
   const char* abandoned_state_ = "";
   VerifyMismatch no_mismatch_;

@@ -2,10 +2,13 @@
 
 #include <array>
 
+#include "velk/stream_encoder.h"
+
 namespace velk {
 
 namespace {
 
+// What a level sets; the block size follows from the predictor order.
 struct Preset {
   bool exhaustive_model_search = false;
   bool escape_coding = false;
@@ -48,11 +51,21 @@ void apply_encoder_preset(EncoderSettings& settings, unsigned level) {
 
 unsigned default_blocksize(const EncoderSettings& settings) { return settings.max_lpc_order == 0 ? 1152 : 4608; }
 
-EncoderSettings encoder_preset(unsigned level) {
+std::optional<EncoderSettings> encoder_preset(unsigned level, unsigned extra) {
+  if (level > kHighestEncoderPreset || extra > kMaxExtraEffort) return std::nullopt;
   EncoderSettings settings;
   apply_encoder_preset(settings, level);
   settings.blocksize = default_blocksize(settings);
+  settings.extra_effort = extra;
   return settings;
+}
+
+void set_input_format(EncoderSettings& settings, unsigned channels, unsigned bits_per_sample, unsigned sample_rate) {
+  settings.channels = channels;
+  settings.bits_per_sample = bits_per_sample;
+  settings.sample_rate = sample_rate;
+  settings.mid_side = settings.mid_side && channels == 2;
+  settings.adaptive_mid_side = settings.adaptive_mid_side && channels == 2;
 }
 
 }  // namespace velk

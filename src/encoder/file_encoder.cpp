@@ -2,6 +2,7 @@
 // with 64-bit offsets, and the checks of every write, flush and close.
 #include "velk/file_encoder.h"
 #include "format/allocation.h"
+#include "format/system_error.h"
 
 #include <sys/types.h>
 
@@ -69,15 +70,21 @@ const char* FileEncoder::get_state_string() const {
   return name_of(FileEncoderStateString, state_);
 }
 
+const char* FileEncoder::get_system_error_string() const { return system_error_text(system_error_); }
+
 FileEncoderState FileEncoder::init() {
   if (state_ != State::UNINITIALIZED) return state_ = State::ALREADY_INITIALIZED;
   finish_state_ = State::UNINITIALIZED;
+  system_error_ = 0;
   finish_state_string_ = name_of(FileEncoderStateString, finish_state_);
   if (!standard_output_) {
     if (!filename_) return state_ = State::NO_FILENAME;
     // Read and write: the rewrite at the end goes back into what was written.
     file_.reset(std::fopen(filename_->c_str(), "w+b"));
-    if (!file_) return state_ = State::ERROR_OPENING_FILE;
+    if (!file_) {
+      note_system_error(system_error_);
+      return state_ = State::ERROR_OPENING_FILE;
+    }
     // Without the buffer the file keeps stdio's own, smaller one.
     if (!allocating([&] {
       file_buffer_ = std::make_unique<char[]>(kFileBufferBytes);
@@ -113,6 +120,7 @@ SeekableStreamEncoderSeekStatus FileEncoder::on_seek(std::uint64_t offset) {
   // Flushed here so that bytes the file refuses show as a write failure, not as a failed seek.
   if (std::fflush(file) != 0) {
     output_failed_ = true;
+    note_system_error(system_error_);
     return SeekableStreamEncoderSeekStatus::ERROR;
   }
   if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return SeekableStreamEncoderSeekStatus::ERROR;
@@ -137,6 +145,7 @@ StreamEncoderWriteStatus FileEncoder::on_write(std::span<const std::uint8_t> byt
                                                std::uint32_t current_frame) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), output()) != bytes.size()) {
     output_failed_ = true;
+    note_system_error(system_error_);
     return StreamEncoderWriteStatus::FATAL_ERROR;
   }
   bytes_written_ += bytes.size();
@@ -174,10 +183,14 @@ bool FileEncoder::encode_interleaved(std::span<const std::int32_t> interleaved, 
 // Standard output is only flushed; a named file is closed, which is where a full disk often
 // shows first. True if nothing was refused.
 bool FileEncoder::close_output() {
-  if (standard_output_) return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+  if (standard_output_) {
+    if (std::fflush(stdout) != 0) note_system_error(system_error_);
+    return std::ferror(stdout) == 0;
+  }
   if (!file_) return true;
   const bool clean = std::ferror(file_.get()) == 0;
   const bool closed = std::fclose(file_.release()) == 0;
+  if (!closed) note_system_error(system_error_);
   file_buffer_.reset();
   return closed && clean;
 }

@@ -10,6 +10,8 @@
 
 #include "format/vector_clones.h"
 #include "format/crc.h"
+#include "format/md5.h"
+#include "format/md5_block.h"
 
 namespace velk {
 
@@ -475,6 +477,28 @@ bool BitBuffer::read_signed_bits(std::int32_t& value, unsigned bits) {
   return true;
 }
 
+bool BitBuffer::read_signed_block(std::span<std::int32_t> values, unsigned bits) {
+  if (bits > 32) return false;
+  if (bits == 0) {
+    std::fill(values.begin(), values.end(), 0);
+    return true;
+  }
+  std::size_t i = 0;
+  while (i < values.size()) {
+    // The fields held, each from one load as in read_bits; then one that needs a refill.
+    const std::size_t held = std::min<std::size_t>(values.size() - i, (total_bits_ - consumed_total_) / bits);
+    const std::uint8_t* bytes = buffer_.get();
+    std::size_t at = consumed_total_;
+    for (const std::size_t end = i + held; i < end; ++i, at += bits) {
+      const std::uint64_t word = load_be64(bytes + (at >> 3)) << (at & 7);
+      values[i] = static_cast<std::int32_t>(static_cast<std::int64_t>(word) >> (64 - bits));
+    }
+    consumed_total_ = at;
+    if (i < values.size() && !read_signed_bits(values[i++], bits)) return false;
+  }
+  return true;
+}
+
 bool BitBuffer::read_bits64(std::uint64_t& value, unsigned bits) {
   if (bits <= 32) {
     std::uint32_t low;
@@ -616,48 +640,117 @@ constexpr unsigned rice_group_size(unsigned parameter) {
   return usual > 8 ? 8 : usual;
 }
 
-// Decodes groups of Group codes, each from a fresh register, while a whole group is wanted,
-// a whole register is held and the group fits in it; the codes are stored folded (see
-// unfold_signed). A code is decoded without looking at whether it fits, so that only the
-// shifts and the count of leading zeros lie between one code and the next; once a group is
-// decoded, its length says whether every code of it was read from held bits. A group that
-// does not fit is left to the caller (its values are written over). Returns the number of
-// codes decoded; `position` moves past them.
-template <unsigned Group>
-inline std::size_t read_rice_groups(const std::uint8_t* bytes, std::size_t& position, std::size_t end,
-                                    std::uint32_t* out, std::size_t count, unsigned parameter) {
+// Where a group of codes is being decoded: the held bytes, the position in bits and the end
+// of the held bits, and the values decoded so far of `count`.
+struct RiceRun {
+  const std::uint8_t* bytes;
+  std::size_t at;
+  std::size_t end;
+  std::uint32_t* out;
+  std::size_t i;
+  std::size_t count;
+  unsigned parameter;
+};
+
+// Decodes a group of Group codes from a fresh register, if a whole group is wanted, a whole
+// register is held and the group fits in it; the codes are stored folded (see unfold_signed).
+// A code is decoded without looking at whether it fits, so that only the shifts and the
+// count of leading zeros lie between one code and the next; once the group is decoded, its
+// length says whether every code of it was read from held bits. A group that does not fit is
+// left to the caller (its values are written over): false, with the run unchanged.
+// Alone, the shift of each code's tail is made beside the count of its zeros, so that one
+// shift, not two, waits for the count; beside the hash (Beside), where the two loops share the
+// processor's shifters, the one shift fewer is faster.
+template <unsigned Group, bool Beside>
+[[gnu::always_inline]] inline bool read_rice_group(RiceRun& run) {
+  if (run.count - run.i < Group || run.end - run.at < kRiceRegisterBits) return false;
+  const unsigned parameter = run.parameter;
   const unsigned stop_shift = 63 - parameter;
   const unsigned code_tail = parameter + 1;
-  std::size_t at = position;
-  std::size_t i = 0;
-  while (count - i >= Group && end - at >= kRiceRegisterBits) {
-    std::uint64_t cache = load_be64(bytes + (at >> 3)) << (at & 7);
-    unsigned zeros_in_group = 0;
-    for (unsigned g = 0; g < Group; ++g) {
-      // An empty register gives 64 zeros: the masks keep the shifts defined, and such a group
-      // does not fit.
-      const auto zeros = static_cast<unsigned>(std::countl_zero(cache));
-      const std::uint64_t from_stop = cache << (zeros & 63);
-      // The stop bit and the low bits, then the zeros counted above it: (zeros << k) | low.
-      const auto stop_and_low = static_cast<std::uint32_t>(from_stop >> stop_shift);
-      out[i + g] = stop_and_low + ((zeros - 1) << parameter);
+  std::uint64_t cache = load_be64(run.bytes + (run.at >> 3)) << (run.at & 7);
+  std::uint32_t* out = run.out + run.i;
+  unsigned zeros_in_group = 0;
+  for (unsigned g = 0; g < Group; ++g) {
+    // An empty register gives 64 zeros: the masks keep the shifts defined, and such a group
+    // does not fit.
+    const auto zeros = static_cast<unsigned>(std::countl_zero(cache));
+    const std::uint64_t from_stop = cache << (zeros & 63);
+    // The stop bit and the low bits, then the zeros counted above it: (zeros << k) | low with
+    // the stop bit added, which read_rice_block takes off every code at the end.
+    const auto stop_and_low = static_cast<std::uint32_t>(from_stop >> stop_shift);
+    out[g] = stop_and_low + (zeros << parameter);
+    if constexpr (Beside)
       cache = from_stop << code_tail;
-      zeros_in_group += zeros;
-    }
-    const std::size_t length = zeros_in_group + std::size_t{Group} * code_tail;
-    if (length > kRiceRegisterBits) break;
-    i += Group;
-    at += length;
+    else
+      cache = (cache << code_tail) << (zeros & 63);
+    zeros_in_group += zeros;
   }
-  position = at;
-  return i;
+  const std::size_t length = zeros_in_group + std::size_t{Group} * code_tail;
+  if (length > kRiceRegisterBits) return false;
+  run.i += Group;
+  run.at += length;
+  return true;
+}
+
+// Groups beside the steps of the hash (md5_backlog_beside): one a call, StepsPerCode steps a
+// code. After the first group that read_rice_group leaves, the steps go on alone to the end
+// of their block.
+template <unsigned Group, unsigned StepsPerCode>
+struct RiceGroupsBeside {
+  static constexpr unsigned kSteps = Group * StepsPerCode;
+  static constexpr std::size_t kCodesABlock = (64 + kSteps - 1) / kSteps * Group;
+  RiceRun run;
+  bool going = true;
+  [[gnu::always_inline]] bool wants_block() const { return going && run.count - run.i >= kCodesABlock; }
+  [[gnu::always_inline]] void operator()() {
+    if (going) going = read_rice_group<Group, true>(run);
+  }
+};
+
+// Decodes groups while read_rice_group can, with the backlog's blocks between them while it
+// has any. Returns the number of codes decoded; `position` moves past them.
+template <unsigned Group, unsigned StepsPerCode>
+[[gnu::always_inline]] inline std::size_t read_rice_groups(const std::uint8_t* bytes, std::size_t& position,
+                                                           std::size_t end, std::uint32_t* out, std::size_t count,
+                                                           unsigned parameter, Md5Backlog& backlog) {
+  using Beside = RiceGroupsBeside<Group, StepsPerCode>;
+  Beside groups{{bytes, position, end, out, 0, count, parameter}};
+  md5_backlog_beside<Beside::kSteps>(backlog, groups);
+  if (groups.going)
+    while (read_rice_group<Group, false>(groups.run)) {
+    }
+  position = groups.run.at;
+  return groups.run.i;
+}
+
+// read_rice_groups for the group size of rice_group_size; none below 2.
+template <unsigned StepsPerCode>
+[[gnu::always_inline]] inline std::size_t read_rice_groups_of(unsigned group, const std::uint8_t* bytes,
+                                                              std::size_t& position, std::size_t end,
+                                                              std::uint32_t* out, std::size_t count, unsigned parameter,
+                                                              Md5Backlog& backlog) {
+  switch (group) {
+    case 0:
+    case 1: return 0;
+    case 2: return read_rice_groups<2, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
+    case 3: return read_rice_groups<3, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
+    case 4: return read_rice_groups<4, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
+    case 5: return read_rice_groups<5, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
+    case 6: return read_rice_groups<6, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
+    case 7: return read_rice_groups<7, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
+    default: return read_rice_groups<8, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
+  }
 }
 
 }  // namespace
 
-VELK_VECTOR_CLONES bool BitBuffer::read_rice_block(std::span<std::int32_t> values, unsigned parameter) {
+VELK_VECTOR_CLONES bool BitBuffer::read_rice_block(std::span<std::int32_t> values, unsigned parameter,
+                                                   Md5Backlog* backlog, unsigned steps_per_code) {
   if (parameter > 31) return false;
-  // Every path stores the folded value; one pass at the end unfolds them all.
+  Md5Backlog idle;
+  Md5Backlog& side = backlog != nullptr ? *backlog : idle;
+  // Every path stores the folded value plus the stop bit (modulo 2^32); one pass at the end
+  // takes it off and unfolds them all.
   auto* out = reinterpret_cast<std::uint32_t*>(values.data());
   const std::size_t count = values.size();
   const std::uint32_t stop_bit = 1u << parameter;
@@ -669,17 +762,9 @@ VELK_VECTOR_CLONES bool BitBuffer::read_rice_block(std::span<std::int32_t> value
     const std::size_t decoded_before = i;
     const std::uint8_t* bytes = buffer_.get();
     while (position < end && i < count) {
-      switch (group) {
-        case 0:
-        case 1: break;
-        case 2: i += read_rice_groups<2>(bytes, position, end, out + i, count - i, parameter); break;
-        case 3: i += read_rice_groups<3>(bytes, position, end, out + i, count - i, parameter); break;
-        case 4: i += read_rice_groups<4>(bytes, position, end, out + i, count - i, parameter); break;
-        case 5: i += read_rice_groups<5>(bytes, position, end, out + i, count - i, parameter); break;
-        case 6: i += read_rice_groups<6>(bytes, position, end, out + i, count - i, parameter); break;
-        case 7: i += read_rice_groups<7>(bytes, position, end, out + i, count - i, parameter); break;
-        default: i += read_rice_groups<8>(bytes, position, end, out + i, count - i, parameter); break;
-      }
+      i += steps_per_code > 1
+               ? read_rice_groups_of<2>(group, bytes, position, end, out + i, count - i, parameter, side)
+               : read_rice_groups_of<1>(group, bytes, position, end, out + i, count - i, parameter, side);
       // What the groups leave (the last codes of the block or of the held bits, or a group
       // that did not fit), one code at a time from one fresh register, each checked.
       std::size_t cached = std::min<std::size_t>(kRiceRegisterBits, end - position);
@@ -689,7 +774,7 @@ VELK_VECTOR_CLONES bool BitBuffer::read_rice_block(std::span<std::int32_t> value
         const auto zeros = static_cast<unsigned>(std::countl_zero(cache | 1));
         const unsigned length = zeros + 1 + parameter;
         if (length > cached) break;
-        out[i++] = (zeros << parameter) | (static_cast<std::uint32_t>(cache >> (64 - length)) ^ stop_bit);
+        out[i++] = (zeros << parameter) + static_cast<std::uint32_t>(cache >> (64 - length));
         cache <<= length;
         cached -= length;
         position += length;
@@ -703,9 +788,9 @@ VELK_VECTOR_CLONES bool BitBuffer::read_rice_block(std::span<std::int32_t> value
     // refill only when it is used up.
     std::uint32_t msbs, lsbs;
     if (!read_unary(msbs) || !read_bits_streaming(lsbs, parameter)) return false;
-    out[i++] = (msbs << parameter) | lsbs;
+    out[i++] = ((msbs << parameter) | lsbs) + stop_bit;
   }
-  for (std::size_t k = 0; k < count; ++k) values[k] = unfold_signed(out[k]);
+  for (std::size_t k = 0; k < count; ++k) values[k] = unfold_signed(out[k] - stop_bit);
   return true;
 }
 

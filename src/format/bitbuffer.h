@@ -16,6 +16,8 @@
 
 namespace velk {
 
+class Md5Backlog;
+
 class BitBuffer {
  public:
   // Called whenever a read needs more bytes than the buffer holds: fill up to room.size()
@@ -65,6 +67,8 @@ class BitBuffer {
 
   [[nodiscard]] bool read_bits(std::uint32_t& value, unsigned bits);  // bits <= 32
   [[nodiscard]] bool read_signed_bits(std::int32_t& value, unsigned bits);
+  // The same as read_signed_bits for each value in turn (bits <= 32).
+  [[nodiscard]] bool read_signed_block(std::span<std::int32_t> values, unsigned bits);
   [[nodiscard]] bool read_bits64(std::uint64_t& value, unsigned bits);  // bits <= 64
   [[nodiscard]] bool read_u32_le(std::uint32_t& value);
   [[nodiscard]] bool skip_bits(unsigned bits);
@@ -73,7 +77,10 @@ class BitBuffer {
   [[nodiscard]] bool skip_aligned_bytes(std::size_t count);
   [[nodiscard]] bool read_unary(std::uint32_t& value);
   [[nodiscard]] bool read_rice(std::int32_t& value, unsigned parameter);
-  [[nodiscard]] bool read_rice_block(std::span<std::int32_t> values, unsigned parameter);
+  // With a backlog, its blocks are hashed between the codes, a step a code (two with
+  // steps_per_code 2 or more), see Md5Backlog.
+  [[nodiscard]] bool read_rice_block(std::span<std::int32_t> values, unsigned parameter,
+                                     Md5Backlog* backlog = nullptr, unsigned steps_per_code = 1);
   // Invalid codings give all ones. The raw bytes read are appended to `raw` when given.
   [[nodiscard]] bool read_utf8_u32(std::uint32_t& value, std::vector<std::uint8_t>* raw = nullptr);
   [[nodiscard]] bool read_utf8_u64(std::uint64_t& value, std::vector<std::uint8_t>* raw = nullptr);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "format/md5_block.h"
 #include "format/vector_clones.h"
 
 namespace velk {
@@ -13,121 +14,16 @@ namespace {
 
 constexpr std::array<std::uint32_t, 4> kInitialState = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
 
-// a = b + ((a + fn(b, c, d) + word + constant) <<< shift); the caller adds word and constant.
-// Each form keeps the operations that wait for b, the word finished last, as few as it can:
-// the terms without b are added to a while b is still being computed.
-template <int shift>
-inline void step_f(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t input) {
-  // (b & c) | (~b & d) = d ^ (b & (c ^ d))
-  a = b + std::rotl(a + input + (d ^ (b & (c ^ d))), shift);
-}
-template <int shift>
-inline void step_g(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t input) {
-  // (b & d) | (c & ~d): the two terms share no bit, so they may be added, c & ~d early.
-  a = b + std::rotl(a + input + (c & ~d) + (b & d), shift);
-}
-template <int shift>
-inline void step_h(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t input) {
-  a = b + std::rotl(a + input + (b ^ (c ^ d)), shift);
-}
-template <int shift>
-inline void step_i(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t input) {
-  a = b + std::rotl(a + input + (c ^ (b | ~d)), shift);
-}
-
-inline void load_words(const std::uint8_t* block, std::uint32_t (&x)[16]) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(x, block, 64);
-  } else {
-    for (int k = 0; k < 16; ++k, block += 4) {
-      x[k] = std::uint32_t{block[0]} | std::uint32_t{block[1]} << 8 | std::uint32_t{block[2]} << 16 |
-             std::uint32_t{block[3]} << 24;
-    }
-  }
-}
-
 // Runs the compression function over `count` consecutive 64-byte blocks.
 void transform_blocks(std::array<std::uint32_t, 4>& state, const std::uint8_t* blocks, std::size_t count) {
-  std::uint32_t a0 = state[0], b0 = state[1], c0 = state[2], d0 = state[3];
+  std::array<std::uint32_t, 4> held = state;
   for (; count > 0; --count, blocks += 64) {
-    std::uint32_t x[16];
-    load_words(blocks, x);
-    std::uint32_t a = a0, b = b0, c = c0, d = d0;
-
-    step_f<7>(a, b, c, d, x[0] + 0xd76aa478u);
-    step_f<12>(d, a, b, c, x[1] + 0xe8c7b756u);
-    step_f<17>(c, d, a, b, x[2] + 0x242070dbu);
-    step_f<22>(b, c, d, a, x[3] + 0xc1bdceeeu);
-    step_f<7>(a, b, c, d, x[4] + 0xf57c0fafu);
-    step_f<12>(d, a, b, c, x[5] + 0x4787c62au);
-    step_f<17>(c, d, a, b, x[6] + 0xa8304613u);
-    step_f<22>(b, c, d, a, x[7] + 0xfd469501u);
-    step_f<7>(a, b, c, d, x[8] + 0x698098d8u);
-    step_f<12>(d, a, b, c, x[9] + 0x8b44f7afu);
-    step_f<17>(c, d, a, b, x[10] + 0xffff5bb1u);
-    step_f<22>(b, c, d, a, x[11] + 0x895cd7beu);
-    step_f<7>(a, b, c, d, x[12] + 0x6b901122u);
-    step_f<12>(d, a, b, c, x[13] + 0xfd987193u);
-    step_f<17>(c, d, a, b, x[14] + 0xa679438eu);
-    step_f<22>(b, c, d, a, x[15] + 0x49b40821u);
-
-    step_g<5>(a, b, c, d, x[1] + 0xf61e2562u);
-    step_g<9>(d, a, b, c, x[6] + 0xc040b340u);
-    step_g<14>(c, d, a, b, x[11] + 0x265e5a51u);
-    step_g<20>(b, c, d, a, x[0] + 0xe9b6c7aau);
-    step_g<5>(a, b, c, d, x[5] + 0xd62f105du);
-    step_g<9>(d, a, b, c, x[10] + 0x02441453u);
-    step_g<14>(c, d, a, b, x[15] + 0xd8a1e681u);
-    step_g<20>(b, c, d, a, x[4] + 0xe7d3fbc8u);
-    step_g<5>(a, b, c, d, x[9] + 0x21e1cde6u);
-    step_g<9>(d, a, b, c, x[14] + 0xc33707d6u);
-    step_g<14>(c, d, a, b, x[3] + 0xf4d50d87u);
-    step_g<20>(b, c, d, a, x[8] + 0x455a14edu);
-    step_g<5>(a, b, c, d, x[13] + 0xa9e3e905u);
-    step_g<9>(d, a, b, c, x[2] + 0xfcefa3f8u);
-    step_g<14>(c, d, a, b, x[7] + 0x676f02d9u);
-    step_g<20>(b, c, d, a, x[12] + 0x8d2a4c8au);
-
-    step_h<4>(a, b, c, d, x[5] + 0xfffa3942u);
-    step_h<11>(d, a, b, c, x[8] + 0x8771f681u);
-    step_h<16>(c, d, a, b, x[11] + 0x6d9d6122u);
-    step_h<23>(b, c, d, a, x[14] + 0xfde5380cu);
-    step_h<4>(a, b, c, d, x[1] + 0xa4beea44u);
-    step_h<11>(d, a, b, c, x[4] + 0x4bdecfa9u);
-    step_h<16>(c, d, a, b, x[7] + 0xf6bb4b60u);
-    step_h<23>(b, c, d, a, x[10] + 0xbebfbc70u);
-    step_h<4>(a, b, c, d, x[13] + 0x289b7ec6u);
-    step_h<11>(d, a, b, c, x[0] + 0xeaa127fau);
-    step_h<16>(c, d, a, b, x[3] + 0xd4ef3085u);
-    step_h<23>(b, c, d, a, x[6] + 0x04881d05u);
-    step_h<4>(a, b, c, d, x[9] + 0xd9d4d039u);
-    step_h<11>(d, a, b, c, x[12] + 0xe6db99e5u);
-    step_h<16>(c, d, a, b, x[15] + 0x1fa27cf8u);
-    step_h<23>(b, c, d, a, x[2] + 0xc4ac5665u);
-
-    step_i<6>(a, b, c, d, x[0] + 0xf4292244u);
-    step_i<10>(d, a, b, c, x[7] + 0x432aff97u);
-    step_i<15>(c, d, a, b, x[14] + 0xab9423a7u);
-    step_i<21>(b, c, d, a, x[5] + 0xfc93a039u);
-    step_i<6>(a, b, c, d, x[12] + 0x655b59c3u);
-    step_i<10>(d, a, b, c, x[3] + 0x8f0ccc92u);
-    step_i<15>(c, d, a, b, x[10] + 0xffeff47du);
-    step_i<21>(b, c, d, a, x[1] + 0x85845dd1u);
-    step_i<6>(a, b, c, d, x[8] + 0x6fa87e4fu);
-    step_i<10>(d, a, b, c, x[15] + 0xfe2ce6e0u);
-    step_i<15>(c, d, a, b, x[6] + 0xa3014314u);
-    step_i<21>(b, c, d, a, x[13] + 0x4e0811a1u);
-    step_i<6>(a, b, c, d, x[4] + 0xf7537e82u);
-    step_i<10>(d, a, b, c, x[11] + 0xbd3af235u);
-    step_i<15>(c, d, a, b, x[2] + 0x2ad7d2bbu);
-    step_i<21>(b, c, d, a, x[9] + 0xeb86d391u);
-
-    a0 += a;
-    b0 += b;
-    c0 += c;
-    d0 += d;
+    Md5Rounds rounds;
+    rounds.start(held, blocks);
+    rounds.steps<0, 64>();
+    rounds.finish(held);
   }
-  state = {a0, b0, c0, d0};
+  state = held;
 }
 
 // Where the samples are stored in increasing order, three bytes go as one store of four on
@@ -229,6 +125,27 @@ void md5_pack_samples(std::span<const std::int32_t* const> channels, std::size_t
     case 3: pack_samples<3>(channels, samples, out); break;
     default: pack_samples<4>(channels, samples, out); break;
   }
+}
+
+void md5_drain(Md5Backlog& backlog) {
+  if (backlog.context_ == nullptr) return;
+  md5_update(*backlog.context_, std::span<const std::uint8_t>(backlog.next_, backlog.blocks_ * 64 + backlog.tail_));
+  backlog = Md5Backlog{};
+}
+
+void md5_defer(Md5Context& context, Md5Backlog& backlog, std::span<const std::uint8_t> bytes) {
+  md5_drain(backlog);
+  // The blocks are hashed whole, straight from the bytes: a partial block held before is
+  // completed first.
+  const auto held = static_cast<std::size_t>(context.byte_count % 64);
+  std::size_t now = 0;
+  if (held != 0) now = bytes.size() < 64 - held ? bytes.size() : 64 - held;
+  md5_update(context, bytes.first(now));
+  const std::size_t rest = bytes.size() - now;
+  backlog.context_ = &context;
+  backlog.next_ = bytes.data() + now;
+  backlog.blocks_ = rest / 64;
+  backlog.tail_ = rest % 64;
 }
 
 Md5Digest md5_final(Md5Context& context) {

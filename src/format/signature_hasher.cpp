@@ -15,6 +15,9 @@ SignatureHasher::~SignatureHasher() { stop(); }
 void SignatureHasher::start() {
   stop();
   md5_init(context_);
+  deferring_ = false;
+  backlog_ = Md5Backlog{};
+  std::vector<std::uint8_t>().swap(waiting_);
   if (!threaded_wanted_) return;
   // Without its buffers or its thread the hashing runs inline, to the same digest.
   const bool buffers = allocating([&] {
@@ -31,9 +34,38 @@ void SignatureHasher::start() {
   }
 }
 
+Md5Backlog* SignatureHasher::defer_to_backlog() {
+  if (threaded()) return nullptr;
+  deferring_ = true;
+  return &backlog_;
+}
+
+std::uint8_t* SignatureHasher::waiting_room(std::size_t bytes) {
+  // What waits is hashed first: its bytes are about to be written over.
+  md5_drain(backlog_);
+  if (bytes > SIZE_MAX - kMd5PackSlack) return nullptr;
+  const std::size_t room = bytes + kMd5PackSlack;
+  if (waiting_.size() < room) {
+    std::vector<std::uint8_t>().swap(waiting_);
+    if (!allocating([&] {
+      waiting_.resize(room);
+    })) {
+      return nullptr;
+    }
+  }
+  return waiting_.data();
+}
+
 bool SignatureHasher::update(std::span<const std::uint8_t> bytes) {
   if (!threaded()) {
-    md5_update(context_, bytes);
+    std::uint8_t* out = deferring_ && !bytes.empty() ? waiting_room(bytes.size()) : nullptr;
+    if (out == nullptr) {
+      md5_drain(backlog_);
+      md5_update(context_, bytes);
+      return true;
+    }
+    std::memcpy(out, bytes.data(), bytes.size());
+    md5_defer(context_, backlog_, std::span<const std::uint8_t>(out, bytes.size()));
     return true;
   }
   if (bytes.empty()) return true;
@@ -46,12 +78,19 @@ bool SignatureHasher::update(std::span<const std::uint8_t> bytes) {
 
 bool SignatureHasher::accumulate(std::span<const std::int32_t* const> channels, std::size_t samples,
                                  unsigned bytes_per_sample) {
-  if (!threaded()) return md5_accumulate(context_, channels, samples, bytes_per_sample);
+  if (!threaded() && !deferring_) return md5_accumulate(context_, channels, samples, bytes_per_sample);
   if (bytes_per_sample < 1 || bytes_per_sample > 4) return false;
   if (channels.empty() || samples == 0) return true;
   const std::size_t bytes_per_interleaved_sample = channels.size() * bytes_per_sample;
   if (samples > SIZE_MAX / bytes_per_interleaved_sample) return false;
   const std::size_t bytes = samples * bytes_per_interleaved_sample;
+  if (!threaded()) {
+    std::uint8_t* out = waiting_room(bytes);
+    if (out == nullptr) return false;
+    md5_pack_samples(channels, samples, bytes_per_sample, out);
+    md5_defer(context_, backlog_, std::span<const std::uint8_t>(out, bytes));
+    return true;
+  }
   std::uint8_t* out = room_for(bytes);
   if (out == nullptr) return false;
   md5_pack_samples(channels, samples, bytes_per_sample, out);
@@ -66,6 +105,8 @@ Md5Digest SignatureHasher::finish() {
     stop();
     for (Batch& batch : batches_) std::vector<std::uint8_t>().swap(batch.bytes);
   }
+  md5_drain(backlog_);
+  std::vector<std::uint8_t>().swap(waiting_);
   return md5_final(context_);
 }
 

@@ -43,6 +43,11 @@ class SignatureHasher {
 
   // Starts a new signature: whatever was hashed is dropped.
   void start();
+  // Until the next start(): the bytes of each frame, once packed, wait in the backlog
+  // returned for the caller's loops to hash a block at a time while they decode the next
+  // frame (see Md5Backlog); what they leave is hashed with the next frame or by finish().
+  // Null, and nothing changes, when the hashing has a thread of its own.
+  Md5Backlog* defer_to_backlog();
   // One frame's bytes in the signature's layout. False when a buffer cannot be grown for it.
   [[nodiscard]] bool update(std::span<const std::uint8_t> bytes);
   // One frame's samples, packed as the signature takes them (see md5_accumulate).
@@ -72,7 +77,13 @@ class SignatureHasher {
   void stop();
   void work();
 
+  // Without the thread, the last frame's bytes wait in waiting_ with backlog_ over them.
+  [[nodiscard]] std::uint8_t* waiting_room(std::size_t bytes);
+
   Md5Context context_;
+  bool deferring_ = false;
+  Md5Backlog backlog_;
+  std::vector<std::uint8_t> waiting_;
   bool threaded_wanted_ = false;
   std::thread worker_;
   std::mutex mutex_;

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "format/allocation.h"
+#include "format/system_error.h"
 
 namespace velk {
 
@@ -37,8 +38,11 @@ OggFileDecoder::OggFileDecoder() { seekable_.emplace(); }
 
 OggFileDecoder::~OggFileDecoder() { (void)finish(); }  // a destructor has no one to tell of a mismatch
 
+const char* OggFileDecoder::get_system_error_string() const { return system_error_text(system_error_); }
+
 OggFileDecoderState OggFileDecoder::init() {
   if (state_ != State::UNINITIALIZED) return state_ = State::ALREADY_INITIALIZED;
+  system_error_ = 0;
   missing_callback_ = first_missing_callback({{"write callback", bool(write_callback_)},
                                                {"metadata callback", bool(metadata_callback_)},
                                                {"error callback", bool(error_callback_)}});
@@ -51,7 +55,10 @@ OggFileDecoderState OggFileDecoder::init() {
   } else {
     file_ = stdin;  // binary and text mode are one on this platform
   }
-  if (!file_) return state_ = State::ERROR_OPENING_FILE;
+  if (!file_) {
+    note_system_error(system_error_);
+    return state_ = State::ERROR_OPENING_FILE;
+  }
   // A regular file can be sought in, standard input redirected from one too; a pipe cannot.
   struct stat status {};
   input_seekable_ = fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode);
@@ -68,6 +75,7 @@ bool OggFileDecoder::install_file_callbacks() {
   return below.set_read_callback([this](std::span<std::uint8_t> buffer, std::size_t& bytes) {
     if (bytes == 0) return OggSeekableStreamDecoderReadStatus::ERROR;
     bytes = std::fread(buffer.data(), 1, std::min(bytes, buffer.size()), file_);
+    if (std::ferror(file_)) note_system_error(system_error_);
     return std::ferror(file_) ? OggSeekableStreamDecoderReadStatus::ERROR : OggSeekableStreamDecoderReadStatus::OK;
   }) && below.set_seek_callback([this](std::uint64_t offset) {
     if (!input_seekable_ || offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
@@ -97,7 +105,10 @@ bool OggFileDecoder::install_file_callbacks() {
 bool OggFileDecoder::finish() {
   if (state_ == State::UNINITIALIZED) return true;
   const bool signature_agrees = seekable().finish();
-  if (owned_file_) close_failed_ = std::fclose(owned_file_.release()) != 0;
+  if (owned_file_ && std::fclose(owned_file_.release()) != 0) {
+    close_failed_ = true;
+    note_system_error(system_error_);
+  }
   file_ = nullptr;
   input_seekable_ = false;
   filename_.reset();

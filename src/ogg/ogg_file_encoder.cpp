@@ -10,6 +10,7 @@
 #include <new>
 
 #include "format/allocation.h"
+#include "format/system_error.h"
 
 namespace velk {
 
@@ -63,14 +64,20 @@ const char* OggFileEncoder::get_state_string() const {
   return name_of(OggFileEncoderStateString, state_);
 }
 
+const char* OggFileEncoder::get_system_error_string() const { return system_error_text(system_error_); }
+
 OggFileEncoderState OggFileEncoder::init() {
   if (state_ != State::UNINITIALIZED) return state_ = State::ALREADY_INITIALIZED;
   finish_state_ = State::UNINITIALIZED;
+  system_error_ = 0;
   finish_state_string_ = name_of(OggFileEncoderStateString, finish_state_);
   if (!filename_) return state_ = State::NO_FILENAME;
   // Read and write: the rewrite at the end reads the header pages back.
   file_.reset(std::fopen(filename_->c_str(), "w+b"));
-  if (!file_) return state_ = State::ERROR_OPENING_FILE;
+  if (!file_) {
+    note_system_error(system_error_);
+    return state_ = State::ERROR_OPENING_FILE;
+  }
   // Without the buffer the file keeps stdio's own, smaller one.
   if (!allocating([&] { file_buffer_ = std::make_unique<char[]>(kFileBufferBytes); })) file_buffer_.reset();
   if (file_buffer_ && std::setvbuf(file_.get(), file_buffer_.get(), _IOFBF, kFileBufferBytes) != 0)
@@ -110,6 +117,7 @@ SeekableStreamEncoderSeekStatus OggFileEncoder::on_seek(std::uint64_t offset) {
   // Flushed here so that bytes the file refuses show as a write failure, not as a failed seek.
   if (std::fflush(file_.get()) != 0) {
     output_failed_ = true;
+    note_system_error(system_error_);
     return SeekableStreamEncoderSeekStatus::ERROR;
   }
   if (fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return SeekableStreamEncoderSeekStatus::ERROR;
@@ -128,6 +136,7 @@ StreamEncoderWriteStatus OggFileEncoder::on_write(std::span<const std::uint8_t> 
                                                   std::uint32_t) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
     output_failed_ = true;
+    note_system_error(system_error_);
     return StreamEncoderWriteStatus::FATAL_ERROR;
   }
   bytes_written_ += bytes.size();
@@ -168,6 +177,7 @@ bool OggFileEncoder::close_file() {
   if (!file_) return true;
   const bool clean = std::ferror(file_.get()) == 0;
   const bool closed = std::fclose(file_.release()) == 0;
+  if (!closed) note_system_error(system_error_);
   file_buffer_.reset();
   return closed && clean;
 }

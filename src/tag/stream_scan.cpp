@@ -52,7 +52,9 @@ StreamDecoderWriteStatus on_frame(ScanState& state, const Frame& frame, std::spa
 
 template <typename Decoder>
 void report_decoder(std::string_view name, const char* what, const Decoder& decoder) {
-  file_message(MessageKind::ERROR, name, " %s\n", what);
+  // A read that failed says why, as the system gives it.
+  const char* reason = decoder.get_system_error_string();
+  file_message(MessageKind::ERROR, name, " %s%s%s\n", what, *reason != '\0' ? ": " : "", reason);
   program::file_state_line(name, decoder.get_state_string());
 }
 

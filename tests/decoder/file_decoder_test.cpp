@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -179,12 +180,28 @@ TEST(FileDecoderFailures, AMissingFileFailsInitAndFinishRestoresTheDefaults) {
   EXPECT_TRUE(harness.decoder.respond_to_all());
   EXPECT_EQ(harness.decoder.init(), FileDecoderState::ERROR_OPENING_FILE);
   EXPECT_STREQ(harness.decoder.get_state_string(), "VELK__FILE_DECODER_ERROR_OPENING_FILE");
+  EXPECT_EQ(harness.decoder.get_system_error(), ENOENT);
+  EXPECT_STREQ(harness.decoder.get_system_error_string(), "No such file or directory");
   EXPECT_FALSE(harness.decoder.set_md5_check(false));
   EXPECT_TRUE(harness.decoder.finish());
+  EXPECT_EQ(harness.decoder.get_system_error(), ENOENT);  // still there to be reported
   EXPECT_EQ(harness.decoder.get_state(), FileDecoderState::UNINITIALIZED);
   EXPECT_FALSE(harness.decoder.get_md5_check());
   // No name and no callbacks any more.
   EXPECT_EQ(harness.decoder.init(), FileDecoderState::INVALID_CALLBACK);
+  EXPECT_EQ(harness.decoder.get_system_error(), 0);
+  EXPECT_STREQ(harness.decoder.get_system_error_string(), "");
+  EXPECT_TRUE(harness.decoder.finish());
+}
+
+TEST(FileDecoderFailures, AReadThatFailsKeepsTheSystemsReason) {
+  // A folder opens for reading, and every read of it fails.
+  FileHarness harness;
+  EXPECT_TRUE(harness.decoder.set_filename("/"));
+  ASSERT_EQ(harness.decoder.init(), FileDecoderState::OK);
+  EXPECT_FALSE(harness.decoder.decode_metadata());
+  EXPECT_EQ(harness.decoder.get_system_error(), EISDIR);
+  EXPECT_STREQ(harness.decoder.get_system_error_string(), "Is a directory");
   EXPECT_TRUE(harness.decoder.finish());
 }
 

@@ -1,6 +1,9 @@
 // The restore routines, specialised per order, against the plain definition of the
-// prediction, over values that wrap around.
+// prediction, over values that wrap around; with a signature backlog beside them, the same
+// samples and the backlog's blocks hashed right.
 #include "format/restore.h"
+
+#include "support/test_backlog.h"
 
 #include <gtest/gtest.h>
 
@@ -50,14 +53,21 @@ TEST(Restore, LpcOfEveryOrderMatchesTheDefinition) {
           for (auto& v : warmup) v = value();
           for (auto& v : residual) v = value();
           for (auto& c : coeff) c = coefficient(random);
-          std::vector<std::int32_t> signal(order + residual.size());
-          std::copy(warmup.begin(), warmup.end(), signal.begin());
-          if (wide)
-            lpc_restore_wide(residual, coeff, shift, signal);
-          else
-            lpc_restore(residual, coeff, shift, signal);
-          ASSERT_EQ(signal, reference(warmup, residual, coeff, shift, wide))
-              << "order " << order << " wide " << wide << " shift " << shift << " full " << full_range;
+          test::TestBacklog side(5000, order, static_cast<std::size_t>(shift));
+          for (Md5Backlog* backlog : {static_cast<Md5Backlog*>(nullptr), side.backlog()}) {
+            std::vector<std::int32_t> signal(order + residual.size());
+            std::copy(warmup.begin(), warmup.end(), signal.begin());
+            if (wide)
+              lpc_restore_wide(residual, coeff, shift, signal, backlog);
+            else
+              lpc_restore(residual, coeff, shift, signal, backlog);
+            ASSERT_EQ(signal, reference(warmup, residual, coeff, shift, wide))
+                << "order " << order << " wide " << wide << " shift " << shift << " full " << full_range
+                << " backlog " << (backlog != nullptr);
+          }
+          // Orders of the format up to 16 take a block for every 64 samples.
+          EXPECT_EQ(side.taken(), order >= 1 && order <= 16 ? 4u : 0u) << order;
+          EXPECT_TRUE(side.digest_right());
         }
       }
     }
@@ -96,8 +106,13 @@ TEST(Restore, LpcTwoChannelsMatchTheDefinition) {
           Channel a = make(order0, 120, static_cast<int>(random() % 16), full_range);
           Channel b = make(order1, 120, static_cast<int>(random() % 16), full_range);
           const Channel a_before = a, b_before = b;
-          if (lpc_restore_two(view(a), view(b), wide)) {
+          // Every other case with a backlog beside: a block for every 32 samples.
+          const bool with_backlog = (order0 + order1) % 2 == 0;
+          test::TestBacklog side(1000, order0 * 100 + order1, 7);
+          if (lpc_restore_two(view(a), view(b), wide, with_backlog ? side.backlog() : nullptr)) {
             ++paired;
+            EXPECT_EQ(side.taken(), with_backlog ? (120 - std::max(order0, order1)) / 32 : 0u);
+            EXPECT_TRUE(side.digest_right());
             ASSERT_EQ(a.signal, reference(a.warmup, a.residual, a.coeff, a.shift, wide))
                 << "orders " << order0 << " " << order1 << " wide " << wide << " full " << full_range;
             ASSERT_EQ(b.signal, reference(b.warmup, b.residual, b.coeff, b.shift, wide))
@@ -145,10 +160,15 @@ TEST(Restore, FixedOrdersUndoTheirDifferences) {
       for (std::size_t i = x.size() - 1; i > k; --i) difference[i] = difference[i] - difference[i - 1];
     std::vector<std::int32_t> residual;
     for (std::size_t i = order; i < x.size(); ++i) residual.push_back(std::int32_t(std::uint32_t(difference[i])));
-    std::vector<std::int32_t> signal(x.size());
-    for (unsigned i = 0; i < order; ++i) signal[i] = std::int32_t(x[i]);
-    fixed_restore(residual, order, signal);
-    for (std::size_t i = 0; i < x.size(); ++i) ASSERT_EQ(signal[i], std::int32_t(x[i])) << order << " " << i;
+    test::TestBacklog side(3000, order);
+    for (Md5Backlog* backlog : {static_cast<Md5Backlog*>(nullptr), side.backlog()}) {
+      std::vector<std::int32_t> signal(x.size());
+      for (unsigned i = 0; i < order; ++i) signal[i] = std::int32_t(x[i]);
+      fixed_restore(residual, order, signal, backlog);
+      for (std::size_t i = 0; i < x.size(); ++i) ASSERT_EQ(signal[i], std::int32_t(x[i])) << order << " " << i;
+    }
+    EXPECT_EQ(side.taken(), order == 0 ? 0u : 3u);  // a block for every 64 samples
+    EXPECT_TRUE(side.digest_right());
   }
 }
 

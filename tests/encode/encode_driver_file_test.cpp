@@ -122,7 +122,7 @@ TEST(DriverFileOutput, AnInputFailingBeforeItsSoundDataLeavesAnExistingOutputAlo
   EXPECT_EQ(read_file(output), (ByteVector{1, 2, 3}));
 }
 
-TEST(DriverFileOutput, AMissingOutputFolderIsReportedWithTheAdvice) {
+TEST(DriverFileOutput, AMissingOutputFolderIsReportedWithThePathAndTheReason) {
   ScratchFolder folder;
   DriverSetup setup;
   const std::string output = folder.file("missing/a.velk");
@@ -130,7 +130,7 @@ TEST(DriverFileOutput, AMissingOutputFolderIsReportedWithTheAdvice) {
       run_driver(Entry::wave, folder.write("a.wav", wave_bytes(music(2, 16, 10), 16)), output, setup.options);
   EXPECT_EQ(run.result, 1);
   EXPECT_NE(run.messages.find("a.wav: ERROR initializing encoder\n       state = VELK__FILE_ENCODER_ERROR_OPENING_FILE\n"
-                              "\nAn error occurred opening the output file;"),
+                              "\na.wav: ERROR: can't open output file " + output + ": No such file or directory\n"),
             std::string::npos)
       << run.messages;
   EXPECT_FALSE(fs::exists(folder.file("missing")));

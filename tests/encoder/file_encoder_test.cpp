@@ -94,8 +94,15 @@ TEST_F(FileEncoderTest, InitNeedsANameAndAFileItCanCreate) {
 
   EXPECT_TRUE(encoder.set_filename((folder_ / "missing" / "out.velk").string()));
   EXPECT_EQ(encoder.init(), F::ERROR_OPENING_FILE);
+  EXPECT_EQ(encoder.get_system_error(), ENOENT);
   EXPECT_FALSE(encoder.finish());
   EXPECT_STREQ(encoder.get_finish_state_string(), "VELK__FILE_ENCODER_ERROR_OPENING_FILE");
+  EXPECT_STREQ(encoder.get_system_error_string(), "No such file or directory");
+  // A folder cannot be written as a file.
+  EXPECT_TRUE(encoder.set_filename(folder_.string()));
+  EXPECT_EQ(encoder.init(), F::ERROR_OPENING_FILE);
+  EXPECT_EQ(encoder.get_system_error(), EISDIR);
+  EXPECT_FALSE(encoder.finish());
 }
 
 TEST_F(FileEncoderTest, ASeekableEncoderFailureIsNamedByTheLowestLayerThatFailed) {
@@ -270,6 +277,7 @@ TEST(FileEncoderFullDevice, AWriteThatFailsWhileEncodingFailsTheEncodeAndFinish)
   EXPECT_FALSE(encoder.finish());
   EXPECT_EQ(encoder.get_finish_state(), F::FATAL_ERROR_WHILE_WRITING);
   EXPECT_EQ(encoder.get_seekable_stream_encoder_finish_state(), SeekableStreamEncoderState::WRITE_ERROR);
+  EXPECT_EQ(encoder.get_system_error(), ENOSPC);
 }
 
 TEST(FileEncoderFullDevice, ARefusalThatShowsOnlyAtTheEndFailsFinish) {
@@ -282,6 +290,12 @@ TEST(FileEncoderFullDevice, ARefusalThatShowsOnlyAtTheEndFailsFinish) {
   EXPECT_FALSE(encoder.finish());
   EXPECT_EQ(encoder.get_finish_state(), F::FATAL_ERROR_WHILE_WRITING);
   EXPECT_STREQ(encoder.get_finish_state_string(), "VELK__FILE_ENCODER_FATAL_ERROR_WHILE_WRITING");
+  EXPECT_STREQ(encoder.get_system_error_string(), "No space left on device");
+  // The next run starts with no reason.
+  EXPECT_TRUE(encoder.set_filename("/dev/null"));
+  ASSERT_EQ(encoder.init(), F::OK);
+  EXPECT_EQ(encoder.get_system_error(), 0);
+  EXPECT_TRUE(encoder.finish());
 }
 
 TEST(FileEncoderFullDevice, StandardOutputOnAFullDeviceFailsFinish) {

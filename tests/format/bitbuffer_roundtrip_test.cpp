@@ -10,6 +10,7 @@
 #include "format/bitbuffer_support.h"
 #include "format/bitbuffer.h"
 #include "format/crc.h"
+#include "support/test_backlog.h"
 
 namespace velk {
 namespace {
@@ -201,10 +202,14 @@ TEST(BitBufferRoundTrip, RiceBlockEqualsSingleReads) {
       std::uint32_t head;
       ASSERT_TRUE(block_reader.read_bits(head, 3));
       ASSERT_TRUE(single_reader.read_bits(head, 3));
+      // A signature backlog beside the codes where everything is held at once: the same codes,
+      // and its blocks hashed right.
+      test::TestBacklog side(20000, parameter, 5);
+      Md5Backlog* backlog = chunks.size() == 1 ? side.backlog() : nullptr;
       std::vector<std::int32_t> decoded(values.size(), 0);
       for (std::size_t done = 0; done < values.size();) {
         const std::size_t n = std::min<std::size_t>(values.size() - done, rng() % 300);
-        ASSERT_TRUE(block_reader.read_rice_block(std::span(decoded).subspan(done, n), parameter));
+        ASSERT_TRUE(block_reader.read_rice_block(std::span(decoded).subspan(done, n), parameter, backlog));
         for (std::size_t i = done; i < done + n; ++i) {
           std::int32_t single;
           ASSERT_TRUE(single_reader.read_rice(single, parameter));
@@ -215,6 +220,12 @@ TEST(BitBufferRoundTrip, RiceBlockEqualsSingleReads) {
         ASSERT_EQ(block_reader.consumed_bits(), single_reader.consumed_bits());
       }
       EXPECT_EQ(decoded, values) << "k " << parameter;
+      // A block for about every 64 codes decoded in whole groups, which takes a few hundred
+      // codes at a time.
+      if (backlog != nullptr) {
+        EXPECT_GT(side.taken(), values.size() / 64 / 2) << "k " << parameter;
+      }
+      EXPECT_TRUE(side.digest_right());
       std::uint32_t tail;
       ASSERT_TRUE(block_reader.read_bits(tail, 1));
       EXPECT_EQ(tail, 1u);
@@ -334,7 +345,8 @@ TEST(BitBufferRoundTrip, RiceBlockWriterEqualsSingleWrites) {
 }
 
 // The block writer of fixed-width fields keeps them in a register, two at a time up to 28
-// bits; it must give the single writer's bits from any starting bit, at every width.
+// bits; it must give the single writer's bits from any starting bit, at every width, and the
+// block reader must give the values back.
 TEST(BitBufferRoundTrip, SignedBlockWriterEqualsSingleWrites) {
   std::mt19937_64 rng(12);
   for (unsigned bits = 0; bits <= 32; ++bits) {
@@ -363,6 +375,21 @@ TEST(BitBufferRoundTrip, SignedBlockWriterEqualsSingleWrites) {
         ASSERT_TRUE(single.pad_to_byte_boundary());
         ASSERT_TRUE(block.pad_to_byte_boundary());
         ASSERT_EQ(bytes_of(block), bytes_of(single)) << "bits " << bits << " offset " << offset << " count " << count;
+        // Read back as a block, a few bytes at a time or all at once: the values, the position
+        // and the CRC of single reads.
+        BitBuffer reader;
+        ASSERT_TRUE(reader.init());
+        feed(reader, bytes_of(block), count == 333 ? kFewBytes : std::vector<std::size_t>{1 << 20});
+        std::uint32_t head;
+        ASSERT_TRUE(reader.read_bits(head, offset));
+        std::vector<std::int32_t> decoded(count, 0x5A5A5A5A);
+        ASSERT_TRUE(reader.read_signed_block(decoded, bits));
+        ASSERT_EQ(decoded, values) << "bits " << bits << " offset " << offset << " count " << count;
+        std::uint32_t tail;
+        ASSERT_TRUE(reader.read_bits(tail, 2));
+        EXPECT_EQ(tail, 3u);
+        ASSERT_TRUE(reader.skip_bits(reader.bits_to_byte_boundary() % 8));
+        EXPECT_EQ(reader.current_read_crc16(), crc16(bytes_of(block)));
       }
     }
   }
@@ -371,6 +398,8 @@ TEST(BitBufferRoundTrip, SignedBlockWriterEqualsSingleWrites) {
   const std::int32_t one[] = {1};
   EXPECT_FALSE(refused.write_signed_block(one, 33));
   EXPECT_EQ(refused.total_bits(), 0u);
+  std::int32_t out[1];
+  EXPECT_FALSE(refused.read_signed_block(out, 33));
 }
 
 TEST(BitBufferRoundTrip, RiceExtremes) {

@@ -1,22 +1,23 @@
-// The signature hasher on its own thread gives the digest of the same bytes hashed in one piece,
-// across batch ends, frames wider than a batch, packed samples and restarts.
+// The signature hasher on its own thread, or inline with each frame's bytes left in a backlog
+// for the decoder's loops, gives the digest of the same bytes hashed in one piece, across batch
+// ends, frames wider than a batch, packed samples, blocks taken from the backlog at any point
+// and restarts.
 #include "format/signature_hasher.h"
+
+#include "format/md5_block.h"
+#include "support/test_backlog.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace velk {
 namespace {
 
-Md5Digest digest_of(std::span<const std::uint8_t> bytes) {
-  Md5Context context;
-  md5_init(context);
-  md5_update(context, bytes);
-  return md5_final(context);
-}
+Md5Digest digest_of(std::span<const std::uint8_t> bytes) { return test::md5_of(bytes); }
 
 std::vector<std::uint8_t> random_bytes(std::size_t count, unsigned seed) {
   std::mt19937 random(seed);
@@ -73,6 +74,91 @@ TEST(ThreadedSignatureHasher, PackedSamplesAsMd5Accumulate) {
     }
     EXPECT_FALSE(hasher.accumulate(pointers, 10, 5));
     EXPECT_EQ(hasher.finish(), md5_final(reference));
+  }
+}
+
+// What a loop does with the backlog: hashes up to `blocks` of its blocks, with no work between
+// the steps.
+void take_blocks(Md5Backlog& backlog, std::size_t blocks) {
+  struct Nothing {
+    std::size_t left;
+    bool wants_block() { return left-- > 0; }
+    void operator()() {}
+  } nothing{blocks};
+  md5_backlog_beside<4>(backlog, nothing);
+}
+
+TEST(DeferredSignatureHasher, BlocksTakenAnywhereGiveTheWholeDigest) {
+  std::mt19937 random(11);
+  const std::vector<std::size_t> sizes = {0, 1, 63, 64, 65, 127, 4608, 16384, 100000, 5, 191};
+  std::vector<std::uint8_t> all;
+  Md5Context reference;
+  md5_init(reference);
+  std::array<std::vector<std::int32_t>, 2> channels;
+  for (auto& channel : channels) channel.resize(5000);
+  const std::array<const std::int32_t*, 2> pointers = {channels[0].data(), channels[1].data()};
+  SignatureHasher hasher;
+  hasher.start();
+  Md5Backlog* backlog = hasher.defer_to_backlog();
+  ASSERT_NE(backlog, nullptr);
+  for (unsigned round = 0; round < 6; ++round) {
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      // Raw bytes and packed samples in turn, each followed by none, some or all of the
+      // blocks it left waiting.
+      if (i % 2 == 0) {
+        const auto piece = random_bytes(sizes[i], round * 100 + static_cast<unsigned>(i));
+        ASSERT_TRUE(hasher.update(piece));
+        md5_update(reference, piece);
+      } else {
+        const std::size_t samples = sizes[i] % 5000;
+        for (auto& channel : channels)
+          for (auto& sample : channel) sample = static_cast<std::int32_t>(random());
+        const unsigned bytes_per_sample = 1 + round % 4;
+        ASSERT_TRUE(hasher.accumulate(pointers, samples, bytes_per_sample));
+        ASSERT_TRUE(md5_accumulate(reference, pointers, samples, bytes_per_sample));
+      }
+      take_blocks(*backlog, random() % 3 == 0 ? SIZE_MAX : random() % 40);
+    }
+  }
+  EXPECT_EQ(hasher.finish(), md5_final(reference));
+}
+
+TEST(DeferredSignatureHasher, OnlyWithoutTheThread) {
+  const auto bytes = random_bytes(100000, 4);
+  SignatureHasher hasher;
+  hasher.set_threaded(true);
+  hasher.start();
+  ASSERT_TRUE(hasher.threaded());
+  EXPECT_EQ(hasher.defer_to_backlog(), nullptr);
+  ASSERT_TRUE(hasher.update(bytes));
+  EXPECT_EQ(hasher.finish(), digest_of(bytes));
+  // A restart forgets the backlog: what was waiting is not in the next signature.
+  hasher.set_threaded(false);
+  hasher.start();
+  ASSERT_NE(hasher.defer_to_backlog(), nullptr);
+  ASSERT_TRUE(hasher.update(bytes));
+  hasher.start();
+  ASSERT_TRUE(hasher.update(std::span(bytes).first(1000)));
+  EXPECT_EQ(hasher.finish(), digest_of(std::span(bytes).first(1000)));
+}
+
+// The backlog on its own: the known digest of a message longer than a block, deferred in
+// pieces that start and end anywhere in a block, with blocks taken between them.
+TEST(Md5Backlog, KnownDigestInPieces) {
+  const std::string message = "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
+  const Md5Digest expected = {0x57, 0xed, 0xf4, 0xa2, 0x2b, 0xe3, 0xc9, 0x55,
+                              0xac, 0x49, 0xda, 0x2e, 0x21, 0x07, 0xb6, 0x7a};
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(message.data());
+  for (std::size_t split = 0; split <= message.size(); ++split) {
+    Md5Context context;
+    md5_init(context);
+    Md5Backlog backlog;
+    md5_defer(context, backlog, std::span(bytes, split));
+    take_blocks(backlog, 1);
+    md5_defer(context, backlog, std::span(bytes + split, message.size() - split));
+    take_blocks(backlog, 1);
+    md5_drain(backlog);
+    EXPECT_EQ(md5_final(context), expected) << split;
   }
 }
 

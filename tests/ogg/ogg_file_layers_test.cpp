@@ -4,6 +4,7 @@
 // sought in.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +50,7 @@ struct FileDecoding {
   bool ok = false;
   bool signature_agrees = false;
   std::string state_string;
+  std::string system_error;
   Channels samples;
   std::optional<StreamInfo> info;
   std::vector<StreamDecoderErrorStatus> errors;
@@ -77,6 +79,7 @@ FileDecoding decode_file(const std::string& name, std::optional<std::uint64_t> s
   }
   result.state_string = decoder.get_state_string();
   result.signature_agrees = decoder.finish();
+  result.system_error = decoder.get_system_error_string();
   return result;
 }
 
@@ -193,6 +196,7 @@ TEST(OggFileLayers, AFileThatCannotBeOpenedOrWritten) {
   EXPECT_STREQ(encoder.get_finish_state_string(), "OggVELK__FILE_ENCODER_NO_FILENAME");
   ASSERT_TRUE(encoder.set_filename((scratch("no_such_folder") / "x.ogg").string()));
   EXPECT_EQ(encoder.init(), OggFileEncoderState::ERROR_OPENING_FILE);
+  EXPECT_STREQ(encoder.get_system_error_string(), "No such file or directory");
   EXPECT_FALSE(encoder.finish());
 
   // A full disk shows when the header rewrite makes the buffered pages go out, or at the close.
@@ -204,6 +208,7 @@ TEST(OggFileLayers, AFileThatCannotBeOpenedOrWritten) {
   EXPECT_FALSE(encoder.finish());
   EXPECT_EQ(encoder.get_finish_state(), OggFileEncoderState::FATAL_ERROR_WHILE_WRITING);
   EXPECT_STREQ(encoder.get_finish_state_string(), "OggVELK__FILE_ENCODER_FATAL_ERROR_WHILE_WRITING");
+  EXPECT_EQ(encoder.get_system_error(), ENOSPC);
 }
 
 TEST(OggFileLayers, DecoderStatesForWhatCannotBeRead) {
@@ -215,6 +220,8 @@ TEST(OggFileLayers, DecoderStatesForWhatCannotBeRead) {
   const FileDecoding missing = decode_file(scratch("missing.ogg").string());
   EXPECT_EQ(missing.init_state, OggFileDecoderState::ERROR_OPENING_FILE);
   EXPECT_EQ(missing.state_string, "OggVELK__FILE_DECODER_ERROR_OPENING_FILE");
+  EXPECT_EQ(missing.system_error, "No such file or directory");
+  EXPECT_EQ(decode_file("/").system_error, "Is a directory");  // opens, and every read fails
 
   // A first packet of another mapping version stops the stream decoder with a read error,
   // named through every layer.
