@@ -4,7 +4,6 @@
 #include "program/file_stats.h"
 #include "program/output_file.h"
 #include "program/stream_transport.h"
-#include "program/thread_count.h"
 #include "cli/output_naming.h"
 #include "cli/per_file.h"
 #include "decode/decode_driver.h"
@@ -28,11 +27,12 @@ OutputFormat output_format_of(const program::ProgramOptions& options, const std:
 }
 
 program::DecodeOptions make_decode_options(const program::ProgramOptions& options, const std::string& input_name,
-                                  const program::SkipUntilSpec& skip, const program::SkipUntilSpec& until, const program::CueRange* cue) {
+                                  const program::SkipUntilSpec& skip, const program::SkipUntilSpec& until, const program::CueRange* cue,
+                                  unsigned threads) {
   program::DecodeOptions decode;
   decode.decode_through_errors = options.decode_through_errors;
   decode.decode_gain = options.decode_gain;
-  decode.threads = program::thread_count(options.threads);
+  decode.threads = threads;
   // What the first bytes say wins over --ogg and the name; they decide only when neither form
   // is there, for the messages of the decoder that input was meant for.
   switch (program::stream_transport_of(input_name)) {
@@ -58,7 +58,8 @@ program::DecodeOptions make_decode_options(const program::ProgramOptions& option
 
 }  // namespace
 
-int decode_one_file(const program::ProgramOptions& options, Run& run, const std::string& input_name, FileRecord& record) {
+int decode_one_file(const program::ProgramOptions& options, Run& run, const std::string& input_name, FileRecord& record,
+                    unsigned threads) {
   record.input.done = "decoded";
   const std::optional<std::string> output_name = decoded_output_name(options, input_name);
   if (!output_name) {
@@ -89,7 +90,7 @@ int decode_one_file(const program::ProgramOptions& options, Run& run, const std:
     return program::report_usage_error("ERROR: invalid value for --cue\n");
   }
 
-  program::DecodeOptions decode = make_decode_options(options, input_name, skip, until, options.cue_spec ? &cue : nullptr);
+  program::DecodeOptions decode = make_decode_options(options, input_name, skip, until, options.cue_spec ? &cue : nullptr, threads);
   const std::optional<std::string> driver_output = options.test_mode ? std::nullopt : output_name;
   if (driver_output) {
     record.output = *driver_output;

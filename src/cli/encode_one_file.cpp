@@ -4,7 +4,6 @@
 
 #include "program/console.h"
 #include "program/file_stats.h"
-#include "program/thread_count.h"
 #include "program/input_file.h"
 #include "program/output_file.h"
 #include "cli/input_format.h"
@@ -39,14 +38,16 @@ std::int32_t next_serial_number(program::ProgramOptions& options) {
 }
 
 program::EncodeOptions make_encode_options(program::ProgramOptions& options, Run& run, const program::SkipUntilSpec& skip,
-                                           const program::SkipUntilSpec& until, bool first_file, bool last_file) {
+                                           const program::SkipUntilSpec& until, bool first_file, bool last_file,
+                                           unsigned threads) {
   program::EncodeOptions encode;
   encode.skip_spec = skip;
   encode.until_spec = until;
   encode.encoder = options.encoder;
-  encode.threads = program::thread_count(options.threads);
+  encode.threads = threads;
   encode.ogg_transport = options.ogg_transport;
-  encode.serial_number = next_serial_number(options);
+  // Only an Ogg stream carries the number; a run of native streams leaves the options alone.
+  encode.serial_number = options.ogg_transport ? next_serial_number(options) : options.serial_number;
   encode.padding = options.padding;
   encode.seekpoint_specs = options.seekpoint_specs;
   encode.seekpoint_spec_count = options.seekpoint_spec_count;
@@ -83,7 +84,7 @@ bool parse_skip_and_until(const program::ProgramOptions& options, program::SkipU
 }
 
 int encode_one_file(program::ProgramOptions& options, Run& run, const std::string& input_name, bool first_file,
-                    bool last_file, FileRecord& record) {
+                    bool last_file, FileRecord& record, unsigned threads) {
   record.input.done = "encoded";
   const std::optional<std::string> output_name = encoded_output_name(options, input_name);
   if (!output_name) {
@@ -143,7 +144,7 @@ int encode_one_file(program::ProgramOptions& options, Run& run, const std::strin
   program::SkipUntilSpec until;
   if (!parse_skip_and_until(options, skip, until)) return 1;
 
-  program::EncodeOptions encode = make_encode_options(options, run, skip, until, first_file, last_file);
+  program::EncodeOptions encode = make_encode_options(options, run, skip, until, first_file, last_file, threads);
   record.output = *output_name;
   record.output_before = run.files.before_writing(*output_name);
   encode::EncodeResult result;

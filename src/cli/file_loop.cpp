@@ -1,12 +1,16 @@
 #include "cli/file_loop.h"
 
 #include <memory>
+#include <mutex>
 
 #include "cli/album_check.h"
+#include "cli/files_at_once.h"
 #include "cli/per_file.h"
 #include "cli/replaygain_store.h"
 #include "format/allocation.h"
 #include "program/console.h"
+#include "program/file_batch.h"
+#include "program/thread_count.h"
 #include "velk/replaygain.h"
 
 namespace velk::cli {
@@ -46,6 +50,27 @@ bool output_allowed(const Run& run, const std::string& output_name, const std::s
   return false;
 }
 
+namespace {
+
+// One file and what the run notes of it once it is done: 1 for a failure, -1 when memory ran
+// out for the notes (which ends the run).
+int handle_file(program::ProgramOptions& options, Run& run, std::size_t i, bool last, unsigned threads) {
+  const std::string& name = options.file_names[i];
+  FileRecord record;
+  record.input.name = name;
+  const int result = options.decode_mode ? decode_one_file(options, run, name, record, threads)
+                                         : encode_one_file(options, run, name, i == 0, last, record, threads);
+  if (record.output && !run.files.note_written(*record.output, record.output_before)) {
+    program::level_print(stderr, 1, "ERROR: allocating memory\n");
+    return -1;
+  }
+  const std::lock_guard lock(run.deletions_mutex);
+  run.deletions.file_done(record.input);
+  return result;
+}
+
+}  // namespace
+
 int process_files(program::ProgramOptions& options) {
   // Decoding deletes its input only when it writes the audio out.
   Run run(options.delete_input_file && !(options.decode_mode && (options.test_mode || options.analyze)));
@@ -64,17 +89,19 @@ int process_files(program::ProgramOptions& options) {
   unsigned handled = 0;
   unsigned failed = 0;
   const std::size_t last = last_handled_index(names);
+  const unsigned threads = program::thread_count(options.threads);
+  if (files_may_run_at_once(options, threads)) {
+    // No "-" among them, so every entry is handled; no album, no samples carried between files.
+    const int batch = program::run_files_at_once(names.size(), threads, [&](std::size_t i, unsigned file_threads) {
+      return handle_file(options, run, i, i == last, file_threads);
+    });
+    run.deletions.run_done();
+    return batch < 0 ? 1 : batch;
+  }
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!is_handled_entry(names, i)) continue;
-    FileRecord record;
-    record.input.name = names[i];
-    const int result = options.decode_mode ? decode_one_file(options, run, names[i], record)
-                                           : encode_one_file(options, run, names[i], i == 0, i == last, record);
-    if (record.output && !run.files.note_written(*record.output, record.output_before)) {
-      program::level_print(stderr, 1, "ERROR: allocating memory\n");
-      return 1;
-    }
-    run.deletions.file_done(record.input);
+    const int result = handle_file(options, run, i, i == last, threads);
+    if (result < 0) return 1;
     ++handled;
     if (result != 0) ++failed;
     status |= result;

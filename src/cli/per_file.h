@@ -3,6 +3,7 @@
 // 0 for success and 1 for failure.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,7 @@ struct Run {
   ReplayGain* album = nullptr;
   RunFiles files;
   InputDeletions deletions;
+  std::mutex deletions_mutex;  // files that run at once are done in any order
 };
 
 // What the loop records of one file once it is done; the per-file functions fill it.
@@ -31,11 +33,13 @@ struct FileRecord {
   std::optional<program::FileIdentity> output_before;
 };
 
-// serial_number advances by one per file (drawn at random before the first when not given).
+// With --ogg, serial_number advances by one per file (drawn at random before the first when
+// not given). `threads` is the file's share of the run's resolved -j.
 int encode_one_file(program::ProgramOptions& options, Run& run, const std::string& input_name, bool first_file,
-                    bool last_file, FileRecord& record);
+                    bool last_file, FileRecord& record, unsigned threads);
 
-int decode_one_file(const program::ProgramOptions& options, Run& run, const std::string& input_name, FileRecord& record);
+int decode_one_file(const program::ProgramOptions& options, Run& run, const std::string& input_name, FileRecord& record,
+                    unsigned threads);
 
 // Refuses, with a message, an output that is another input of the run or an output it wrote
 // already. The file's own input is left to the drivers, which compare with what they opened.

@@ -39,6 +39,7 @@ bool RunFiles::note_inputs(const std::vector<std::string>& names) {
 
 OutputClash RunFiles::clash_of(const std::string& output_name, const std::string& input_name) const {
   if (output_name == "-") return OutputClash::NONE;
+  const std::lock_guard lock(mutex_);
   OutputClash clash = OutputClash::NONE;
   if (!allocating([&] {
     const Entry output = entry_of(output_name);
@@ -72,7 +73,24 @@ bool RunFiles::note_written(const std::string& output_name, const std::optional<
   if (output_name == "-") return true;
   const std::optional<program::FileIdentity> now = program::identity_of(output_name);
   if (!now || now == before) return true;  // nothing written, or a device written through
+  const std::lock_guard lock(mutex_);
   return allocating([&] { outputs_.push_back(entry_of(output_name)); });
+}
+
+bool RunFiles::names_meet(const std::vector<std::string>& outputs) const {
+  bool meet = false;
+  if (!allocating([&] {
+    std::vector<Entry> seen;
+    const auto add = [&](Entry entry) {
+      for (const Entry& before : seen) meet = meet || entry.same_as(before);
+      seen.push_back(std::move(entry));
+    };
+    for (const Entry& input : inputs_) add(input);
+    for (const std::string& output : outputs) add(entry_of(output));
+  })) {
+    return true;
+  }
+  return meet;
 }
 
 }  // namespace velk::cli

@@ -6,6 +6,7 @@
 // resolved and its last component.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ class RunFiles {
   std::optional<program::FileIdentity> before_writing(const std::string& output_name) const;
   [[nodiscard]] bool note_written(const std::string& output_name, const std::optional<program::FileIdentity>& before);
 
+  // Before the run: whether any of `outputs` is one of the inputs or another of them, or two
+  // inputs are one file. True also when memory ran out.
+  [[nodiscard]] bool names_meet(const std::vector<std::string>& outputs) const;
+
  private:
   struct Entry {
     std::optional<program::FileIdentity> identity;
@@ -45,6 +50,8 @@ class RunFiles {
 
   std::vector<Entry> inputs_;
   std::vector<Entry> outputs_;
+  // Files that run at once ask and note while others do.
+  mutable std::mutex mutex_;
 };
 
 }  // namespace velk::cli

@@ -31,7 +31,7 @@ InputReport make_report(const std::string& input_name, EncodeContext& context) {
   return InputReport(input_name, [&context](int level, std::string_view text) {
     if (!encode::pending_frames_written(context)) return;
     if (level <= 0) {
-      std::fwrite(text.data(), 1, text.size(), stderr);
+      program::print_text(text);
     } else {
       program::level_print(stderr, level, "%.*s", static_cast<int>(text.size()), text.data());
     }

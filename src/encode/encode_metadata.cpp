@@ -143,7 +143,10 @@ bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions&
       if (!context.file_tags || !set_cue_sheet_tag(*context.file_tags, *cue_sheet_text)) throw std::bad_alloc();
       context.metadata.push_back(context.file_tags.get());
     } else if (options.tag_block != nullptr) {
-      context.metadata.push_back(options.tag_block);
+      // A copy too: the encoder sets its last-block flag, and files may be encoded at once.
+      context.file_tags = block_clone(*options.tag_block);
+      if (!context.file_tags) throw std::bad_alloc();
+      context.metadata.push_back(context.file_tags.get());
     }
     // The run's pictures, each a copy: the encoder sets the last-block flags of what it is given.
     for (const StreamMetadata* picture : options.pictures) {

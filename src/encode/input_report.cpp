@@ -1,5 +1,6 @@
 #include "encode/input_report.h"
 #include "format/allocation.h"
+#include "program/console.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -37,7 +38,7 @@ void InputReport::print(int level, const char* format, ...) {
   va_end(arguments);
   if (text.empty()) return;
   if (sink_) sink_(level, text);
-  else std::fputs(text.c_str(), stderr);
+  else program::print_text(text);
 }
 
 }  // namespace velk::encode

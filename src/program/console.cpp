@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdarg>
+#include <mutex>
 #include <string>
 
 #include "format/allocation.h"
@@ -17,9 +18,40 @@ int current_verbosity = 2;
 bool progress_open = false;
 std::size_t progress_width = 0;
 
+// Files run at once write standard error one message at a time; the progress line is theirs
+// in common, and a file's kept messages are written while others may be writing.
+std::mutex console_mutex;
+thread_local HeldMessages* held_messages = nullptr;
+
+// Whether the calling thread's messages are being kept.
+bool holding() { return held_messages != nullptr && !held_messages->released; }
+
+// Keeps `text` for later; a message lost for want of memory must not end the program.
+void keep(std::string_view text) {
+  (void)allocating([&] { held_messages->text.append(text); });
+}
+
+void end_progress_line_locked() {
+  if (!progress_open) return;
+  std::fputc('\n', stderr);
+  progress_open = false;
+  progress_width = 0;
+}
+
+std::string formatted(const char* format, std::va_list args);
+
 void print_at_level(std::FILE* stream, int level, const char* format, std::va_list args) {
   if (current_verbosity < level) return;
-  if (stream == stderr) end_progress_line();
+  if (stream != stderr) {
+    std::vfprintf(stream, format, args);
+    return;
+  }
+  const std::lock_guard lock(console_mutex);
+  if (holding()) {
+    keep(formatted(format, args));
+    return;
+  }
+  end_progress_line_locked();
   std::vfprintf(stream, format, args);
 }
 
@@ -65,7 +97,13 @@ namespace {
 
 void print_usage_error(const char* format, std::va_list args) {
   if (current_verbosity < 1) return;
-  end_progress_line();
+  const std::lock_guard lock(console_mutex);
+  if (holding()) {
+    keep(formatted(format, args));
+    keep(kUsageHint);
+    return;
+  }
+  end_progress_line_locked();
   std::vfprintf(stderr, format, args);
   std::fputs(kUsageHint, stderr);
   std::fflush(stderr);
@@ -98,6 +136,8 @@ void show_progress(const char* format, ...) {
   const std::string text = formatted(format, args);
   va_end(args);
   if (text.empty()) return;
+  const std::lock_guard lock(console_mutex);
+  if (holding()) return;
   overwrite_progress_line(text);
   std::fflush(stderr);
   progress_open = true;
@@ -110,6 +150,12 @@ void show_closing_line(const char* format, ...) {
   va_start(args, format);
   const std::string text = formatted(format, args);
   va_end(args);
+  const std::lock_guard lock(console_mutex);
+  if (holding()) {
+    keep(text);
+    keep("\n");
+    return;
+  }
   if (progress_open) {
     overwrite_progress_line(text);
   } else {
@@ -121,21 +167,50 @@ void show_closing_line(const char* format, ...) {
 }
 
 void end_progress_line() {
-  if (!progress_open) return;
-  std::fputc('\n', stderr);
-  progress_open = false;
-  progress_width = 0;
+  const std::lock_guard lock(console_mutex);
+  if (!holding()) end_progress_line_locked();
 }
 
 void file_message(MessageKind kind, std::string_view base_name, const char* format, ...) {
   if (current_verbosity < 1) return;
-  end_progress_line();
-  std::fprintf(stderr, "%.*s: %s", static_cast<int>(base_name.size()), base_name.data(),
-               MessageKindString[static_cast<unsigned>(kind)]);
   std::va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  const std::string text = formatted(format, args);
   va_end(args);
+  const std::lock_guard lock(console_mutex);
+  if (holding()) {
+    keep(base_name);
+    keep(": ");
+    keep(MessageKindString[static_cast<unsigned>(kind)]);
+    keep(text);
+    return;
+  }
+  end_progress_line_locked();
+  std::fprintf(stderr, "%.*s: %s", static_cast<int>(base_name.size()), base_name.data(),
+               MessageKindString[static_cast<unsigned>(kind)]);
+  std::fputs(text.c_str(), stderr);
+}
+
+void print_text(std::string_view text) {
+  const std::lock_guard lock(console_mutex);
+  if (holding()) {
+    keep(text);
+  } else {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  }
+}
+
+void hold_messages_of_this_thread(HeldMessages* held) { held_messages = held; }
+
+void release_held_messages(HeldMessages& held) {
+  const std::lock_guard lock(console_mutex);
+  if (held.released) return;
+  if (!held.text.empty()) {
+    end_progress_line_locked();
+    std::fwrite(held.text.data(), 1, held.text.size(), stderr);
+  }
+  held.text = std::string();
+  held.released = true;
 }
 
 void file_state_line(std::string_view base_name, const char* state_name) {

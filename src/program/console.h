@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace velk::program {
@@ -50,6 +51,21 @@ void file_message(MessageKind kind, std::string_view base_name, const char* form
 // "%*s state = %s\n": the state name aligned under the message after the base name of the
 // line before (a width of the base name's length + 1).
 void file_state_line(std::string_view base_name, const char* state_name);
+
+// Text to standard error as it is, whatever the verbosity, without ending a progress line.
+void print_text(std::string_view text);
+
+// The standard-error messages of a file that runs beside the one whose turn it is, kept until
+// its turn so that every file's messages come out together and in the order of the files. Its
+// progress lines are left out while they are kept; once released, it writes straight through.
+struct HeldMessages {
+  std::string text;
+  bool released = false;
+};
+// The messages of the calling thread go to `held` (null: straight to standard error).
+void hold_messages_of_this_thread(HeldMessages* held);
+// Writes what `held` kept and lets its file write straight through from now on.
+void release_held_messages(HeldMessages& held);
 
 // Where bug reports go, named in the verify-failure and unparseable-stream advice.
 inline constexpr const char* kBugReportAddress = "https://velk.invalid/bugs";
