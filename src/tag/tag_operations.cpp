@@ -4,6 +4,7 @@
 #include <string>
 
 #include "program/console.h"
+#include "program/cue_sheet_import.h"
 #include "program/replaygain_messages.h"
 #include "tag/operations.h"
 #include "tag/shown_text.h"
@@ -69,6 +70,12 @@ bool export_tags(FileEdit& edit, const std::string& path, const RunContext& cont
   std::string text;
   if (const StreamMetadata* block = first_block(edit.chain(), MetadataType::VORBIS_COMMENT)) {
     for (const VorbisCommentEntry& entry : std::get<VorbisComment>(block->data).comments) {
+      // A cue sheet's whole text is lines by nature, and --cue-out is the way it comes out.
+      if (comment_name_matches(entry, program::kCueSheetTagName)) {
+        file_message(MessageKind::INFO, edit.name(), ": the CUESHEET tag is not exported: it holds a cue sheet's "
+                                                     "lines, which --cue-out writes\n");
+        continue;
+      }
       if (!fits_one_line(entry.view())) {
         const std::string_view view = entry.view();
         std::string start;  // the message goes to a terminal too

@@ -63,6 +63,7 @@ CUE
 cp tagged.velk titled.velk && keep titled.velk
 velk-tag --cue-in=titled.cue titled.velk && velk-tag titled.velk
 velk-tag --cue-out=back.cue titled.velk && cmp back.cue titled.cue && echo "back.cue is titled.cue"
+velk-tag -a GENRE=Live -e titled.txt titled.velk && cat titled.txt  # the sheet's lines are --cue-out's
 velk-tag --cue-in=two.cue titled.velk && velk-tag titled.velk | grep -c CUESHEET
 unchanged titled.velk
 echo "-- refused"
