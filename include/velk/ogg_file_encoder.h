@@ -7,19 +7,17 @@
 // after the last pages and the header page rewrite. finish() returns true only if every byte of
 // the stream, the rewrite included, reached the file and the file closed cleanly.
 //
-// The callbacks installed below refer to this object, so it can be neither copied nor moved.
+// The settings, getters and encode calls it shares with FileEncoder are in
+// velk/file_encoder_base.h; its progress callback is called after every audio page the file
+// accepted that completes a frame, with the samples and frames completed on the pages written
+// so far. The callbacks installed below refer to this object, so it can be neither copied nor
+// moved.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <span>
-#include <string>
-#include <string_view>
 
+#include "velk/file_encoder_base.h"
 #include "velk/ogg_seekable_stream_encoder.h"
 
 namespace velk {
@@ -45,126 +43,32 @@ inline constexpr std::array<const char*, 8> OggFileEncoderStateString = {
     "OggVELK__FILE_ENCODER_UNINITIALIZED",
 };
 
-class OggFileEncoder : public EncoderSettingsAccess<OggFileEncoder> {
- public:
-  // After every audio page the file accepted that completes a frame: bytes written so far, the
-  // samples and frames completed on the pages written so far, and the frames the total
-  // estimate makes (0 without one).
-  using ProgressCallback = std::function<void(std::uint64_t bytes_written, std::uint64_t samples_written,
-                                              std::uint32_t frames_written, std::uint32_t total_frames_estimate)>;
+class OggTransport;
 
+class OggFileEncoder : public FileEncoderBase {
+ public:
   OggFileEncoder();
   ~OggFileEncoder();  // closes the file without coding the partial block or rewriting the headers
-  OggFileEncoder(const OggFileEncoder&) = delete;
-  OggFileEncoder& operator=(const OggFileEncoder&) = delete;
 
   // ---- life cycle ----
   [[nodiscard]] OggFileEncoderState init();
-  // Codes the last frame, writes the last pages, rewrites the header pages and closes the file;
-  // true only if all of it succeeded. The state reached stays readable through
-  // get_finish_state() until the next init.
-  [[nodiscard]] bool finish();
+  // finish() (FileEncoderBase) codes the last frame, writes the last pages, rewrites the header
+  // pages and closes the file.
 
-  // ---- settings of this layer, only while UNINITIALIZED ----
-  // Used as given ("-" names a file called "-"). False, with MEMORY_ALLOCATION_ERROR, when the
-  // copy cannot be made.
-  [[nodiscard]] bool set_filename(std::string_view name);
-  [[nodiscard]] bool set_progress_callback(ProgressCallback callback);
-  // Threads the coding may use besides the caller's: 1 (the default) codes every frame on the
-  // caller's thread; with more, one hashes the input and the others (at least one) code and
-  // verify frames, which go to the file in stream order. The output is the same byte for byte
-  // whatever the number; callbacks still run on the caller's thread.
-  [[nodiscard]] bool set_threads(unsigned threads);
-  // Passed on to the seekable encoder (see there).
-  [[nodiscard]] bool set_serial_number(std::int32_t value) { return settable() && below().set_serial_number(value); }
-  [[nodiscard]] bool set_metadata(std::span<StreamMetadata* const> blocks) {
-    return settable() && below().set_metadata(blocks);
-  }
-  [[nodiscard]] bool set_spread_seek_points(std::uint64_t spacing, std::size_t room) {
-    return settable() && below().set_spread_seek_points(spacing, room);
-  }
-
-  // ---- getters ----
-  const std::optional<std::string>& get_filename() const { return filename_; }
-  unsigned get_threads() const { return threads_; }
-  std::int32_t get_serial_number() const { return below().get_serial_number(); }
-  std::span<StreamMetadata* const> get_metadata() const { return below().get_metadata(); }
-  std::uint64_t get_streaminfo_offset() const { return below().get_streaminfo_offset(); }
-  std::uint64_t get_seektable_offset() const { return below().get_seektable_offset(); }
-  std::uint64_t get_audio_offset() const { return below().get_audio_offset(); }
+  // ---- settings of this layer, only while UNINITIALIZED (the others: FileEncoderBase) ----
+  [[nodiscard]] bool set_serial_number(std::int32_t value);
+  std::int32_t get_serial_number() const;
 
   // ---- state ----
-  OggFileEncoderState get_state() const { return state_; }
-  // The seekable encoder's resolved state name when the state is SEEKABLE_STREAM_ENCODER_ERROR.
-  const char* get_state_string() const;
-  OggSeekableStreamEncoderState get_seekable_stream_encoder_state() const { return below().get_state(); }
-  StreamEncoderState get_stream_encoder_state() const { return below().get_inner_encoder_state(); }
-  StreamDecoderState get_verify_state() const { return below().get_verify_state(); }
-  const VerifyMismatch& get_verify_mismatch() const { return below().get_verify_mismatch(); }
-  // What the last finish() left: this layer's state (OK when it returned true), its resolved
-  // name, and the states of the layers below; UNINITIALIZED before any finish.
-  OggFileEncoderState get_finish_state() const { return finish_state_; }
-  const char* get_finish_state_string() const { return finish_state_string_; }
-  // The system's reason (an errno value) for the first failure of this run, or the last, to
-  // create, write or close the file; 0 when there was none. get_system_error_string() is its
-  // text ("Permission denied", "No space left on device"), "" for none. Cleared by init.
-  int get_system_error() const { return system_error_; }
-  const char* get_system_error_string() const;
-  OggSeekableStreamEncoderState get_seekable_stream_encoder_finish_state() const { return below().get_finish_state(); }
-  StreamEncoderState get_stream_encoder_finish_state() const { return below().get_inner_finish_state(); }
-
-  // ---- encoding, only while OK ----
-  [[nodiscard]] bool encode_channels(std::span<const std::int32_t* const> channels, std::uint32_t samples);
-  [[nodiscard]] bool encode_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t samples);
-  // Waits until every frame of the full blocks handed so far is coded and written; false when
-  // that failed, as an encode call would. With more than one thread a failure can otherwise
-  // show only in a later call: a caller that reports something of its own (its input ending
-  // early, say) calls this first, so that what it reports comes in the order of one thread.
-  [[nodiscard]] bool write_pending_frames();
+  OggFileEncoderState get_state() const;
+  OggSeekableStreamEncoderState get_seekable_stream_encoder_state() const;
+  // What the last finish() left: this layer's state (OK when it returned true) and the
+  // seekable encoder's; UNINITIALIZED before any finish.
+  OggFileEncoderState get_finish_state() const;
+  OggSeekableStreamEncoderState get_seekable_stream_encoder_finish_state() const;
 
  private:
-  struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-
-  friend class EncoderSettingsAccess<OggFileEncoder>;
-  bool settable() const { return state_ == OggFileEncoderState::UNINITIALIZED; }
-  const EncoderSettings& settings_record() const { return below().get_settings(); }
-  [[nodiscard]] bool replace_settings(const EncoderSettings& settings) { return below().set_settings(settings); }
-  OggSeekableStreamEncoder& below() { return *seekable_; }
-  const OggSeekableStreamEncoder& below() const { return *seekable_; }
-  [[nodiscard]] bool encoded(bool result);
-  [[nodiscard]] bool close_file();
-
-  // The seekable encoder's callbacks.
-  OggSeekableStreamEncoderReadStatus on_read(std::span<std::uint8_t> buffer, std::size_t& bytes);
-  SeekableStreamEncoderSeekStatus on_seek(std::uint64_t offset);
-  SeekableStreamEncoderTellStatus on_tell(std::uint64_t& offset);
-  StreamEncoderWriteStatus on_write(std::span<const std::uint8_t> bytes, std::uint32_t samples,
-                                    std::uint32_t current_frame);
-
-  OggFileEncoderState state_ = OggFileEncoderState::UNINITIALIZED;
-  std::optional<std::string> filename_;
-  ProgressCallback progress_callback_;
-  unsigned threads_ = 1;
-
-  // The run: from init to finish. The stdio buffer is declared first so that it outlives the
-  // file.
-  std::unique_ptr<char[]> file_buffer_;
-  std::unique_ptr<std::FILE, FileCloser> file_;
-  std::uint64_t file_position_ = 0;  // where the next byte goes or comes from
-  int system_error_ = 0;  // errno of the first failed file operation of the run
-  bool output_failed_ = false;       // the file refused bytes
-  std::uint64_t bytes_written_ = 0;
-  std::uint64_t samples_written_ = 0;
-  std::uint32_t frames_written_ = 0;
-  std::uint32_t total_frames_estimate_ = 0;
-
-  OggFileEncoderState finish_state_ = OggFileEncoderState::UNINITIALIZED;
-  const char* finish_state_string_ =
-      OggFileEncoderStateString[static_cast<unsigned>(OggFileEncoderState::UNINITIALIZED)];
-  // Remade at finish when it was never initialised, so its settings return to the defaults.
-  std::optional<OggSeekableStreamEncoder> seekable_;
+  OggTransport* transport_;  // the core's
 };
 
 }  // namespace velk

@@ -158,25 +158,22 @@ class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
   // The same from one array holding `samples` samples of every channel, interleaved; false,
   // doing nothing, when the array is shorter than that.
   [[nodiscard]] bool encode_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t samples);
-
- private:
-  friend class EncoderSettingsAccess<StreamEncoder>;
-  // The file layers hand frames to threads through the seekable layers; a caller of this
-  // object sees one thread.
-  friend class SeekableStreamEncoder;
-  friend class OggSeekableStreamEncoder;
-  bool settable() const { return state_ == StreamEncoderState::UNINITIALIZED; }
-  // Threads coding frames and hashing the input (1: none but the caller's), only while
-  // UNINITIALIZED; finish returns it to 1.
-  [[nodiscard]] bool set_threads(unsigned threads) {
-    if (!settable()) return false;
-    threads_ = threads > 0 ? threads : 1;
-    return true;
-  }
-  unsigned get_threads() const { return threads_; }
   // Waits until every frame of the full blocks handed so far is written (with one thread they
   // are by the time the encode call returns); false when that failed, as an encode call would.
   [[nodiscard]] bool write_pending_frames();
+
+  // ---- threads, only while UNINITIALIZED ----
+  // Threads the coding may use, by the rule of velk/threads.h: 1 (the default, and again after
+  // finish) codes every frame on the caller's thread; 0 takes as many as the CPUs allow, at
+  // most kMaxAutoThreads; more than kMaxThreads is refused. With two or more, one hashes the
+  // input and the others code (and verify) frames; the frames are written in stream order and
+  // every callback still runs on the caller's thread, so the output is the same byte for byte.
+  [[nodiscard]] bool set_threads(unsigned threads);
+  unsigned get_threads() const { return threads_; }  // as set; init resolves 0
+
+ private:
+  friend class EncoderSettingsAccess<StreamEncoder>;
+  bool settable() const { return state_ == StreamEncoderState::UNINITIALIZED; }
   const EncoderSettings& settings_record() const { return settings_; }
   [[nodiscard]] bool replace_settings(const EncoderSettings& settings) {
     settings_ = settings;
@@ -221,7 +218,8 @@ class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
 
   StreamEncoderState state_ = StreamEncoderState::UNINITIALIZED;
   EncoderSettings settings_;
-  unsigned threads_ = 1;
+  unsigned threads_ = 1;      // as set
+  unsigned run_threads_ = 1;  // as init resolved them
   std::vector<StreamMetadata*> metadata_;
   WriteCallback write_callback_;
   MetadataCallback metadata_callback_;

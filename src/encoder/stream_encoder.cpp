@@ -1,6 +1,7 @@
 // The stream encoder from init's allocations on: the stream header, the intake of samples into
 // blocks, the coding of each frame, the write path every piece takes, and finish.
 #include "velk/stream_encoder.h"
+#include "velk/threads.h"
 #include "format/allocation.h"
 
 #include <algorithm>
@@ -91,7 +92,9 @@ StreamEncoderState StreamEncoder::start() {
   run.phase = StreamEncoderRun::Phase::MARKER;
   if (!write_stream_header()) return state_;
   run.phase = StreamEncoderRun::Phase::AUDIO;
-  if (threads_ > 1) start_pipeline();
+  // The setter refused what the rule does not resolve.
+  run_threads_ = resolve_threads(threads_).value_or(1);
+  if (run_threads_ > 1) start_pipeline();
   return state_;
 }
 

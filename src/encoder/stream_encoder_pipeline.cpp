@@ -27,7 +27,7 @@ void StreamEncoder::start_pipeline() {
   setup.verify = settings_.verify;
   setup.stream_info = run.verify_stream_info;
   // The MD5 thread is one of the threads; the caller's own thread reads and writes.
-  setup.workers = std::max(1u, threads_ - 1);
+  setup.workers = std::max(1u, run_threads_ - 1);
   setup.lent_blocks = Md5Thread::kBlocksPerBatch;
   if (!allocating([&] {
     run.pipeline = std::make_unique<FramePipeline>();

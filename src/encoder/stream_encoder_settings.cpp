@@ -8,6 +8,7 @@
 #include "format/allocation.h"
 #include "metadata/block_contents.h"
 #include "velk/stream_encoder.h"
+#include "velk/threads.h"
 
 namespace velk {
 
@@ -80,6 +81,12 @@ bool length_matches_contents(const StreamMetadata& block) {
 }  // namespace
 
 StreamEncoder::StreamEncoder() = default;
+
+bool StreamEncoder::set_threads(unsigned threads) {
+  if (!settable() || threads > kMaxThreads) return false;
+  threads_ = threads;
+  return true;
+}
 
 void StreamEncoder::restore_default_settings() {
   settings_ = EncoderSettings{};

@@ -1,210 +1,44 @@
-// The Ogg file encoder: the Ogg seekable encoder's read, seek, tell and write callbacks over a
-// stdio file, with 64-bit offsets, the checks of every write, flush and close, and progress
-// as the audio pages reach the file.
+// The Ogg file encoder: the file layer over the Ogg transport. Its file is open for reading as
+// well: the header page rewrite at finish reads the pages back.
 #include "velk/ogg_file_encoder.h"
 
-#include <sys/types.h>
-
-#include <algorithm>
-#include <limits>
-#include <new>
-
-#include "format/allocation.h"
-#include "format/system_error.h"
+#include "encoder/file_core.h"
+#include "ogg/ogg_transport.h"
 
 namespace velk {
 
 namespace {
 
-using State = OggFileEncoderState;
+static_assert(static_cast<unsigned>(FileCoreState::UNINITIALIZED) ==
+              static_cast<unsigned>(OggFileEncoderState::UNINITIALIZED));
 
-static_assert(sizeof(off_t) >= 8, "file offsets must be 64-bit");
-
-// Large enough that writing costs few system calls.
-constexpr std::size_t kFileBufferBytes = 64 * 1024;
-
-std::uint32_t frames_for(std::uint64_t samples, std::uint32_t blocksize) {
-  if (blocksize == 0) return 0;
-  const std::uint64_t frames = samples / blocksize + (samples % blocksize != 0 ? 1 : 0);
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, std::numeric_limits<std::uint32_t>::max()));
-}
+OggFileEncoderState face_state(FileCoreState state) { return static_cast<OggFileEncoderState>(state); }
 
 }  // namespace
 
-OggFileEncoder::OggFileEncoder() { seekable_.emplace(); }
+OggFileEncoder::OggFileEncoder()
+    : FileEncoderBase(std::make_unique<FileEncoderCore>(std::make_unique<OggTransport>(), kOggSeekableStates.names,
+                                                        OggFileEncoderStateString)),
+      transport_(&static_cast<OggTransport&>(core().seekable().transport())) {}
 
-// The seekable encoder goes first (it is the last member) and writes nothing more; then the
-// file is closed.
 OggFileEncoder::~OggFileEncoder() = default;
 
-bool OggFileEncoder::set_filename(std::string_view name) {
-  if (!settable()) return false;
-  if (!allocating([&] { filename_.emplace(name); })) {
-    filename_.reset();
-    state_ = State::MEMORY_ALLOCATION_ERROR;
-    return false;
-  }
+OggFileEncoderState OggFileEncoder::init() { return face_state(core().init()); }
+
+bool OggFileEncoder::set_serial_number(std::int32_t value) {
+  if (!core().settable()) return false;
+  transport_->set_serial_number(value);
   return true;
 }
 
-bool OggFileEncoder::set_threads(unsigned threads) {
-  if (!settable()) return false;
-  threads_ = threads > 0 ? threads : 1;
-  return true;
+std::int32_t OggFileEncoder::get_serial_number() const { return transport_->get_serial_number(); }
+OggFileEncoderState OggFileEncoder::get_state() const { return face_state(core().state()); }
+OggFileEncoderState OggFileEncoder::get_finish_state() const { return face_state(core().finish_state()); }
+OggSeekableStreamEncoderState OggFileEncoder::get_seekable_stream_encoder_state() const {
+  return kOggSeekableStates(core().seekable().state());
 }
-
-bool OggFileEncoder::set_progress_callback(ProgressCallback callback) {
-  if (!settable()) return false;
-  progress_callback_ = std::move(callback);
-  return true;
-}
-
-const char* OggFileEncoder::get_state_string() const {
-  if (state_ == State::SEEKABLE_STREAM_ENCODER_ERROR) return below().get_state_string();
-  return name_of(OggFileEncoderStateString, state_);
-}
-
-const char* OggFileEncoder::get_system_error_string() const { return system_error_text(system_error_); }
-
-OggFileEncoderState OggFileEncoder::init() {
-  if (state_ != State::UNINITIALIZED) return state_ = State::ALREADY_INITIALIZED;
-  finish_state_ = State::UNINITIALIZED;
-  system_error_ = 0;
-  finish_state_string_ = name_of(OggFileEncoderStateString, finish_state_);
-  if (!filename_) return state_ = State::NO_FILENAME;
-  // Read and write: the rewrite at the end reads the header pages back.
-  file_.reset(std::fopen(filename_->c_str(), "w+b"));
-  if (!file_) {
-    note_system_error(system_error_);
-    return state_ = State::ERROR_OPENING_FILE;
-  }
-  // Without the buffer the file keeps stdio's own, smaller one.
-  if (!allocating([&] { file_buffer_ = std::make_unique<char[]>(kFileBufferBytes); })) file_buffer_.reset();
-  if (file_buffer_ && std::setvbuf(file_.get(), file_buffer_.get(), _IOFBF, kFileBufferBytes) != 0)
-    file_buffer_.reset();
-  file_position_ = 0;
-  output_failed_ = false;
-  bytes_written_ = samples_written_ = 0;
-  frames_written_ = 0;
-
-  OggSeekableStreamEncoder& seekable = below();
-  // The seekable encoder is uninitialised here, so it takes every setting.
-  const bool configured =
-      seekable.set_threads(threads_) && seekable.set_read_callback(
-          [this](std::span<std::uint8_t> buffer, std::size_t& bytes) { return on_read(buffer, bytes); }) &&
-      seekable.set_seek_callback([this](std::uint64_t offset) { return on_seek(offset); }) &&
-      seekable.set_tell_callback([this](std::uint64_t& offset) { return on_tell(offset); }) &&
-      seekable.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t samples,
-                                         std::uint32_t frame) { return on_write(bytes, samples, frame); });
-  if (!configured || seekable.init() != OggSeekableStreamEncoderState::OK)
-    return state_ = output_failed_ ? State::FATAL_ERROR_WHILE_WRITING : State::SEEKABLE_STREAM_ENCODER_ERROR;
-  total_frames_estimate_ = frames_for(seekable.get_total_samples_estimate(), seekable.get_blocksize());
-  return state_ = State::OK;
-}
-
-OggSeekableStreamEncoderReadStatus OggFileEncoder::on_read(std::span<std::uint8_t> buffer, std::size_t& bytes) {
-  const std::size_t read = std::fread(buffer.data(), 1, std::min(bytes, buffer.size()), file_.get());
-  bytes = read;
-  file_position_ += read;
-  if (read > 0) return OggSeekableStreamEncoderReadStatus::CONTINUE;
-  return std::ferror(file_.get()) ? OggSeekableStreamEncoderReadStatus::ABORT
-                                  : OggSeekableStreamEncoderReadStatus::END_OF_STREAM;
-}
-
-SeekableStreamEncoderSeekStatus OggFileEncoder::on_seek(std::uint64_t offset) {
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
-    return SeekableStreamEncoderSeekStatus::ERROR;
-  // Flushed here so that bytes the file refuses show as a write failure, not as a failed seek.
-  if (std::fflush(file_.get()) != 0) {
-    output_failed_ = true;
-    note_system_error(system_error_);
-    return SeekableStreamEncoderSeekStatus::ERROR;
-  }
-  if (fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return SeekableStreamEncoderSeekStatus::ERROR;
-  file_position_ = offset;
-  return SeekableStreamEncoderSeekStatus::OK;
-}
-
-// The file was created empty and moves only by the reads, writes and seeks made here; counting
-// them spares a system call per frame.
-SeekableStreamEncoderTellStatus OggFileEncoder::on_tell(std::uint64_t& offset) {
-  offset = file_position_;
-  return SeekableStreamEncoderTellStatus::OK;
-}
-
-StreamEncoderWriteStatus OggFileEncoder::on_write(std::span<const std::uint8_t> bytes, std::uint32_t,
-                                                  std::uint32_t) {
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
-    output_failed_ = true;
-    note_system_error(system_error_);
-    return StreamEncoderWriteStatus::FATAL_ERROR;
-  }
-  bytes_written_ += bytes.size();
-  file_position_ += bytes.size();
-  // A page body that completes frames moves the progress on; the header pages and the
-  // rewritten ones complete none.
-  const std::uint64_t samples = below().get_samples_on_pages();
-  if (samples <= samples_written_) return StreamEncoderWriteStatus::OK;
-  samples_written_ = samples;
-  frames_written_ = frames_for(samples, below().get_blocksize());
-  if (progress_callback_) progress_callback_(bytes_written_, samples_written_, frames_written_, total_frames_estimate_);
-  return StreamEncoderWriteStatus::OK;
-}
-
-bool OggFileEncoder::encoded(bool result) {
-  if (!result && state_ == State::OK)
-    state_ = output_failed_ ? State::FATAL_ERROR_WHILE_WRITING : State::SEEKABLE_STREAM_ENCODER_ERROR;
-  return result;
-}
-
-bool OggFileEncoder::encode_channels(std::span<const std::int32_t* const> channels, std::uint32_t samples) {
-  if (state_ != State::OK) return false;
-  return encoded(below().encode_channels(channels, samples));
-}
-
-bool OggFileEncoder::write_pending_frames() {
-  if (state_ != State::OK) return false;
-  return encoded(below().write_pending_frames());
-}
-
-bool OggFileEncoder::encode_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t samples) {
-  if (state_ != State::OK) return false;
-  return encoded(below().encode_interleaved(interleaved, samples));
-}
-
-// Where a full disk often shows first. True if nothing was refused.
-bool OggFileEncoder::close_file() {
-  if (!file_) return true;
-  const bool clean = std::ferror(file_.get()) == 0;
-  const bool closed = std::fclose(file_.release()) == 0;
-  if (!closed) note_system_error(system_error_);
-  file_buffer_.reset();
-  return closed && clean;
-}
-
-bool OggFileEncoder::finish() {
-  if (state_ == State::UNINITIALIZED) return true;
-  const bool was_initialised = below().get_state() != OggSeekableStreamEncoderState::UNINITIALIZED;
-  // The last pages and the header rewrite happen here, while the file is still open.
-  const bool seekable_finished = below().finish();
-  if (!seekable_finished && state_ == State::OK)
-    state_ = output_failed_ ? State::FATAL_ERROR_WHILE_WRITING : State::SEEKABLE_STREAM_ENCODER_ERROR;
-  if (!close_file() && state_ == State::OK) state_ = State::FATAL_ERROR_WHILE_WRITING;
-  const bool succeeded = state_ == State::OK && seekable_finished;
-
-  finish_state_ = state_;
-  finish_state_string_ = state_ == State::SEEKABLE_STREAM_ENCODER_ERROR ? below().get_finish_state_string()
-                                                                        : name_of(OggFileEncoderStateString, state_);
-  if (!was_initialised) {
-    seekable_.reset();
-    seekable_.emplace();
-  }
-  filename_.reset();
-  progress_callback_ = nullptr;
-  threads_ = 1;
-  total_frames_estimate_ = 0;
-  state_ = State::UNINITIALIZED;
-  return succeeded;
+OggSeekableStreamEncoderState OggFileEncoder::get_seekable_stream_encoder_finish_state() const {
+  return kOggSeekableStates(core().seekable().finish_state());
 }
 
 }  // namespace velk

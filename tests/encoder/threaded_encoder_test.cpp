@@ -14,6 +14,9 @@
 
 #include "encoder/encoder_layer_support.h"
 #include "velk/file_encoder.h"
+#include "velk/seekable_stream_encoder.h"
+#include "velk/stream_encoder.h"
+#include "velk/threads.h"
 
 namespace velk::encoder_layer_test {
 namespace {
@@ -305,8 +308,8 @@ TEST(ThreadedEncodeSettings, ThreadsAreSetBeforeInitAndReturnToOneAtFinish) {
   EXPECT_EQ(encoder.get_threads(), 1u);
   EXPECT_TRUE(encoder.set_threads(6));
   EXPECT_EQ(encoder.get_threads(), 6u);
-  EXPECT_TRUE(encoder.set_threads(0));  // taken as 1
-  EXPECT_EQ(encoder.get_threads(), 1u);
+  EXPECT_TRUE(encoder.set_threads(0));  // automatic, kept as asked until init
+  EXPECT_EQ(encoder.get_threads(), 0u);
   EXPECT_TRUE(encoder.set_threads(3));
   ASSERT_TRUE(encoder.set_filename("/dev/null"));
   ASSERT_EQ(encoder.init(), F::OK);
@@ -315,6 +318,41 @@ TEST(ThreadedEncodeSettings, ThreadsAreSetBeforeInitAndReturnToOneAtFinish) {
   EXPECT_TRUE(encoder.finish());
   EXPECT_EQ(encoder.get_threads(), 1u);
   EXPECT_FALSE(encoder.write_pending_frames());  // not initialised
+}
+
+// Every encoder class that takes threads reads the count by the one rule: 0 automatic, up to
+// kMaxThreads as given, more refused (and the count before kept).
+template <typename Encoder>
+void expect_thread_rule(Encoder& encoder) {
+  EXPECT_TRUE(encoder.set_threads(kMaxThreads));
+  EXPECT_EQ(encoder.get_threads(), kMaxThreads);
+  EXPECT_FALSE(encoder.set_threads(kMaxThreads + 1));
+  EXPECT_EQ(encoder.get_threads(), kMaxThreads);
+  EXPECT_TRUE(encoder.set_threads(0));
+  EXPECT_EQ(encoder.get_threads(), 0u);
+}
+
+TEST(ThreadedEncodeSettings, EveryEncoderLayerTakesThreadsByOneRule) {
+  StreamEncoder stream;
+  expect_thread_rule(stream);
+  SeekableStreamEncoder seekable;
+  expect_thread_rule(seekable);
+  FileEncoder file;
+  expect_thread_rule(file);
+}
+
+// 0 picks the threads from the CPUs at init; the file is the one a single thread writes.
+TEST_F(ThreadedEncode, AutomaticThreadsWriteTheSameStream) {
+  const Channels stereo = switching_stereo(44100 * 2 + 313);
+  const EncoderConfig config = with(preset(5), "5 verify", [](EncoderConfig& c) { c.verify = true; });
+  const Run one = encode(stereo, config, 1, 4096);
+  const Run automatic = encode(stereo, config, 0, 4096);
+  ASSERT_TRUE(one.fed && one.finished && automatic.fed && automatic.finished);
+  EXPECT_EQ(automatic.bytes, one.bytes);
+  EXPECT_EQ(automatic.progress, one.progress);
+  const auto decoded = decode(automatic.bytes, 2);
+  ASSERT_TRUE(decoded.ok);
+  EXPECT_EQ(decoded.samples, stereo);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "velk/metadata.h"
 #include "velk/ogg_file_decoder.h"
 #include "velk/ogg_file_encoder.h"
+#include "velk/ogg_seekable_stream_encoder.h"
+#include "velk/threads.h"
 
 namespace velk::ogg_test {
 namespace {
@@ -156,6 +158,38 @@ TEST(OggFileLayers, AFileWrittenReadsBackExactly) {
 
   EXPECT_EQ(std::system(("oggz-validate '" + path.string() + "' >/dev/null 2>&1").c_str()), 0);
   fs::remove(path);
+}
+
+// The Ogg encoder layers read thread counts by the rule of every coder (0 automatic, more than
+// kMaxThreads refused), and the automatic count writes the file one thread writes.
+TEST(OggFileLayers, ThreadsFollowTheOneRule) {
+  OggSeekableStreamEncoder seekable;
+  EXPECT_FALSE(seekable.set_threads(kMaxThreads + 1));
+  EXPECT_TRUE(seekable.set_threads(0));
+  EXPECT_EQ(seekable.get_threads(), 0u);
+
+  constexpr std::size_t kSamples = 60000;
+  const Channels signal = make_signal(SignalKind::music, 2, 16, kSamples);
+  auto encode = [&](unsigned threads) {
+    const fs::path path = scratch("threads-" + std::to_string(threads) + ".ogg");
+    OggFileEncoder encoder;
+    configure(encoder, for_format(preset(5), 2, 16));
+    EXPECT_TRUE(encoder.set_serial_number(7));
+    EXPECT_FALSE(encoder.set_threads(kMaxThreads + 1));
+    EXPECT_TRUE(encoder.set_threads(threads));
+    EXPECT_EQ(encoder.get_threads(), threads);
+    EXPECT_TRUE(encoder.set_filename(path.string()));
+    EXPECT_EQ(encoder.init(), OggFileEncoderState::OK);
+    EXPECT_TRUE(feed(encoder, signal, {4096, false}));
+    EXPECT_TRUE(encoder.finish()) << encoder.get_finish_state_string();
+    EXPECT_EQ(encoder.get_threads(), 1u);  // finish restores the default
+    const Bytes bytes = file_bytes(path);
+    fs::remove(path);
+    return bytes;
+  };
+  const Bytes one = encode(1);
+  EXPECT_EQ(encode(0), one);
+  EXPECT_EQ(encode(kMaxThreads), one);
 }
 
 // With more than one thread (the signature on a thread of its own) the decoder gives what one
