@@ -207,8 +207,8 @@ bool FileEncoderCore::finish() {
   finish_state_ = state_;
   finish_state_string_ =
       state_ == State::SEEKABLE_STREAM_ENCODER_ERROR ? seekable_.finish_state_string() : name(state_);
-  // Its finish did nothing, so its settings would survive.
-  if (!was_initialised) seekable_.discard_settings();
+  // Its finish did nothing, so its settings would survive; it starts again as a new one.
+  if (!was_initialised) seekable_.start_afresh();
   filename_.reset();
   standard_output_ = false;
   progress_callback_ = nullptr;

@@ -259,10 +259,16 @@ void SeekableEncoderCore::remake_stream_encoder() {
   stream_encoder_.emplace();
 }
 
-void SeekableEncoderCore::discard_settings() {
+void SeekableEncoderCore::start_afresh() {
   if (!settable()) return;
   remake_stream_encoder();
   restore_default_settings();
+  missing_callback_ = nullptr;
+  marks_ = HeaderMarks{};
+  audio_offset_ = 0;
+  samples_written_ = 0;
+  finish_state_ = State::UNINITIALIZED;
+  finish_state_string_ = name(finish_state_);
 }
 
 }  // namespace velk

@@ -27,8 +27,9 @@ class SeekableEncoderCore {
 
   [[nodiscard]] SeekableCoreState init();
   [[nodiscard]] bool finish();
-  // While UNINITIALIZED: every setting returns to its default, the stream encoder's too.
-  void discard_settings();
+  // While UNINITIALIZED: as a new object, every setting at its default (the stream encoder's
+  // too) and nothing kept of the runs before.
+  void start_afresh();
 
   bool settable() const { return state_ == SeekableCoreState::UNINITIALIZED; }
   // Only while UNINITIALIZED, as the setters of the faces.

@@ -148,6 +148,33 @@ TEST_F(FileEncoderTest, SettersOnlyBeforeInitAndFinishRestoresEveryDefault) {
   EXPECT_EQ(progress_calls, 0);
 }
 
+// A run that fails before the layers below start leaves them as new: nothing of the run before
+// (its offsets, its finish states, its metadata) shows through the getters.
+TEST_F(FileEncoderTest, ARunThatFailsEarlyKeepsNothingOfTheRunBefore) {
+  auto table = block_new(MetadataType::SEEKTABLE);
+  ASSERT_TRUE(seek_table_add_spaced_points(*table, 3, 6000));
+  StreamMetadata* blocks[] = {table.get()};
+  FileEncoder encoder;
+  EXPECT_TRUE(encoder.set_metadata(blocks));
+  EXPECT_TRUE(encoder.set_filename((folder_ / "first.velk").string()));
+  ASSERT_EQ(encoder.init(), F::OK);
+  EXPECT_TRUE(feed(encoder, make_signal(SignalKind::sine, 2, 16, 6000)));
+  ASSERT_TRUE(encoder.finish());
+  EXPECT_GT(encoder.get_seektable_offset(), 0u);
+  EXPECT_EQ(encoder.get_seekable_stream_encoder_finish_state(), SeekableStreamEncoderState::OK);
+
+  EXPECT_TRUE(encoder.set_metadata(blocks));
+  EXPECT_EQ(encoder.init(), F::NO_FILENAME);
+  EXPECT_FALSE(encoder.finish());
+  EXPECT_EQ(encoder.get_finish_state(), F::NO_FILENAME);
+  EXPECT_EQ(encoder.get_seekable_stream_encoder_finish_state(), SeekableStreamEncoderState::UNINITIALIZED);
+  EXPECT_EQ(encoder.get_stream_encoder_finish_state(), StreamEncoderState::UNINITIALIZED);
+  EXPECT_EQ(encoder.get_streaminfo_offset(), 0u);
+  EXPECT_EQ(encoder.get_seektable_offset(), 0u);
+  EXPECT_EQ(encoder.get_audio_offset(), 0u);
+  EXPECT_TRUE(encoder.get_metadata().empty());
+}
+
 // ---- named files ----
 
 TEST_F(FileEncoderTest, TheFinishedFileDecodesWithTrueTotalsAndSeekPointsAndProgressFollowsEveryFrame) {
