@@ -30,6 +30,20 @@ enum class FileCoreState : unsigned {
 };
 using FileStateNames = std::array<const char*, 8>;
 
+// Whether a face's file states are the layer's, value for value, so that one casts to the other.
+template <typename FaceState>
+constexpr bool same_as_file_core_states() {
+  using C = FileCoreState;
+  const auto same = [](FaceState face, C core) { return static_cast<unsigned>(face) == static_cast<unsigned>(core); };
+  return same(FaceState::OK, C::OK) && same(FaceState::NO_FILENAME, C::NO_FILENAME) &&
+         same(FaceState::SEEKABLE_STREAM_ENCODER_ERROR, C::SEEKABLE_STREAM_ENCODER_ERROR) &&
+         same(FaceState::FATAL_ERROR_WHILE_WRITING, C::FATAL_ERROR_WHILE_WRITING) &&
+         same(FaceState::ERROR_OPENING_FILE, C::ERROR_OPENING_FILE) &&
+         same(FaceState::MEMORY_ALLOCATION_ERROR, C::MEMORY_ALLOCATION_ERROR) &&
+         same(FaceState::ALREADY_INITIALIZED, C::ALREADY_INITIALIZED) &&
+         same(FaceState::UNINITIALIZED, C::UNINITIALIZED);
+}
+
 class FileEncoderCore {
  public:
   // The names (the face's, of its states and of the seekable face's) are kept for its life.

@@ -8,8 +8,7 @@ namespace velk {
 
 namespace {
 
-static_assert(static_cast<unsigned>(FileCoreState::UNINITIALIZED) ==
-              static_cast<unsigned>(FileEncoderState::UNINITIALIZED));
+static_assert(same_as_file_core_states<FileEncoderState>());
 
 FileEncoderState face_state(FileCoreState state) { return static_cast<FileEncoderState>(state); }
 

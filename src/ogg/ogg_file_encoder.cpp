@@ -9,8 +9,7 @@ namespace velk {
 
 namespace {
 
-static_assert(static_cast<unsigned>(FileCoreState::UNINITIALIZED) ==
-              static_cast<unsigned>(OggFileEncoderState::UNINITIALIZED));
+static_assert(same_as_file_core_states<OggFileEncoderState>());
 
 OggFileEncoderState face_state(FileCoreState state) { return static_cast<OggFileEncoderState>(state); }
 

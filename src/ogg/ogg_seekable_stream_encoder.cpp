@@ -6,6 +6,14 @@
 
 namespace velk {
 
+// The client's read status is handed on as the layer's by value.
+static_assert(static_cast<unsigned>(OggSeekableStreamEncoderReadStatus::CONTINUE) ==
+                  static_cast<unsigned>(TransportReadStatus::CONTINUE) &&
+              static_cast<unsigned>(OggSeekableStreamEncoderReadStatus::END_OF_STREAM) ==
+                  static_cast<unsigned>(TransportReadStatus::END_OF_STREAM) &&
+              static_cast<unsigned>(OggSeekableStreamEncoderReadStatus::ABORT) ==
+                  static_cast<unsigned>(TransportReadStatus::ABORT));
+
 OggSeekableStreamEncoder::OggSeekableStreamEncoder()
     : SeekableEncoderBase(std::make_unique<SeekableEncoderCore>(std::make_unique<OggTransport>(), kOggSeekableStates.names)),
       transport_(&static_cast<OggTransport&>(core().transport())) {}
