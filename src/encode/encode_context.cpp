@@ -140,7 +140,6 @@ bool start_encoder(EncodeContext& context, const program::EncodeOptions& options
   context.sample_rate = format.sample_rate;
   if (options.replay_gain && !begin_replaygain_title(context, options.replaygain, format)) return false;
   if (!build_encode_metadata(context, options)) return false;
-  context.blocksize = options.encoder.blocksize;
   context.progress_mask = options.encoder.exhaustive_model_search || options.encoder.qlp_coeff_precision_search ? 15 : 63;
 
   EncoderSettings settings = options.encoder;

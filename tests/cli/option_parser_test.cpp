@@ -75,10 +75,10 @@ TEST(OptionParser, PosixlyCorrectStopsAtTheFirstFileName) {
 TEST(OptionParser, LaterOptionsOverrideEarlierOnes) {
   EXPECT_EQ(parse_ok({"-8", "-l", "4"}).encoder.max_lpc_order, 4u);
   EXPECT_EQ(parse_ok({"-l", "4", "-8"}).encoder.max_lpc_order, 12u);
-  EXPECT_EQ(parse_ok({"-8", "-b", "1152"}).encoder.blocksize, 1152u);
-  EXPECT_EQ(parse_ok({"-b", "1152", "-8"}).encoder.blocksize, 1152u);
+  EXPECT_EQ(parse_ok({"-8", "-b", "1152"}).blocksize, 1152u);
+  EXPECT_EQ(parse_ok({"-b", "1152", "-8"}).blocksize, 1152u);
   EXPECT_FALSE(parse_ok({"-V", "--no-verify"}).encoder.verify);
-  EXPECT_EQ(parse_ok({"-P", "10", "--no-padding"}).padding, -1);
+  EXPECT_EQ(parse_ok({"-P", "10", "--no-padding"}).padding, std::nullopt);
   EXPECT_EQ(parse_ok({"--no-padding", "-P", "10"}).padding, 10);
 }
 
@@ -107,7 +107,7 @@ TEST(OptionParser, Presets) {
     EXPECT_EQ(options.encoder.rice_search_distance, 0u);
     EXPECT_EQ(options.encoder.qlp_coeff_precision, 0u);
     EXPECT_FALSE(options.encoder.escape_coding);
-    EXPECT_EQ(options.encoder.blocksize, 256u);
+    EXPECT_EQ(options.blocksize, 256u);
   }
   EXPECT_TRUE(refused({"-9"}));
   EXPECT_TRUE(refused({"--compression-level-9"}));
@@ -116,14 +116,14 @@ TEST(OptionParser, Presets) {
   EXPECT_TRUE(!options.encoder.streamable_subset && options.encoder.exhaustive_model_search && options.encoder.escape_coding && options.encoder.mid_side);
   EXPECT_TRUE(options.encoder.qlp_coeff_precision_search);
   EXPECT_FALSE(options.encoder.adaptive_mid_side);
-  EXPECT_EQ(options.encoder.max_partition_order, 16u);
+  EXPECT_EQ(options.partition_orders->max, 16u);
   EXPECT_EQ(options.encoder.max_lpc_order, 32u);
   EXPECT_EQ(options.encoder.qlp_coeff_precision, 9u);
 }
 
 TEST(OptionParser, NumbersAreWholeNumbersInTheirRange) {
-  EXPECT_EQ(parse_ok({"-b", "4096"}).encoder.blocksize, 4096u);
-  EXPECT_EQ(parse_ok({"-b", "4294967295"}).encoder.blocksize, 4294967295u);  // validation names its range
+  EXPECT_EQ(parse_ok({"-b", "4096"}).blocksize, 4096u);
+  EXPECT_EQ(parse_ok({"-b", "4294967295"}).blocksize, 4294967295u);  // validation names its range
   EXPECT_EQ(parse_ok({"-l", "99"}).encoder.max_lpc_order, 99u);              // the encoder's range, at its start
   EXPECT_EQ(parse_ok({"-q", "0"}).encoder.qlp_coeff_precision, 0u);
   EXPECT_EQ(parse_ok({"--channels=0"}).raw_channels, 0);
@@ -133,7 +133,7 @@ TEST(OptionParser, NumbersAreWholeNumbersInTheirRange) {
   EXPECT_EQ(parse_ok({"-j", "0"}).threads, 0u);  // the available CPUs, resolved per file
   EXPECT_EQ(parse_ok({"--threads=64"}).threads, 64u);
   program::ProgramOptions options = parse_ok({"--serial-number=4294967295"});
-  EXPECT_TRUE(options.serial_number_given);
+  ASSERT_TRUE(options.serial_number);
   EXPECT_EQ(options.serial_number, -1);  // the 32 bits of the field, held signed
 
   // Anything but decimal digits, and numbers beyond what the option can hold.
@@ -167,7 +167,7 @@ TEST(OptionParser, NumbersAreWholeNumbersInTheirRange) {
 TEST(OptionParser, SeekpointValuesMustHaveAForm) {
   for (const char* value : {"X", "0", "44100", "18446744073709551614", "4x", "0x", "932067x", "10s", "0.5s", ".5s",
                             "2.s", "10s;X", "X;;100"}) {
-    EXPECT_EQ(parse_ok({"-S", value}).seekpoint_spec_count, 1) << value;
+    EXPECT_EQ(parse_ok({"-S", value}).seekpoint_spec_count, 1u) << value;
   }
   for (const char* value : {"", ";", "-", "abc", "x", "s", "1.5", "-1", "-3x", "1.5x", "932068x", "1e3s", "1..5s",
                             ".s", "-1s", "10s;abc", "18446744073709551615", "X X"}) {
@@ -177,14 +177,14 @@ TEST(OptionParser, SeekpointValuesMustHaveAForm) {
 
 TEST(OptionParser, RicePartitionOrders) {
   program::ProgramOptions options = parse_ok({"-r", "5"});
-  EXPECT_EQ(options.encoder.min_partition_order, 0u);
-  EXPECT_EQ(options.encoder.max_partition_order, 5u);
-  EXPECT_TRUE(options.partition_orders_given);
+  ASSERT_TRUE(options.partition_orders);
+  EXPECT_EQ(options.partition_orders->min, 0u);
+  EXPECT_EQ(options.partition_orders->max, 5u);
   options = parse_ok({"-r", "2,5"});
-  EXPECT_EQ(options.encoder.min_partition_order, 2u);
-  EXPECT_EQ(options.encoder.max_partition_order, 5u);
+  EXPECT_EQ(options.partition_orders->min, 2u);
+  EXPECT_EQ(options.partition_orders->max, 5u);
   options = parse_ok({"-r", "16,16"});
-  EXPECT_EQ(options.encoder.max_partition_order, 16u);
+  EXPECT_EQ(options.partition_orders->max, 16u);
   for (const char* value : {"17", "0,17", "5,2", ",5", "2,", "2,,5", "-1", "2;5", "a,5"}) {
     EXPECT_TRUE(refused({"-r", value})) << value;
   }
@@ -200,13 +200,15 @@ TEST(OptionParser, Padding) {
 TEST(OptionParser, EndianAndSignPrefixes) {
   struct Case {
     const char* option;
-    int big_endian;
-    int is_unsigned;
+    std::optional<bool> big_endian;
+    std::optional<bool> is_unsigned;
   };
+  constexpr std::nullopt_t none = std::nullopt;
   const Case cases[] = {
-      {"--endian=", 1, -1},      {"--endian=b", 1, -1},  {"--endian=big", 1, -1}, {"--endian=l", 0, -1},
-      {"--endian=little", 0, -1}, {"--sign=", -1, 0},    {"--sign=s", -1, 0},     {"--sign=signed", -1, 0},
-      {"--sign=u", -1, 1},       {"--sign=unsigned", -1, 1},
+      {"--endian=", true, none},        {"--endian=b", true, none},  {"--endian=big", true, none},
+      {"--endian=l", false, none},      {"--endian=little", false, none}, {"--sign=", none, false},
+      {"--sign=s", none, false},        {"--sign=signed", none, false},   {"--sign=u", none, true},
+      {"--sign=unsigned", none, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
@@ -222,14 +224,14 @@ TEST(OptionParser, EndianAndSignPrefixes) {
 TEST(OptionParser, SeekpointSpecsAccumulate) {
   program::ProgramOptions options = parse_ok({"-S", "10s", "-S", "X"});
   EXPECT_EQ(options.seekpoint_specs, "10s;X;");
-  EXPECT_EQ(options.seekpoint_spec_count, 2);
+  EXPECT_EQ(options.seekpoint_spec_count, 2u);
   options = parse_ok({"-S", "10s", "--no-seektable"});
   EXPECT_EQ(options.seekpoint_specs, "");
-  EXPECT_EQ(options.seekpoint_spec_count, 0);
+  EXPECT_EQ(options.seekpoint_spec_count, 0u);
   options = parse_ok({"--no-seektable", "-S", "100"});
   EXPECT_EQ(options.seekpoint_specs, "100;");
-  EXPECT_EQ(options.seekpoint_spec_count, 1);
-  EXPECT_EQ(parse_ok({}).seekpoint_spec_count, -1);
+  EXPECT_EQ(options.seekpoint_spec_count, 1u);
+  EXPECT_EQ(parse_ok({}).seekpoint_spec_count, std::nullopt);
 
   // 49997 bytes of text are the most that fit: the accumulated text plus 2 must stay below 50000.
   const auto placeholders = [](std::size_t length) {
