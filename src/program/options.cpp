@@ -4,6 +4,12 @@
 
 namespace velk::program {
 
+EncoderSettings default_level_settings() {
+  EncoderSettings settings;
+  apply_encoder_preset(settings, kDefaultEncoderPreset);
+  return settings;
+}
+
 EncoderSettings coding_settings(const ProgramOptions& options) {
   EncoderSettings settings = options.encoder;
   settings.blocksize = options.blocksize.value_or(default_blocksize(settings));

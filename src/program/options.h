@@ -39,7 +39,10 @@ inline constexpr std::size_t kOutputNameCapacity = 4096;       // bytes includin
 inline constexpr int kReplayGainPaddingReserve = 148;          // room for the tags written later
 inline constexpr int kMaxPadding = static_cast<int>(kMaxMetadataLength);
 
-// The block size and partition orders -b, -r or a level gave.
+// The fields a level sets, at the level velk codes at when none is given.
+[[nodiscard]] EncoderSettings default_level_settings();
+
+// The partition orders -r or a level gave.
 struct PartitionOrders {
   unsigned min = 0;
   unsigned max = 0;
@@ -51,9 +54,10 @@ struct ProgramOptions {
   bool explain_requested = false;
   bool version_requested = false;
   bool decode_mode = false;  // decode, test or analyse
-  // The coding settings, as the options and presets set them; coding_settings() completes
-  // them with the block size and the partition orders, the drivers add the input's format.
-  EncoderSettings encoder{.mid_side = true, .max_lpc_order = 8};
+  // The coding settings, those of the default level until options and levels change them;
+  // coding_settings() completes them with the block size and the partition orders, the
+  // drivers add the input's format.
+  EncoderSettings encoder = default_level_settings();
   std::optional<unsigned> blocksize;                // -b
   std::optional<PartitionOrders> partition_orders;  // -r or a level
   bool force_overwrite = false;
