@@ -45,7 +45,6 @@ program::DecodeOptions make_decode_options(const program::ProgramOptions& option
   decode.serial_number = options.serial_number;
   decode.skip_spec = skip;
   decode.until_spec = until;
-  decode.has_cue_spec = cue != nullptr;
   decode.wave_extensible = options.wave_extensible;
   decode.keep_foreign_metadata = options.keep_foreign_metadata.value_or(true);
   if (cue != nullptr) decode.cue_spec = *cue;

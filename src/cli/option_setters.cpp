@@ -218,8 +218,8 @@ HandlerResult set_channel_map(program::ProgramOptions& options, const OptionUse&
 
 // [preamp dB][a|t][l|L][n0..n3]...: which gain, the preamp, the limiter and noise shaping.
 HandlerResult set_decode_gain(program::ProgramOptions& options, const OptionUse& use) {
-  program::DecodeGainSpec& gain = options.decode_gain;
-  gain.enabled = true;
+  // A second use starts from what the first gave.
+  program::DecodeGainSpec& gain = options.decode_gain ? *options.decode_gain : options.decode_gain.emplace();
   const char* spec = use.argument;
   if (spec == nullptr) return HandlerResult::OK;
   gain.limit_mode = 0;

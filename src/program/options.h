@@ -22,7 +22,6 @@ namespace velk::program {
 
 // How stored ReplayGain is applied when decoding.
 struct DecodeGainSpec {
-  bool enabled = false;
   bool album_gain = true;  // false: title gain
   unsigned limit_mode = 2;  // 0, 1 ("l") or 2 ("L")
   unsigned shaping_level = 1;  // 0 to 3
@@ -63,7 +62,7 @@ struct ProgramOptions {
   bool force_overwrite = false;
   unsigned threads = 0;  // -j, as velk/threads.h reads it: 0 is as many as the CPUs allow
   bool decode_through_errors = false;
-  DecodeGainSpec decode_gain;
+  std::optional<DecodeGainSpec> decode_gain;  // --apply-replaygain-which-is-not-lossless
   bool test_mode = false;
   bool analyze = false;
   bool ogg_transport = false;
@@ -152,14 +151,13 @@ struct EncodeOptions {
 // Built for each file to decode.
 struct DecodeOptions {
   bool decode_through_errors = false;
-  DecodeGainSpec decode_gain;
+  std::optional<DecodeGainSpec> decode_gain;  // none: the samples as stored
   unsigned threads = 1;  // the file's share of -j
   bool ogg_input = false;
   std::optional<std::int32_t> serial_number;  // the Ogg stream to decode; none: the first
   SkipUntilSpec skip_spec;
   SkipUntilSpec until_spec;  // without --until: relative, 0 samples
-  bool has_cue_spec = false;
-  CueRange cue_spec;
+  std::optional<CueRange> cue_spec;
   bool wave_extensible = false;  // WAVE output with the extensible header
   bool replace_existing = false;  // -f: the finished output may replace a file under its name
   // Stored chunks of the original file: checked, and written back in place of the plain header

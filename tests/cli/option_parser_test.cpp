@@ -245,20 +245,22 @@ TEST(OptionParser, SeekpointSpecsAccumulate) {
 }
 
 TEST(OptionParser, ApplyReplayGainArgument) {
-  program::DecodeGainSpec gain = parse_ok({"--apply-replaygain-which-is-not-lossless"}).decode_gain;
-  EXPECT_TRUE(gain.enabled);
+  const std::optional<program::DecodeGainSpec> given = parse_ok({"--apply-replaygain-which-is-not-lossless"}).decode_gain;
+  ASSERT_TRUE(given);
+  program::DecodeGainSpec gain = *given;
+  EXPECT_FALSE(parse_ok({}).decode_gain);
   EXPECT_TRUE(gain.album_gain);
   EXPECT_EQ(gain.limit_mode, 2u);
   EXPECT_EQ(gain.shaping_level, 1u);
   EXPECT_EQ(gain.preamp_db, 0.0);
 
-  gain = parse_ok({"--apply-replaygain-which-is-not-lossless=-3.5aLn2"}).decode_gain;
+  gain = parse_ok({"--apply-replaygain-which-is-not-lossless=-3.5aLn2"}).decode_gain.value();
   EXPECT_TRUE(gain.album_gain);
   EXPECT_EQ(gain.preamp_db, -3.5);
   EXPECT_EQ(gain.limit_mode, 2u);
   EXPECT_EQ(gain.shaping_level, 2u);
 
-  gain = parse_ok({"--apply-replaygain=tl"}).decode_gain;
+  gain = parse_ok({"--apply-replaygain=tl"}).decode_gain.value();
   EXPECT_FALSE(gain.album_gain);
   EXPECT_EQ(gain.preamp_db, 0.0);
   EXPECT_EQ(gain.limit_mode, 1u);
@@ -267,7 +269,7 @@ TEST(OptionParser, ApplyReplayGainArgument) {
   // The optional argument comes only after "=": a following word is a file name.
   const program::ProgramOptions options = parse_ok({"--apply-replaygain-which-is-not-lossless", "3a"});
   EXPECT_EQ(options.file_names, std::vector<std::string>{"3a"});
-  EXPECT_EQ(options.decode_gain.preamp_db, 0.0);
+  EXPECT_EQ(options.decode_gain.value().preamp_db, 0.0);
 
   for (const char* spec : {"=n4", "=n", "=x", "=3.5 a"}) {
     EXPECT_TRUE(refused({std::string("--apply-replaygain-which-is-not-lossless") + spec})) << spec;
