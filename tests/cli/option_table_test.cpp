@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli/help_texts.h"
 #include "cli/option_table.h"
@@ -73,27 +74,44 @@ TEST(OptionTable, GetoptsViewIsTheRows) {
   EXPECT_EQ(seen, in_rows);
 }
 
+bool name_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
+
+// The option names of the texts: each "--" followed by a lower-case letter or a digit, up to the
+// end of the name.
+std::vector<std::string> long_names_in(const std::string& texts) {
+  std::vector<std::string> names;
+  for (std::size_t at = texts.find("--"); at != std::string::npos; at = texts.find("--", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < texts.size() && name_char(texts[end])) ++end;
+    if (end > at + 2 && texts[at + 2] != '-') names.push_back(texts.substr(at + 2, end - at - 2));
+  }
+  return names;
+}
+
 TEST(OptionTable, EveryOptionTheHelpNamesIsARowWithItsLetter) {
   ::testing::internal::CaptureStdout();
   print_help();
   print_explanation();
   const std::string texts = ::testing::internal::GetCapturedStdout();
   const std::map<std::string, const OptionRow*> rows = rows_by_name();
-  std::size_t named = 0;
-  const std::regex long_name("--([a-z0-9][a-z0-9-]*)");
-  for (std::sregex_iterator it(texts.begin(), texts.end(), long_name), end; it != end; ++it) {
-    ++named;
-    EXPECT_TRUE(rows.contains((*it)[1].str())) << (*it)[0];
-  }
-  EXPECT_GT(named, kOptionCount);
-  // "  -j, --threads=#": the letter the help gives an option is its row's.
+  const std::vector<std::string> names = long_names_in(texts);
+  for (const std::string& name : names) EXPECT_TRUE(rows.contains(name)) << "--" << name;
+  EXPECT_GT(names.size(), kOptionCount);
+  // "  -j, --threads=#" at the start of a line: the letter the help gives an option is its row's.
   std::size_t paired = 0;
-  const std::regex pair(R"(\n +-([A-Za-z0-9]), --([a-z0-9-]+))");
-  for (std::sregex_iterator it(texts.begin(), texts.end(), pair), end; it != end; ++it) {
+  std::istringstream lines(texts);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t dash = line.find_first_not_of(' ');
+    if (dash == 0 || dash == std::string::npos || line.compare(dash, 1, "-") != 0 ||
+        line.compare(dash + 2, 4, ", --") != 0) {
+      continue;
+    }
+    const std::vector<std::string> named = long_names_in(line.substr(dash + 4));
+    ASSERT_FALSE(named.empty()) << line;
     ++paired;
-    const auto row = rows.find((*it)[2].str());
-    ASSERT_NE(row, rows.end()) << (*it)[0];
-    EXPECT_EQ(row->second->letter, (*it)[1].str()[0]) << (*it)[0];
+    const auto row = rows.find(named.front());
+    ASSERT_NE(row, rows.end()) << line;
+    EXPECT_EQ(row->second->letter, line[dash + 1]) << line;
   }
   EXPECT_GT(paired, 20u);
 }
