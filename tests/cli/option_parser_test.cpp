@@ -311,5 +311,34 @@ TEST(OptionParser, ModesAndSwitches) {
   EXPECT_FALSE(options.cued_seekpoints);
 }
 
+// The block size and partition orders not given follow from the rest: the block size from the
+// predictor order, the orders from the block size; a level's orders stay whatever -b says.
+TEST(OptionParser, CodingSettingsSettleTheBlockSizeAndThePartitionOrders) {
+  struct Case {
+    std::vector<std::string> args;
+    unsigned blocksize, min_order, max_order;
+  };
+  const Case cases[] = {
+      {{}, 4608, 3, 3},                   // the default level, with LPC
+      {{"-l", "0"}, 1152, 2, 2},          // fixed predictors alone
+      {{"-b", "1152"}, 1152, 2, 2},       // the orders follow the size given
+      {{"-b", "8192"}, 8192, 4, 4},
+      {{"-5", "-b", "1152"}, 1152, 3, 3}, // a level's orders stay
+      {{"-0"}, 1152, 2, 2},
+      {{"-8", "-b", "8192"}, 8192, 0, 6},
+      {{"-r", "1,7", "-b", "256"}, 256, 1, 7},
+      {{"-r", "5", "-8"}, 4608, 0, 6},    // the later option wins
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const EncoderSettings settings = program::coding_settings(parse_ok(c.args));
+    EXPECT_EQ(settings.blocksize, c.blocksize);
+    EXPECT_EQ(settings.min_partition_order, c.min_order);
+    EXPECT_EQ(settings.max_partition_order, c.max_order);
+  }
+  // No level is the default level.
+  EXPECT_EQ(program::coding_settings(parse_ok({})), program::coding_settings(parse_ok({"-5"})));
+}
+
 }  // namespace
 }  // namespace velk::cli
