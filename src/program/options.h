@@ -66,7 +66,7 @@ struct ProgramOptions {
   bool test_mode = false;
   bool analyze = false;
   bool ogg_transport = false;
-  std::optional<std::int32_t> serial_number;
+  std::optional<std::int32_t> serial_number;  // --serial-number; an encode draws one when not given
   bool write_to_stdout = false;
   bool force_aiff_format = false;
   bool force_raw_format = false;
