@@ -168,8 +168,6 @@ class StreamDecoder {
   [[nodiscard]] bool skip_next_frame();   // parse and check one frame without rebuilding its samples
 
  private:
-  friend class FileDecoder;  // which gives the core the frames its threads decoded ahead
-  friend class SeekableStreamDecoder;  // which gives the core its signature's backlog
   std::unique_ptr<StreamDecoderCore> core_;
 };
 
