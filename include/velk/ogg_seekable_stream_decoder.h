@@ -90,7 +90,9 @@ inline constexpr std::array<const char*, 2> OggSeekableStreamDecoderLengthStatus
 // Ogg packets in pages, taken apart by the Ogg stream decoder.
 struct OggSeekableStreamTraits {
   using State = OggSeekableStreamDecoderState;
-  using Inner = OggStreamDecoder;
+  struct Inner : OggStreamDecoder {
+    using OggStreamDecoder::stream_core;
+  };
   using InnerState = OggStreamDecoderState;
   using ReadStatus = OggSeekableStreamDecoderReadStatus;
   using SeekStatus = OggSeekableStreamDecoderSeekStatus;

@@ -56,6 +56,7 @@ inline constexpr std::array<const char*, 9> OggStreamDecoderStateString = {
 };
 
 class OggMappingReader;
+class StreamDecoderCore;
 
 class OggStreamDecoder {
  public:
@@ -135,7 +136,14 @@ class OggStreamDecoder {
   [[nodiscard]] bool decode_all();
   [[nodiscard]] bool skip_next_frame();
 
+ protected:
+  // The native stream decoder doing the work, for the seekable layer over this one.
+  StreamDecoderCore& stream_core() { return decoder_.core(); }
+
  private:
+  struct Inner : StreamDecoder {
+    using StreamDecoder::core;
+  };
   bool settable() const { return state_ == OggStreamDecoderState::UNINITIALIZED; }
   void restore_default_settings();
   template <typename Operation>
@@ -147,7 +155,7 @@ class OggStreamDecoder {
   void forget_gaps();
 
   OggStreamDecoderState state_ = OggStreamDecoderState::UNINITIALIZED;
-  StreamDecoder decoder_;
+  Inner decoder_;
 
   // Settings.
   std::int32_t serial_number_ = 0;

@@ -167,6 +167,11 @@ class StreamDecoder {
   [[nodiscard]] bool decode_all();        // to the end of the stream
   [[nodiscard]] bool skip_next_frame();   // parse and check one frame without rebuilding its samples
 
+ protected:
+  // The working part, for the layers that build on this decoder (the Ogg one gives it the
+  // signature's backlog to hash in its loops).
+  StreamDecoderCore& core() { return *core_; }
+
  private:
   std::unique_ptr<StreamDecoderCore> core_;
 };

@@ -11,7 +11,7 @@ bool OggSeekableStreamTraits::inner_ended(const Inner& inner) {
          inner.get_inner_decoder_state() == StreamDecoderState::END_OF_STREAM;
 }
 
-StreamDecoderCore* OggSeekableStreamTraits::stream_core(Inner&) { return nullptr; }
+StreamDecoderCore* OggSeekableStreamTraits::stream_core(Inner& inner) { return &inner.stream_core(); }
 
 template class SeekableDecoding<OggSeekableStreamTraits>;
 

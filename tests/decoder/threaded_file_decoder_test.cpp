@@ -3,6 +3,7 @@
 // order, states, the signature verdict), whether the client hands the signature bytes over or
 // leaves the packing to the decoder.
 #include "velk/file_decoder.h"
+#include "velk/threads.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
