@@ -20,6 +20,8 @@
 
 namespace velk {
 
+class AheadSource;
+class FileAheadSource;
 class FramesAhead;
 struct AheadFrame;
 
@@ -46,10 +48,11 @@ class FileDecoding {
   [[nodiscard]] bool set_md5_check(bool value);
   // Threads the decode may use (velk/threads.h): 1, the default, to kMaxThreads, or 0 for as
   // many as the CPUs allow; more are refused. With more than one, the MD5 check runs on a
-  // thread of its own; with three or more, where the stream's bytes are those of a file that
-  // can be sought in (a native stream), that many less one (FramesAhead::kMaxWorkers at most)
-  // decode frames ahead until the first seek. The callbacks run on the calling thread whatever
-  // the number, and what they are given does not depend on it.
+  // thread of its own; with three or more, that many less one (four at most) decode frames
+  // ahead until the first seek: from a native stream in a file that can be sought in, by
+  // offset in the file, and from Ogg input, out of the packets this thread takes from the
+  // pages ahead of its own decoder. The callbacks run on the calling thread whatever the
+  // number, and what they are given does not depend on it.
   [[nodiscard]] bool set_threads(unsigned threads);
   [[nodiscard]] bool respond_to_type(MetadataType type);
   [[nodiscard]] bool ignore_type(MetadataType type);
@@ -107,7 +110,8 @@ class FileDecoding {
 
   // The seekable layer with the internal settings this layer makes.
   struct Seekable : Traits::Seekable {
-    using Traits::Seekable::byte_stream_core;
+    using Traits::Seekable::frames_core;
+    using Traits::Seekable::held_stream;
     using Traits::Seekable::set_md5_threaded;
   };
   bool settable() const { return state_ == State::UNINITIALIZED; }
@@ -140,6 +144,9 @@ class FileDecoding {
   std::FILE* file_ = nullptr;                          // the input: the named file or stdin
   unsigned threads_ = 1;                               // as set
   unsigned ahead_workers_ = 0;                         // of the run, from the threads resolved
+  std::unique_ptr<FileAheadSource> file_source_;       // the file, where the stream's bytes are its own
+  AheadSource* source_ = nullptr;                      // where the workers read: that, or the layers below
+  std::uint64_t stream_length_ = 0;                    // for the workers
   std::unique_ptr<FramesAhead> ahead_;                 // started at the first frame
   bool ahead_given_up_ = false;
   std::uint64_t origin_ = 0;  // the input's offset at init: where the stream decoder's count starts

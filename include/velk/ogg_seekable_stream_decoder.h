@@ -91,6 +91,7 @@ inline constexpr std::array<const char*, 2> OggSeekableStreamDecoderLengthStatus
 struct OggSeekableStreamTraits {
   using State = OggSeekableStreamDecoderState;
   struct Inner : OggStreamDecoder {
+    using OggStreamDecoder::hold_stream;
     using OggStreamDecoder::stream_core;
   };
   using InnerState = OggStreamDecoderState;
@@ -101,12 +102,12 @@ struct OggSeekableStreamTraits {
   static constexpr const auto& kStateStrings = OggSeekableStreamDecoderStateString;
   // MEMORY_ALLOCATION_ERROR and OGG_ERROR of the layer below are its own failures to start.
   static constexpr InnerState kInnerReady = OggStreamDecoderState::OK;
-  static constexpr bool kByteOffsets = false;  // the stream's bytes are spread over pages
   static constexpr bool kEmptyReadEnds = true;
   static constexpr bool kSkipFaultyAtGuess = false;  // probes land where packets begin
   static constexpr bool kBoundaryAfterFrame = true;
   static bool inner_ended(const Inner& inner);
   static StreamDecoderCore* stream_core(Inner& inner);
+  static AheadSource* hold_stream(Inner& inner, std::size_t bytes);
 };
 
 extern template class SeekableDecoding<OggSeekableStreamTraits>;

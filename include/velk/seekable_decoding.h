@@ -19,6 +19,7 @@
 
 namespace velk {
 
+class AheadSource;
 class SignatureHasher;
 class StreamDecoderCore;
 
@@ -108,9 +109,12 @@ class SeekableDecoding {
   // the next init) when it has threads to spare; this object stays single-threaded to its
   // clients.
   void set_md5_threaded(bool value) { md5_threaded_ = value; }
-  // The native stream decoder that decodes the frames when the stream's bytes are those of the
-  // input (frames can then be decoded ahead by offset), or null.
-  StreamDecoderCore* byte_stream_core();
+  // For the frames decoded ahead: the native stream decoder that decodes the frames, and where
+  // workers can read the stream's bytes when they are not the input's own (null: they are).
+  // held_stream() starts holding them, in room for `bytes`, after init; null when there was no
+  // room, and again after any flush or reset.
+  StreamDecoderCore* frames_core() { return Traits::stream_core(*decoder_); }
+  AheadSource* held_stream(std::size_t bytes) { return Traits::hold_stream(*decoder_, bytes); }
 
   bool settable() const { return state_ == State::UNINITIALIZED; }
   bool fail_seek(State state);

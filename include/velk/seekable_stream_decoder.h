@@ -90,12 +90,12 @@ struct SeekableStreamTraits {
   using LengthStatus = SeekableStreamDecoderLengthStatus;
   static constexpr const auto& kStateStrings = SeekableStreamDecoderStateString;
   static constexpr InnerState kInnerReady = StreamDecoderState::SEARCH_FOR_METADATA;
-  static constexpr bool kByteOffsets = true;
   static constexpr bool kEmptyReadEnds = false;
   static constexpr bool kSkipFaultyAtGuess = true;
   static constexpr bool kBoundaryAfterFrame = false;
   static bool inner_ended(const Inner& inner);
   static StreamDecoderCore* stream_core(Inner& inner) { return &inner; }
+  static AheadSource* hold_stream(Inner&, std::size_t) { return nullptr; }  // the input's own bytes
 };
 
 extern template class SeekableDecoding<SeekableStreamTraits>;

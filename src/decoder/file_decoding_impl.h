@@ -125,20 +125,30 @@ bool FileDecoding<Traits>::install_file_callbacks() {
 
 // ---- frames decoded ahead ----
 
-// Frames are decoded ahead by offset in the file, counted from where reading starts: only
-// where the stream's bytes are the file's own.
+// The workers read a native stream from the file by offset, counted from where reading starts,
+// when the file can be sought in; Ogg input from the bytes the layers below hold for them.
 template <typename Traits>
 void FileDecoding<Traits>::start_frames_ahead_lookup(unsigned threads) {
   ahead_given_up_ = true;
-  StreamDecoderCore* core = seekable().byte_stream_core();
-  const off_t origin = core != nullptr && input_seekable_ && threads > 2 ? ftello(file_) : -1;
-  if (origin < 0) return;
-  origin_ = static_cast<std::uint64_t>(origin);
+  source_ = nullptr;
+  if (threads <= 2) return;
   ahead_workers_ = threads - 1;
+  source_ = seekable().held_stream(FramesAhead::held_bytes_for(ahead_workers_));
+  stream_length_ = FramesAhead::kUnknownLength;
+  if (source_ == nullptr) {
+    struct stat status {};
+    const off_t origin = input_seekable_ ? ftello(file_) : -1;
+    if (origin < 0 || fstat(fileno(file_), &status) != 0 || status.st_size < origin) return;
+    file_source_ = make_unique_or_null<FileAheadSource>(fileno(file_), static_cast<std::uint64_t>(origin));
+    source_ = file_source_.get();
+    stream_length_ = static_cast<std::uint64_t>(status.st_size - origin);
+  }
+  if (source_ == nullptr) return;
   ahead_given_up_ = false;
-  core->set_ahead_lookup([this](std::uint64_t offset, std::uint64_t header_end, const FrameHeader& header) {
-    return frame_ahead(offset, header_end, header);
-  });
+  seekable().frames_core()->set_ahead_lookup(
+      [this](std::uint64_t offset, std::uint64_t header_end, const FrameHeader& header) {
+        return frame_ahead(offset, header_end, header);
+      });
 }
 
 template <typename Traits>
@@ -149,14 +159,10 @@ const AheadFrame* FileDecoding<Traits>::frame_ahead(std::uint64_t offset, std::u
     // Started at the first frame, once STREAMINFO is known; without it, or without threads,
     // every frame is decoded here.
     ahead_given_up_ = true;
-    const StreamMetadata* info = seekable().byte_stream_core()->get_stream_info();
-    struct stat status {};
-    if (info == nullptr || fstat(fileno(file_), &status) != 0 || status.st_size < 0 ||
-        static_cast<std::uint64_t>(status.st_size) < origin_)
-      return nullptr;
+    const StreamMetadata* info = seekable().frames_core()->get_stream_info();
+    if (info == nullptr) return nullptr;
     ahead_ = make_unique_or_null<FramesAhead>();
-    if (!ahead_ || !ahead_->start(fileno(file_), origin_, offset, static_cast<std::uint64_t>(status.st_size) - origin_,
-                                  *info, ahead_workers_)) {
+    if (!ahead_ || !ahead_->start(*source_, offset, stream_length_, *info, ahead_workers_)) {
       ahead_.reset();
       return nullptr;
     }
@@ -168,10 +174,10 @@ const AheadFrame* FileDecoding<Traits>::frame_ahead(std::uint64_t offset, std::u
 template <typename Traits>
 void FileDecoding<Traits>::stop_frames_ahead() {
   ahead_given_up_ = true;
-  if (seekable_ && state_ != State::UNINITIALIZED) {
-    if (StreamDecoderCore* core = seekable().byte_stream_core()) core->set_ahead_lookup(nullptr);
-  }
+  if (seekable_ && state_ != State::UNINITIALIZED) seekable().frames_core()->set_ahead_lookup(nullptr);
   ahead_.reset();  // joins the workers
+  source_ = nullptr;
+  file_source_.reset();
 }
 
 template <typename Traits>

@@ -6,8 +6,9 @@
 //   kStateStrings             the face's state names
 //   kInnerReady               the state of the decoder below after a good init
 //   inner_ended(inner)        whether the decoder below has reached the end of the stream
-//   stream_core(inner)        the native stream decoder doing the work, or null when out of reach
-//   kByteOffsets              whether that decoder's byte counts are offsets in the input
+//   stream_core(inner)        the native stream decoder doing the work
+//   hold_stream(inner, bytes) where the stream's bytes are held for workers, when they are not
+//                             the input's own (null for those)
 //   kEmptyReadEnds            a read that stores nothing ends the stream (otherwise only at eof)
 //   kSkipFaultyAtGuess        a seek passes over frames with errors where a probe landed at a guess
 //   kBoundaryAfterFrame       a frame taken while seeking makes the next probe start at a boundary
@@ -250,11 +251,6 @@ unsigned SeekableDecoding<Traits>::get_sample_rate() const {
 template <typename Traits>
 unsigned SeekableDecoding<Traits>::get_blocksize() const {
   return decoder_->get_blocksize();
-}
-
-template <typename Traits>
-StreamDecoderCore* SeekableDecoding<Traits>::byte_stream_core() {
-  return Traits::kByteOffsets ? Traits::stream_core(*decoder_) : nullptr;
 }
 
 // ---- bridges ----

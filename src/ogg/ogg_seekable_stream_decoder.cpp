@@ -13,6 +13,8 @@ bool OggSeekableStreamTraits::inner_ended(const Inner& inner) {
 
 StreamDecoderCore* OggSeekableStreamTraits::stream_core(Inner& inner) { return &inner.stream_core(); }
 
+AheadSource* OggSeekableStreamTraits::hold_stream(Inner& inner, std::size_t bytes) { return inner.hold_stream(bytes); }
+
 template class SeekableDecoding<OggSeekableStreamTraits>;
 
 bool OggSeekableStreamDecoder::set_serial_number(std::int32_t value) {
