@@ -7,7 +7,8 @@
 // decode_metadata(), decode_all() or the other decode operations and seek_to_sample() (named
 // files only); finish(), whose result is false exactly for an MD5 mismatch. Setters succeed
 // only while UNINITIALIZED; finish() closes the file (never standard input) and restores every
-// default of this layer and the layers below.
+// default of this layer and the layers below. The operations are those of the file layer both
+// transports share (velk/file_decoding.h); this face adds the serial number.
 //
 // The decoder's callbacks refer to it, so it can be neither copied nor moved.
 #pragma once
