@@ -238,7 +238,7 @@ bool FileDecoding<Traits>::set_md5_check(bool value) {
 
 template <typename Traits>
 bool FileDecoding<Traits>::set_threads(unsigned threads) {
-  if (!settable() || !resolve_threads(threads)) return false;
+  if (!settable() || threads > kMaxThreads) return false;  // 0 is resolved at init
   threads_ = threads;
   return true;
 }
