@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 
 #include "format/allocation.h"
 #include "format/unread_bytes.h"
@@ -47,11 +46,8 @@ OggStreamDecoderState OggStreamDecoder::init() {
                                                {"error callback", bool(error_callback_)}});
   if (missing_callback_ != nullptr) return state_ = State::INVALID_CALLBACK;
 
-  try {
-    reader_ = std::make_unique<OggMappingReader>();
-  } catch (const std::bad_alloc&) {
-    return state_ = State::MEMORY_ALLOCATION_ERROR;
-  }
+  reader_ = make_unique_or_null<OggMappingReader>();
+  if (!reader_) return state_ = State::MEMORY_ALLOCATION_ERROR;
   if (use_first_serial_number_) {
     reader_->set_defaults();
   } else {
