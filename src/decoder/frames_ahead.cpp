@@ -109,9 +109,12 @@ const AheadFrame* FramesAhead::find(std::uint64_t offset, std::uint64_t header_e
   if (index >= chunk_count_) return nullptr;
   // Bytes for this chunk, the ones the workers may take next and the frames running past them.
   const std::uint64_t begin = first_ + index * kChunkBytes;
+  const std::uint64_t readable_before = source_->readable_end();
+  const bool settled_before = source_->settled();
   source_->prepare(begin, begin + (chunks_.size() + 2) * kChunkBytes);
   std::unique_lock lock(mutex_);
-  changed_.notify_all();  // the workers may have more to read
+  // Under the lock, so that a worker about to wait for these bytes cannot miss them.
+  if (source_->readable_end() != readable_before || source_->settled() != settled_before) changed_.notify_all();
   if (index < oldest_kept_) return nullptr;  // given up: the decoder went back
   if (index > oldest_kept_) {
     oldest_kept_ = index;
