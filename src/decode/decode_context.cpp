@@ -61,18 +61,16 @@ bool DecodeContext::start_decoder() {
     }
   }
   const program::DecodeOptions& options = request_.options;
-  decoder_ = make_input_decoder(options.ogg_input, options.take_serial_from_stream
-                                                         ? std::nullopt
-                                                         : std::optional<std::int32_t>(options.serial_number));
+  decoder_ = make_input_decoder(options.ogg_input, options.serial_number);
   if (!decoder_) {
     file_message(MessageKind::ERROR, base_name_.c_str(), " creating the decoder instance\n");
     return false;
   }
   const bool ready = with_decoder([&](auto& decoder) {
     using State = decltype(decoder.init());
-    return decoder.set_md5_check(true) && decoder.set_threads(std::max(1u, options.threads)) &&
+    return decoder.set_md5_check(true) && decoder.set_threads(options.threads) &&
            decoder.set_filename(request_.input_name) &&
-           (!request_.options.has_cue_spec || decoder.respond_to_type(MetadataType::CUESHEET)) &&
+           (!request_.options.cue_spec || decoder.respond_to_type(MetadataType::CUESHEET)) &&
            decoder.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
              return on_decoded_frame(frame, channels);
            }) &&
@@ -120,7 +118,7 @@ bool DecodeContext::run_decoder(Decoder& decoder) {
     return false;
   }
   // Decoding it all would pass for the range asked for.
-  if (request_.options.has_cue_spec && !cue_sheet_seen_) {
+  if (request_.options.cue_spec && !cue_sheet_seen_) {
     file_message(MessageKind::ERROR, base_name_.c_str(), ", --cue needs a cue sheet, and the stream has none\n");
     return false;
   }
