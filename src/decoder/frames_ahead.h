@@ -3,8 +3,9 @@
 //
 // The stream after the first frame's sync is cut into chunks of kChunkBytes; each worker
 // decodes, with a stream decoder of its own that knows the STREAMINFO, every frame whose sync
-// lies in the chunk it took, reading the file by offset (pread), and keeps those that decoded
-// without a single error. The calling thread still searches for every sync and reads every
+// lies in the chunk it took, reading the stream through an AheadSource (a file by offset, or the
+// bytes the calling thread took out of a container ahead of its decoder; a chunk whose bytes
+// are not there yet waits for them), and keeps those that decoded without a single error. The calling thread still searches for every sync and reads every
 // header itself; for the frame there it asks find() for one decoded at that very offset with
 // the same header and the same length, and skips its bytes when there is one. What was decoded
 // ahead is what the calling thread would have decoded from the same bytes, so the frames
