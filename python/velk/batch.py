@@ -26,6 +26,7 @@ import json
 import logging
 import os
 import sys
+import threading
 import time
 import uuid
 from contextlib import contextmanager, nullcontext
@@ -158,6 +159,15 @@ def _local_settings():
         yield
 
 
+def _start_forking_workers() -> None:
+    """Starts the process the local cluster's workers are forked from, with Dask, numpy and the
+    task's modules imported once, while this process imports Dask itself."""
+    import multiprocessing.forkserver
+
+    multiprocessing.forkserver.set_forkserver_preload(["distributed", "numpy", "velk._task"])
+    threading.Thread(target=multiprocessing.forkserver.ensure_running, daemon=True).start()
+
+
 def _client(scheduler: str | None, workers: int | None):
     from distributed import Client, LocalCluster
 
@@ -218,7 +228,10 @@ def run(mode: str, source, target=None, *, level: int = 5, extra: int = 0, ogg: 
     result = BatchResult()
     if target_root is not None:
         target_root.mkdir(parents=True, exist_ok=True)
-    with (_local_settings() if client is None and not scheduler else nullcontext()):
+    local = client is None and not scheduler
+    if local:
+        _start_forking_workers()
+    with (_local_settings() if local else nullcontext()):
         _run_on(client, scheduler, workers, mode, jobs, options, previous, manifest_path, bar, result, on_result)
     return result
 
