@@ -1,5 +1,5 @@
 """One file of a batch conversion as a task on a Dask worker: the threads it takes, and its
-verification beside the worker's next file."""
+verification beside the worker's next file where the CPUs allow."""
 
 from __future__ import annotations
 
@@ -16,13 +16,22 @@ def available_cpus() -> int:
         return os.cpu_count() or 1
 
 
-def thread_share(threads: int, files_at_once: int) -> int:
-    """The library threads of each of `files_at_once` files run together on one machine: the
-    threads asked for, or for 0 an even share of what -j 0 would give one file (the CPUs, at
-    most 16), at least one, as velk shares them among files it runs at once."""
+def thread_plan(threads: int, files_at_once: int, cpus: int) -> tuple[int, int, bool]:
+    """The threads each of `files_at_once` files run together on a machine of `cpus` CPUs
+    encodes with, the threads its verification decodes with (at most two: the MD5 check beside
+    the decoding), and whether the verification may run beside the next file's encoding: only
+    when that leaves no CPU with more than one thread to run.
+
+    0 threads is, as velk shares the CPUs among files it runs at once, an even share of what
+    -j 0 gives one file (the CPUs, at most 16): the verification's threads out of it, the rest
+    for the encoding, at least one."""
     if threads:
-        return threads
-    return max(1, min(available_cpus(), 16) // max(1, files_at_once))
+        verify = min(threads, 2)
+    else:
+        budget = max(1, min(cpus, 16) // max(1, files_at_once))
+        verify = 2 if budget >= 3 else 1
+        threads = max(1, budget - verify)
+    return threads, verify, files_at_once * (threads + verify) <= cpus
 
 
 _verify_slots: dict = {}
@@ -38,17 +47,16 @@ def _slots_of(worker) -> threading.Semaphore:
 
 
 def convert_task(mode: str, source: str, target: str | None, relative: str, options: dict, previous, hosts: dict):
-    """One file, as a task on a Dask worker. Once its output is written the task leaves the
-    worker's pool to verify it, so the worker starts its next file meanwhile; a worker verifies
-    at most one file a thread of its own at a time, so the work in hand stays bounded."""
+    """One file, as a task on a Dask worker. Where the CPUs allow (see thread_plan), the task
+    leaves the worker's pool once its output is written, to verify it while the worker starts
+    its next file; a worker verifies at most one file a thread of its own at a time, so the
+    work in hand stays bounded."""
     from distributed import get_worker, secede
 
     worker = get_worker()
     options = dict(options)
-    options["threads"] = thread_share(options["threads"], hosts.get(worker.ip) or worker.state.nthreads)
-    # Beside an encoding, a verification takes at most two threads (the MD5 check beside the
-    # decoding), and one where each file has one.
-    options["verify_threads"] = min(options["threads"], 2)
+    options["threads"], options["verify_threads"], beside = thread_plan(
+        options["threads"], hosts.get(worker.ip) or worker.state.nthreads, available_cpus())
     slots = _slots_of(worker)
     held = []
 
@@ -58,7 +66,7 @@ def convert_task(mode: str, source: str, target: str | None, relative: str, opti
         secede()
 
     try:
-        return convert_one(mode, source, target, relative, options, previous, written)
+        return convert_one(mode, source, target, relative, options, previous, written if beside else None)
     finally:
         for slot in held:
             slot.release()

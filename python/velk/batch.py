@@ -173,11 +173,13 @@ def _client(scheduler: str | None, workers: int | None):
 
     if scheduler:
         return Client(scheduler), None
-    # No dashboard, and the scheduler's HTTP routes on a free port of this machine only.
+    # No dashboard, and the scheduler's HTTP routes on a free port of this machine only. What
+    # goes wrong with a file is in its row; the workers' own messages (a heartbeat that meets
+    # the cluster closing) would only clutter the terminal.
     cluster = LocalCluster(n_workers=workers or available_cpus(), threads_per_worker=1, processes=True,
                            host="127.0.0.1", dashboard_address=None,
                            scheduler_kwargs={"dashboard": False, "dashboard_address": "127.0.0.1:0"},
-                           silence_logs=logging.ERROR)
+                           silence_logs=logging.CRITICAL)
     return Client(cluster), cluster
 
 

@@ -234,3 +234,20 @@ def test_every_sample_form_encodes_as_the_program_does(tmp_path, channels, conta
         row = convert_one("encode", str(tmp_path / "bad.wav"), str(tmp_path / "bad.velk"), "bad.wav", options)
         assert row["status"] == "failed" and f"samples declared {valid}-bit have bits set below" in row["error"]
         assert not (tmp_path / "bad.velk").exists() and leftovers(tmp_path) == []
+
+
+def test_threads_never_oversubscribe_the_cpus():
+    """With -j 0 a file's encoding and verification together take at most its even share of
+    the CPUs; the verification runs beside the next file only where every thread has a CPU."""
+    from velk._task import thread_plan
+    for cpus in (1, 2, 3, 4, 8, 15, 16, 64):
+        for at_once in (1, 2, 3, 4, 8, 16, 40):
+            for asked in (0, 1, 2, 5):
+                threads, verify, beside = thread_plan(asked, at_once, cpus)
+                assert threads >= 1 and 1 <= verify <= 2
+                assert beside == (at_once * (threads + verify) <= cpus)
+                if asked:
+                    assert threads == asked
+                elif min(cpus, 16) // at_once >= 2:
+                    assert threads + verify == min(cpus, 16) // at_once
+    assert thread_plan(0, 1, 15) == (13, 2, True) and thread_plan(1, 8, 15) == (1, 1, False)
