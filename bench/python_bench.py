@@ -172,10 +172,11 @@ def tables(read_rows, peak_rows, batch_rows):
         lines.append(f"| {threads or 'default'} | {array / MIB:.1f} MiB | {added / MIB:.2f} MiB | {seconds:.3f} s |")
     lines += ["", "## velk.batch encode against ls | xargs -P N velk (200 files, input bytes a second)", "",
               "velk.batch also verifies every output: it decodes it with its MD5 check against the signature",
-              "the encoder made of the source samples, beside the encoding of the worker's next file; `velk`",
-              "as xargs runs it does not. With -j 0 each of the N files at once takes an even share of the",
-              "CPUs (velk's -j 0 under xargs takes them all, N times over). The command starts a local",
-              "cluster of N worker processes, or is given the address of one already up.",
+              "the encoder made of the source samples (beside the encoding of the worker's next file where",
+              "the CPUs have room for both); `velk` as xargs runs it does not. With -j 0 each of the N files",
+              "at once takes an even share of the CPUs for its encoding and verification together (velk's",
+              "-j 0 under xargs takes them all, N times over). The command starts a local cluster of N",
+              "worker processes, or is given the address of one already up.",
               "",
               "| workers N | threads a file | xargs -P N velk | velk.batch | share (goal >= 80 %) | on a cluster up | share |",
               "|---:|---:|---:|---:|---:|---:|---:|"]
