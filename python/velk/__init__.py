@@ -566,10 +566,10 @@ def read(file, frames: int = -1, start: int = 0, stop: int | None = None, dtype=
     `start`, `stop` and `frames` choose the frames (negative `start` and `stop` count
     from the end); the seek is exact to the sample. A read of the whole file checks the
     MD5 signature unless check_md5 is false. See VelkFile.read for dtype, always_2d,
-    out and scaled. `threads` is as velk's -j (0: the CPUs available), but for a whole
-    16-bit stream read into an int16 `out` (or 32-bit into int32): that is decoded on one
-    thread while another checks the signature from the array itself, which needs next to no
-    memory beyond the array."""
+    out and scaled. `threads` is as velk's -j (0: the CPUs available); a read into `out`
+    takes at most two (the decoding and the MD5 check), and a whole 16-bit stream read into
+    an int16 `out` (or 32-bit into int32) is decoded on one thread while another checks the
+    signature from the array itself: a read into `out` needs little memory beyond it."""
     _threads(threads)  # refused as ever, whichever way the read goes
     whole_into = (check_md5 and int(start) == 0 and stop is None and int(frames) < 0 and _is_path(file)
                   and _hashed_read.hashes_array(out, out.dtype if out is not None else None))
@@ -580,6 +580,10 @@ def read(file, frames: int = -1, start: int = 0, stop: int | None = None, dtype=
                 kind, _ = _kind(out.dtype)
                 got = _hashed_read.read_hashed(handle, out, kind, scaled, handle.frames)
                 return out[:got], handle.samplerate
+    if out is not None:
+        # Beyond the MD5 check's thread, the decoder's frames decoded ahead would hold
+        # megabytes beside the caller's array.
+        threads = min(_threads(threads), _hashed_read.MOST_INTO_THREADS)
     with VelkFile(file, threads=threads, check_md5=check_md5) as handle:
         start, frames = _span(handle.frames, int(frames), int(start), stop)
         if start:

@@ -19,6 +19,8 @@ NO_SIGNATURE = bytes(16)
 # The decoder's threads beyond its MD5 check decode frames ahead, in chunks that would hold
 # megabytes beside the array; one thread decoding and this one hashing are about as fast.
 DECODER_THREADS = 1
+# Any other read into an array: the decoding and its MD5 check, no frames decoded ahead.
+MOST_INTO_THREADS = 2
 
 
 def hashes_array(out, dtype) -> bool:
