@@ -109,6 +109,12 @@ def test_a_whole_read_into_an_array_checks_the_signature_from_the_array(tmp_path
     with pytest.raises(velk.DamagedDataError):
         velk.read(tmp_path / "cut.velk", out=out)
     assert len(taken) == 3
+    # Other dtypes keep the decoder's own check (on at most two threads).
+    floats = np.zeros((found.frames, found.channels), np.float32)
+    assert np.array_equal(velk.read(path, out=floats)[0], velk.read(path, dtype="float32", always_2d=True)[0])
+    with pytest.raises(velk.Md5MismatchError):
+        velk.read(tmp_path / "wrong.velk", out=floats)
+    assert len(taken) == 3
 
 
 def test_the_batch_check_decodes_everything_and_refuses_a_wrong_signature(tmp_path, encoded):
