@@ -81,9 +81,9 @@ void DecodeContext::on_decoder_error(StreamDecoderErrorStatus status) {
                    ": the input does not begin like a velk stream; searching on for one\n");
     } else {
       const program::DecodeOptions& options = request_.options;
-      if (options.ogg_input && !options.take_serial_from_stream) {
+      if (options.ogg_input && options.serial_number) {
         file_message(MessageKind::ERROR, base_name_.c_str(), ": the input holds no velk stream of serial number %d\n",
-                     static_cast<int>(options.serial_number));
+                     static_cast<int>(*options.serial_number));
       } else {
         file_message(MessageKind::ERROR, base_name_.c_str(), ": the input is not a velk stream\n");
       }
@@ -186,7 +186,8 @@ bool DecodeContext::write_samples(const Frame& frame, std::span<const std::int32
   }
   // Bytes in the signature's own layout spare the decoder packing the frame again; it hashes
   // them only when they are the whole frame (not a frame cut at the until point).
-  if (output_is_signature_layout()) (void)decoder_->hash_frame_bytes(out);  // else it packs them itself
+  // Otherwise the decoder packs them itself.
+  if (output_is_signature_layout()) (void)with_decoder([&](auto& decoder) { return decoder.hash_frame_bytes(out); });
   output_->added(bytes);
   return true;
 }

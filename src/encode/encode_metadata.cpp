@@ -174,10 +174,10 @@ bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions&
       file_message(MessageKind::WARNING, name,
                    ": the foreign chunks are not kept: they describe the whole file, not an excerpt\n");
     }
-    if (options.padding > 0) {
+    if (options.padding.value_or(0) > 0) {
       context.padding_block = block_new(MetadataType::PADDING);
       if (!context.padding_block) throw std::bad_alloc();
-      context.padding_block->length = static_cast<std::uint32_t>(options.padding);
+      context.padding_block->length = static_cast<std::uint32_t>(*options.padding);
       context.metadata.push_back(context.padding_block.get());
     }
   } catch (const std::bad_alloc&) {
