@@ -5,7 +5,7 @@
 
 #include <climits>
 #include <cstring>
-#include <new>
+#include <optional>
 #include <string_view>
 
 #include "program/seekpoint_spec.h"
@@ -333,15 +333,15 @@ HandlerResult handle_long_only(program::ProgramOptions& options, LongOnlyOption 
 }
 
 HandlerResult handle_option(program::ProgramOptions& options, int code, const char* argument) {
-  try {
+  const std::optional<HandlerResult> result = allocating_value([&] {
     if (code >= static_cast<int>(LongOnlyOption::TOTALLY_SILENT)) {
       return handle_long_only(options, static_cast<LongOnlyOption>(code), argument);
     }
     return handle_letter(options, code, argument);
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "ERROR: %s\n", "out of memory during strdup()");
-    return HandlerResult::OUT_OF_MEMORY;
-  }
+  });
+  if (result) return *result;
+  std::fprintf(stderr, "ERROR: %s\n", "out of memory during strdup()");
+  return HandlerResult::OUT_OF_MEMORY;
 }
 
 }  // namespace
