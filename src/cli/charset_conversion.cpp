@@ -33,7 +33,7 @@ class Converter {
 std::optional<std::string> convert_to_utf8(std::string_view text, const char* from_charset) {
   Converter converter(from_charset);
   if (!converter.valid()) return std::nullopt;
-  return allocating_value([&]() -> std::optional<std::string> {
+  const std::optional<std::optional<std::string>> converted = allocating_value([&]() -> std::optional<std::string> {
     std::string output;
     std::string input(text);
     char* in = input.data();
@@ -54,7 +54,8 @@ std::optional<std::string> convert_to_utf8(std::string_view text, const char* fr
       if (flushing) return output;
       flushing = true;
     }
-  }).value_or(std::nullopt);
+  });
+  return converted.value_or(std::nullopt);
 }
 
 bool local_charset_is_ascii() {

@@ -1,6 +1,8 @@
 #include "cli/tag_option.h"
 #include "format/allocation.h"
 
+#include <optional>
+
 #include "cli/charset_conversion.h"
 #include "velk/metadata.h"
 
@@ -58,11 +60,12 @@ bool append_tag(StreamMetadata& block, std::string_view whole_text, const char*&
 }
 
 TagResult add_tag_option(StreamMetadata& block, std::string_view text, const char*& reason) {
-  return allocating_value([&] {
+  const std::optional<TagResult> result = allocating_value([&] {
     TagText tag;
     if (!parse_tag_text(text, tag, reason)) return TagResult::REFUSED;
     return append_tag(block, tag.whole, reason) ? TagResult::ADDED : TagResult::REFUSED;
-  }).value_or(TagResult::OUT_OF_MEMORY);
+  });
+  return result.value_or(TagResult::OUT_OF_MEMORY);
 }
 
 }  // namespace velk::cli

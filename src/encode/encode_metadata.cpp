@@ -187,8 +187,8 @@ bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions&
   if (real_points_wanted && context.to_stdout) {
     file_message(MessageKind::WARNING, name, ", cannot write back seekpoints when encoding to stdout\n");
   }
-  const bool listed = allocating_value([&] { return list_metadata(context, options, cue_sheet_text, name); })
-                          .value_or(false);
+  const bool listed =
+      allocating_value([&] { return list_metadata(context, options, cue_sheet_text, name); }).value_or(false);
   if (!listed) {
     file_message(MessageKind::ERROR, name, " allocating memory for metadata\n");
     return false;

@@ -1,6 +1,7 @@
 #include "encoder/block_splitter.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "format/allocation.h"
 
@@ -78,7 +79,7 @@ FrameCodingStatus BlockSplitter::code_part(FrameCoder& coder, BitBuffer& bb, std
     const FrameCodingStatus coded = code_frame(coder, bb, first_sample, offset, blocksize, false, whole);
     if (coded != FrameCodingStatus::OK) return coded;
   }
-  return allocating_value([&] {
+  const std::optional<FrameCodingStatus> coded = allocating_value([&] {
     if (try_halves) {
       const StereoHistory after_whole = coder.stereo_history();
       coder.restore_stereo_history(before);
@@ -97,7 +98,8 @@ FrameCodingStatus BlockSplitter::code_part(FrameCoder& coder, BitBuffer& bb, std
     }
     frames.push_back(std::move(whole));
     return FrameCodingStatus::OK;
-  }).value_or(FrameCodingStatus::MEMORY_ALLOCATION_ERROR);
+  });
+  return coded.value_or(FrameCodingStatus::MEMORY_ALLOCATION_ERROR);
 }
 
 }  // namespace velk

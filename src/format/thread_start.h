@@ -1,6 +1,7 @@
 // Starting a thread as a value, for the layers that do the work themselves when none can be had.
 #pragma once
 
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -13,14 +14,15 @@ namespace velk {
 // or memory for its state runs out.
 template <typename Body>
 [[nodiscard]] bool start_thread(std::thread& thread, Body&& body) noexcept {
-  return allocating_value([&] {
+  const std::optional<bool> started = allocating_value([&] {
     try {
       thread = std::thread(std::forward<Body>(body));
       return true;
     } catch (const std::system_error&) {
       return false;
     }
-  }).value_or(false);
+  });
+  return started.value_or(false);
 }
 
 }  // namespace velk

@@ -301,9 +301,8 @@ IoStatus read_block_contents(const MetadataIoCallbacks& io, const BlockHeader& h
   block->length = header.length;
   if (header.type == MetadataType::PADDING) return skip_padding(io, header.length);
   std::vector<std::uint8_t> bytes;
-  const IoStatus status = allocating_value([&] { return read_contents(io, header.length, bytes); })
-                              .value_or(IoStatus::MEMORY_ALLOCATION_ERROR);
-  if (status != IoStatus::OK) return status;
+  const std::optional<IoStatus> status = allocating_value([&] { return read_contents(io, header.length, bytes); });
+  if (status != IoStatus::OK) return status.value_or(IoStatus::MEMORY_ALLOCATION_ERROR);
   return parse_block_contents(bytes, *block);
 }
 

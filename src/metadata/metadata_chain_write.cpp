@@ -69,7 +69,7 @@ bool MetadataChain::prepare(bool use_padding) {
   if (!use_padding || nodes_.empty()) return true;
   const PaddingPlan plan = plan_padding(current_length(), initial_length_, *nodes_.back());
   if (!plan.replace_last && plan.bytes == 0) return true;
-  const bool padded = allocating_value([&] {
+  const std::optional<bool> padded = allocating_value([&] {
     const std::vector<std::uint32_t> lengths =
         plan.bytes > 0 ? padding_pieces(plan.bytes) : std::vector<std::uint32_t>{};
     // Every new block first, so that running out of memory changes nothing.
@@ -88,8 +88,8 @@ bool MetadataChain::prepare(bool use_padding) {
     }
     nodes_.splice(nodes_.end(), added);
     return true;
-  }).value_or(false);
-  if (!padded) {
+  });
+  if (!padded.value_or(false)) {
     fail(MetadataChainStatus::MEMORY_ALLOCATION_ERROR);
     return false;
   }

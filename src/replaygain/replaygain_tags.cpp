@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <locale.h>
 #include <string>
 #include <string_view>
@@ -40,7 +41,7 @@ const char* store_pair(StreamMetadata& block, const char* gain_name, const char*
                        float peak) {
   if (block.type != MetadataType::VORBIS_COMMENT) return kNotComments;
   if (comments_remove_all(block, gain_name) < 0 || comments_remove_all(block, peak_name) < 0) return kMemoryError;
-  const bool stored = allocating_value([&] {
+  const std::optional<bool> stored = allocating_value([&] {
     std::string peak_text = std::string(peak_name) + '=';
     std::string gain_text = std::string(gain_name) + '=';
     if (!append_fixed(peak_text, static_cast<double>(peak), 8, false) ||
@@ -54,8 +55,8 @@ const char* store_pair(StreamMetadata& block, const char* gain_name, const char*
       if (!comments_append(block, entry, false)) return false;
     }
     return true;
-  }).value_or(false);
-  return stored ? nullptr : kMemoryError;
+  });
+  return stored.value_or(false) ? nullptr : kMemoryError;
 }
 
 // strtod in the "C" locale, whatever the process' locale.

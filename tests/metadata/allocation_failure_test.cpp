@@ -22,10 +22,13 @@ constexpr long kGiveUp = 10000;
 // Each failure checked by `failed`; the number of attempts that failed, which must end.
 template <typename Attempt, typename Failed>
 long at_every_allocation(Attempt attempt, Failed failed) {
-  const long failures = test::at_every_allocation(attempt, [&](long n) {
-    SCOPED_TRACE(n);
-    failed();
-  }, kGiveUp);
+  const long failures = test::at_every_allocation(
+      attempt,
+      [&](long n) {
+        SCOPED_TRACE(n);
+        failed();
+      },
+      kGiveUp);
   EXPECT_LT(failures, kGiveUp) << "never succeeded";
   return failures;
 }
@@ -37,8 +40,9 @@ TEST(MetadataAllocationFailure, ReadingAChain) {
   const std::string file = folder / "in.velk";
   testing::write_file(file, original_stream());
   MetadataChain chain;
-  const long failures = at_every_allocation([&] { return chain.read(file); },
-                                            [&] { EXPECT_EQ(chain.status(), MetadataChainStatus::MEMORY_ALLOCATION_ERROR); });
+  const long failures =
+      at_every_allocation([&] { return chain.read(file); },
+                          [&] { EXPECT_EQ(chain.status(), MetadataChainStatus::MEMORY_ALLOCATION_ERROR); });
   EXPECT_GE(failures, 3);  // the name, the lock, a block at least
   EXPECT_EQ(testing::shapes_of(chain).size(), 3u);
 
@@ -101,12 +105,10 @@ TEST(MetadataAllocationFailure, StartingASimpleIterator) {
   const std::string file = folder / "in.velk";
   testing::write_file(file, original_stream());
   MetadataSimpleIterator iterator;
-  EXPECT_GE(at_every_allocation([&] { return iterator.init(file, false, true); },
-                                [&] {
-                                  EXPECT_EQ(iterator.status(),
-                                            MetadataSimpleIteratorStatus::MEMORY_ALLOCATION_ERROR);
-                                }),
-            2);  // the name, the lock
+  EXPECT_GE(
+      at_every_allocation([&] { return iterator.init(file, false, true); },
+                          [&] { EXPECT_EQ(iterator.status(), MetadataSimpleIteratorStatus::MEMORY_ALLOCATION_ERROR); }),
+      2);  // the name, the lock
   EXPECT_EQ(iterator.get_block_type(), MetadataType::STREAMINFO);
 }
 
