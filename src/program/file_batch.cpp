@@ -4,11 +4,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "format/allocation.h"
+#include "format/thread_start.h"
 #include "program/console.h"
 
 namespace velk::program {
@@ -77,9 +77,7 @@ int run_files_at_once(std::size_t count, unsigned threads, const FileJob& job) {
         finished.notify_all();
       };
       free_threads -= run->threads;
-      try {
-        run->thread = std::thread(body);
-      } catch (const std::system_error&) {
+      if (!start_thread(run->thread, body)) {
         // No thread to be had: this file waits for the ones before it and then runs here.
         if (next != head) {
           free_threads += run->threads;
