@@ -60,7 +60,7 @@ TEST(EncoderAllocationFailure, EveryAllocationOfAnEncode) {
     bool verify;
   };
   for (const Case c : {Case{8, 0, true}, Case{5, 2, false}}) {
-    SCOPED_TRACE(testing::Message() << "level " << c.level << " extra " << c.extra);
+    SCOPED_TRACE(::testing::Message() << "level " << c.level << " extra " << c.extra);
     std::optional<EncoderSettings> settings = encoder_preset(c.level, c.extra);
     ASSERT_TRUE(settings);
     set_input_format(*settings, 2, 16, 44100);

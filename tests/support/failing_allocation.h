@@ -12,6 +12,18 @@ namespace velk::test {
 // How many allocations succeed before one fails; -1: none fails.
 inline long allocations_before_failure = -1;
 
+// Within its scope no allocation fails or counts: for what an attempt sets up.
+class AllocationsSucceed {
+ public:
+  AllocationsSucceed() : left_(allocations_before_failure) { allocations_before_failure = -1; }
+  ~AllocationsSucceed() { allocations_before_failure = left_; }
+  AllocationsSucceed(const AllocationsSucceed&) = delete;
+  AllocationsSucceed& operator=(const AllocationsSucceed&) = delete;
+
+ private:
+  long left_;
+};
+
 // Runs `attempt` (which returns whether it went through) with the nth allocation failing, for
 // n = 0, 1, ... until it goes through or `give_up` attempts failed; calls `failed` after each
 // failure. The number of attempts that failed.
