@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/decoder/stream_builder.h"
+#include "support/stream_builder.h"
 #include "format/restore.h"
 #include "velk/stream_decoder.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../tests/support/test_signal.h"
+#include "support/test_signal.h"
 #include "velk/stream_encoder.h"
 
 namespace {

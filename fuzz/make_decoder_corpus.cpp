@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "decoder/stream_builder.h"
+#include "support/stream_builder.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "../tests/support/test_containers.h"
-#include "../tests/support/test_signal.h"
-#include "../tests/support/test_wave.h"
+#include "support/test_containers.h"
+#include "support/test_signal.h"
+#include "support/test_wave.h"
 
 namespace {
 

@@ -42,17 +42,15 @@ program::DecodeOptions make_decode_options(const program::ProgramOptions& option
       decode.ogg_input = options.ogg_transport || ends_with_ignoring_case(input_name, ".ogg");
       break;
   }
-  decode.take_serial_from_stream = !options.serial_number_given;
   decode.serial_number = options.serial_number;
   decode.skip_spec = skip;
   decode.until_spec = until;
-  decode.has_cue_spec = cue != nullptr;
   decode.wave_extensible = options.wave_extensible;
-  decode.keep_foreign_metadata = options.keep_foreign_metadata != 0;
+  decode.keep_foreign_metadata = options.keep_foreign_metadata.value_or(true);
   if (cue != nullptr) decode.cue_spec = *cue;
   decode.replace_existing = options.force_overwrite;
-  decode.big_endian = options.raw_big_endian == 1;
-  decode.unsigned_samples = options.raw_unsigned == 1;
+  decode.big_endian = options.raw_big_endian.value_or(false);
+  decode.unsigned_samples = options.raw_unsigned.value_or(false);
   return decode;
 }
 
@@ -79,7 +77,7 @@ int decode_one_file(const program::ProgramOptions& options, Run& run, const std:
     return 1;
   }
   if (options.force_raw_format && !options.test_mode && !options.analyze &&
-      (options.raw_big_endian < 0 || options.raw_unsigned < 0)) {
+      (!options.raw_big_endian || !options.raw_unsigned)) {
     return program::report_usage_error("ERROR: for decoding to a raw file you must specify a value for --endian and --sign\n");
   }
   program::SkipUntilSpec skip;

@@ -22,17 +22,16 @@ using program::MessageKind;
 namespace {
 
 bool raw_format_complete(const program::ProgramOptions& options) {
-  return options.raw_big_endian >= 0 && options.raw_unsigned >= 0 && options.raw_channels && options.raw_bps &&
+  return options.raw_big_endian && options.raw_unsigned && options.raw_channels && options.raw_bps &&
          options.raw_sample_rate;
 }
 
 std::int32_t next_serial_number(program::ProgramOptions& options) {
-  if (!options.serial_number_given) {
+  if (!options.serial_number) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     options.serial_number = std::rand();
-    options.serial_number_given = true;
   }
-  const std::int32_t serial_number = options.serial_number;
+  const std::int32_t serial_number = *options.serial_number;
   options.serial_number = static_cast<std::int32_t>(static_cast<std::uint32_t>(serial_number) + 1u);
   return serial_number;
 }
@@ -47,7 +46,7 @@ program::EncodeOptions make_encode_options(program::ProgramOptions& options, Run
   encode.threads = threads;
   encode.ogg_transport = options.ogg_transport;
   // Only an Ogg stream carries the number; a run of native streams leaves the options alone.
-  encode.serial_number = options.ogg_transport ? next_serial_number(options) : options.serial_number;
+  encode.serial_number = options.ogg_transport ? next_serial_number(options) : options.serial_number.value_or(0);
   encode.padding = options.padding;
   encode.seekpoint_specs = options.seekpoint_specs;
   encode.seekpoint_spec_count = options.seekpoint_spec_count;
@@ -61,11 +60,11 @@ program::EncodeOptions make_encode_options(program::ProgramOptions& options, Run
   encode.replace_existing = options.force_overwrite;
   encode.sector_align = options.sector_align;
   encode.channel_map_none = options.channel_map_none;
-  encode.keep_foreign_metadata = options.keep_foreign_metadata == 1;
+  encode.keep_foreign_metadata = options.keep_foreign_metadata.value_or(false);
   encode.tag_block = options.tag_block.get();
   for (const auto& picture : options.picture_blocks) encode.pictures.push_back(picture.get());
-  encode.big_endian = options.raw_big_endian == 1;
-  encode.unsigned_samples = options.raw_unsigned == 1;
+  encode.big_endian = options.raw_big_endian.value_or(false);
+  encode.unsigned_samples = options.raw_unsigned.value_or(false);
   encode.channels = static_cast<unsigned>(options.raw_channels.value_or(0));
   encode.bps = static_cast<unsigned>(options.raw_bps.value_or(0));
   encode.sample_rate = static_cast<unsigned>(options.raw_sample_rate.value_or(0));
@@ -116,12 +115,12 @@ int encode_one_file(program::ProgramOptions& options, Run& run, const std::strin
 
   const DetectedInput detected = detect_input_format(input.get(), input_name, options.force_raw_format);
   const bool raw = detected.format == InputFormat::RAW;
-  if (options.raw_input_size >= 0) {
+  if (options.raw_input_size) {
     if (!raw || input_size >= 0) {
       program::level_print(stderr, 1, "ERROR: can only use --input-size when encoding raw samples from stdin\n");
       return 1;
     }
-    input_size = options.raw_input_size;
+    input_size = *options.raw_input_size;
   }
   if (options.sector_align && raw && input_size < 0) {
     program::level_print(stderr, 1, "ERROR: can't --sector-align when the input size is unknown\n");
@@ -132,7 +131,7 @@ int encode_one_file(program::ProgramOptions& options, Run& run, const std::strin
         "ERROR: for encoding a raw file you must specify a value for --endian, --sign, --channels, --bps, and "
         "--sample-rate\n");
   }
-  if (options.keep_foreign_metadata == 1 && raw) {
+  if (options.keep_foreign_metadata == true && raw) {
     file_message(MessageKind::ERROR, program::base_name_of(input_name),
                  ": --keep-foreign-metadata keeps the chunks of WAVE, RF64 and AIFF files, and this input is raw\n");
     return 1;

@@ -10,7 +10,7 @@
 #include "format/allocation.h"
 #include "program/console.h"
 #include "program/file_batch.h"
-#include "program/thread_count.h"
+#include "velk/threads.h"
 #include "velk/replaygain.h"
 
 namespace velk::cli {
@@ -89,7 +89,8 @@ int process_files(program::ProgramOptions& options) {
   unsigned handled = 0;
   unsigned failed = 0;
   const std::size_t last = last_handled_index(names);
-  const unsigned threads = program::thread_count(options.threads);
+  // The parse refused what the rule does not take.
+  const unsigned threads = resolve_threads(options.threads).value_or(1);
   if (files_may_run_at_once(options, threads)) {
     // No "-" among them, so every entry is handled; no album, no samples carried between files.
     const int batch = program::run_files_at_once(names.size(), threads, [&](std::size_t i, unsigned file_threads) {

@@ -1,113 +1,236 @@
 #include "cli/option_table.h"
 
+#include <climits>
+#include <cstdint>
+#include <optional>
+#include <type_traits>
+
+#include "cli/option_setters.h"
+#include "cli/presets.h"
+#include "program/c_numbers.h"
+#include "program/console.h"
+
 namespace velk::cli {
 
 namespace {
 
-constexpr option with_letter(const char* name, int has_arg, char letter) { return {name, has_arg, nullptr, letter}; }
+using program::ProgramOptions;
+using Coding = EncoderSettings;
+using Analysis = program::AnalysisOptions;
 
-constexpr option long_only(const char* name, int has_arg, LongOnlyOption code) {
-  return {name, has_arg, nullptr, static_cast<int>(code)};
+// Where a field of the options or of one of their records is.
+template <typename T>
+T& place(ProgramOptions& options, T ProgramOptions::*field) {
+  return options.*field;
+}
+template <typename T>
+T& place(ProgramOptions& options, T Coding::*field) {
+  return options.encoder.*field;
+}
+template <typename T>
+T& place(ProgramOptions& options, T Analysis::*field) {
+  return options.analysis.*field;
 }
 
-using L = LongOnlyOption;
+template <typename T>
+struct Held {
+  using type = T;
+};
+template <typename T>
+struct Held<std::optional<T>> {
+  using type = T;
+};
+
+// The setters of the plain options: a field set to a value, to the argument, or to the
+// argument read as a whole number of at most Max.
+template <auto Field, auto Value>
+HandlerResult assign(ProgramOptions& options, const OptionUse&) {
+  place(options, Field) = Value;
+  return HandlerResult::OK;
+}
+
+template <auto Field>
+HandlerResult text(ProgramOptions& options, const OptionUse& use) {
+  place(options, Field) = use.argument;
+  return HandlerResult::OK;
+}
+
+template <auto Field, std::uint64_t Max>
+HandlerResult number(ProgramOptions& options, const OptionUse& use) {
+  auto& field = place(options, Field);
+  const std::optional<std::uint64_t> value = program::whole_number(use.argument, Max);
+  if (!value) return invalid_value(use.argument, use.label);
+  field = static_cast<typename Held<std::remove_reference_t<decltype(field)>>::type>(*value);
+  return HandlerResult::OK;
+}
+
+template <bool MidSide, bool Adaptive>
+HandlerResult stereo(ProgramOptions& options, const OptionUse&) {
+  options.encoder.mid_side = MidSide;
+  options.encoder.adaptive_mid_side = Adaptive;
+  return HandlerResult::OK;
+}
+
+template <unsigned Level>
+HandlerResult preset(ProgramOptions& options, const OptionUse&) {
+  apply_compression_preset(options, Level);
+  return HandlerResult::OK;
+}
+
+template <unsigned Level>
+HandlerResult verbosity(ProgramOptions&, const OptionUse&) {
+  program::set_verbosity(Level);
+  return HandlerResult::OK;
+}
+
+constexpr OptionRow with_letter(const char* name, int argument, char letter, OptionSetter set) {
+  return {name, argument, letter, set};
+}
+
+constexpr OptionRow long_only(const char* name, int argument, OptionSetter set) { return {name, argument, '\0', set}; }
+
+using O = ProgramOptions;
+
+// Table order resolves abbreviations: an abbreviation of several names that do the same is the
+// first of them.
+constexpr std::array<OptionRow, kOptionCount> kRows = {{
+    with_letter("help", no_argument, 'h', assign<&O::help_requested, true>),
+    with_letter("explain", no_argument, 'H', assign<&O::explain_requested, true>),
+    with_letter("version", no_argument, 'v', assign<&O::version_requested, true>),
+    with_letter("decode", no_argument, 'd', assign<&O::decode_mode, true>),
+    with_letter("analyze", no_argument, 'a', analyze),
+    with_letter("test", no_argument, 't', test),
+    with_letter("stdout", no_argument, 'c', assign<&O::write_to_stdout, true>),
+    with_letter("silent", no_argument, 's', verbosity<1>),
+    long_only("totally-silent", no_argument, verbosity<0>),
+    with_letter("force", no_argument, 'f', assign<&O::force_overwrite, true>),
+    with_letter("threads", required_argument, 'j', set_threads),
+    long_only("delete-input-file", no_argument, assign<&O::delete_input_file, true>),
+    long_only("output-prefix", required_argument, text<&O::output_prefix>),
+    long_only("output-dir", required_argument, text<&O::output_dir>),
+    long_only("picture", required_argument, add_picture),
+    long_only("picture-type", required_argument, set_picture_type),
+    long_only("picture-description", required_argument, set_picture_description),
+    long_only("picture-mime", required_argument, set_picture_mime),
+    with_letter("output-name", required_argument, 'o', text<&O::output_name>),
+    long_only("skip", required_argument, text<&O::skip_spec>),
+    long_only("until", required_argument, text<&O::until_spec>),
+    with_letter("decode-through-errors", no_argument, 'F', assign<&O::decode_through_errors, true>),
+    long_only("cue", required_argument, text<&O::cue_spec>),
+    long_only(kApplyReplayGainOptionName, optional_argument, set_decode_gain),
+    long_only("cuesheet", required_argument, text<&O::cuesheet_file>),
+    long_only("no-cued-seekpoints", no_argument, assign<&O::cued_seekpoints, false>),
+    with_letter("tag", required_argument, 'T', add_tag),
+    with_letter("compression-level-0", no_argument, '0', preset<0>),
+    with_letter("compression-level-1", no_argument, '1', preset<1>),
+    with_letter("compression-level-2", no_argument, '2', preset<2>),
+    with_letter("compression-level-3", no_argument, '3', preset<3>),
+    with_letter("compression-level-4", no_argument, '4', preset<4>),
+    with_letter("compression-level-5", no_argument, '5', preset<5>),
+    with_letter("compression-level-6", no_argument, '6', preset<6>),
+    with_letter("compression-level-7", no_argument, '7', preset<7>),
+    with_letter("compression-level-8", no_argument, '8', preset<8>),
+    with_letter("compression-level-9", no_argument, '9', refuse_reserved_level),
+    long_only("compression-level", required_argument, set_compression_level),
+    with_letter("best", no_argument, '8', preset<8>),
+    with_letter("fast", no_argument, '0', preset<0>),
+    long_only("super-secret-totally-impractical-compression-level", no_argument, set_impractical_compression),
+    with_letter("verify", no_argument, 'V', assign<&Coding::verify, true>),
+    long_only("force-aiff-format", no_argument, assign<&O::force_aiff_format, true>),
+    long_only("force-raw-format", no_argument, assign<&O::force_raw_format, true>),
+    long_only("wave-extensible", no_argument, assign<&O::wave_extensible, true>),
+    long_only("keep-foreign-metadata", no_argument, assign<&O::keep_foreign_metadata, true>),
+    long_only("lax", no_argument, assign<&Coding::streamable_subset, false>),
+    long_only("replay-gain", no_argument, assign<&O::replay_gain, true>),
+    long_only("sector-align", no_argument, assign<&O::sector_align, true>),
+    with_letter("seekpoint", required_argument, 'S', add_seekpoint_spec),
+    with_letter("padding", required_argument, 'P', set_padding),
+    long_only("ogg", no_argument, assign<&O::ogg_transport, true>),
+    long_only("serial-number", required_argument, set_serial_number),
+    with_letter("blocksize", required_argument, 'b', number<&O::blocksize, UINT_MAX>),
+    with_letter("exhaustive-model-search", no_argument, 'e', assign<&Coding::exhaustive_model_search, true>),
+    with_letter("max-lpc-order", required_argument, 'l', number<&Coding::max_lpc_order, UINT_MAX>),
+    with_letter("mid-side", no_argument, 'm', stereo<true, false>),
+    with_letter("adaptive-mid-side", no_argument, 'M', stereo<true, true>),
+    with_letter("qlp-coeff-precision-search", no_argument, 'p', assign<&Coding::qlp_coeff_precision_search, true>),
+    with_letter("qlp-coeff-precision", required_argument, 'q', number<&Coding::qlp_coeff_precision, UINT_MAX>),
+    with_letter("rice-partition-order", required_argument, 'r', set_partition_orders),
+    with_letter("extra", required_argument, 'x', set_extra_effort),
+    long_only("endian", required_argument, set_endian),
+    long_only("channels", required_argument, number<&O::raw_channels, INT_MAX>),
+    long_only("bps", required_argument, number<&O::raw_bps, INT_MAX>),
+    long_only("sample-rate", required_argument, number<&O::raw_sample_rate, INT_MAX>),
+    long_only("sign", required_argument, set_sign),
+    long_only("input-size", required_argument, number<&O::raw_input_size, INT64_MAX>),
+    long_only("channel-map", required_argument, set_channel_map),
+    long_only("residual-gnuplot", no_argument, assign<&Analysis::residual_gnuplot, true>),
+    long_only("residual-text", no_argument, assign<&Analysis::residual_text, true>),
+    long_only("no-decode-through-errors", no_argument, assign<&O::decode_through_errors, false>),
+    long_only("no-silent", no_argument, verbosity<2>),
+    long_only("no-force", no_argument, assign<&O::force_overwrite, false>),
+    long_only("no-seektable", no_argument, no_seektable),
+    long_only("no-delete-input-file", no_argument, assign<&O::delete_input_file, false>),
+    long_only("no-replay-gain", no_argument, assign<&O::replay_gain, false>),
+    long_only("no-sector-align", no_argument, assign<&O::sector_align, false>),
+    long_only("no-keep-foreign-metadata", no_argument, assign<&O::keep_foreign_metadata, false>),
+    long_only("no-lax", no_argument, assign<&Coding::streamable_subset, true>),
+    long_only("no-ogg", no_argument, assign<&O::ogg_transport, false>),
+    long_only("no-exhaustive-model-search", no_argument, assign<&Coding::exhaustive_model_search, false>),
+    long_only("no-mid-side", no_argument, stereo<false, false>),
+    long_only("no-adaptive-mid-side", no_argument, stereo<false, false>),
+    long_only("no-qlp-coeff-prec-search", no_argument, assign<&Coding::qlp_coeff_precision_search, false>),
+    long_only("no-padding", no_argument, no_padding),
+    long_only("no-verify", no_argument, assign<&Coding::verify, false>),
+    long_only("no-residual-gnuplot", no_argument, assign<&Analysis::residual_gnuplot, false>),
+    long_only("no-residual-text", no_argument, assign<&Analysis::residual_text, false>),
+    long_only("disable-constant-subframes", no_argument, assign<&Coding::disable_constant_subframes, true>),
+    long_only("disable-fixed-subframes", no_argument, assign<&Coding::disable_fixed_subframes, true>),
+    long_only("disable-verbatim-subframes", no_argument, assign<&Coding::disable_verbatim_subframes, true>),
+}};
+
+// The code of a long option alone: its row's index above every character code.
+constexpr int kFirstLongOnlyCode = 256;
+
+constexpr int code_of(std::size_t index) {
+  return kRows[index].letter != '\0' ? kRows[index].letter : kFirstLongOnlyCode + static_cast<int>(index);
+}
+
+constexpr std::array<option, kOptionCount + 1> long_options() {
+  std::array<option, kOptionCount + 1> options{};
+  for (std::size_t i = 0; i < kOptionCount; ++i) options[i] = {kRows[i].name, kRows[i].argument, nullptr, code_of(i)};
+  options[kOptionCount] = {nullptr, 0, nullptr, 0};
+  return options;
+}
+
+constexpr std::array<char, 2 * kOptionCount + 1> short_options() {
+  std::array<char, 2 * kOptionCount + 1> letters{};
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < kOptionCount; ++i) {
+    const char letter = kRows[i].letter;
+    bool seen = letter == '\0';
+    for (std::size_t j = 0; j < end && !seen; ++j) seen = letters[j] == letter;
+    if (seen) continue;
+    letters[end++] = letter;
+    if (kRows[i].argument == required_argument) letters[end++] = ':';
+  }
+  return letters;
+}
 
 }  // namespace
 
-const std::array<option, 93> kLongOptions = {{
-    with_letter("help", no_argument, 'h'),
-    with_letter("explain", no_argument, 'H'),
-    with_letter("version", no_argument, 'v'),
-    with_letter("decode", no_argument, 'd'),
-    with_letter("analyze", no_argument, 'a'),
-    with_letter("test", no_argument, 't'),
-    with_letter("stdout", no_argument, 'c'),
-    with_letter("silent", no_argument, 's'),
-    long_only("totally-silent", no_argument, L::TOTALLY_SILENT),
-    with_letter("force", no_argument, 'f'),
-    with_letter("threads", required_argument, 'j'),
-    long_only("delete-input-file", no_argument, L::DELETE_INPUT_FILE),
-    long_only("output-prefix", required_argument, L::OUTPUT_PREFIX),
-    long_only("output-dir", required_argument, L::OUTPUT_DIR),
-    long_only("picture", required_argument, L::PICTURE),
-    long_only("picture-type", required_argument, L::PICTURE_TYPE),
-    long_only("picture-description", required_argument, L::PICTURE_DESCRIPTION),
-    long_only("picture-mime", required_argument, L::PICTURE_MIME),
-    with_letter("output-name", required_argument, 'o'),
-    long_only("skip", required_argument, L::SKIP),
-    long_only("until", required_argument, L::UNTIL),
-    with_letter("decode-through-errors", no_argument, 'F'),
-    long_only("cue", required_argument, L::CUE),
-    long_only(kApplyReplayGainOptionName, optional_argument, L::APPLY_REPLAYGAIN),
-    long_only("cuesheet", required_argument, L::CUESHEET),
-    long_only("no-cued-seekpoints", no_argument, L::NO_CUED_SEEKPOINTS),
-    with_letter("tag", required_argument, 'T'),
-    with_letter("compression-level-0", no_argument, '0'),
-    with_letter("compression-level-1", no_argument, '1'),
-    with_letter("compression-level-2", no_argument, '2'),
-    with_letter("compression-level-3", no_argument, '3'),
-    with_letter("compression-level-4", no_argument, '4'),
-    with_letter("compression-level-5", no_argument, '5'),
-    with_letter("compression-level-6", no_argument, '6'),
-    with_letter("compression-level-7", no_argument, '7'),
-    with_letter("compression-level-8", no_argument, '8'),
-    with_letter("compression-level-9", no_argument, '9'),
-    long_only("compression-level", required_argument, L::COMPRESSION_LEVEL),
-    with_letter("best", no_argument, '8'),
-    with_letter("fast", no_argument, '0'),
-    long_only("super-secret-totally-impractical-compression-level", no_argument, L::SUPER_SECRET_COMPRESSION),
-    with_letter("verify", no_argument, 'V'),
-    long_only("force-aiff-format", no_argument, L::FORCE_AIFF_FORMAT),
-    long_only("force-raw-format", no_argument, L::FORCE_RAW_FORMAT),
-    long_only("wave-extensible", no_argument, L::WAVE_EXTENSIBLE),
-    long_only("keep-foreign-metadata", no_argument, L::KEEP_FOREIGN_METADATA),
-    long_only("lax", no_argument, L::LAX),
-    long_only("replay-gain", no_argument, L::REPLAY_GAIN),
-    long_only("sector-align", no_argument, L::SECTOR_ALIGN),
-    with_letter("seekpoint", required_argument, 'S'),
-    with_letter("padding", required_argument, 'P'),
-    long_only("ogg", no_argument, L::OGG),
-    long_only("serial-number", required_argument, L::SERIAL_NUMBER),
-    with_letter("blocksize", required_argument, 'b'),
-    with_letter("exhaustive-model-search", no_argument, 'e'),
-    with_letter("max-lpc-order", required_argument, 'l'),
-    with_letter("mid-side", no_argument, 'm'),
-    with_letter("adaptive-mid-side", no_argument, 'M'),
-    with_letter("qlp-coeff-precision-search", no_argument, 'p'),
-    with_letter("qlp-coeff-precision", required_argument, 'q'),
-    with_letter("rice-partition-order", required_argument, 'r'),
-    with_letter("extra", required_argument, 'x'),
-    long_only("endian", required_argument, L::ENDIAN),
-    long_only("channels", required_argument, L::CHANNELS),
-    long_only("bps", required_argument, L::BPS),
-    long_only("sample-rate", required_argument, L::SAMPLE_RATE),
-    long_only("sign", required_argument, L::SIGN),
-    long_only("input-size", required_argument, L::INPUT_SIZE),
-    long_only("channel-map", required_argument, L::CHANNEL_MAP),
-    long_only("residual-gnuplot", no_argument, L::RESIDUAL_GNUPLOT),
-    long_only("residual-text", no_argument, L::RESIDUAL_TEXT),
-    long_only("no-decode-through-errors", no_argument, L::NO_DECODE_THROUGH_ERRORS),
-    long_only("no-silent", no_argument, L::NO_SILENT),
-    long_only("no-force", no_argument, L::NO_FORCE),
-    long_only("no-seektable", no_argument, L::NO_SEEKTABLE),
-    long_only("no-delete-input-file", no_argument, L::NO_DELETE_INPUT_FILE),
-    long_only("no-replay-gain", no_argument, L::NO_REPLAY_GAIN),
-    long_only("no-sector-align", no_argument, L::NO_SECTOR_ALIGN),
-    long_only("no-keep-foreign-metadata", no_argument, L::NO_KEEP_FOREIGN_METADATA),
-    long_only("no-lax", no_argument, L::NO_LAX),
-    long_only("no-ogg", no_argument, L::NO_OGG),
-    long_only("no-exhaustive-model-search", no_argument, L::NO_EXHAUSTIVE_MODEL_SEARCH),
-    long_only("no-mid-side", no_argument, L::NO_MID_SIDE),
-    long_only("no-adaptive-mid-side", no_argument, L::NO_ADAPTIVE_MID_SIDE),
-    long_only("no-qlp-coeff-prec-search", no_argument, L::NO_QLP_COEFF_PREC_SEARCH),
-    long_only("no-padding", no_argument, L::NO_PADDING),
-    long_only("no-verify", no_argument, L::NO_VERIFY),
-    long_only("no-residual-gnuplot", no_argument, L::NO_RESIDUAL_GNUPLOT),
-    long_only("no-residual-text", no_argument, L::NO_RESIDUAL_TEXT),
-    long_only("disable-constant-subframes", no_argument, L::DISABLE_CONSTANT_SUBFRAMES),
-    long_only("disable-fixed-subframes", no_argument, L::DISABLE_FIXED_SUBFRAMES),
-    long_only("disable-verbatim-subframes", no_argument, L::DISABLE_VERBATIM_SUBFRAMES),
-    option{nullptr, 0, nullptr, 0},
-}};
+const std::array<OptionRow, kOptionCount> kOptionRows = kRows;
+const std::array<option, kOptionCount + 1> kLongOptions = long_options();
+const std::array<char, 2 * kOptionCount + 1> kShortOptions = short_options();
+
+const OptionRow* row_of_code(int code) {
+  if (code >= kFirstLongOnlyCode) {
+    const auto index = static_cast<std::size_t>(code - kFirstLongOnlyCode);
+    return index < kOptionCount && kRows[index].letter == '\0' ? &kRows[index] : nullptr;
+  }
+  for (const OptionRow& row : kRows) {
+    if (row.letter != '\0' && row.letter == code) return &row;
+  }
+  return nullptr;
+}
 
 }  // namespace velk::cli

@@ -1,77 +1,48 @@
-// The command line's option table for getopt_long: the short-option string and every long
-// option in table order (the order resolves abbreviations).
+// The command line's option table: one row per option with its name, its letter, the kind of
+// argument it takes and the setter that applies it to ProgramOptions. getopt_long's view of it
+// (the short-option string and the long options, in table order, which resolves
+// abbreviations) is built from the rows.
 #pragma once
 
 #include <getopt.h>
 
 #include <array>
+#include <cstddef>
+
+#include "program/options.h"
 
 namespace velk::cli {
 
-inline constexpr const char* kShortOptions = "0123456789ab:cdefFhHj:l:mMo:pP:q:r:sS:tT:vVx:";
+enum class HandlerResult : unsigned { OK, ERROR, OUT_OF_MEMORY };
 
-// Codes of the long options without a short letter (above every character code).
-enum class LongOnlyOption : int {
-  TOTALLY_SILENT = 256,
-  DELETE_INPUT_FILE,
-  OUTPUT_PREFIX,
-  OUTPUT_DIR,
-  PICTURE,
-  PICTURE_TYPE,
-  PICTURE_DESCRIPTION,
-  PICTURE_MIME,
-  SKIP,
-  UNTIL,
-  CUE,
-  APPLY_REPLAYGAIN,
-  CUESHEET,
-  NO_CUED_SEEKPOINTS,
-  COMPRESSION_LEVEL,
-  SUPER_SECRET_COMPRESSION,
-  FORCE_AIFF_FORMAT,
-  FORCE_RAW_FORMAT,
-  WAVE_EXTENSIBLE,
-  KEEP_FOREIGN_METADATA,
-  NO_KEEP_FOREIGN_METADATA,
-  LAX,
-  REPLAY_GAIN,
-  SECTOR_ALIGN,
-  OGG,
-  SERIAL_NUMBER,
-  ENDIAN,
-  CHANNELS,
-  BPS,
-  SAMPLE_RATE,
-  SIGN,
-  INPUT_SIZE,
-  CHANNEL_MAP,
-  RESIDUAL_GNUPLOT,
-  RESIDUAL_TEXT,
-  NO_DECODE_THROUGH_ERRORS,
-  NO_SILENT,
-  NO_FORCE,
-  NO_SEEKTABLE,
-  NO_DELETE_INPUT_FILE,
-  NO_REPLAY_GAIN,
-  NO_SECTOR_ALIGN,
-  NO_LAX,
-  NO_OGG,
-  NO_EXHAUSTIVE_MODEL_SEARCH,
-  NO_MID_SIDE,
-  NO_ADAPTIVE_MID_SIDE,
-  NO_QLP_COEFF_PREC_SEARCH,
-  NO_PADDING,
-  NO_VERIFY,
-  NO_RESIDUAL_GNUPLOT,
-  NO_RESIDUAL_TEXT,
-  DISABLE_CONSTANT_SUBFRAMES,
-  DISABLE_FIXED_SUBFRAMES,
-  DISABLE_VERBATIM_SUBFRAMES,
+// One use of an option: its argument (null for none) and the name messages give it: "-b" for
+// an option with a letter, "--channels" for one without.
+struct OptionUse {
+  const char* argument = nullptr;
+  const char* label = "";
+};
+
+using OptionSetter = HandlerResult (*)(program::ProgramOptions& options, const OptionUse& use);
+
+struct OptionRow {
+  const char* name;
+  int argument;  // no_argument, required_argument or optional_argument
+  char letter;   // '\0' for a long option alone
+  OptionSetter set;
 };
 
 inline constexpr const char* kApplyReplayGainOptionName = "apply-replaygain-which-is-not-lossless";
 
-// 92 options and the terminating entry.
-extern const std::array<option, 93> kLongOptions;
+inline constexpr std::size_t kOptionCount = 92;
+
+extern const std::array<OptionRow, kOptionCount> kOptionRows;
+
+// For getopt_long: every row (a long option alone gets a code above every character), then the
+// terminating entry; and each letter once, followed by ":" when it takes an argument.
+extern const std::array<option, kOptionCount + 1> kLongOptions;
+extern const std::array<char, 2 * kOptionCount + 1> kShortOptions;
+
+// The row that getopt_long's code names; null for a code of no row.
+[[nodiscard]] const OptionRow* row_of_code(int code);
 
 }  // namespace velk::cli

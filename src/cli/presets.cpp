@@ -7,7 +7,7 @@ namespace velk::cli {
 void apply_compression_preset(program::ProgramOptions& options, unsigned level) {
   if (level > kHighestEncoderPreset) return;
   apply_encoder_preset(options.encoder, level);
-  options.partition_orders_given = true;
+  options.partition_orders = program::PartitionOrders{options.encoder.min_partition_order, options.encoder.max_partition_order};
 }
 
 void apply_impractical_compression(program::ProgramOptions& options) {
@@ -18,11 +18,9 @@ void apply_impractical_compression(program::ProgramOptions& options) {
   encoder.mid_side = true;
   encoder.adaptive_mid_side = false;
   encoder.qlp_coeff_precision_search = true;
-  encoder.min_partition_order = 0;
-  encoder.max_partition_order = 16;
   encoder.rice_search_distance = 0;
   encoder.max_lpc_order = 32;
-  options.partition_orders_given = true;
+  options.partition_orders = program::PartitionOrders{0, 16};
 }
 
 }  // namespace velk::cli

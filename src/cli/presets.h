@@ -7,8 +7,9 @@
 
 namespace velk::cli {
 
-// Sets exactly the nine fields a preset covers, not the block size (options given before the
-// level, as -b or -V, stay). level <= kHighestEncoderPreset.
+// Sets exactly the nine fields a preset covers, its partition orders as given ones, and not
+// the block size (options given before the level, as -b or -V, stay).
+// level <= kHighestEncoderPreset.
 void apply_compression_preset(program::ProgramOptions& options, unsigned level);
 
 // Every search on, the largest orders, and outside the streamable subset.

@@ -7,7 +7,6 @@
 #include "cli/file_loop.h"
 #include "program/console.h"
 #include "program/picture_file.h"
-#include "velk/encoder_presets.h"
 #include "velk/format.h"
 #include "velk/replaygain.h"
 
@@ -16,16 +15,6 @@ namespace velk::cli {
 namespace {
 
 constexpr unsigned as_unsigned(int value) { return static_cast<unsigned>(value); }
-
-void derive_encoding_defaults(program::ProgramOptions& options) {
-  EncoderSettings& encoder = options.encoder;
-  if (!options.blocksize_given) encoder.blocksize = default_blocksize(encoder);
-  if (!options.partition_orders_given) {
-    const unsigned order = encoder.blocksize <= 1152 ? 2 : encoder.blocksize <= 4608 ? 3 : 4;
-    encoder.min_partition_order = order;
-    encoder.max_partition_order = order;
-  }
-}
 
 bool check_mode_restrictions(const program::ProgramOptions& options) {
   if (!options.decode_mode) {
@@ -66,10 +55,10 @@ bool check_raw_format(const program::ProgramOptions& options) {
   }
   if (options.decode_mode) {
     if (!options.force_raw_format) {
-      if (options.raw_big_endian >= 0) {
+      if (options.raw_big_endian) {
         return program::refuse_usage("ERROR: --endian only allowed with --force-raw-format\n");
       }
-      if (options.raw_unsigned >= 0) {
+      if (options.raw_unsigned) {
         return program::refuse_usage("ERROR: --sign only allowed with --force-raw-format\n");
       }
     }
@@ -109,7 +98,7 @@ bool check_sector_align(const program::ProgramOptions& options) {
   if (options.until_spec) return program::refuse_usage("ERROR: --sector-align not allowed with --until\n");
   if (options.cue_spec) return program::refuse_usage("ERROR: --sector-align not allowed with --cue\n");
   // Samples carried between files would no longer be the ones the kept chunks frame.
-  if (options.keep_foreign_metadata == 1) {
+  if (options.keep_foreign_metadata == true) {
     return program::refuse_usage("ERROR: --sector-align not allowed with --keep-foreign-metadata\n");
   }
   if (options.raw_channels && *options.raw_channels != 2) {
@@ -134,15 +123,15 @@ bool check_replay_gain(program::ProgramOptions& options) {
   if (options.raw_sample_rate && !replaygain_rate_is_valid(as_unsigned(*options.raw_sample_rate))) {
     return program::refuse_usage("ERROR: invalid sample rate used with --replay-gain\n");
   }
-  if (options.padding < 0) {
+  if (!options.padding) {
     program::level_print(stderr, 1, "NOTE: --replay-gain may leave a small PADDING block even with --no-padding\n");
     options.padding = program::kReplayGainPaddingReserve;
-  } else if (options.padding > program::kMaxPadding - program::kReplayGainPaddingReserve) {
+  } else if (*options.padding > program::kMaxPadding - program::kReplayGainPaddingReserve) {
     // The reserve comes on top of -P, and the block still has to fit its 24-bit length.
     return program::refuse_usage("ERROR: argument to -P must be <= %d with --replay-gain\n",
                               program::kMaxPadding - program::kReplayGainPaddingReserve);
   } else {
-    options.padding += program::kReplayGainPaddingReserve;
+    *options.padding += program::kReplayGainPaddingReserve;
   }
   return true;
 }
@@ -201,7 +190,7 @@ bool load_pictures(program::ProgramOptions& options) {
 }  // namespace
 
 bool validate_options(program::ProgramOptions& options) {
-  if (!options.decode_mode) derive_encoding_defaults(options);
+  if (!options.decode_mode) options.encoder = program::coding_settings(options);
   return check_mode_restrictions(options) && check_raw_format(options) && check_coding_settings(options) &&
          check_sector_align(options) && check_replay_gain(options) && check_file_list(options) &&
          load_pictures(options);
@@ -232,7 +221,7 @@ void print_startup_report(const program::ProgramOptions& options) {
   if (options.decode_mode) return;
   warn_of_streams_in_one_output(options);
   char padding[16] = "-";
-  if (options.padding >= 0) std::snprintf(padding, sizeof padding, " %d", options.padding);
+  if (options.padding) std::snprintf(padding, sizeof padding, " %d", *options.padding);
   const EncoderSettings& encoder = options.encoder;
   const char* stereo = encoder.adaptive_mid_side ? " -M" : encoder.mid_side ? " -m" : "";
   char extra[16] = "";

@@ -6,7 +6,7 @@
 
 namespace velk::cli {
 
-// Derives block size, partition orders, Rice search distance and the ReplayGain padding
+// Settles the coding settings (program::coding_settings) and adds the ReplayGain padding
 // reserve, then refuses bad combinations. The first problem found is reported as a usage
 // error and gives false.
 [[nodiscard]] bool validate_options(program::ProgramOptions& options);

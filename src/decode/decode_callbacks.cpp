@@ -81,9 +81,9 @@ void DecodeContext::on_decoder_error(StreamDecoderErrorStatus status) {
                    ": the input does not begin like a velk stream; searching on for one\n");
     } else {
       const program::DecodeOptions& options = request_.options;
-      if (options.ogg_input && !options.take_serial_from_stream) {
+      if (options.ogg_input && options.serial_number) {
         file_message(MessageKind::ERROR, base_name_.c_str(), ": the input holds no velk stream of serial number %d\n",
-                     static_cast<int>(options.serial_number));
+                     static_cast<int>(*options.serial_number));
       } else {
         file_message(MessageKind::ERROR, base_name_.c_str(), ": the input is not a velk stream\n");
       }

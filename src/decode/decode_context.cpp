@@ -61,19 +61,16 @@ bool DecodeContext::start_decoder() {
     }
   }
   const program::DecodeOptions& options = request_.options;
-  decoder_ = options.ogg_input ? make_ogg_input_decoder(options.take_serial_from_stream
-                                                            ? std::nullopt
-                                                            : std::optional<std::int32_t>(options.serial_number))
-                               : make_native_input_decoder();
+  decoder_ = options.ogg_input ? make_ogg_input_decoder(options.serial_number) : make_native_input_decoder();
   if (!decoder_) {
     file_message(MessageKind::ERROR, base_name_.c_str(), " creating the decoder instance\n");
     return false;
   }
   InputDecoder& decoder = *decoder_;
   const bool configured =
-      decoder.set_md5_check(true) && decoder.set_threads(std::max(1u, options.threads)) &&
+      decoder.set_md5_check(true) && decoder.set_threads(options.threads) &&
       decoder.set_filename(request_.input_name) &&
-      (!request_.options.has_cue_spec || decoder.respond_to_type(MetadataType::CUESHEET)) &&
+      (!request_.options.cue_spec || decoder.respond_to_type(MetadataType::CUESHEET)) &&
       decoder.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
         return on_decoded_frame(frame, channels);
       }) &&
@@ -115,7 +112,7 @@ bool DecodeContext::run_decoder() {
     return false;
   }
   // Decoding it all would pass for the range asked for.
-  if (request_.options.has_cue_spec && !cue_sheet_seen_) {
+  if (request_.options.cue_spec && !cue_sheet_seen_) {
     file_message(MessageKind::ERROR, base_name_.c_str(), ", --cue needs a cue sheet, and the stream has none\n");
     return false;
   }

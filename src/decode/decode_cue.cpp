@@ -9,7 +9,7 @@ using program::file_message;
 using program::MessageKind;
 
 void DecodeContext::on_cue_sheet(const CueSheet& cue_sheet) {
-  if (!request_.options.has_cue_spec || stop_requested_) return;
+  if (!request_.options.cue_spec || stop_requested_) return;
   cue_sheet_seen_ = true;
   const char* base = base_name_.c_str();
   if (samples_expected_ == 0) {
@@ -17,7 +17,7 @@ void DecodeContext::on_cue_sheet(const CueSheet& cue_sheet) {
     stop_requested_ = true;
     return;
   }
-  program::cue_range_to_positions(request_.options.cue_spec, cue_sheet, stream_total_, skip_, until_);
+  program::cue_range_to_positions(*request_.options.cue_spec, cue_sheet, stream_total_, skip_, until_);
   // A missing cue point gives the nearest one, so a range can come out empty or reversed; and
   // a sheet whose points lie past the stream's end asks for samples that are not there.
   const auto skip = static_cast<std::uint64_t>(skip_.samples);

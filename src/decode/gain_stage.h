@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -17,9 +18,9 @@ namespace velk::decode {
 
 class GainStage {
  public:
-  explicit GainStage(const program::DecodeGainSpec& spec) : spec_(spec) {}
+  explicit GainStage(const std::optional<program::DecodeGainSpec>& spec) : spec_(spec) {}
 
-  bool requested() const { return spec_.enabled; }
+  bool requested() const { return spec_.has_value(); }
   bool active() const { return active_; }
 
   // The stream's first VORBIS_COMMENT block, once STREAMINFO gave the width: reads the album
@@ -38,7 +39,7 @@ class GainStage {
  private:
   void warn_missing(std::string_view base_name) const;
 
-  program::DecodeGainSpec spec_;
+  std::optional<program::DecodeGainSpec> spec_;  // none: not asked for
   bool tags_seen_ = false;
   bool active_ = false;
   double scale_ = 1.0;

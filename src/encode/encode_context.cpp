@@ -56,40 +56,58 @@ void note_frame_written(EncodeContext& context, std::uint32_t frame_number) {
 
 // For settings whose limits only the encoder knows, the option and its range, printed before
 // the state line (empty for other states).
-std::string limit_for(const char* state) {
-  const auto is = [state](const char* name) { return std::strcmp(state, name) == 0; };
+std::string limit_for(const EncoderStateValue& state) {
+  const StreamEncoderState* coding = std::get_if<StreamEncoderState>(&state);
   char line[128] = "";
-  if (is("VELK__STREAM_ENCODER_INVALID_MAX_LPC_ORDER")) {
-    std::snprintf(line, sizeof line, "-l (--max-lpc-order) must be from 0 to %u", kMaxLpcOrder);
-  } else if (is("VELK__STREAM_ENCODER_INVALID_QLP_COEFF_PRECISION")) {
-    std::snprintf(line, sizeof line, "-q (--qlp-coeff-precision) must be 0 or from %u to %u", kMinQlpCoeffPrecision,
-                  kMaxQlpCoeffPrecision);
-  } else if (is("VELK__STREAM_ENCODER_BLOCK_SIZE_TOO_SMALL_FOR_LPC_ORDER")) {
-    std::snprintf(line, sizeof line, "-l (--max-lpc-order) must not be above the block size (-b)");
-  } else if (is("VELK__STREAM_ENCODER_INVALID_BLOCK_SIZE")) {
-    std::snprintf(line, sizeof line, "-b (--blocksize) must be from %u to %u", kMinBlockSize, kMaxBlockSize);
+  if (coding == nullptr) return line;
+  switch (*coding) {
+    case StreamEncoderState::INVALID_MAX_LPC_ORDER:
+      std::snprintf(line, sizeof line, "-l (--max-lpc-order) must be from 0 to %u", kMaxLpcOrder);
+      break;
+    case StreamEncoderState::INVALID_QLP_COEFF_PRECISION:
+      std::snprintf(line, sizeof line, "-q (--qlp-coeff-precision) must be 0 or from %u to %u", kMinQlpCoeffPrecision,
+                    kMaxQlpCoeffPrecision);
+      break;
+    case StreamEncoderState::BLOCK_SIZE_TOO_SMALL_FOR_LPC_ORDER:
+      std::snprintf(line, sizeof line, "-l (--max-lpc-order) must not be above the block size (-b)");
+      break;
+    case StreamEncoderState::INVALID_BLOCK_SIZE:
+      std::snprintf(line, sizeof line, "-b (--blocksize) must be from %u to %u", kMinBlockSize, kMaxBlockSize);
+      break;
+    default:
+      break;
   }
   return line;
 }
 
-// The advice that follows the state line for the failures a user can do something about.
-const char* advice_for(const char* state) {
-  const auto is = [state](const char* name) { return std::strcmp(state, name) == 0; };
-  if (is("VELK__STREAM_ENCODER_NOT_STREAMABLE")) {
-    return "\nThe encoding parameters specified do not conform to the VELK Subset and may not\n"
-           "be streamable or playable in hardware devices.  Add --lax to the command-line\n"
-           "options to encode with these parameters.\n";
+constexpr const char* kNotStreamableAdvice =
+    "\nThe encoding parameters specified do not conform to the VELK Subset and may not\n"
+    "be streamable or playable in hardware devices.  Add --lax to the command-line\n"
+    "options to encode with these parameters.\n";
+constexpr const char* kWriteFailureAdvice =
+    "\nAn error occurred while writing; the most common cause is that the disk is full.\n";
+constexpr const char* kOpenFailureAdvice =
+    "\nAn error occurred opening the output file; it is likely that the output\n"
+    "directory does not exist or is not writable, the output file already exists and\n"
+    "is not writable, or the disk is full.\n";
+
+// The advice after the state line, for a file encoder's own failures, native or Ogg.
+template <typename FileState>
+const char* file_advice_for(FileState state) {
+  if (state == FileState::FATAL_ERROR_WHILE_WRITING) return kWriteFailureAdvice;
+  if (state == FileState::ERROR_OPENING_FILE) return kOpenFailureAdvice;
+  return "";
+}
+
+// The advice that follows the state line for the failures a user can do something about. A
+// failed write resolves to the stream encoder's state through the file layers.
+const char* advice_for(const EncoderStateValue& state) {
+  if (const auto* coding = std::get_if<StreamEncoderState>(&state)) {
+    if (*coding == StreamEncoderState::NOT_STREAMABLE) return kNotStreamableAdvice;
+    if (*coding == StreamEncoderState::FATAL_ERROR_WHILE_WRITING) return kWriteFailureAdvice;
   }
-  // A failed write resolves to the stream encoder's state through the file layers.
-  if (is("VELK__FILE_ENCODER_FATAL_ERROR_WHILE_WRITING") || is("OggVELK__FILE_ENCODER_FATAL_ERROR_WHILE_WRITING") ||
-      is("VELK__STREAM_ENCODER_FATAL_ERROR_WHILE_WRITING")) {
-    return "\nAn error occurred while writing; the most common cause is that the disk is full.\n";
-  }
-  if (is("VELK__FILE_ENCODER_ERROR_OPENING_FILE") || is("OggVELK__FILE_ENCODER_ERROR_OPENING_FILE")) {
-    return "\nAn error occurred opening the output file; it is likely that the output\n"
-           "directory does not exist or is not writable, the output file already exists and\n"
-           "is not writable, or the disk is full.\n";
-  }
+  if (const auto* file = std::get_if<FileEncoderState>(&state)) return file_advice_for(*file);
+  if (const auto* file = std::get_if<OggFileEncoderState>(&state)) return file_advice_for(*file);
   return "";
 }
 
@@ -140,7 +158,6 @@ bool start_encoder(EncodeContext& context, const program::EncodeOptions& options
   context.sample_rate = format.sample_rate;
   if (options.replay_gain && !begin_replaygain_title(context, options.replaygain, format)) return false;
   if (!build_encode_metadata(context, options)) return false;
-  context.blocksize = options.encoder.blocksize;
   context.progress_mask = options.encoder.exhaustive_model_search || options.encoder.qlp_coeff_precision_search ? 15 : 63;
 
   EncoderSettings settings = options.encoder;
@@ -196,8 +213,9 @@ void report_encoder_failure(EncodeContext& context, const char* message) {
   context.failure_reported = true;
   const char* name = context.base_name.c_str();
   const char* state = context.encoder->state_string();
+  const EncoderStateValue value = context.encoder->failed_state();
   level_print(stderr, 1, "\n%s: %s\n", name, message);
-  const std::string limit = limit_for(state);
+  const std::string limit = limit_for(value);
   if (!limit.empty()) level_print(stderr, 1, "%*s %s\n", static_cast<int>(context.base_name.size() + 1), "", limit.c_str());
   program::file_state_line(context.base_name, state);
   if (context.encoder->write_error() == EPIPE) {
@@ -206,7 +224,7 @@ void report_encoder_failure(EncodeContext& context, const char* message) {
     level_print(stderr, 1, "\n%s: ERROR: can't open output file %s: %s\n", name, context.output_path.c_str(),
                 std::strerror(error));
   } else {
-    level_print(stderr, 1, "%s", advice_for(state));
+    level_print(stderr, 1, "%s", advice_for(value));
   }
 }
 

@@ -44,7 +44,6 @@ struct EncodeContext {
   std::uint64_t samples_fed = 0;        // handed to the encoder so far
   bool input_short = false;             // the input ended before the samples it announced
   bool excerpt = false;                 // --skip or --until leaves part of the input out
-  unsigned blocksize = 0;
   std::uint64_t spread_seek_point_spacing = 0;  // see reserve_spread_points
   std::size_t spread_seek_point_room = 0;
   unsigned progress_mask = 63;  // progress after every frame whose number AND mask is 0

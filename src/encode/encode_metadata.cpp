@@ -148,10 +148,10 @@ bool list_metadata(EncodeContext& context, const program::EncodeOptions& options
     file_message(MessageKind::WARNING, name,
                  ": the foreign chunks are not kept: they describe the whole file, not an excerpt\n");
   }
-  if (options.padding > 0) {
+  if (options.padding.value_or(0) > 0) {
     context.padding_block = block_new(MetadataType::PADDING);
     if (!context.padding_block) return false;
-    context.padding_block->length = static_cast<std::uint32_t>(options.padding);
+    context.padding_block->length = static_cast<std::uint32_t>(*options.padding);
     context.metadata.push_back(context.padding_block.get());
   }
   return true;

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "encode/encoder_state.h"
 #include "program/output_file.h"
 #include "velk/encoder_settings.h"
 #include "velk/format.h"
@@ -48,6 +49,8 @@ class EncodeTarget {
   // The name of the state that failed first: the current one, or after finish or abandon the
   // one the encoding ended in.
   virtual const char* state_string() const = 0;
+  // The same state as a value, for choosing what to say of it.
+  virtual EncoderStateValue failed_state() const = 0;
   // The encoding stopped because verification found decoded samples differing from the input.
   virtual bool verify_mismatch_found() const = 0;
   virtual const VerifyMismatch& verify_mismatch() const = 0;

@@ -80,6 +80,7 @@ class FileTarget final : public EncodeTarget {
   void abandon() override {
     if (!encoder_) return;
     abandoned_state_ = state_string();
+    abandoned_value_ = failed_state();
     encoder_.reset();
   }
 
@@ -93,6 +94,12 @@ class FileTarget final : public EncodeTarget {
     if (open_failed_) return Kind::kOpenFailedStateString;
     if (!encoder_) return abandoned_state_;
     return finished_ ? encoder_->get_finish_state_string() : encoder_->get_state_string();
+  }
+
+  EncoderStateValue failed_state() const override {
+    if (open_failed_) return Kind::State::ERROR_OPENING_FILE;
+    if (!encoder_) return abandoned_value_;
+    return state_of(*encoder_, finished_);
   }
 
   bool verify_mismatch_found() const override {
@@ -137,6 +144,7 @@ class FileTarget final : public EncodeTarget {
   int open_error_ = 0;        // and why
   bool finished_ = false;
   const char* abandoned_state_ = "";
+  EncoderStateValue abandoned_value_ = Kind::State::UNINITIALIZED;
   VerifyMismatch no_mismatch_;
 };
 

@@ -88,6 +88,11 @@ class StreamTarget final : public EncodeTarget {
     return encoder_.get_finish_state_string();
   }
 
+  EncoderStateValue failed_state() const override {
+    if (finished_ && flush_failed_ && Kind::finished_ok(encoder_)) return StreamEncoderState::FATAL_ERROR_WHILE_WRITING;
+    return state_of(encoder_, finished_);
+  }
+
   bool verify_mismatch_found() const override {
     return Kind::coding_state(encoder_, finished_) == StreamEncoderState::VERIFY_MISMATCH_IN_AUDIO_DATA;
   }

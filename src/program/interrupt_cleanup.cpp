@@ -8,7 +8,7 @@
 #include <climits>
 #include <cstring>
 
-#include "program/thread_count.h"
+#include "velk/threads.h"
 
 namespace velk::program {
 

@@ -22,7 +22,6 @@ namespace velk::program {
 
 // How stored ReplayGain is applied when decoding.
 struct DecodeGainSpec {
-  bool enabled = false;
   bool album_gain = true;  // false: title gain
   unsigned limit_mode = 2;  // 0, 1 ("l") or 2 ("L")
   unsigned shaping_level = 1;  // 0 to 3
@@ -39,27 +38,35 @@ inline constexpr std::size_t kOutputNameCapacity = 4096;       // bytes includin
 inline constexpr int kReplayGainPaddingReserve = 148;          // room for the tags written later
 inline constexpr int kMaxPadding = static_cast<int>(kMaxMetadataLength);
 
-// Where the defaults below are -1, that value means "not given".
+// The fields a level sets, at the level velk codes at when none is given.
+[[nodiscard]] EncoderSettings default_level_settings();
+
+// The partition orders -r or a level gave.
+struct PartitionOrders {
+  unsigned min = 0;
+  unsigned max = 0;
+};
+
+// What the command line gave; an empty optional is an option not given.
 struct ProgramOptions {
   bool help_requested = false;
   bool explain_requested = false;
   bool version_requested = false;
   bool decode_mode = false;  // decode, test or analyse
-  // The coding settings, as the options and presets set them; validation derives the block
-  // size and the partition orders when they were not given, the drivers add the input's
-  // format.
-  EncoderSettings encoder{.mid_side = true, .max_lpc_order = 8};
-  bool blocksize_given = false;
-  bool partition_orders_given = false;
+  // The coding settings, those of the default level until options and levels change them;
+  // coding_settings() completes them with the block size and the partition orders, the
+  // drivers add the input's format.
+  EncoderSettings encoder = default_level_settings();
+  std::optional<unsigned> blocksize;                // -b
+  std::optional<PartitionOrders> partition_orders;  // -r or a level
   bool force_overwrite = false;
-  unsigned threads = 0;  // -j: 0 means the available CPUs (see program::thread_count)
+  unsigned threads = 0;  // -j, as velk/threads.h reads it: 0 is as many as the CPUs allow
   bool decode_through_errors = false;
-  DecodeGainSpec decode_gain;
+  std::optional<DecodeGainSpec> decode_gain;  // --apply-replaygain-which-is-not-lossless
   bool test_mode = false;
   bool analyze = false;
   bool ogg_transport = false;
-  bool serial_number_given = false;
-  std::int32_t serial_number = 0;
+  std::optional<std::int32_t> serial_number;  // --serial-number; an encode draws one when not given
   bool write_to_stdout = false;
   bool force_aiff_format = false;
   bool force_raw_format = false;
@@ -68,26 +75,26 @@ struct ProgramOptions {
   bool sector_align = false;
   bool channel_map_none = false;  // --channel-map=none
   bool wave_extensible = false;   // --wave-extensible
-  // --keep-foreign-metadata 1, --no-keep-foreign-metadata 0: kept on encode only when asked
-  // for, written back on decode unless refused.
-  int keep_foreign_metadata = -1;
+  // --keep-foreign-metadata or --no-keep-foreign-metadata: kept on encode only when asked for,
+  // written back on decode unless refused.
+  std::optional<bool> keep_foreign_metadata;
   std::optional<std::string> output_name;
   std::optional<std::string> output_prefix;
   std::optional<std::string> output_dir;  // each output there, under its input's base name
   AnalysisOptions analysis;
-  int padding = 4096;  // -1: no PADDING block
+  std::optional<int> padding = 4096;  // bytes; none: no PADDING block
   std::optional<std::string> skip_spec;
   std::optional<std::string> until_spec;
   std::optional<std::string> cue_spec;
-  int raw_big_endian = -1;  // 1 big, 0 little
-  int raw_unsigned = -1;    // 1 unsigned, 0 signed
+  std::optional<bool> raw_big_endian;  // --endian
+  std::optional<bool> raw_unsigned;    // --sign
   // Kept as given; validation reads them as unsigned values.
   std::optional<int> raw_channels;
   std::optional<int> raw_bps;
   std::optional<int> raw_sample_rate;
-  std::int64_t raw_input_size = -1;  // bytes
-  std::string seekpoint_specs;    // every -S value followed by ";"
-  int seekpoint_spec_count = -1;  // -1: neither -S nor --no-seektable
+  std::optional<std::int64_t> raw_input_size;  // bytes
+  std::string seekpoint_specs;                 // every -S value followed by ";"
+  std::optional<unsigned> seekpoint_spec_count;  // none: neither -S nor --no-seektable
   std::optional<std::string> cuesheet_file;
   bool cued_seekpoints = true;
   std::vector<std::string> file_names;
@@ -96,6 +103,10 @@ struct ProgramOptions {
   PendingPictureFields pending_picture;       // --picture-type and the like, not yet placed
   std::vector<std::unique_ptr<StreamMetadata>> picture_blocks;  // read once, for every file
 };
+
+// The coding settings with the block size and the partition orders settled: as given, or
+// else the block size the predictor order calls for and the orders that suit that size.
+[[nodiscard]] EncoderSettings coding_settings(const ProgramOptions& options);
 
 // One CD-DA sector of 16-bit stereo: the samples sector alignment carries between files.
 inline constexpr std::size_t kSectorSamples = 588;
@@ -110,12 +121,12 @@ struct EncodeOptions {
   SkipUntilSpec skip_spec;
   SkipUntilSpec until_spec;  // without --until: relative, 0 samples
   EncoderSettings encoder;   // the input's format and total are the driver's to add
-  unsigned threads = 1;      // -j resolved: at least 1
+  unsigned threads = 1;      // the file's share of -j
   bool ogg_transport = false;
   std::int32_t serial_number = 0;
-  int padding = -1;  // -1: no PADDING block
+  std::optional<int> padding;  // bytes; none: no PADDING block
   std::string seekpoint_specs;
-  int seekpoint_spec_count = -1;
+  std::optional<unsigned> seekpoint_spec_count;  // none: the default seek table
   std::optional<std::string> cuesheet_file;
   bool cued_seekpoints = true;
   bool first_file = false;
@@ -140,15 +151,13 @@ struct EncodeOptions {
 // Built for each file to decode.
 struct DecodeOptions {
   bool decode_through_errors = false;
-  DecodeGainSpec decode_gain;
-  unsigned threads = 1;  // -j resolved: at least 1
+  std::optional<DecodeGainSpec> decode_gain;  // none: the samples as stored
+  unsigned threads = 1;  // the file's share of -j
   bool ogg_input = false;
-  bool take_serial_from_stream = true;
-  std::int32_t serial_number = 0;
+  std::optional<std::int32_t> serial_number;  // the Ogg stream to decode; none: the first
   SkipUntilSpec skip_spec;
   SkipUntilSpec until_spec;  // without --until: relative, 0 samples
-  bool has_cue_spec = false;
-  CueRange cue_spec;
+  std::optional<CueRange> cue_spec;
   bool wave_extensible = false;  // WAVE output with the extensible header
   bool replace_existing = false;  // -f: the finished output may replace a file under its name
   // Stored chunks of the original file: checked, and written back in place of the plain header

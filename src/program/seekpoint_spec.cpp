@@ -109,9 +109,9 @@ bool valid_seekpoint_value(std::string_view value) {
   return any;
 }
 
-std::optional<std::string_view> seekpoint_spec_to_use(int spec_count, std::string_view specs) {
-  if (spec_count < 0) return kDefaultSeekPointSpec;
-  if (spec_count == 0) return std::nullopt;
+std::optional<std::string_view> seekpoint_spec_to_use(std::optional<unsigned> spec_count, std::string_view specs) {
+  if (!spec_count) return kDefaultSeekPointSpec;
+  if (*spec_count == 0) return std::nullopt;
   return specs;
 }
 

@@ -32,9 +32,9 @@ bool valid_seekpoint_item(std::string_view item);
 // are separated by ";" and empty ones are skipped.
 bool valid_seekpoint_value(std::string_view value);
 
-// The text to parse for one file: the default without any -S (count below 0), none after
+// The text to parse for one file: the default without any -S (no count), none after
 // --no-seektable (count 0), otherwise the collected -S values.
-std::optional<std::string_view> seekpoint_spec_to_use(int spec_count, std::string_view specs);
+std::optional<std::string_view> seekpoint_spec_to_use(std::optional<unsigned> spec_count, std::string_view specs);
 
 // Appends the points of `text` to `table`, then sorts it and drops duplicate sample numbers.
 // `total_samples` is the number of samples per channel to encode, 0 when unknown: the Nx and

@@ -75,10 +75,10 @@ TEST(OptionParser, PosixlyCorrectStopsAtTheFirstFileName) {
 TEST(OptionParser, LaterOptionsOverrideEarlierOnes) {
   EXPECT_EQ(parse_ok({"-8", "-l", "4"}).encoder.max_lpc_order, 4u);
   EXPECT_EQ(parse_ok({"-l", "4", "-8"}).encoder.max_lpc_order, 12u);
-  EXPECT_EQ(parse_ok({"-8", "-b", "1152"}).encoder.blocksize, 1152u);
-  EXPECT_EQ(parse_ok({"-b", "1152", "-8"}).encoder.blocksize, 1152u);
+  EXPECT_EQ(parse_ok({"-8", "-b", "1152"}).blocksize, 1152u);
+  EXPECT_EQ(parse_ok({"-b", "1152", "-8"}).blocksize, 1152u);
   EXPECT_FALSE(parse_ok({"-V", "--no-verify"}).encoder.verify);
-  EXPECT_EQ(parse_ok({"-P", "10", "--no-padding"}).padding, -1);
+  EXPECT_EQ(parse_ok({"-P", "10", "--no-padding"}).padding, std::nullopt);
   EXPECT_EQ(parse_ok({"--no-padding", "-P", "10"}).padding, 10);
 }
 
@@ -107,7 +107,7 @@ TEST(OptionParser, Presets) {
     EXPECT_EQ(options.encoder.rice_search_distance, 0u);
     EXPECT_EQ(options.encoder.qlp_coeff_precision, 0u);
     EXPECT_FALSE(options.encoder.escape_coding);
-    EXPECT_EQ(options.encoder.blocksize, 256u);
+    EXPECT_EQ(options.blocksize, 256u);
   }
   EXPECT_TRUE(refused({"-9"}));
   EXPECT_TRUE(refused({"--compression-level-9"}));
@@ -116,14 +116,14 @@ TEST(OptionParser, Presets) {
   EXPECT_TRUE(!options.encoder.streamable_subset && options.encoder.exhaustive_model_search && options.encoder.escape_coding && options.encoder.mid_side);
   EXPECT_TRUE(options.encoder.qlp_coeff_precision_search);
   EXPECT_FALSE(options.encoder.adaptive_mid_side);
-  EXPECT_EQ(options.encoder.max_partition_order, 16u);
+  EXPECT_EQ(options.partition_orders->max, 16u);
   EXPECT_EQ(options.encoder.max_lpc_order, 32u);
   EXPECT_EQ(options.encoder.qlp_coeff_precision, 9u);
 }
 
 TEST(OptionParser, NumbersAreWholeNumbersInTheirRange) {
-  EXPECT_EQ(parse_ok({"-b", "4096"}).encoder.blocksize, 4096u);
-  EXPECT_EQ(parse_ok({"-b", "4294967295"}).encoder.blocksize, 4294967295u);  // validation names its range
+  EXPECT_EQ(parse_ok({"-b", "4096"}).blocksize, 4096u);
+  EXPECT_EQ(parse_ok({"-b", "4294967295"}).blocksize, 4294967295u);  // validation names its range
   EXPECT_EQ(parse_ok({"-l", "99"}).encoder.max_lpc_order, 99u);              // the encoder's range, at its start
   EXPECT_EQ(parse_ok({"-q", "0"}).encoder.qlp_coeff_precision, 0u);
   EXPECT_EQ(parse_ok({"--channels=0"}).raw_channels, 0);
@@ -133,7 +133,7 @@ TEST(OptionParser, NumbersAreWholeNumbersInTheirRange) {
   EXPECT_EQ(parse_ok({"-j", "0"}).threads, 0u);  // the available CPUs, resolved per file
   EXPECT_EQ(parse_ok({"--threads=64"}).threads, 64u);
   program::ProgramOptions options = parse_ok({"--serial-number=4294967295"});
-  EXPECT_TRUE(options.serial_number_given);
+  ASSERT_TRUE(options.serial_number);
   EXPECT_EQ(options.serial_number, -1);  // the 32 bits of the field, held signed
 
   // Anything but decimal digits, and numbers beyond what the option can hold.
@@ -167,7 +167,7 @@ TEST(OptionParser, NumbersAreWholeNumbersInTheirRange) {
 TEST(OptionParser, SeekpointValuesMustHaveAForm) {
   for (const char* value : {"X", "0", "44100", "18446744073709551614", "4x", "0x", "932067x", "10s", "0.5s", ".5s",
                             "2.s", "10s;X", "X;;100"}) {
-    EXPECT_EQ(parse_ok({"-S", value}).seekpoint_spec_count, 1) << value;
+    EXPECT_EQ(parse_ok({"-S", value}).seekpoint_spec_count, 1u) << value;
   }
   for (const char* value : {"", ";", "-", "abc", "x", "s", "1.5", "-1", "-3x", "1.5x", "932068x", "1e3s", "1..5s",
                             ".s", "-1s", "10s;abc", "18446744073709551615", "X X"}) {
@@ -177,14 +177,14 @@ TEST(OptionParser, SeekpointValuesMustHaveAForm) {
 
 TEST(OptionParser, RicePartitionOrders) {
   program::ProgramOptions options = parse_ok({"-r", "5"});
-  EXPECT_EQ(options.encoder.min_partition_order, 0u);
-  EXPECT_EQ(options.encoder.max_partition_order, 5u);
-  EXPECT_TRUE(options.partition_orders_given);
+  ASSERT_TRUE(options.partition_orders);
+  EXPECT_EQ(options.partition_orders->min, 0u);
+  EXPECT_EQ(options.partition_orders->max, 5u);
   options = parse_ok({"-r", "2,5"});
-  EXPECT_EQ(options.encoder.min_partition_order, 2u);
-  EXPECT_EQ(options.encoder.max_partition_order, 5u);
+  EXPECT_EQ(options.partition_orders->min, 2u);
+  EXPECT_EQ(options.partition_orders->max, 5u);
   options = parse_ok({"-r", "16,16"});
-  EXPECT_EQ(options.encoder.max_partition_order, 16u);
+  EXPECT_EQ(options.partition_orders->max, 16u);
   for (const char* value : {"17", "0,17", "5,2", ",5", "2,", "2,,5", "-1", "2;5", "a,5"}) {
     EXPECT_TRUE(refused({"-r", value})) << value;
   }
@@ -200,13 +200,15 @@ TEST(OptionParser, Padding) {
 TEST(OptionParser, EndianAndSignPrefixes) {
   struct Case {
     const char* option;
-    int big_endian;
-    int is_unsigned;
+    std::optional<bool> big_endian;
+    std::optional<bool> is_unsigned;
   };
+  constexpr std::nullopt_t none = std::nullopt;
   const Case cases[] = {
-      {"--endian=", 1, -1},      {"--endian=b", 1, -1},  {"--endian=big", 1, -1}, {"--endian=l", 0, -1},
-      {"--endian=little", 0, -1}, {"--sign=", -1, 0},    {"--sign=s", -1, 0},     {"--sign=signed", -1, 0},
-      {"--sign=u", -1, 1},       {"--sign=unsigned", -1, 1},
+      {"--endian=", true, none},        {"--endian=b", true, none},  {"--endian=big", true, none},
+      {"--endian=l", false, none},      {"--endian=little", false, none}, {"--sign=", none, false},
+      {"--sign=s", none, false},        {"--sign=signed", none, false},   {"--sign=u", none, true},
+      {"--sign=unsigned", none, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
@@ -222,14 +224,14 @@ TEST(OptionParser, EndianAndSignPrefixes) {
 TEST(OptionParser, SeekpointSpecsAccumulate) {
   program::ProgramOptions options = parse_ok({"-S", "10s", "-S", "X"});
   EXPECT_EQ(options.seekpoint_specs, "10s;X;");
-  EXPECT_EQ(options.seekpoint_spec_count, 2);
+  EXPECT_EQ(options.seekpoint_spec_count, 2u);
   options = parse_ok({"-S", "10s", "--no-seektable"});
   EXPECT_EQ(options.seekpoint_specs, "");
-  EXPECT_EQ(options.seekpoint_spec_count, 0);
+  EXPECT_EQ(options.seekpoint_spec_count, 0u);
   options = parse_ok({"--no-seektable", "-S", "100"});
   EXPECT_EQ(options.seekpoint_specs, "100;");
-  EXPECT_EQ(options.seekpoint_spec_count, 1);
-  EXPECT_EQ(parse_ok({}).seekpoint_spec_count, -1);
+  EXPECT_EQ(options.seekpoint_spec_count, 1u);
+  EXPECT_EQ(parse_ok({}).seekpoint_spec_count, std::nullopt);
 
   // 49997 bytes of text are the most that fit: the accumulated text plus 2 must stay below 50000.
   const auto placeholders = [](std::size_t length) {
@@ -243,20 +245,22 @@ TEST(OptionParser, SeekpointSpecsAccumulate) {
 }
 
 TEST(OptionParser, ApplyReplayGainArgument) {
-  program::DecodeGainSpec gain = parse_ok({"--apply-replaygain-which-is-not-lossless"}).decode_gain;
-  EXPECT_TRUE(gain.enabled);
+  const std::optional<program::DecodeGainSpec> given = parse_ok({"--apply-replaygain-which-is-not-lossless"}).decode_gain;
+  ASSERT_TRUE(given);
+  program::DecodeGainSpec gain = *given;
+  EXPECT_FALSE(parse_ok({}).decode_gain);
   EXPECT_TRUE(gain.album_gain);
   EXPECT_EQ(gain.limit_mode, 2u);
   EXPECT_EQ(gain.shaping_level, 1u);
   EXPECT_EQ(gain.preamp_db, 0.0);
 
-  gain = parse_ok({"--apply-replaygain-which-is-not-lossless=-3.5aLn2"}).decode_gain;
+  gain = parse_ok({"--apply-replaygain-which-is-not-lossless=-3.5aLn2"}).decode_gain.value();
   EXPECT_TRUE(gain.album_gain);
   EXPECT_EQ(gain.preamp_db, -3.5);
   EXPECT_EQ(gain.limit_mode, 2u);
   EXPECT_EQ(gain.shaping_level, 2u);
 
-  gain = parse_ok({"--apply-replaygain=tl"}).decode_gain;
+  gain = parse_ok({"--apply-replaygain=tl"}).decode_gain.value();
   EXPECT_FALSE(gain.album_gain);
   EXPECT_EQ(gain.preamp_db, 0.0);
   EXPECT_EQ(gain.limit_mode, 1u);
@@ -265,7 +269,7 @@ TEST(OptionParser, ApplyReplayGainArgument) {
   // The optional argument comes only after "=": a following word is a file name.
   const program::ProgramOptions options = parse_ok({"--apply-replaygain-which-is-not-lossless", "3a"});
   EXPECT_EQ(options.file_names, std::vector<std::string>{"3a"});
-  EXPECT_EQ(options.decode_gain.preamp_db, 0.0);
+  EXPECT_EQ(options.decode_gain.value().preamp_db, 0.0);
 
   for (const char* spec : {"=n4", "=n", "=x", "=3.5 a"}) {
     EXPECT_TRUE(refused({std::string("--apply-replaygain-which-is-not-lossless") + spec})) << spec;
@@ -305,6 +309,35 @@ TEST(OptionParser, ModesAndSwitches) {
   EXPECT_FALSE(options.encoder.disable_fixed_subframes);
   EXPECT_TRUE(options.encoder.disable_verbatim_subframes);
   EXPECT_FALSE(options.cued_seekpoints);
+}
+
+// The block size and partition orders not given follow from the rest: the block size from the
+// predictor order, the orders from the block size; a level's orders stay whatever -b says.
+TEST(OptionParser, CodingSettingsSettleTheBlockSizeAndThePartitionOrders) {
+  struct Case {
+    std::vector<std::string> args;
+    unsigned blocksize, min_order, max_order;
+  };
+  const Case cases[] = {
+      {{}, 4608, 3, 3},                   // the default level, with LPC
+      {{"-l", "0"}, 1152, 2, 2},          // fixed predictors alone
+      {{"-b", "1152"}, 1152, 2, 2},       // the orders follow the size given
+      {{"-b", "8192"}, 8192, 4, 4},
+      {{"-5", "-b", "1152"}, 1152, 3, 3}, // a level's orders stay
+      {{"-0"}, 1152, 2, 2},
+      {{"-8", "-b", "8192"}, 8192, 0, 6},
+      {{"-r", "1,7", "-b", "256"}, 256, 1, 7},
+      {{"-r", "5", "-8"}, 4608, 0, 6},    // the later option wins
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const EncoderSettings settings = program::coding_settings(parse_ok(c.args));
+    EXPECT_EQ(settings.blocksize, c.blocksize);
+    EXPECT_EQ(settings.min_partition_order, c.min_order);
+    EXPECT_EQ(settings.max_partition_order, c.max_order);
+  }
+  // No level is the default level.
+  EXPECT_EQ(program::coding_settings(parse_ok({})), program::coding_settings(parse_ok({"-5"})));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "decoder/stream_builder.h"
+#include "support/stream_builder.h"
 #include "velk/stream_decoder.h"
 
 namespace velk::test {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "decoder/decode_harness.h"
-#include "decoder/stream_builder.h"
+#include "support/stream_builder.h"
 
 namespace velk {
 namespace {

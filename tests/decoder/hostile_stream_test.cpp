@@ -10,7 +10,7 @@
 #include <string>
 
 #include "decoder/decode_harness.h"
-#include "decoder/stream_builder.h"
+#include "support/stream_builder.h"
 
 // The largest single allocation since the last reset, for the tests on claimed lengths.
 namespace {

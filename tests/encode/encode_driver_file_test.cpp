@@ -158,6 +158,10 @@ class ScriptedTarget final : public EncodeTarget {
   const char* state_string() const override {
     return mismatch ? "VELK__STREAM_ENCODER_VERIFY_MISMATCH_IN_AUDIO_DATA" : "VELK__FILE_ENCODER_FATAL_ERROR_WHILE_WRITING";
   }
+  EncoderStateValue failed_state() const override {
+    if (mismatch) return StreamEncoderState::VERIFY_MISMATCH_IN_AUDIO_DATA;
+    return FileEncoderState::FATAL_ERROR_WHILE_WRITING;
+  }
   bool verify_mismatch_found() const override { return mismatch; }
   const VerifyMismatch& verify_mismatch() const override { return record; }
   std::uint64_t bytes_written() const override { return 0; }

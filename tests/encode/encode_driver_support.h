@@ -72,7 +72,7 @@ struct DriverSetup {
     options.encoder.max_lpc_order = 8;
     options.encoder.blocksize = 4608;
     options.padding = 4096;
-    options.seekpoint_spec_count = -1;
+    options.seekpoint_spec_count = std::nullopt;
     options.sector_reservoir = &reservoir;
     options.tag_block = tags.get();
     options.first_file = options.last_file = true;

@@ -118,7 +118,7 @@ TEST(SeekPointSpec, SpacingIsExactForLargeTotals) {
 }
 
 TEST(SeekPointSpec, TextToUse) {
-  EXPECT_EQ(seekpoint_spec_to_use(-1, ""), std::optional<std::string_view>("10s;"));
+  EXPECT_EQ(seekpoint_spec_to_use(std::nullopt, ""), std::optional<std::string_view>("10s;"));
   EXPECT_EQ(seekpoint_spec_to_use(0, ""), std::nullopt);
   EXPECT_EQ(seekpoint_spec_to_use(2, "X;5;"), std::optional<std::string_view>("X;5;"));
 }
