@@ -31,11 +31,12 @@
 
 #include "velk/format.h"
 #include "velk/ogg_stream_decoder.h"
+#include "velk/seekable_decoding.h"
 #include "velk/stream_decoder.h"
 
 namespace velk {
 
-class SignatureHasher;
+class StreamDecoderCore;
 
 enum class OggSeekableStreamDecoderState : unsigned {
   OK = 0,
@@ -86,81 +87,53 @@ inline constexpr std::array<const char*, 2> OggSeekableStreamDecoderLengthStatus
     "OggVELK__SEEKABLE_STREAM_DECODER_LENGTH_STATUS_ERROR",
 };
 
-class OggSeekableStreamDecoder {
+// Ogg packets in pages, taken apart by the Ogg stream decoder.
+struct OggSeekableStreamTraits {
+  using State = OggSeekableStreamDecoderState;
+  struct Inner : OggStreamDecoder {
+    using OggStreamDecoder::hold_stream;
+    using OggStreamDecoder::stream_core;
+  };
+  using InnerState = OggStreamDecoderState;
+  using ReadStatus = OggSeekableStreamDecoderReadStatus;
+  using SeekStatus = OggSeekableStreamDecoderSeekStatus;
+  using TellStatus = OggSeekableStreamDecoderTellStatus;
+  using LengthStatus = OggSeekableStreamDecoderLengthStatus;
+  static constexpr const auto& kStateStrings = OggSeekableStreamDecoderStateString;
+  // MEMORY_ALLOCATION_ERROR and OGG_ERROR of the layer below are its own failures to start.
+  static constexpr InnerState kInnerReady = OggStreamDecoderState::OK;
+  static constexpr bool kEmptyReadEnds = true;
+  static constexpr bool kSkipFaultyAtGuess = false;  // probes land where packets begin
+  static constexpr bool kBoundaryAfterFrame = true;
+  static bool inner_ended(const Inner& inner);
+  static StreamDecoderCore* stream_core(Inner& inner);
+  static AheadSource* hold_stream(Inner& inner, std::size_t bytes);
+};
+
+extern template class SeekableDecoding<OggSeekableStreamTraits>;
+
+class OggSeekableStreamDecoder : public SeekableDecoding<OggSeekableStreamTraits> {
  public:
-  // Store up to buffer.size() bytes of raw Ogg input at the front of buffer and set `bytes`
-  // (buffer.size() on entry) to the number stored. The end is told by the eof callback; a read
-  // that stores nothing is taken for the end too.
-  using ReadCallback =
-      std::function<OggSeekableStreamDecoderReadStatus(std::span<std::uint8_t> buffer, std::size_t& bytes)>;
-  // Move the input to an absolute byte offset.
-  using SeekCallback = std::function<OggSeekableStreamDecoderSeekStatus(std::uint64_t offset)>;
-  // The absolute byte offset of the next byte the read callback would store.
-  using TellCallback = std::function<OggSeekableStreamDecoderTellStatus(std::uint64_t& offset)>;
-  // The total length of the input in bytes.
-  using LengthCallback = std::function<OggSeekableStreamDecoderLengthStatus(std::uint64_t& length)>;
-  // True when no more bytes can be read.
-  using EofCallback = std::function<bool()>;
-  using WriteCallback = StreamDecoder::WriteCallback;
-  using MetadataCallback = StreamDecoder::MetadataCallback;
-  using ErrorCallback = StreamDecoder::ErrorCallback;
-
-  OggSeekableStreamDecoder();
-  ~OggSeekableStreamDecoder();
-  OggSeekableStreamDecoder(const OggSeekableStreamDecoder&) = delete;
-  OggSeekableStreamDecoder& operator=(const OggSeekableStreamDecoder&) = delete;
-
-  // ---- life cycle ----
-  [[nodiscard]] OggSeekableStreamDecoderState init();
-  [[nodiscard]] bool finish();  // false exactly for an MD5 mismatch found with checking still on
+  // The callbacks (SeekableDecoding): read stores up to buffer.size() bytes of raw Ogg input at
+  // the front of buffer and sets `bytes` (buffer.size() on entry) to the number stored, the end
+  // being told by the eof callback (a read that stores nothing is taken for the end too); seek
+  // moves the input to an absolute byte offset; tell gives the absolute offset of the next byte
+  // read would store; length the total length of the input in bytes; eof is true when no more
+  // bytes can be read.
+  OggSeekableStreamDecoder() = default;
+  ~OggSeekableStreamDecoder() = default;
 
   // ---- settings, only while UNINITIALIZED ----
   // Decode the logical stream with this serial number only, instead of the first one met.
   [[nodiscard]] bool set_serial_number(std::int32_t value);
-  [[nodiscard]] bool set_md5_check(bool value);
-  [[nodiscard]] bool set_read_callback(ReadCallback callback);
-  [[nodiscard]] bool set_seek_callback(SeekCallback callback);
-  [[nodiscard]] bool set_tell_callback(TellCallback callback);
-  [[nodiscard]] bool set_length_callback(LengthCallback callback);
-  [[nodiscard]] bool set_eof_callback(EofCallback callback);
-  [[nodiscard]] bool set_write_callback(WriteCallback callback);
-  [[nodiscard]] bool set_metadata_callback(MetadataCallback callback);
-  [[nodiscard]] bool set_error_callback(ErrorCallback callback);
-
-  // The metadata filter, as the SeekableStreamDecoder's (default: STREAMINFO only).
-  [[nodiscard]] bool respond_to_type(MetadataType type);
-  [[nodiscard]] bool ignore_type(MetadataType type);
-  [[nodiscard]] bool respond_to_all();
-  [[nodiscard]] bool ignore_all();
-  [[nodiscard]] bool respond_to_application(std::span<const std::uint8_t, 4> id);
-  [[nodiscard]] bool ignore_application(std::span<const std::uint8_t, 4> id);
 
   // ---- queries ----
-  OggSeekableStreamDecoderState get_state() const { return state_; }
-  OggStreamDecoderState get_inner_decoder_state() const { return decoder_.get_state(); }
-  StreamDecoderState get_stream_decoder_state() const { return decoder_.get_inner_decoder_state(); }
-  // The Ogg stream decoder's resolved state name when it failed, otherwise this layer's.
-  const char* get_state_string() const;
-  // After an init that gave INVALID_CALLBACK: which callback was missing ("seek callback", ...).
-  const char* get_missing_callback() const { return missing_callback_; }
-  bool get_md5_check() const { return md5_check_; }
-  std::int32_t get_serial_number() const { return decoder_.get_serial_number(); }
-  // Values of the last frame decoded (0 before any).
-  unsigned get_channels() const { return decoder_.get_channels(); }
-  ChannelAssignment get_channel_assignment() const { return decoder_.get_channel_assignment(); }
-  unsigned get_bits_per_sample() const { return decoder_.get_bits_per_sample(); }
-  unsigned get_sample_rate() const { return decoder_.get_sample_rate(); }
-  unsigned get_blocksize() const { return decoder_.get_blocksize(); }
+  StreamDecoderState get_stream_decoder_state() const { return decoder_->get_inner_decoder_state(); }
+  std::int32_t get_serial_number() const { return decoder_->get_serial_number(); }
   // Once the stream has ended: what the input holds beyond it (OggStreamDecoder::get_unread_input).
-  [[nodiscard]] bool get_unread_input(UnreadInput& unread) { return decoder_.get_unread_input(unread); }
+  [[nodiscard]] bool get_unread_input(UnreadInput& unread) { return decoder_->get_unread_input(unread); }
 
   // ---- driving ----
-  [[nodiscard]] bool flush();  // after the client moved the input; ends MD5 checking
-  [[nodiscard]] bool reset();  // start over with the first page; MD5 checking as set, from nothing
-  [[nodiscard]] bool decode_next();
-  [[nodiscard]] bool decode_metadata();
-  [[nodiscard]] bool decode_all();
-  [[nodiscard]] bool skip_next_frame();
   // Positions decoding on `sample`: the frame holding it is delivered to the write callback cut
   // to start there. False with SEEK_ERROR when the sample is not in the stream or the input
   // cannot be repositioned; the decoder stays usable either way.
@@ -172,72 +145,14 @@ class OggSeekableStreamDecoder {
   // elsewhere while seeking, such as the lost sync of a probe that lands inside a page, go
   // nowhere.
   [[nodiscard]] bool seek_to_sample(std::uint64_t sample);
-  // Inside the write callback: the frame's samples as the signature hashes them, taken instead
-  // of packing them again (as SeekableStreamDecoder::hash_frame_bytes).
-  [[nodiscard]] bool hash_frame_bytes(std::span<const std::uint8_t> bytes);
 
  private:
-  // The file decoder, when given more than one thread, has the signature hashed on a thread of
-  // its own (from the next init); this object stays single-threaded to its clients.
-  friend class OggFileDecoder;
-  void set_md5_threaded(bool value) { md5_threaded_ = value; }
-
-  // ogg_seekable_stream_decoder.cpp
-  void restore_default_settings();
-  bool settable() const { return state_ == OggSeekableStreamDecoderState::UNINITIALIZED; }
-  template <typename Operation>
-  [[nodiscard]] bool run_decoder(Operation operation);
-  StreamDecoderReadStatus read_bridge(std::span<std::uint8_t> buffer, std::size_t& bytes);
-  StreamDecoderWriteStatus write_bridge(const Frame& frame, std::span<const std::int32_t* const> channels);
-  void metadata_bridge(const StreamMetadata& block);
-  void error_bridge(StreamDecoderErrorStatus status);
   // ogg_seekable_stream_decoder_seek.cpp
-  bool fail_seek(OggSeekableStreamDecoderState state);
   [[nodiscard]] bool search(std::uint64_t target, std::uint64_t stream_length);
   [[nodiscard]] bool probe_at(std::uint64_t position, bool& found);
   [[nodiscard]] bool probe(bool& found);
   [[nodiscard]] bool decode_on_to_target();
   [[nodiscard]] bool end_without_target();
-  void report_seek_errors(std::size_t from);
-
-  OggSeekableStreamDecoderState state_ = OggSeekableStreamDecoderState::UNINITIALIZED;
-  OggStreamDecoder decoder_;
-
-  // Settings.
-  bool md5_check_ = false;
-  bool md5_threaded_ = false;
-  const char* missing_callback_ = nullptr;
-  ReadCallback read_callback_;
-  SeekCallback seek_callback_;
-  TellCallback tell_callback_;
-  LengthCallback length_callback_;
-  EofCallback eof_callback_;
-  WriteCallback write_callback_;
-  MetadataCallback metadata_callback_;
-  ErrorCallback error_callback_;
-  bool ignore_stream_info_ = false;
-  bool ignore_seek_table_ = true;
-
-  // The run.
-  bool md5_running_ = false;
-  bool frame_bytes_wanted_ = false;  // in the write callback, until hash_frame_bytes takes them
-  std::size_t frame_bytes_ = 0;
-  std::unique_ptr<SignatureHasher> md5_;  // made with the decoder
-  bool has_stored_signature_ = false;
-  std::array<std::uint8_t, 16> stored_signature_{};
-  StreamInfo stream_info_;
-
-  // The seek in progress.
-  std::uint64_t target_sample_ = 0;
-  bool target_delivered_ = false;
-  bool frame_in_probe_ = false;  // the write bridge saw a frame since the probe began
-  FrameHeader last_frame_;       // header of the last frame decoded while seeking
-  // Decoding goes on from where a frame ended, or from the start of the input, so that it
-  // meets what a plain decode meets; after a move elsewhere, until the first frame, it meets
-  // the lost sync of landing inside a page.
-  bool from_boundary_ = false;
-  std::vector<StreamDecoderErrorStatus> seek_errors_;  // met since the last frame or the move
-  bool seek_errors_lost_ = false;                      // one of them found no room
 };
 
 }  // namespace velk

@@ -55,7 +55,11 @@ inline constexpr std::array<const char*, 9> OggStreamDecoderStateString = {
     "OggVELK__STREAM_DECODER_UNINITIALIZED",
 };
 
+class AheadSource;
+enum class MappingReadStatus : unsigned;
 class OggMappingReader;
+class OggReadAhead;
+class StreamDecoderCore;
 
 class OggStreamDecoder {
  public:
@@ -135,19 +139,32 @@ class OggStreamDecoder {
   [[nodiscard]] bool decode_all();
   [[nodiscard]] bool skip_next_frame();
 
+ protected:
+  // The native stream decoder doing the work, for the seekable layer over this one.
+  StreamDecoderCore& stream_core() { return decoder_.core(); }
+  // After init: from now on the native stream is taken out of the pages ahead of the stream
+  // decoder, and held, in room for `bytes`, where workers can read it; null when there was no
+  // room. Dropped by any flush or reset, and by finish().
+  AheadSource* hold_stream(std::size_t bytes);
+
  private:
+  struct Inner : StreamDecoder {
+    using StreamDecoder::core;
+  };
   bool settable() const { return state_ == OggStreamDecoderState::UNINITIALIZED; }
   void restore_default_settings();
   template <typename Operation>
   [[nodiscard]] bool run_decoder(Operation operation);
   StreamDecoderReadStatus read_bridge(std::span<std::uint8_t> buffer, std::size_t& bytes);
+  StreamDecoderReadStatus read_held(std::span<std::uint8_t> buffer, std::size_t& bytes);
+  StreamDecoderReadStatus handle_read(MappingReadStatus status, std::size_t bytes);
   void note_gap(std::uint64_t position);
   void tell_next_gap();
   void tell_gaps_passed();
   void forget_gaps();
 
   OggStreamDecoderState state_ = OggStreamDecoderState::UNINITIALIZED;
-  StreamDecoder decoder_;
+  Inner decoder_;
 
   // Settings.
   std::int32_t serial_number_ = 0;
@@ -159,6 +176,7 @@ class OggStreamDecoder {
   ErrorCallback error_callback_;
 
   std::unique_ptr<OggMappingReader> reader_;  // from init to finish
+  std::unique_ptr<OggReadAhead> held_;        // the stream held ahead, once asked for
   // The gaps between pages not yet told, as offsets in the native stream delivered: each is
   // told as a LOST_SYNC once the stream decoder has consumed bytes beyond it.
   std::uint64_t bytes_delivered_ = 0;

@@ -167,9 +167,12 @@ class StreamDecoder {
   [[nodiscard]] bool decode_all();        // to the end of the stream
   [[nodiscard]] bool skip_next_frame();   // parse and check one frame without rebuilding its samples
 
+ protected:
+  // The working part, for the layers that build on this decoder (the Ogg one gives it the
+  // signature's backlog to hash in its loops).
+  StreamDecoderCore& core() { return *core_; }
+
  private:
-  friend class FileDecoder;  // which gives the core the frames its threads decoded ahead
-  friend class SeekableStreamDecoder;  // which gives the core its signature's backlog
   std::unique_ptr<StreamDecoderCore> core_;
 };
 

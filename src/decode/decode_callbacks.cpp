@@ -186,7 +186,8 @@ bool DecodeContext::write_samples(const Frame& frame, std::span<const std::int32
   }
   // Bytes in the signature's own layout spare the decoder packing the frame again; it hashes
   // them only when they are the whole frame (not a frame cut at the until point).
-  if (output_is_signature_layout()) (void)decoder_->hash_frame_bytes(out);  // else it packs them itself
+  // Otherwise the decoder packs them itself.
+  if (output_is_signature_layout()) (void)with_decoder([&](auto& decoder) { return decoder.hash_frame_bytes(out); });
   output_->added(bytes);
   return true;
 }

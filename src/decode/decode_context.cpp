@@ -61,24 +61,26 @@ bool DecodeContext::start_decoder() {
     }
   }
   const program::DecodeOptions& options = request_.options;
-  decoder_ = options.ogg_input ? make_ogg_input_decoder(options.serial_number) : make_native_input_decoder();
+  decoder_ = make_input_decoder(options.ogg_input, options.serial_number);
   if (!decoder_) {
     file_message(MessageKind::ERROR, base_name_.c_str(), " creating the decoder instance\n");
     return false;
   }
-  InputDecoder& decoder = *decoder_;
-  const bool configured =
-      decoder.set_md5_check(true) && decoder.set_threads(options.threads) &&
-      decoder.set_filename(request_.input_name) &&
-      (!request_.options.cue_spec || decoder.respond_to_type(MetadataType::CUESHEET)) &&
-      decoder.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
-        return on_decoded_frame(frame, channels);
-      }) &&
-      decoder.set_metadata_callback([this](const StreamMetadata& block) { on_metadata_block(block); }) &&
-      decoder.set_error_callback([this](StreamDecoderErrorStatus status) { on_decoder_error(status); }) &&
-      (!gain_.requested() || decoder.respond_to_type(MetadataType::VORBIS_COMMENT)) &&
-      (!options.keep_foreign_metadata || analysis_mode_ || decoder.respond_to_type(MetadataType::APPLICATION));
-  if (!configured || !decoder.init()) {
+  const bool ready = with_decoder([&](auto& decoder) {
+    using State = decltype(decoder.init());
+    return decoder.set_md5_check(true) && decoder.set_threads(options.threads) &&
+           decoder.set_filename(request_.input_name) &&
+           (!request_.options.cue_spec || decoder.respond_to_type(MetadataType::CUESHEET)) &&
+           decoder.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
+             return on_decoded_frame(frame, channels);
+           }) &&
+           decoder.set_metadata_callback([this](const StreamMetadata& block) { on_metadata_block(block); }) &&
+           decoder.set_error_callback([this](StreamDecoderErrorStatus status) { on_decoder_error(status); }) &&
+           (!gain_.requested() || decoder.respond_to_type(MetadataType::VORBIS_COMMENT)) &&
+           (!options.keep_foreign_metadata || analysis_mode_ || decoder.respond_to_type(MetadataType::APPLICATION)) &&
+           decoder.init() == State::OK;
+  });
+  if (!ready) {
     report_decoder_failure("ERROR initializing decoder");
     return false;
   }
@@ -86,7 +88,11 @@ bool DecodeContext::start_decoder() {
 }
 
 bool DecodeContext::run_decoder() {
-  InputDecoder& decoder = *decoder_;
+  return with_decoder([this](auto& decoder) { return run_decoder(decoder); });
+}
+
+template <typename Decoder>
+bool DecodeContext::run_decoder(Decoder& decoder) {
   const bool metadata_read = decoder.decode_metadata();
   // Input that never showed the stream marker has been reported once; with -F the search went
   // on, and only a STREAMINFO found after all makes it a stream.
@@ -101,7 +107,7 @@ bool DecodeContext::run_decoder() {
     report_decoder_failure("ERROR while decoding metadata");
     return false;
   }
-  if (!decoder.going_on()) {
+  if (!going_on(decoder)) {
     report_decoder_failure("ERROR during metadata decoding");
     return false;
   }
@@ -149,7 +155,7 @@ bool DecodeContext::run_decoder() {
   const bool cut_inside_frame = decoding_failed && !stop_requested_ &&
                                 decoder.get_stream_decoder_state() == StreamDecoderState::END_OF_STREAM;
   if (cut_inside_frame) failure = nullptr;
-  if (failure == nullptr && !cut_inside_frame && !decoder.going_on()) failure = "ERROR during decoding";
+  if (failure == nullptr && !cut_inside_frame && !going_on(decoder)) failure = "ERROR during decoding";
   // An error the callbacks stopped on, even when no frame came after it to abort on.
   if (failure == nullptr && stop_requested_) failure = "ERROR while decoding data";
   if (failure != nullptr && !stop_expected_) {
@@ -246,7 +252,7 @@ bool DecodeContext::write_pad_byte() {
 }
 
 DecodeResult DecodeContext::close_ok() {
-  const bool signature_matched = decoder_->finish() || stop_expected_;
+  const bool signature_matched = with_decoder([](auto& decoder) { return decoder.finish(); }) || stop_expected_;
   show_progress();
   decoder_.reset();
   if (analysis_) analysis_->end();
@@ -332,7 +338,8 @@ DecodeResult DecodeContext::failed() const { return {1, false, excerpt_}; }
 
 DecodeResult DecodeContext::close_failed() {
   if (decoder_) {
-    (void)decoder_->finish();  // the file has failed already; a mismatch adds nothing
+    // The file has failed already; a mismatch adds nothing.
+    (void)with_decoder([](auto& decoder) { return decoder.finish(); });
     decoder_.reset();
   }
   if (analysis_) analysis_->end();

@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "velk/foreign_chunks.h"
@@ -42,6 +44,8 @@ class DecodeContext {
   [[nodiscard]] bool open_output();
   [[nodiscard]] bool start_decoder();
   [[nodiscard]] bool run_decoder();
+  template <typename Decoder>
+  [[nodiscard]] bool run_decoder(Decoder& decoder);
   [[nodiscard]] bool report_cut_short(bool inside_frame);
   DecodeResult close_ok();
   DecodeResult close_failed();
@@ -89,6 +93,16 @@ class DecodeContext {
   bool analysis_mode_ = false;  // never with test mode, which writes nothing at all
   program::SkipUntilSpec skip_;
   program::SkipUntilSpec until_;
+
+  // The decoder, whichever it is, given to `use` (a generic lambda).
+  template <typename Use>
+  decltype(auto) with_decoder(Use&& use) {
+    return std::visit(std::forward<Use>(use), *decoder_);
+  }
+  template <typename Use>
+  decltype(auto) with_decoder(Use&& use) const {
+    return std::visit(std::forward<Use>(use), std::as_const(*decoder_));
+  }
 
   std::unique_ptr<InputDecoder> decoder_;  // native or Ogg
   std::optional<OutputStream> output_;

@@ -27,9 +27,9 @@ void DecodeContext::show_progress() const {
 
 void DecodeContext::report_decoder_failure(const char* message) const {
   const char* base = base_name_.c_str();
-  const char* state = decoder_->get_state_string();
+  const char* state = with_decoder([](const auto& decoder) { return decoder.get_state_string(); });
   // A read that failed says why, as the system gives it.
-  const char* reason = decoder_->get_system_error_string();
+  const char* reason = with_decoder([](const auto& decoder) { return decoder.get_system_error_string(); });
   program::level_print(stderr, 1, "\n%s: %s%s%s\n", base, message, *reason != '\0' ? ": " : "", reason);
   program::file_state_line(base_name_, state);
   if (std::string_view(state) == StreamDecoderStateString[static_cast<unsigned>(StreamDecoderState::UNPARSEABLE_STREAM)]) {
@@ -54,7 +54,7 @@ void DecodeContext::report_decoder_failure(const char* message) const {
                      "Make sure to include an email contact in the comment and/or use the\n"
                      "\"Monitor\" feature to monitor the bug status.\n",
                      kVersionString, program::kBugReportAddress);
-  } else if (decoder_->opening_failed()) {
+  } else if (with_decoder([](const auto& decoder) { return opening_failed(decoder); })) {
     program::level_print(stderr, 1,
                      "\nAn error occurred opening the input file; it is likely that it does not exist\n"
                      "or is not readable.\n");

@@ -54,18 +54,24 @@ Frame AheadFrame::borrowing() const {
   return lent;
 }
 
+std::ptrdiff_t FileAheadSource::read_at(std::uint64_t position, std::span<std::uint8_t> room) {
+  const std::uint64_t at = origin_ + position;
+  if (at < origin_ || at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return -1;
+  const ssize_t got = pread(fd_, room.data(), room.size(), static_cast<off_t>(at));
+  return got < 0 ? -1 : static_cast<std::ptrdiff_t>(got);
+}
+
 FramesAhead::~FramesAhead() { stop(); }
 
-bool FramesAhead::start(int fd, std::uint64_t origin, std::uint64_t first, std::uint64_t length,
+bool FramesAhead::start(AheadSource& source, std::uint64_t first, std::uint64_t length,
                         const StreamMetadata& stream_info, unsigned workers) {
   stop();
   workers = std::min(workers, kMaxWorkers);
   if (workers == 0 || first >= length) return false;
-  fd_ = fd;
-  origin_ = origin;
+  source_ = &source;
   first_ = first;
   length_ = length;
-  chunk_count_ = (length - first + kChunkBytes - 1) / kChunkBytes;
+  chunk_count_ = length == kUnknownLength ? kUnknownLength : (length - first + kChunkBytes - 1) / kChunkBytes;
   next_chunk_ = 0;
   oldest_kept_ = 0;
   stopping_ = false;
@@ -103,7 +109,14 @@ const AheadFrame* FramesAhead::find(std::uint64_t offset, std::uint64_t header_e
   if (workers_.empty() || offset < first_) return nullptr;
   const std::uint64_t index = (offset - first_) / kChunkBytes;
   if (index >= chunk_count_) return nullptr;
+  // Bytes for this chunk, the ones the workers may take next and the frames running past them.
+  const std::uint64_t begin = first_ + index * kChunkBytes;
+  const std::uint64_t readable_before = source_->readable_end();
+  const bool settled_before = source_->settled();
+  source_->prepare(begin, begin + (chunks_.size() + 2) * kChunkBytes);
   std::unique_lock lock(mutex_);
+  // Under the lock, so that a worker about to wait for these bytes cannot miss them.
+  if (source_->readable_end() != readable_before || source_->settled() != settled_before) changed_.notify_all();
   if (index < oldest_kept_) return nullptr;  // given up: the decoder went back
   if (index > oldest_kept_) {
     oldest_kept_ = index;
@@ -135,7 +148,8 @@ void FramesAhead::work() {
   for (;;) {
     changed_.wait(lock, [&] {
       return stopping_ || next_chunk_ >= chunk_count_ ||
-             (next_chunk_ < oldest_kept_ + chunks_.size() && !chunks_[next_chunk_ % chunks_.size()].taken);
+             (next_chunk_ < oldest_kept_ + chunks_.size() && !chunks_[next_chunk_ % chunks_.size()].taken &&
+              readable(next_chunk_));
     });
     if (stopping_ || next_chunk_ >= chunk_count_) return;
     const std::uint64_t index = next_chunk_++;
@@ -154,6 +168,13 @@ void FramesAhead::work() {
   }
 }
 
+// Its bytes and those of a frame that begins at its end, or all there will be for now.
+bool FramesAhead::readable(std::uint64_t index) const {
+  if (source_->settled()) return true;
+  const std::uint64_t end = first_ + (index + 2) * kChunkBytes;
+  return source_->readable_end() >= std::min(end, length_);
+}
+
 bool FramesAhead::prepare(StreamDecoderCore& decoder, ChunkReading& reading) {
   const bool configured =
       decoder.set_read_callback([this, &reading](std::span<std::uint8_t> room, std::size_t& bytes) {
@@ -163,9 +184,7 @@ bool FramesAhead::prepare(StreamDecoderCore& decoder, ChunkReading& reading) {
           bytes = 0;
           return StreamDecoderReadStatus::END_OF_STREAM;
         }
-        const std::uint64_t at = origin_ + reading.position;
-        if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return StreamDecoderReadStatus::ABORT;
-        const ssize_t got = pread(fd_, room.data(), want, static_cast<off_t>(at));
+        const std::ptrdiff_t got = source_->read_at(reading.position, room.first(want));
         if (got <= 0) return got == 0 ? StreamDecoderReadStatus::END_OF_STREAM : StreamDecoderReadStatus::ABORT;
         bytes = static_cast<std::size_t>(got);
         reading.position += bytes;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "decoder/stream_decoder_core.h"
 #include "format/unread_bytes.h"
 
 namespace velk {
@@ -16,11 +17,11 @@ constexpr std::size_t kTailBytes = 160;  // enough to name a tag that ends the f
 
 bool SeekableStreamDecoder::get_unread_input(UnreadInput& unread) {
   unread = UnreadInput{};
-  if (state_ == SeekableStreamDecoderState::UNINITIALIZED || decoder_.get_state() != StreamDecoderState::END_OF_STREAM)
+  if (state_ == SeekableStreamDecoderState::UNINITIALIZED || decoder_->get_state() != StreamDecoderState::END_OF_STREAM)
     return false;
   UnreadBytes rest;
   std::array<std::uint8_t, kPieceBytes> piece{};
-  for (std::size_t taken = 0; (taken = decoder_.take_unconsumed_bytes(piece)) > 0;)
+  for (std::size_t taken = 0; (taken = decoder_->take_unconsumed_bytes(piece)) > 0;)
     rest.add(std::span(piece).first(taken));
 
   // Reads up to `wanted` bytes into the piece; false on a read error.

@@ -16,6 +16,8 @@
 
 #include "velk/seekable_stream_decoder.h"
 
+#include "decoder/stream_decoder_core.h"
+
 namespace velk {
 
 namespace {
@@ -47,34 +49,9 @@ std::int64_t interpolate(std::int64_t part, std::int64_t whole, std::int64_t spa
 }
 }  // namespace
 
-bool SeekableStreamDecoder::fail_seek(SeekableStreamDecoderState state) {
-  // A read error met on the way is the failure to name.
-  if (state_ != SeekableStreamDecoderState::READ_ERROR) state_ = state;
-  return false;
-}
-
 bool SeekableStreamDecoder::seek_to_sample(std::uint64_t sample) {
-  if (state_ == SeekableStreamDecoderState::UNINITIALIZED || decoder_.get_state() == StreamDecoderState::UNINITIALIZED)
-    return false;
-  state_ = SeekableStreamDecoderState::SEEKING;
-  md5_running_ = false;  // a stream that was sought in is never checked
-  target_delivered_ = false;
-  seek_errors_lost_ = false;
-
-  if (!decoder_.flush_for_new_position() || !decoder_.reset())
-    return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);
   std::uint64_t length = 0;
-  if (length_callback_(length) != SeekableStreamDecoderLengthStatus::OK)
-    return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
-  if (seek_callback_(0) != SeekableStreamDecoderSeekStatus::OK)
-    return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
-  seek_table_ = nullptr;  // only what this reading finds counts
-  if (!decoder_.decode_metadata() || state_ == SeekableStreamDecoderState::READ_ERROR)
-    return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);
-
-  const std::uint64_t total = stream_info_.total_samples;
-  if (total > 0 && sample >= total) return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
-  return search(sample, length);
+  return begin_seek(sample, length) && search(sample, length);
 }
 
 // Placeholders and points that lie outside the stream are passed over.
@@ -105,9 +82,9 @@ bool SeekableStreamDecoder::point_lands_on_its_frame(const SeekPoint& point, std
   const std::int64_t pos = first_frame_offset + static_cast<std::int64_t>(point.stream_offset);
   if (seek_callback_(static_cast<std::uint64_t>(pos)) != SeekableStreamDecoderSeekStatus::OK)
     return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
-  if (!decoder_.flush_for_new_position()) return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);
+  if (!decoder_->flush_for_new_position()) return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);
   // As at a guess: what lies there may be no frame at all.
-  probe_from_boundary_ = false;
+  from_boundary_ = false;
   bool found = false;
   if (!probe(found)) return false;
   lands = found && seek_errors_.empty() && last_frame_.number == point.sample_number;
@@ -160,8 +137,8 @@ std::int64_t SeekableStreamDecoder::first_estimate(std::uint64_t target, const S
 }
 
 bool SeekableStreamDecoder::search(std::uint64_t target, std::uint64_t stream_length) {
-  const std::uint32_t channels = decoder_.get_channels();
-  const std::uint32_t bits = decoder_.get_bits_per_sample();
+  const std::uint32_t channels = decoder_->get_channels();
+  const std::uint32_t bits = decoder_->get_bits_per_sample();
   const StreamInfo& info = stream_info_;
   std::uint32_t frame_estimate = 0;
   if (info.max_framesize > 0)
@@ -220,15 +197,15 @@ bool SeekableStreamDecoder::search(std::uint64_t target, std::uint64_t stream_le
     if (seek) {
       if (seek_callback_(static_cast<std::uint64_t>(pos)) != SeekableStreamDecoderSeekStatus::OK)
         return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
-      if (!decoder_.flush_for_new_position()) return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);
+      if (!decoder_->flush_for_new_position()) return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);
     }
     // `lower` is always where a frame begins: the first frame, a seek point or the end of a
     // frame taken.
-    probe_from_boundary_ = pos == lower;
+    from_boundary_ = pos == lower;
     bool found = false;
     if (!probe(found)) return false;
     if (target_delivered_) return true;
-    if (probe_from_boundary_ && !(found && last_frame_.number < target)) {
+    if (from_boundary_ && !(found && last_frame_.number < target)) {
       // Decoding on from the last frame before the target found nothing holding it. When
       // damage was met on the way, the target was lost to it, and with a known total the
       // stream has simply ended after it: the seek ends there, as a plain decode does.
@@ -279,14 +256,14 @@ bool SeekableStreamDecoder::probe(bool& found) {
   frame_in_probe_ = false;
   seek_errors_.clear();
   for (;;) {
-    const bool ok = decoder_.decode_next();
+    const bool ok = decoder_->decode_next();
     if (state_ == SeekableStreamDecoderState::READ_ERROR) return false;
     if (seek_errors_lost_) return fail_seek(SeekableStreamDecoderState::MEMORY_ALLOCATION_ERROR);
     if (target_delivered_ && !ok)  // the client refused the target frame
       return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);
-    const StreamDecoderState inner = decoder_.get_state();
+    const StreamDecoderState inner = decoder_->get_state();
     if (ok && !frame_in_probe_ && inner == StreamDecoderState::SEARCH_FOR_FRAME_SYNC) {
-      decoder_.forget_samples_decoded();  // a frame passed over; its number counts for nothing
+      decoder_->forget_samples_decoded();  // a frame passed over; its number counts for nothing
       continue;
     }
     // The end of the input, even in the middle of what looked like a frame, means that
@@ -297,14 +274,14 @@ bool SeekableStreamDecoder::probe(bool& found) {
     }
     if (inner == StreamDecoderState::MEMORY_ALLOCATION_ERROR)
       return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);
-    if (probe_from_boundary_) {
+    if (from_boundary_) {
       // A reserved code where a frame begins stops a plain decode too, after the same errors.
       report_seek_errors(0);
       return fail_seek(SeekableStreamDecoderState::STREAM_DECODER_ERROR);
     }
     // A false sync whose header passed its CRC-8 and named a reserved code: the search goes on
     // past it, over the bytes already read.
-    if (!decoder_.resume_after_unparseable()) return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
+    if (!decoder_->resume_after_unparseable()) return fail_seek(SeekableStreamDecoderState::SEEK_ERROR);
   }
 }
 

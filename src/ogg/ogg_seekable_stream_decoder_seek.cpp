@@ -44,29 +44,9 @@ std::uint64_t interpolate(std::uint64_t part, std::uint64_t whole, std::uint64_t
 
 }  // namespace
 
-bool OggSeekableStreamDecoder::fail_seek(OggSeekableStreamDecoderState state) {
-  // A read error met on the way is the failure to name.
-  if (state_ != State::READ_ERROR) state_ = state;
-  return false;
-}
-
 bool OggSeekableStreamDecoder::seek_to_sample(std::uint64_t sample) {
-  if (state_ == State::UNINITIALIZED || decoder_.get_state() == OggStreamDecoderState::UNINITIALIZED) return false;
-  state_ = State::SEEKING;
-  md5_running_ = false;  // a stream that was sought in is never checked
-  target_delivered_ = false;
-  seek_errors_lost_ = false;
-
-  // Whatever was buffered came from elsewhere in the input.
-  if (!decoder_.flush_for_new_position() || !decoder_.reset()) return fail_seek(State::STREAM_DECODER_ERROR);
   std::uint64_t length = 0;
-  if (length_callback_(length) != OggSeekableStreamDecoderLengthStatus::OK) return fail_seek(State::SEEK_ERROR);
-  if (seek_callback_(0) != OggSeekableStreamDecoderSeekStatus::OK) return fail_seek(State::SEEK_ERROR);
-  if (!decoder_.decode_metadata() || state_ == State::READ_ERROR) return fail_seek(State::STREAM_DECODER_ERROR);
-
-  const std::uint64_t total = stream_info_.total_samples;
-  if (total > 0 && sample >= total) return fail_seek(State::SEEK_ERROR);
-  return search(sample, length);
+  return begin_seek(sample, length) && search(sample, length);
 }
 
 bool OggSeekableStreamDecoder::search(std::uint64_t target, std::uint64_t stream_length) {
@@ -108,7 +88,7 @@ bool OggSeekableStreamDecoder::search(std::uint64_t target, std::uint64_t stream
 
 bool OggSeekableStreamDecoder::probe_at(std::uint64_t position, bool& found) {
   if (seek_callback_(position) != OggSeekableStreamDecoderSeekStatus::OK) return fail_seek(State::SEEK_ERROR);
-  if (!decoder_.flush_for_new_position()) return fail_seek(State::STREAM_DECODER_ERROR);
+  if (!decoder_->flush_for_new_position()) return fail_seek(State::STREAM_DECODER_ERROR);
   seek_errors_.clear();
   from_boundary_ = position == 0;
   return probe(found);
@@ -131,7 +111,7 @@ bool OggSeekableStreamDecoder::decode_on_to_target() {
 // as a plain decode does.
 bool OggSeekableStreamDecoder::end_without_target() {
   if (from_boundary_ && !seek_errors_.empty() && stream_info_.total_samples > 0 &&
-      decoder_.get_inner_decoder_state() == StreamDecoderState::END_OF_STREAM) {
+      decoder_->get_inner_decoder_state() == StreamDecoderState::END_OF_STREAM) {
     report_seek_errors(0);
     state_ = State::END_OF_STREAM;
     return true;
@@ -144,12 +124,12 @@ bool OggSeekableStreamDecoder::end_without_target() {
 bool OggSeekableStreamDecoder::probe(bool& found) {
   frame_in_probe_ = false;
   for (int attempt = 0; attempt < kFrameAttempts; ++attempt) {
-    const bool ok = decoder_.decode_next();
+    const bool ok = decoder_->decode_next();
     if (state_ == State::READ_ERROR) return false;
     if (seek_errors_lost_) return fail_seek(State::MEMORY_ALLOCATION_ERROR);
     if (target_delivered_ && !ok)  // the client refused the target frame
       return fail_seek(State::STREAM_DECODER_ERROR);
-    const StreamDecoderState inner = decoder_.get_inner_decoder_state();
+    const StreamDecoderState inner = decoder_->get_inner_decoder_state();
     // The end of the input, even in the middle of what looked like a frame, means that
     // nothing starts at or after the probe position.
     if (ok || inner == StreamDecoderState::END_OF_STREAM) {
@@ -157,15 +137,15 @@ bool OggSeekableStreamDecoder::probe(bool& found) {
       return true;
     }
     if (inner == StreamDecoderState::MEMORY_ALLOCATION_ERROR ||
-        decoder_.get_state() == OggStreamDecoderState::MEMORY_ALLOCATION_ERROR ||
-        decoder_.get_state() == OggStreamDecoderState::READ_ERROR)
+        decoder_->get_state() == OggStreamDecoderState::MEMORY_ALLOCATION_ERROR ||
+        decoder_->get_state() == OggStreamDecoderState::READ_ERROR)
       return fail_seek(State::STREAM_DECODER_ERROR);
     if (from_boundary_) {
       // A reserved code where a frame begins stops a plain decode too, after the same errors.
       report_seek_errors(0);
       return fail_seek(State::STREAM_DECODER_ERROR);
     }
-    if (!decoder_.resume_after_unparseable()) break;
+    if (!decoder_->resume_after_unparseable()) break;
   }
   return fail_seek(State::SEEK_ERROR);
 }

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 
 #include "format/allocation.h"
 #include "format/unread_bytes.h"
 #include "ogg/mapping_reader.h"
+#include "ogg/ogg_read_ahead.h"
 
 namespace velk {
 
@@ -46,11 +46,8 @@ OggStreamDecoderState OggStreamDecoder::init() {
                                                {"error callback", bool(error_callback_)}});
   if (missing_callback_ != nullptr) return state_ = State::INVALID_CALLBACK;
 
-  try {
-    reader_ = std::make_unique<OggMappingReader>();
-  } catch (const std::bad_alloc&) {
-    return state_ = State::MEMORY_ALLOCATION_ERROR;
-  }
+  reader_ = make_unique_or_null<OggMappingReader>();
+  if (!reader_) return state_ = State::MEMORY_ALLOCATION_ERROR;
   if (use_first_serial_number_) {
     reader_->set_defaults();
   } else {
@@ -79,6 +76,7 @@ OggStreamDecoderState OggStreamDecoder::init() {
 
 bool OggStreamDecoder::finish() {
   if (state_ == State::UNINITIALIZED) return true;
+  held_.reset();
   decoder_.finish();
   reader_.reset();
   restore_default_settings();
@@ -156,7 +154,24 @@ OggMappingReader::RawRead raw_source(const StreamDecoder::ReadCallback& read_cal
 }  // namespace
 
 StreamDecoderReadStatus OggStreamDecoder::read_bridge(std::span<std::uint8_t> buffer, std::size_t& bytes) {
-  switch (reader_->read_bytes(buffer, bytes, raw_source(read_callback_))) {
+  if (held_) return read_held(buffer.first(std::min(bytes, buffer.size())), bytes);
+  const MappingReadStatus status = reader_->read_bytes(buffer, bytes, raw_source(read_callback_));
+  return handle_read(status, bytes);
+}
+
+// The held bytes in order, and what stopped them once they are all taken: what the stream
+// decoder is given is what reading the pages just then would give it.
+StreamDecoderReadStatus OggStreamDecoder::read_held(std::span<std::uint8_t> buffer, std::size_t& bytes) {
+  for (;;) {
+    bytes = held_->take(buffer);
+    if (bytes > 0) return handle_read(MappingReadStatus::MAPPING_OK, bytes);
+    if (const std::optional<MappingReadStatus> stop = held_->stop_reached()) return handle_read(*stop, 0);
+    held_->pull();
+  }
+}
+
+StreamDecoderReadStatus OggStreamDecoder::handle_read(MappingReadStatus status, std::size_t bytes) {
+  switch (status) {
     case MappingReadStatus::MAPPING_OK:
       bytes_delivered_ += bytes;
       return StreamDecoderReadStatus::CONTINUE;
@@ -180,6 +195,16 @@ StreamDecoderReadStatus OggStreamDecoder::read_bridge(std::span<std::uint8_t> bu
   }
 }
 
+AheadSource* OggStreamDecoder::hold_stream(std::size_t bytes) {
+  if (state_ == State::UNINITIALIZED || !reader_) return nullptr;
+  held_ = make_unique_or_null<OggReadAhead>();
+  if (held_ && !held_->start(bytes, [this](std::span<std::uint8_t> buffer, std::size_t& stored) {
+        return reader_->read_bytes(buffer, stored, raw_source(read_callback_));
+      }))
+    held_.reset();
+  return held_.get();
+}
+
 bool OggStreamDecoder::get_unread_input(UnreadInput& unread) {
   unread = UnreadInput{};
   if (state_ == State::UNINITIALIZED || !reader_ || decoder_.get_state() != StreamDecoderState::END_OF_STREAM)
@@ -188,6 +213,8 @@ bool OggStreamDecoder::get_unread_input(UnreadInput& unread) {
   std::array<std::uint8_t, 4096> piece{};
   for (std::size_t taken = 0; (taken = decoder_.take_unconsumed_bytes(piece)) > 0;)
     rest.add(std::span(piece).first(taken));
+  // Then those taken out of the pages ahead of the stream decoder.
+  for (std::size_t taken = 0; held_ && (taken = held_->take(piece)) > 0;) rest.add(std::span(piece).first(taken));
   if (reader_->read_rest(raw_source(read_callback_), rest, unread) != MappingReadStatus::MAPPING_OK) return false;
   unread.bytes = rest.count();
   unread.kind = rest.kind();
@@ -221,6 +248,7 @@ void OggStreamDecoder::forget_gaps() {
 
 bool OggStreamDecoder::flush() {
   if (state_ == State::UNINITIALIZED || !reader_) return false;
+  held_.reset();  // the bytes held came from where the input was
   forget_gaps();
   if (!reader_->flush() || !decoder_.flush()) {
     state_ = State::VELK_STREAM_DECODER_ERROR;
@@ -232,6 +260,7 @@ bool OggStreamDecoder::flush() {
 
 bool OggStreamDecoder::flush_for_new_position() {
   if (state_ == State::UNINITIALIZED || !reader_) return false;
+  held_.reset();  // the bytes held came from where the input was
   forget_gaps();
   if (!reader_->flush() || !decoder_.flush_for_new_position()) {
     state_ = State::VELK_STREAM_DECODER_ERROR;
@@ -243,6 +272,7 @@ bool OggStreamDecoder::flush_for_new_position() {
 
 bool OggStreamDecoder::reset() {
   if (state_ == State::UNINITIALIZED || !reader_) return false;
+  held_.reset();  // the bytes held came from where the input was
   forget_gaps();
   if (!reader_->reset() || !decoder_.reset()) {
     state_ = State::VELK_STREAM_DECODER_ERROR;

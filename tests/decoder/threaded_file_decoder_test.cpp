@@ -3,6 +3,7 @@
 // order, states, the signature verdict), whether the client hands the signature bytes over or
 // leaves the packing to the decoder.
 #include "velk/file_decoder.h"
+#include "velk/threads.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -158,13 +159,17 @@ TEST_P(ThreadedFileDecoder, SeeksAsOneThreadSeeks) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, ThreadedFileDecoder, ::testing::ValuesIn(kCases));
 
-TEST(ThreadedFileDecoderSettings, OneByDefaultNoneRefusedAndOnlyBeforeInit) {
+// The rule of velk/threads.h: 0 is automatic, more than kMaxThreads refused.
+TEST(ThreadedFileDecoderSettings, OneByDefaultTheThreadRuleAndOnlyBeforeInit) {
   const TestStream stream = make_stream(kMusic);
   const TempFile file(stream.bytes);
   FileDecoder decoder;
   EXPECT_EQ(decoder.get_threads(), 1u);
-  EXPECT_FALSE(decoder.set_threads(0));
+  EXPECT_FALSE(decoder.set_threads(kMaxThreads + 1));
   EXPECT_EQ(decoder.get_threads(), 1u);
+  EXPECT_TRUE(decoder.set_threads(0));
+  EXPECT_EQ(decoder.get_threads(), 0u);
+  EXPECT_TRUE(decoder.set_threads(kMaxThreads));
   EXPECT_TRUE(decoder.set_threads(4));
   EXPECT_TRUE(decoder.set_write_callback([](const Frame&, std::span<const std::int32_t* const>) {
     return StreamDecoderWriteStatus::CONTINUE;

@@ -16,6 +16,7 @@
 #include "velk/metadata.h"
 #include "velk/ogg_file_decoder.h"
 #include "velk/ogg_file_encoder.h"
+#include "velk/threads.h"
 
 namespace velk::ogg_test {
 namespace {
@@ -183,10 +184,30 @@ TEST(ThreadedOggFileDecoder, GivesWhatOneThreadGives) {
       const FileDecoding one = decode_file(path.string(), seek_to);
       EXPECT_EQ(one.signature_agrees, !damaged || seek_to.has_value());
       EXPECT_EQ(one.errors.empty(), !damaged);
-      for (const unsigned threads : {2u, 7u}) EXPECT_EQ(decode_file(path.string(), seek_to, threads), one) << threads;
+      if (!damaged && !seek_to) {
+        EXPECT_EQ(one.samples, signal);
+      }
+      // 0: as many as the CPUs allow; 3 and more: frames decoded ahead where they can be.
+      for (const unsigned threads : {0u, 2u, 3u, 7u})
+        EXPECT_EQ(decode_file(path.string(), seek_to, threads), one) << threads;
     }
   }
   fs::remove(path);
+}
+
+// The rule of velk/threads.h, as every coder reads it: 0 is automatic, more than kMaxThreads
+// refused, and the setting is kept only until init.
+TEST(ThreadedOggFileDecoder, TheThreadRule) {
+  OggFileDecoder decoder;
+  EXPECT_EQ(decoder.get_threads(), 1u);
+  EXPECT_FALSE(decoder.set_threads(kMaxThreads + 1));
+  EXPECT_EQ(decoder.get_threads(), 1u);
+  EXPECT_TRUE(decoder.set_threads(0));
+  EXPECT_EQ(decoder.get_threads(), 0u);
+  EXPECT_TRUE(decoder.set_threads(kMaxThreads));
+  EXPECT_EQ(decoder.get_threads(), kMaxThreads);
+  EXPECT_TRUE(decoder.finish());  // nothing to finish: the settings stay
+  EXPECT_EQ(decoder.get_threads(), kMaxThreads);
 }
 
 TEST(OggFileLayers, AFileThatCannotBeOpenedOrWritten) {

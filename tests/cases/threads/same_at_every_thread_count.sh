@@ -62,6 +62,21 @@ velk -s --cuesheet=album.cue -o album.velk a.wav
 velk -s --ogg -o a.ogg a.wav
 cp a.ogg flipped.ogg
 flip flipped.ogg 30000 2
+# More Ogg damage, where frames decoded ahead from the pages meet it: pages flipped here and
+# there, one page gone, the file cut inside a page, bytes after the stream, and a second
+# stream after it.
+cp a.ogg pages.ogg
+for at in 90000 200000 400000 520000; do flip pages.ogg $at 4; done
+/usr/bin/python3 - a.ogg > missing.ogg <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+pages = [i for i in range(len(data)) if data.startswith(b"OggS", i)]
+sys.stdout.buffer.write(data[:pages[10]] + data[pages[11]:])
+PY
+head -c 450000 a.ogg > cut.ogg
+cat a.ogg a.wav > trailing.ogg
+velk -s --ogg --serial-number=77 -o b.ogg noise.wav
+cat a.ogg b.ogg > chained.ogg
 
 for input in a flipped header cut lost unsigned untotalled syncs syncs_flipped; do
   same "$input: test" -t $input.velk
@@ -87,3 +102,9 @@ same "ogg: test" -t --ogg a.ogg
 same "ogg: decode damaged" -d --ogg -o out.wav flipped.ogg
 same "ogg: decode damaged -F" -d -F --ogg -o out.wav flipped.ogg
 same "ogg: skip" -d --ogg --skip=100000 -o out.wav a.ogg
+for input in pages missing cut trailing chained; do
+  same "ogg $input: test" -t --ogg $input.ogg
+  same "ogg $input: decode -F" -d -F --ogg -o out.wav $input.ogg
+done
+same "ogg missing: skip past the gap" -d -F --ogg --skip=200000 -o out.wav missing.ogg
+from=pages.ogg same "ogg: standard input" -d -F --ogg -o out.wav -
