@@ -16,7 +16,7 @@ namespace {
 
 HandlerResult handle_option(program::ProgramOptions& options, int code, const char* argument) {
   const std::optional<HandlerResult> result = allocating_value([&] {
-    const OptionRow* row = row_of_code(code);
+    const OptionRow* row = kOptionTable.row_of_code(code);
     if (row == nullptr) return HandlerResult::ERROR;
     const std::string label = row->letter != '\0' ? std::string{'-', row->letter} : "--" + std::string(row->name);
     return row->set(options, OptionUse{argument, label.c_str()});
@@ -35,7 +35,8 @@ ParseResult parse_command_line(int argc, char** argv, program::ProgramOptions& o
     // getopt's own diagnostics are silenced along with everything else at verbosity 0.
     opterr = program::verbosity() > 0 ? 1 : 0;
     int option_index = 0;
-    const int code = getopt_long(argc, argv, kShortOptions.data(), kLongOptions.data(), &option_index);
+    const int code = getopt_long(argc, argv, kOptionTable.short_options.data(), kOptionTable.long_options.data(),
+                                 &option_index);
     if (code == -1) break;
     if (code == '?' || code == ':') {
       // getopt has named the option; the hint follows, as after every other usage error.

@@ -18,10 +18,6 @@ namespace velk::cli {
 
 namespace {
 
-// The largest partition order -r takes, as the help documents it; the encoder holds the
-// orders to its own limits.
-constexpr std::uint64_t kMaxPartitionOrderOption = 16;
-
 HandlerResult usage_error(const char* message) {
   program::report_usage_error("%s", message);
   return HandlerResult::ERROR;

@@ -83,11 +83,8 @@ HandlerResult verbosity(ProgramOptions&, const OptionUse&) {
   return HandlerResult::OK;
 }
 
-constexpr OptionRow with_letter(const char* name, int argument, char letter, OptionSetter set) {
-  return {name, argument, letter, set};
-}
-
-constexpr OptionRow long_only(const char* name, int argument, OptionSetter set) { return {name, argument, '\0', set}; }
+using program::long_only;
+using program::with_letter;
 
 using O = ProgramOptions;
 
@@ -188,49 +185,8 @@ constexpr std::array<OptionRow, kOptionCount> kRows = {{
     long_only("disable-verbatim-subframes", no_argument, assign<&Coding::disable_verbatim_subframes, true>),
 }};
 
-// The code of a long option alone: its row's index above every character code.
-constexpr int kFirstLongOnlyCode = 256;
-
-constexpr int code_of(std::size_t index) {
-  return kRows[index].letter != '\0' ? kRows[index].letter : kFirstLongOnlyCode + static_cast<int>(index);
-}
-
-constexpr std::array<option, kOptionCount + 1> long_options() {
-  std::array<option, kOptionCount + 1> options{};
-  for (std::size_t i = 0; i < kOptionCount; ++i) options[i] = {kRows[i].name, kRows[i].argument, nullptr, code_of(i)};
-  options[kOptionCount] = {nullptr, 0, nullptr, 0};
-  return options;
-}
-
-constexpr std::array<char, 2 * kOptionCount + 1> short_options() {
-  std::array<char, 2 * kOptionCount + 1> letters{};
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < kOptionCount; ++i) {
-    const char letter = kRows[i].letter;
-    bool seen = letter == '\0';
-    for (std::size_t j = 0; j < end && !seen; ++j) seen = letters[j] == letter;
-    if (seen) continue;
-    letters[end++] = letter;
-    if (kRows[i].argument == required_argument) letters[end++] = ':';
-  }
-  return letters;
-}
-
 }  // namespace
 
-const std::array<OptionRow, kOptionCount> kOptionRows = kRows;
-const std::array<option, kOptionCount + 1> kLongOptions = long_options();
-const std::array<char, 2 * kOptionCount + 1> kShortOptions = short_options();
-
-const OptionRow* row_of_code(int code) {
-  if (code >= kFirstLongOnlyCode) {
-    const auto index = static_cast<std::size_t>(code - kFirstLongOnlyCode);
-    return index < kOptionCount && kRows[index].letter == '\0' ? &kRows[index] : nullptr;
-  }
-  for (const OptionRow& row : kRows) {
-    if (row.letter != '\0' && row.letter == code) return &row;
-  }
-  return nullptr;
-}
+constinit const OptionTable kOptionTable{kRows};
 
 }  // namespace velk::cli

@@ -1,6 +1,7 @@
 #include "cli/presets.h"
 
 #include "velk/encoder_presets.h"
+#include "velk/format.h"
 
 namespace velk::cli {
 
@@ -19,8 +20,8 @@ void apply_impractical_compression(program::ProgramOptions& options) {
   encoder.adaptive_mid_side = false;
   encoder.qlp_coeff_precision_search = true;
   encoder.rice_search_distance = 0;
-  encoder.max_lpc_order = 32;
-  options.partition_orders = program::PartitionOrders{0, 16};
+  encoder.max_lpc_order = kMaxLpcOrder;
+  options.partition_orders = program::PartitionOrders{0, kMaxPartitionOrderOption};
 }
 
 }  // namespace velk::cli

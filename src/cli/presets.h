@@ -7,6 +7,10 @@
 
 namespace velk::cli {
 
+// The largest partition order -r takes, as the help documents it, and the one the impractical
+// level sets; the encoder holds the orders to its own limit (kMaxRicePartitionOrder).
+inline constexpr unsigned kMaxPartitionOrderOption = 16;
+
 // Sets exactly the nine fields a preset covers, its partition orders as given ones, and not
 // the block size (options given before the level, as -b or -V, stay).
 // level <= kHighestEncoderPreset.
