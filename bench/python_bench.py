@@ -47,7 +47,7 @@ print(time.perf_counter() - start)
 OUT_PEAK = """
 import resource, sys, time, numpy as np, velk
 found = velk.info(sys.argv[1])
-out = np.empty((found.frames, found.channels), np.int16)
+out = np.empty((found.frames, found.channels), getattr(np, sys.argv[3]))
 out.fill(1)
 before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 start = time.perf_counter()
@@ -84,12 +84,13 @@ def read_speed(encoded, shm, runs):
 
 
 def out_peak(encoded, runs):
-    """At one thread, at two (the MD5 check on its own), three (one more decoding frames ahead)
-    and the default: what each costs in memory and in time."""
+    """Into int16 (the signature hashed from the array) at one thread, at two, three and the
+    default, and into float32 and int32 (the decoder's own check) at the default: what each
+    costs in memory and in time."""
     rows = []
-    for threads in (1, 2, 3, 0):
-        figures = [python_figure(OUT_PEAK, encoded, threads) for _ in range(runs)]
-        rows.append((threads, statistics.median(f[0] for f in figures), figures[0][1],
+    for dtype, threads in (("int16", 1), ("int16", 2), ("int16", 3), ("int16", 0), ("float32", 0), ("int32", 0)):
+        figures = [python_figure(OUT_PEAK, encoded, threads, dtype) for _ in range(runs)]
+        rows.append((dtype, threads, statistics.median(f[0] for f in figures), figures[0][1],
                      statistics.median(f[2] for f in figures)))
     return rows
 
@@ -120,11 +121,12 @@ WARM_CLUSTER = """
 import sys
 from velk import batch
 if __name__ == "__main__":
-    client, cluster = batch._client(None, int(sys.argv[1]))
-    print(cluster.scheduler_address, flush=True)
-    sys.stdin.read()
-    client.close()
-    cluster.close()
+    with batch._local_settings():
+        client, cluster = batch._client(None, int(sys.argv[1]))
+        print(cluster.scheduler_address, flush=True)
+        sys.stdin.read()
+        client.close()
+        cluster.close()
 """
 
 
@@ -166,13 +168,17 @@ def tables(read_rows, peak_rows, batch_rows):
     for threads, program, package in read_rows:
         lines.append(f"| {threads or 'default'} | {program:.3f} s | {package:.3f} s | {package / program:.2f} |")
     lines += ["", "## Peak memory a read into out= adds over the array (goal <= 4 MiB)", "",
-              "| threads | array | added peak | time |", "|---|---:|---:|---:|"]
-    for threads, added, array, seconds in peak_rows:
-        lines.append(f"| {threads or 'default'} | {array / MIB:.1f} MiB | {added / MIB:.2f} MiB | {seconds:.3f} s |")
+              "| dtype | threads | array | added peak | time |", "|---|---|---:|---:|---:|"]
+    for dtype, threads, added, array, seconds in peak_rows:
+        lines.append(f"| {dtype} | {threads or 'default'} | {array / MIB:.1f} MiB | {added / MIB:.2f} MiB | "
+                     f"{seconds:.3f} s |")
     lines += ["", "## velk.batch encode against ls | xargs -P N velk (200 files, input bytes a second)", "",
-              "velk.batch also verifies every output (decodes it with its MD5 check, on a second thread, and",
-              "hashes the source on a thread beside the encoding); `velk` as xargs runs it does not. The",
-              "command starts a local cluster of N worker processes, or is given the address of one already up.",
+              "velk.batch also verifies every output: it decodes it with its MD5 check against the signature",
+              "the encoder made of the source samples (beside the encoding of the worker's next file where",
+              "the CPUs have room for both); `velk` as xargs runs it does not. With -j 0 each of the N files",
+              "at once takes an even share of the CPUs for its encoding and verification together (velk's",
+              "-j 0 under xargs takes them all, N times over). The command starts a local cluster of N",
+              "worker processes, or is given the address of one already up.",
               "",
               "| workers N | threads a file | xargs -P N velk | velk.batch | share (goal >= 80 %) | on a cluster up | share |",
               "|---:|---:|---:|---:|---:|---:|---:|"]

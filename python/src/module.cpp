@@ -178,6 +178,15 @@ PYBIND11_MODULE(_velk, m) {
             w.object.write(std::span(data.data(), frames * static_cast<std::size_t>(data.shape(1))), frames);
           },
           py::arg("data"))
+      .def(
+          "write_wave",
+          [](HeldWriter& w, const std::string& path, std::uint64_t offset, std::uint64_t frames,
+             unsigned container_bits, unsigned bits) {
+            InUse in_use(w.busy);
+            const WaveLayout layout{offset, frames, w.object.channels(), container_bits, bits};
+            return w.object.write_wave(path, layout);
+          },
+          py::arg("path"), py::arg("offset"), py::arg("frames"), py::arg("container_bits"), py::arg("bits"))
       .def_property_readonly("frames_written", [](const HeldWriter& w) { return w.object.frames_written(); })
       .def("close", [](HeldWriter& w) {
         InUse in_use(w.busy);

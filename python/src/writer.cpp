@@ -124,25 +124,52 @@ void Writer::build_metadata(const WriterSettings& settings) {
   metadata_.push_back(padding_.get());
 }
 
+bool Writer::encode_released(std::span<const std::int32_t> interleaved, std::size_t frames) {
+  constexpr std::size_t kStep = 1u << 20;  // frames a call: the count is 32-bit
+  for (std::size_t done = 0; done < frames;) {
+    const std::size_t step = std::min(kStep, frames - done);
+    if (!encoder_->encode(interleaved.subspan(done * channels_, step * channels_), static_cast<std::uint32_t>(step))) {
+      return false;
+    }
+    done += step;
+  }
+  return true;
+}
+
+void Writer::raise_encoding_failure() {
+  const std::string state = encoder_->state_string();
+  encoder_.reset();
+  throw Failure(FailureKind::GENERAL, "encoding failed: " + state, state);
+}
+
 void Writer::write(std::span<const std::int32_t> interleaved, std::size_t frames) {
   if (!encoder_) throw Failure(FailureKind::GENERAL, "the file is closed");
   if (interleaved.size() != frames * channels_) throw py::value_error("the samples must have one column a channel");
   bool ok = true;
   {
     py::gil_scoped_release released;
-    constexpr std::size_t kStep = 1u << 20;  // frames a call: the count is 32-bit
-    for (std::size_t done = 0; ok && done < frames;) {
-      const std::size_t step = std::min(kStep, frames - done);
-      ok = encoder_->encode(interleaved.subspan(done * channels_, step * channels_), static_cast<std::uint32_t>(step));
-      done += step;
+    ok = encode_released(interleaved, frames);
+  }
+  if (!ok) raise_encoding_failure();
+  frames_written_ += frames;
+}
+
+std::string Writer::write_wave(const std::string& path, const WaveLayout& layout) {
+  if (!encoder_) throw Failure(FailureKind::GENERAL, "the file is closed");
+  if (layout.channels != channels_) throw py::value_error("the WAVE data has not the file's channels");
+  WaveData data(layout);
+  bool ok = true;
+  {
+    py::gil_scoped_release released;
+    if (data.open(path)) {
+      for (std::span<const std::int32_t> piece = data.next(); ok && !piece.empty(); piece = data.next()) {
+        ok = encode_released(piece, data.piece_frames());
+        if (ok) frames_written_ += data.piece_frames();
+      }
     }
   }
-  if (!ok) {
-    const std::string state = encoder_->state_string();
-    encoder_.reset();
-    throw Failure(FailureKind::GENERAL, "encoding failed: " + state, state);
-  }
-  frames_written_ += frames;
+  if (!ok) raise_encoding_failure();
+  return data.error();
 }
 
 void Writer::close() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "velk/metadata.h"
+#include "wave_data.h"
 
 namespace velk::python {
 
@@ -40,12 +41,20 @@ class Writer {
 
   // `frames` rows of `channels` values, each within the stream's width.
   void write(std::span<const std::int32_t> interleaved, std::size_t frames);
+  // Encodes the samples of a WAVE file's data chunk, read in C++ with the GIL released. "" when
+  // all of them were encoded, else why the data could not be taken (what came before it is
+  // encoded); a failure of the encoder throws.
+  [[nodiscard]] std::string write_wave(const std::string& path, const WaveLayout& layout);
   // Codes the last block and completes the file.
   void close();
   std::uint64_t frames_written() const { return frames_written_; }
+  unsigned channels() const { return channels_; }
 
  private:
   void build_metadata(const WriterSettings& settings);
+  // Without the GIL; false when the encoder failed.
+  [[nodiscard]] bool encode_released(std::span<const std::int32_t> interleaved, std::size_t frames);
+  [[noreturn]] void raise_encoding_failure();
 
   std::unique_ptr<StreamMetadata> seek_table_;
   std::unique_ptr<StreamMetadata> tags_;

@@ -24,7 +24,7 @@ import tempfile
 
 import numpy as np
 
-from . import _velk
+from . import _hashed_read, _velk
 from ._errors import DamagedDataError, Md5MismatchError, NotVelkError, VelkError
 
 __all__ = [
@@ -466,6 +466,21 @@ class VelkFile:
             raise
         self.frames += len(data)
 
+    def _write_wave(self, path, offset: int, frames: int, container: int, bits: int) -> str:
+        """Encodes the samples of a WAVE file's data chunk (`frames` frames of `container`-bit
+        samples holding `bits` bits, from byte `offset`), read by the extension straight from
+        the file: none passes through Python. "" when all were encoded, else why the data could
+        not be taken."""
+        self._need("w")
+        writer = self._start_writer()
+        try:
+            error = writer.write_wave(os.fsencode(path), offset, frames, container, bits)
+        except BaseException:
+            self._abandon()
+            raise
+        self.frames = writer.frames_written
+        return error
+
     def _start_writer(self):
         if self._writer is None:
             if self.channels is None:
@@ -551,7 +566,24 @@ def read(file, frames: int = -1, start: int = 0, stop: int | None = None, dtype=
     `start`, `stop` and `frames` choose the frames (negative `start` and `stop` count
     from the end); the seek is exact to the sample. A read of the whole file checks the
     MD5 signature unless check_md5 is false. See VelkFile.read for dtype, always_2d,
-    out and scaled. `threads` is as velk's -j (0: the CPUs available)."""
+    out and scaled. `threads` is as velk's -j (0: the CPUs available); a read into `out`
+    takes at most two (the decoding and the MD5 check), and a whole 16-bit stream read into
+    an int16 `out` (or 32-bit into int32) is decoded on one thread while another checks the
+    signature from the array itself: a read into `out` needs little memory beyond it."""
+    _threads(threads)  # refused as ever, whichever way the read goes
+    whole_into = (check_md5 and int(start) == 0 and stop is None and int(frames) < 0 and _is_path(file)
+                  and _hashed_read.hashes_array(out, out.dtype if out is not None else None))
+    if whole_into:
+        # The signature from the caller's array: the decoder keeps no copy for its own check.
+        with VelkFile(file, threads=_hashed_read.DECODER_THREADS, check_md5=False) as handle:
+            if handle.frames and len(out) >= handle.frames and _hashed_read.same_form(out.dtype, handle.bits_per_sample):
+                kind, _ = _kind(out.dtype)
+                got = _hashed_read.read_hashed(handle, out, kind, scaled, handle.frames)
+                return out[:got], handle.samplerate
+    if out is not None:
+        # Beyond the MD5 check's thread, the decoder's frames decoded ahead would hold
+        # megabytes beside the caller's array.
+        threads = min(_threads(threads), _hashed_read.MOST_INTO_THREADS)
     with VelkFile(file, threads=threads, check_md5=check_md5) as handle:
         start, frames = _span(handle.frames, int(frames), int(start), stop)
         if start:

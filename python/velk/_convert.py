@@ -8,7 +8,6 @@ from __future__ import annotations
 
 import os
 import time
-from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 from . import VelkError, VelkFile, info
@@ -37,9 +36,8 @@ def clear_leftovers(target: Path) -> None:
 
 def decode_through(path, threads: int) -> tuple[int, str]:
     """Decodes the whole stream with its MD5 check; its length and signature. The samples are
-    dropped where they are decoded, and at least two threads let the check run beside the
-    decoding."""
-    with VelkFile(path, threads=max(threads, 2)) as stream:
+    dropped where they are decoded."""
+    with VelkFile(path, threads=threads) as stream:
         frames = 0
         while True:
             got = stream._reader.skip(CHUNK)
@@ -60,37 +58,35 @@ def verify_stream(path, frames: int, md5: str, threads: int) -> None:
         raise ConversionError(f"the output holds {decoded} frames, the source {frames}")
 
 
-def encode(source: Path, target: Path, options: dict) -> dict:
-    # The source's signature is hashed on a thread of its own while the samples are encoded,
-    # one chunk behind at most.
-    with WaveReader(source) as wave, ThreadPoolExecutor(1) as hasher:
-        signature = Signature(wave.bits)
-        stage = staging_path(target)
-        hashing = None
-        with VelkFile(stage, "w", samplerate=wave.sample_rate, channels=wave.channels, bits=wave.bits,
-                      level=options["level"], extra=options["extra"], ogg=options["ogg"],
-                      threads=options["threads"], frames=wave.frames, _in_place=True) as out:
-            while True:
-                values = wave.read(CHUNK)
-                if not len(values):
-                    break
-                if hashing is not None:
-                    hashing.result()
-                # Samples that fill their bytes are hashed from the file's bytes, apart from the
-                # parsing that made the values the encoder takes.
-                if wave.bits == wave.container:
-                    hashing = hasher.submit(signature.add_wave_data, wave.raw)
-                else:
-                    hashing = hasher.submit(signature.add, values)
-                out.write(values, scaled=False)
-            if hashing is not None:
-                hashing.result()
-        frames = wave.frames
-    verify_stream(stage, frames, signature.hex(), options["threads"])
-    return dict(samples=frames, md5=signature.hex())
+def verify_threads(options: dict) -> int:
+    """The threads a verifying decode uses: as given, or else at least two, so that the MD5
+    check runs beside the decoding."""
+    return options.get("verify_threads") or max(options["threads"], 2)
 
 
-def reencode(source: Path, target: Path, options: dict) -> dict:
+def encode(source: Path, target: Path, options: dict, written) -> dict:
+    # The extension reads the samples straight from the file into the encoder. The signature
+    # the encoder stores is the MD5 of exactly the samples it was given, the source audio's:
+    # the verifying decode checks the output's decoded audio against it.
+    with WaveReader(source) as wave:
+        pass  # the header: where the samples are and what they are
+    stage = staging_path(target)
+    with VelkFile(stage, "w", samplerate=wave.sample_rate, channels=wave.channels, bits=wave.bits,
+                  level=options["level"], extra=options["extra"], ogg=options["ogg"], threads=options["threads"],
+                  frames=wave.frames, _in_place=True) as out:
+        error = out._write_wave(source, wave.data_offset, wave.frames, wave.container, wave.bits)
+        if error:
+            raise WaveError(error)
+    written()
+    decoded, md5 = decode_through(stage, verify_threads(options))
+    if md5 == NO_SIGNATURE:
+        raise ConversionError("the output has no MD5 signature of the source audio to verify against")
+    if decoded != wave.frames:
+        raise ConversionError(f"the output holds {decoded} frames, the source {wave.frames}")
+    return dict(samples=wave.frames, md5=md5)
+
+
+def reencode(source: Path, target: Path, options: dict, written) -> dict:
     found = info(source)
     if found.cue_sheet or found.applications or found.pictures:
         raise ConversionError("it has a cue sheet, pictures or APPLICATION blocks, which this conversion does not "
@@ -111,7 +107,8 @@ def reencode(source: Path, target: Path, options: dict) -> dict:
         md5 = stream.md5  # the source was MD5-checked by the read to its end
     if md5 == NO_SIGNATURE:
         raise ConversionError("the source has no MD5 signature to verify the output against")
-    verify_stream(stage, frames, md5, options["threads"])
+    written()
+    verify_stream(stage, frames, md5, verify_threads(options))
     return dict(samples=frames, md5=md5)
 
 
@@ -131,7 +128,7 @@ def wave_audio_signature(path, bits: int) -> tuple[int, str]:
         return wave.frames, signature.hex()
 
 
-def decode(source: Path, target: Path, options: dict) -> dict:
+def decode(source: Path, target: Path, options: dict, written) -> dict:
     stage = staging_path(target)
     with VelkFile(source, threads=options["threads"]) as stream:
         bits, channels = stream.bits_per_sample, stream.channels
@@ -155,14 +152,15 @@ def decode(source: Path, target: Path, options: dict) -> dict:
             os.fsync(out.fileno())
         md5 = stream.md5
     # The file as written, read back: its audio must be the stream's.
+    written()
     written, signature = wave_audio_signature(stage, bits)
     if signature != md5 or written != frames:
         raise ConversionError(f"the WAVE file written holds audio of MD5 {signature}, the stream's is {md5}")
     return dict(samples=frames, md5=md5)
 
 
-def test(source: Path, target, options: dict) -> dict:
-    frames, md5 = decode_through(source, options["threads"])
+def test(source: Path, target, options: dict, written) -> dict:
+    frames, md5 = decode_through(source, max(options["threads"], 2))
     return dict(samples=frames, md5=md5)
 
 
@@ -199,8 +197,9 @@ def done_before(mode: str, source: Path, target: Path | None, previous: dict | N
 
 
 def convert_one(mode: str, source: str, target: str | None, relative: str, options: dict,
-                previous: dict | None = None) -> dict:
-    """Converts one file and returns its manifest row."""
+                previous: dict | None = None, written=None) -> dict:
+    """Converts one file and returns its manifest row. `written` is called once the output is
+    written, before it is verified (velk.batch lets the worker start its next file there)."""
     started = time.monotonic()
     source_path = Path(source)
     target_path = Path(target) if target else None
@@ -214,7 +213,7 @@ def convert_one(mode: str, source: str, target: str | None, relative: str, optio
             target_path.parent.mkdir(parents=True, exist_ok=True)
             clear_leftovers(target_path)
         try:
-            row.update(WORK[mode](source_path, target_path, options))
+            row.update(WORK[mode](source_path, target_path, options, written or (lambda: None)))
             if target_path is not None:
                 stage = staging_path(target_path)
                 row["bytes_out"] = os.path.getsize(stage)

@@ -25,7 +25,8 @@ class WaveReader:
     """The samples of a WAVE file as int32 rows of frames at the stored width.
 
     ``bits`` is the width stored (the valid bits when fewer are declared and the bits below
-    them are zero in every sample, as velk encodes such files); ``frames`` the length."""
+    them are zero in every sample, as velk encodes such files); ``frames`` the length;
+    ``data_offset`` where the first sample is in the file."""
 
     def __init__(self, path):
         self.file = open(path, "rb")
@@ -57,6 +58,7 @@ class WaveReader:
                 if fmt is None:
                     raise WaveError("the data chunk comes before the format chunk")
                 self._format(fmt)
+                self.data_offset = self.file.tell()
                 self.data_size = size - size % self.frame_bytes
                 self.frames = self.data_size // self.frame_bytes
                 self.frames_left = self.frames

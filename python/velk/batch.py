@@ -26,12 +26,15 @@ import json
 import logging
 import os
 import sys
+import threading
 import time
 import uuid
+from contextlib import contextmanager, nullcontext
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from ._convert import MODES, convert_one
+from ._convert import MODES
+from ._task import available_cpus, convert_task
 
 MANIFEST_NAME = "velk-batch.jsonl"
 SOURCE_SUFFIXES = {"encode": (".wav",), "decode": (".velk", ".ogg"), "test": (".velk", ".ogg"),
@@ -91,13 +94,6 @@ def read_manifest(path: Path) -> dict:
     return rows
 
 
-def available_cpus() -> int:
-    try:
-        return max(1, len(os.sched_getaffinity(0)))
-    except (AttributeError, OSError):
-        return os.cpu_count() or 1
-
-
 def _size(value: float) -> str:
     for unit in ("B", "kB", "MB", "GB", "TB"):
         if value < 1000 or unit == "TB":
@@ -139,21 +135,60 @@ class Progress:
         self.stream.flush()
 
 
-def _client(scheduler: str | None, workers: int | None):
+@contextmanager
+def _local_settings():
+    """Dask's settings for a local cluster, for as long as it runs (its nannies read them again
+    to bring back a worker that died)."""
     import dask
-    from distributed import Client, LocalCluster
+    import distributed  # noqa: F401  (its defaults join Dask's settings)
 
-    if scheduler:
-        return Client(scheduler), None
     # Dask starts workers with a fixed malloc trim threshold, which also fixes the size above
     # which glibc maps every allocation afresh: each chunk of samples would then cost page
     # faults (a third more time a file). The workers keep glibc's adaptive defaults.
     environ = {name: value for name, value in dask.config.get("distributed.nanny.pre-spawn-environ").items()
                if not name.startswith("MALLOC_")}
-    with dask.config.set({"distributed.nanny.pre-spawn-environ": environ}):
-        cluster = LocalCluster(n_workers=workers or available_cpus(), threads_per_worker=1, processes=True,
-                               dashboard_address=None, silence_logs=logging.ERROR)
+    with dask.config.set({
+        "distributed.nanny.pre-spawn-environ": environ,
+        # Every task goes to a worker at once: with the scheduler's queue a worker asked for its
+        # next file only when one was done, a round trip (milliseconds) a file.
+        "distributed.scheduler.worker-saturation": "inf",
+        # Workers forked from one process that has imported Dask and numpy start in a fraction
+        # of the time that each importing them afresh takes.
+        "distributed.worker.multiprocessing-method": "forkserver",
+    }):
+        yield
+
+
+def _start_forking_workers() -> None:
+    """Starts the process the local cluster's workers are forked from, with Dask, numpy and the
+    task's modules imported once, while this process imports Dask itself."""
+    import multiprocessing.forkserver
+
+    multiprocessing.forkserver.set_forkserver_preload(["distributed", "numpy", "velk._task"])
+    threading.Thread(target=multiprocessing.forkserver.ensure_running, daemon=True).start()
+
+
+def _client(scheduler: str | None, workers: int | None):
+    from distributed import Client, LocalCluster
+
+    if scheduler:
+        return Client(scheduler), None
+    # No dashboard, and the scheduler's HTTP routes on a free port of this machine only. What
+    # goes wrong with a file is in its row; the workers' own messages (a heartbeat that meets
+    # the cluster closing) would only clutter the terminal.
+    cluster = LocalCluster(n_workers=workers or available_cpus(), threads_per_worker=1, processes=True,
+                           host="127.0.0.1", dashboard_address=None,
+                           scheduler_kwargs={"dashboard": False, "dashboard_address": "127.0.0.1:0"},
+                           silence_logs=logging.CRITICAL)
     return Client(cluster), cluster
+
+
+def _files_at_once(client) -> dict:
+    """The tasks the cluster's workers run at once, by host."""
+    hosts = {}
+    for worker in client.scheduler_info()["workers"].values():
+        hosts[worker["host"]] = hosts.get(worker["host"], 0) + worker["nthreads"]
+    return hosts
 
 
 def run(mode: str, source, target=None, *, level: int = 5, extra: int = 0, ogg: bool = False, threads: int = 1,
@@ -195,16 +230,26 @@ def run(mode: str, source, target=None, *, level: int = 5, extra: int = 0, ogg: 
     result = BatchResult()
     if target_root is not None:
         target_root.mkdir(parents=True, exist_ok=True)
+    local = client is None and not scheduler
+    if local:
+        _start_forking_workers()
+    with (_local_settings() if local else nullcontext()):
+        _run_on(client, scheduler, workers, mode, jobs, options, previous, manifest_path, bar, result, on_result)
+    return result
+
+
+def _run_on(client, scheduler, workers, mode, jobs, options, previous, manifest_path, bar, result, on_result):
     own_client, cluster = (None, None) if client is not None else _client(scheduler, workers)
     client = client or own_client
     run_id = uuid.uuid4().hex[:8]
     try:
         from distributed import as_completed
 
+        hosts = _files_at_once(client)
         futures = {}
         for index, (path, destination, relative) in enumerate(jobs):
-            future = client.submit(convert_one, mode, path, destination, relative, options, previous.get(relative),
-                                   key=f"velk-{mode}-{run_id}-{index}", pure=False)
+            future = client.submit(convert_task, mode, path, destination, relative, options, previous.get(relative),
+                                   hosts, key=f"velk-{mode}-{run_id}-{index}", pure=False)
             futures[future] = relative
         manifest_file = open(manifest_path, "a", encoding="utf-8") if manifest_path is not None else None
         try:
@@ -232,7 +277,6 @@ def run(mode: str, source, target=None, *, level: int = 5, extra: int = 0, ogg: 
             own_client.close()
         if cluster is not None:
             cluster.close()
-    return result
 
 
 def _arguments(argv):

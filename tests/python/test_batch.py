@@ -8,6 +8,7 @@ import signal
 import subprocess
 import sys
 
+import numpy as np
 import pytest
 
 distributed = pytest.importorskip("distributed")
@@ -187,3 +188,66 @@ def test_reencode_refuses_what_it_would_drop(tmp_path, client):
     assert rows["plain.velk"]["status"] == "ok"
     assert velk.info(tmp_path / "out" / "plain.velk").tags == {"TITLE": "kept"}
     assert not (tmp_path / "out" / "picture.velk").exists()
+
+
+def extensible_wav(path, values, container, valid, rate=44100):
+    """A WAVE file of the extensible header: `valid`-bit values left-justified in `container`
+    bits (8-bit ones unsigned)."""
+    import struct
+    width = container // 8
+    stored = values.astype(np.int64) << (container - valid)
+    if width == 1:
+        stored = stored + 128
+    data = (stored.astype("<i4").view(np.uint8).reshape(-1, 4)[:, :width]).tobytes()
+    channels = values.shape[1]
+    fmt = struct.pack("<HHIIHHHHI", 0xFFFE, channels, rate, rate * channels * width, channels * width, container,
+                      22, valid, 0) + struct.pack("<H", 1) + bytes.fromhex("000000001000800000aa00389b71")
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
+    path.write_bytes(b"RIFF" + struct.pack("<I", len(body)) + body)
+    return path
+
+
+@pytest.mark.parametrize("channels,container,valid", [(1, 8, 8), (2, 16, 16), (3, 24, 24), (2, 24, 20), (1, 16, 12),
+                                                      (2, 24, 16)])
+def test_every_sample_form_encodes_as_the_program_does(tmp_path, channels, container, valid):
+    """The samples go from the file to the encoder without Python: the row's signature is the
+    source audio's, the output decodes to it, and its bytes are the program's."""
+    import hashlib
+    from velk._convert import convert_one
+    rng = np.random.default_rng(container * 10 + valid)
+    values = rng.integers(-(1 << (valid - 1)), 1 << (valid - 1), size=(70_000, channels), dtype=np.int64)
+    values[:3] = [-(1 << (valid - 1))] * channels, [(1 << (valid - 1)) - 1] * channels, [0] * channels
+    source = extensible_wav(tmp_path / "in.wav", values, container, valid)
+    options = dict(level=5, extra=0, ogg=False, threads=1, force=False)
+    row = convert_one("encode", str(source), str(tmp_path / "out.velk"), "in.wav", options)
+    assert row["status"] == "ok", row["error"]
+    assert row["md5"] == hashlib.md5(signature_bytes(values, valid)).hexdigest() == velk.info(tmp_path / "out.velk").md5
+    assert np.array_equal(velk.read(tmp_path / "out.velk", dtype="int32", scaled=False, always_2d=True)[0], values)
+    run_velk("-f", "-o", tmp_path / "program.velk", source)
+    assert (tmp_path / "program.velk").read_bytes() == (tmp_path / "out.velk").read_bytes()
+
+    if valid < container:  # a bit set below the declared width: refused, nothing left behind
+        values[40_000, 0] = 1
+        data = bytearray(extensible_wav(tmp_path / "bad.wav", values, container, container).read_bytes())
+        data[0x26:0x28] = valid.to_bytes(2, "little")  # declares the narrower width again
+        (tmp_path / "bad.wav").write_bytes(bytes(data))
+        row = convert_one("encode", str(tmp_path / "bad.wav"), str(tmp_path / "bad.velk"), "bad.wav", options)
+        assert row["status"] == "failed" and f"samples declared {valid}-bit have bits set below" in row["error"]
+        assert not (tmp_path / "bad.velk").exists() and leftovers(tmp_path) == []
+
+
+def test_threads_never_oversubscribe_the_cpus():
+    """With -j 0 a file's encoding and verification together take at most its even share of
+    the CPUs; the verification runs beside the next file only where every thread has a CPU."""
+    from velk._task import thread_plan
+    for cpus in (1, 2, 3, 4, 8, 15, 16, 64):
+        for at_once in (1, 2, 3, 4, 8, 16, 40):
+            for asked in (0, 1, 2, 5):
+                threads, verify, beside = thread_plan(asked, at_once, cpus)
+                assert threads >= 1 and 1 <= verify <= 2
+                assert beside == (at_once * (threads + verify) <= cpus)
+                if asked:
+                    assert threads == asked
+                elif min(cpus, 16) // at_once >= 2:
+                    assert threads + verify == min(cpus, 16) // at_once
+    assert thread_plan(0, 1, 15) == (13, 2, True) and thread_plan(1, 8, 15) == (1, 1, False)

@@ -92,6 +92,31 @@ def test_md5_mismatch_only_where_the_whole_is_read(tmp_path, encoded):
     assert len(velk.read(tmp_path / "wrong.velk", start=1)[0]) == len(whole) - 1  # no signature to check
 
 
+def test_a_whole_read_into_an_array_checks_the_signature_from_the_array(tmp_path, encoded, monkeypatch):
+    from velk import _hashed_read
+    taken = []
+    read_hashed = _hashed_read.read_hashed
+    monkeypatch.setattr(_hashed_read, "read_hashed", lambda *args: taken.append(1) or read_hashed(*args))
+    path, data = encoded
+    found = velk.info(path)
+    out = np.zeros((found.frames + 7, found.channels), np.int16)  # longer than the stream
+    got, _ = velk.read(path, out=out)
+    assert taken and np.array_equal(got, velk.read(path, dtype="int16", always_2d=True)[0])
+    (tmp_path / "wrong.velk").write_bytes(with_wrong_signature(data))
+    with pytest.raises(velk.Md5MismatchError):
+        velk.read(tmp_path / "wrong.velk", out=out)
+    (tmp_path / "cut.velk").write_bytes(data[:len(data) * 3 // 5])
+    with pytest.raises(velk.DamagedDataError):
+        velk.read(tmp_path / "cut.velk", out=out)
+    assert len(taken) == 3
+    # Other dtypes keep the decoder's own check (on at most two threads).
+    floats = np.zeros((found.frames, found.channels), np.float32)
+    assert np.array_equal(velk.read(path, out=floats)[0], velk.read(path, dtype="float32", always_2d=True)[0])
+    with pytest.raises(velk.Md5MismatchError):
+        velk.read(tmp_path / "wrong.velk", out=floats)
+    assert len(taken) == 3
+
+
 def test_the_batch_check_decodes_everything_and_refuses_a_wrong_signature(tmp_path, encoded):
     from velk._convert import ConversionError, decode_through, verify_stream
     path, data = encoded
