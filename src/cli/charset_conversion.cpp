@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <new>
+
+#include "format/allocation.h"
 
 namespace velk::cli {
 
@@ -32,7 +33,7 @@ class Converter {
 std::optional<std::string> convert_to_utf8(std::string_view text, const char* from_charset) {
   Converter converter(from_charset);
   if (!converter.valid()) return std::nullopt;
-  try {
+  const std::optional<std::optional<std::string>> converted = allocating_value([&]() -> std::optional<std::string> {
     std::string output;
     std::string input(text);
     char* in = input.data();
@@ -53,9 +54,8 @@ std::optional<std::string> convert_to_utf8(std::string_view text, const char* fr
       if (flushing) return output;
       flushing = true;
     }
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
+  });
+  return converted.value_or(std::nullopt);
 }
 
 bool local_charset_is_ascii() {
@@ -107,11 +107,7 @@ bool valid_utf8(std::string_view text) {
 std::optional<std::string> local_to_utf8(std::string_view text) {
   if (local_charset_is_ascii()) {
     if (!valid_utf8(text)) return std::nullopt;
-    try {
-      return std::string(text);
-    } catch (const std::bad_alloc&) {
-      return std::nullopt;
-    }
+    return allocating_value([&] { return std::string(text); });
   }
   return convert_to_utf8(text, nl_langinfo(CODESET));
 }

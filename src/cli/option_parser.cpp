@@ -4,7 +4,7 @@
 #include <getopt.h>
 
 #include <cstdio>
-#include <new>
+#include <optional>
 #include <string>
 
 #include "program/console.h"
@@ -15,15 +15,15 @@ namespace velk::cli {
 namespace {
 
 HandlerResult handle_option(program::ProgramOptions& options, int code, const char* argument) {
-  try {
+  const std::optional<HandlerResult> result = allocating_value([&] {
     const OptionRow* row = kOptionTable.row_of_code(code);
     if (row == nullptr) return HandlerResult::ERROR;
     const std::string label = row->letter != '\0' ? std::string{'-', row->letter} : "--" + std::string(row->name);
     return row->set(options, OptionUse{argument, label.c_str()});
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "ERROR: %s\n", "out of memory during strdup()");
-    return HandlerResult::OUT_OF_MEMORY;
-  }
+  });
+  if (result) return *result;
+  std::fprintf(stderr, "ERROR: %s\n", "out of memory during strdup()");
+  return HandlerResult::OUT_OF_MEMORY;
 }
 
 }  // namespace

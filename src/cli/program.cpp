@@ -6,9 +6,10 @@
 #include <clocale>
 #include <cstdio>
 #include <iterator>
-#include <new>
+#include <optional>
 #include <string_view>
 
+#include "format/allocation.h"
 #include "program/console.h"
 #include "cli/file_loop.h"
 #include "cli/help_texts.h"
@@ -69,7 +70,7 @@ int velk_main(int argc, char** argv) {
   if (!prints_only_fixed_texts(argc, argv)) std::setlocale(LC_ALL, "");
   program::set_verbosity(2);
   program::install_interrupt_cleanup();
-  try {
+  const std::optional<int> status = allocating_value([&] {
     program::ProgramOptions options;
     options.tag_block = block_new(MetadataType::VORBIS_COMMENT);
     if (!options.tag_block) {
@@ -77,13 +78,13 @@ int velk_main(int argc, char** argv) {
       return 1;
     }
     if (parse_command_line(argc, argv, options) != ParseResult::OK) return 1;
-    const int status = dispatch(options);
+    const int dispatched = dispatch(options);
     std::fflush(stdout);
-    return status;
-  } catch (const std::bad_alloc&) {
-    program::level_print(stderr, 1, "ERROR: out of memory\n");
-    return 1;
-  }
+    return dispatched;
+  });
+  if (status) return *status;
+  program::level_print(stderr, 1, "ERROR: out of memory\n");
+  return 1;
 }
 
 }  // namespace velk::cli

@@ -1,7 +1,7 @@
 #include "cli/tag_option.h"
 #include "format/allocation.h"
 
-#include <new>
+#include <optional>
 
 #include "cli/charset_conversion.h"
 #include "velk/metadata.h"
@@ -60,13 +60,12 @@ bool append_tag(StreamMetadata& block, std::string_view whole_text, const char*&
 }
 
 TagResult add_tag_option(StreamMetadata& block, std::string_view text, const char*& reason) {
-  try {
+  const std::optional<TagResult> result = allocating_value([&] {
     TagText tag;
     if (!parse_tag_text(text, tag, reason)) return TagResult::REFUSED;
     return append_tag(block, tag.whole, reason) ? TagResult::ADDED : TagResult::REFUSED;
-  } catch (const std::bad_alloc&) {
-    return TagResult::OUT_OF_MEMORY;
-  }
+  });
+  return result.value_or(TagResult::OUT_OF_MEMORY);
 }
 
 }  // namespace velk::cli

@@ -1,10 +1,10 @@
 // parse_cue_sheet over a text in memory and over an open file: both hand the parser one line
 // at a time and turn its verdict into the result.
-#include <new>
 #include <string>
 
 #include "cuesheet/cue_messages.h"
 #include "cuesheet/cue_sheet_parser.h"
+#include "format/allocation.h"
 #include "velk/cuesheet.h"
 
 namespace velk {
@@ -21,7 +21,7 @@ template <typename NextLine>
 CueSheetParseResult run_parser(bool cd_da, std::uint64_t lead_out_offset, std::uint32_t sample_rate, NextLine next_line) {
   CueSheetParseResult result;
   CueSheetParser parser(cd_da, lead_out_offset, sample_rate);
-  try {
+  const bool parsed = allocating([&] {
     const char* problem = parser.start();
     std::string_view line;
     while (problem == nullptr) {
@@ -38,7 +38,8 @@ CueSheetParseResult run_parser(bool cd_da, std::uint64_t lead_out_offset, std::u
     } else {
       result.block = parser.take_block();
     }
-  } catch (const std::bad_alloc&) {
+  });
+  if (!parsed) {
     result.line = parser.lines_read();
     result.error = cuesheet_detail::kMemoryError;
   }

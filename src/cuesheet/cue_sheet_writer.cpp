@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <new>
 
+#include "format/allocation.h"
 #include "velk/cuesheet.h"
 
 namespace velk {
@@ -50,7 +50,7 @@ void append_index(std::string& text, const CueSheet& cue_sheet, const CueSheetTr
 
 std::optional<std::string> write_cue_sheet(const CueSheet& cue_sheet, std::string_view file_reference) {
   if (cue_sheet.tracks.empty()) return std::nullopt;
-  try {
+  return allocating_value([&] {
     std::string text;
     const std::string_view catalog = field_text(cue_sheet.media_catalog_number);
     if (!catalog.empty()) append_catalog(text, catalog);
@@ -73,9 +73,7 @@ std::optional<std::string> write_cue_sheet(const CueSheet& cue_sheet, std::strin
     append(text, "REM VELK__lead-in %" PRIu64 "\n", cue_sheet.lead_in);
     append(text, "REM VELK__lead-out %u %" PRIu64 "\n", unsigned{lead_out.number}, lead_out.offset);
     return text;
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
+  });
 }
 
 bool write_cue_sheet(std::FILE* output, const CueSheet& cue_sheet, std::string_view file_reference) {

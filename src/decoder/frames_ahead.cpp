@@ -10,10 +10,10 @@
 
 #include <algorithm>
 #include <limits>
-#include <system_error>
 
 #include "decoder/stream_decoder_core.h"
 #include "format/allocation.h"
+#include "format/thread_start.h"
 
 namespace velk {
 
@@ -83,11 +83,13 @@ bool FramesAhead::start(AheadSource& source, std::uint64_t first, std::uint64_t 
   })) {
     return false;
   }
-  try {
-    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
-  } catch (const std::system_error&) {
-    stop();
-    return false;
+  for (unsigned i = 0; i < workers; ++i) {
+    std::thread worker;
+    if (!start_thread(worker, [this] { work(); })) {
+      stop();
+      return false;
+    }
+    workers_.push_back(std::move(worker));  // within the room reserved above
   }
   return true;
 }

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <new>
+#include <optional>
+#include <string>
 
 #include "program/console.h"
 #include "program/cue_sheet_import.h"
@@ -95,6 +96,67 @@ bool add_cued_seek_points(EncodeContext& context, bool& real_points_wanted) {
   return add_cue_sheet_seek_points(*context.seek_template, cue_sheet).has_value();
 }
 
+// The blocks the encoder is given, in stream order; false when a block could not be made or
+// copied for want of memory.
+bool list_metadata(EncodeContext& context, const program::EncodeOptions& options,
+                   const std::optional<std::string>& cue_sheet_text, const char* name) {
+  context.metadata.clear();
+  if (!std::get<SeekTable>(context.seek_template->data).points.empty()) {
+    context.seek_template->is_last = false;
+    context.metadata.push_back(context.seek_template.get());
+  }
+  if (context.cue_sheet) context.metadata.push_back(context.cue_sheet.get());
+  if (context.kept.tags) {
+    if (!add_run_tags(*context.kept.tags, options.tag_block)) return false;
+    if (cue_sheet_text && !set_cue_sheet_tag(*context.kept.tags, *cue_sheet_text)) return false;
+    context.metadata.push_back(context.kept.tags.get());
+  } else if (cue_sheet_text) {
+    // The run's tags are shared by every file; this one gets a copy with its sheet's text.
+    context.file_tags = options.tag_block != nullptr ? block_clone(*options.tag_block)
+                                                    : block_new(MetadataType::VORBIS_COMMENT);
+    if (!context.file_tags || !set_cue_sheet_tag(*context.file_tags, *cue_sheet_text)) return false;
+    context.metadata.push_back(context.file_tags.get());
+  } else if (options.tag_block != nullptr) {
+    // A copy too: the encoder sets its last-block flag, and files may be encoded at once.
+    context.file_tags = block_clone(*options.tag_block);
+    if (!context.file_tags) return false;
+    context.metadata.push_back(context.file_tags.get());
+  }
+  // The run's pictures, each a copy: the encoder sets the last-block flags of what it is given.
+  for (const StreamMetadata* picture : options.pictures) {
+    context.pictures.push_back(block_clone(*picture));
+    if (!context.pictures.back()) return false;
+    context.metadata.push_back(context.pictures.back().get());
+  }
+  // The chunks of the original file describe all of it, so an excerpt goes without them.
+  bool foreign_dropped = false;
+  for (const auto& block : context.kept.carried) {
+    if (context.excerpt && is_foreign_chunks_block(*block)) {
+      foreign_dropped = true;
+    } else {
+      context.metadata.push_back(block.get());
+    }
+  }
+  for (const auto& block : context.foreign_chunks) {
+    if (context.excerpt) {
+      foreign_dropped = true;
+    } else {
+      context.metadata.push_back(block.get());
+    }
+  }
+  if (foreign_dropped) {
+    file_message(MessageKind::WARNING, name,
+                 ": the foreign chunks are not kept: they describe the whole file, not an excerpt\n");
+  }
+  if (options.padding.value_or(0) > 0) {
+    context.padding_block = block_new(MetadataType::PADDING);
+    if (!context.padding_block) return false;
+    context.padding_block->length = static_cast<std::uint32_t>(*options.padding);
+    context.metadata.push_back(context.padding_block.get());
+  }
+  return true;
+}
+
 }  // namespace
 
 bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions& options) {
@@ -125,62 +187,9 @@ bool build_encode_metadata(EncodeContext& context, const program::EncodeOptions&
   if (real_points_wanted && context.to_stdout) {
     file_message(MessageKind::WARNING, name, ", cannot write back seekpoints when encoding to stdout\n");
   }
-  try {
-    context.metadata.clear();
-    if (!std::get<SeekTable>(context.seek_template->data).points.empty()) {
-      context.seek_template->is_last = false;
-      context.metadata.push_back(context.seek_template.get());
-    }
-    if (context.cue_sheet) context.metadata.push_back(context.cue_sheet.get());
-    if (context.kept.tags) {
-      if (!add_run_tags(*context.kept.tags, options.tag_block)) throw std::bad_alloc();
-      if (cue_sheet_text && !set_cue_sheet_tag(*context.kept.tags, *cue_sheet_text)) throw std::bad_alloc();
-      context.metadata.push_back(context.kept.tags.get());
-    } else if (cue_sheet_text) {
-      // The run's tags are shared by every file; this one gets a copy with its sheet's text.
-      context.file_tags = options.tag_block != nullptr ? block_clone(*options.tag_block)
-                                                      : block_new(MetadataType::VORBIS_COMMENT);
-      if (!context.file_tags || !set_cue_sheet_tag(*context.file_tags, *cue_sheet_text)) throw std::bad_alloc();
-      context.metadata.push_back(context.file_tags.get());
-    } else if (options.tag_block != nullptr) {
-      // A copy too: the encoder sets its last-block flag, and files may be encoded at once.
-      context.file_tags = block_clone(*options.tag_block);
-      if (!context.file_tags) throw std::bad_alloc();
-      context.metadata.push_back(context.file_tags.get());
-    }
-    // The run's pictures, each a copy: the encoder sets the last-block flags of what it is given.
-    for (const StreamMetadata* picture : options.pictures) {
-      context.pictures.push_back(block_clone(*picture));
-      if (!context.pictures.back()) throw std::bad_alloc();
-      context.metadata.push_back(context.pictures.back().get());
-    }
-    // The chunks of the original file describe all of it, so an excerpt goes without them.
-    bool foreign_dropped = false;
-    for (const auto& block : context.kept.carried) {
-      if (context.excerpt && is_foreign_chunks_block(*block)) {
-        foreign_dropped = true;
-      } else {
-        context.metadata.push_back(block.get());
-      }
-    }
-    for (const auto& block : context.foreign_chunks) {
-      if (context.excerpt) {
-        foreign_dropped = true;
-      } else {
-        context.metadata.push_back(block.get());
-      }
-    }
-    if (foreign_dropped) {
-      file_message(MessageKind::WARNING, name,
-                   ": the foreign chunks are not kept: they describe the whole file, not an excerpt\n");
-    }
-    if (options.padding.value_or(0) > 0) {
-      context.padding_block = block_new(MetadataType::PADDING);
-      if (!context.padding_block) throw std::bad_alloc();
-      context.padding_block->length = static_cast<std::uint32_t>(*options.padding);
-      context.metadata.push_back(context.padding_block.get());
-    }
-  } catch (const std::bad_alloc&) {
+  const bool listed =
+      allocating_value([&] { return list_metadata(context, options, cue_sheet_text, name); }).value_or(false);
+  if (!listed) {
     file_message(MessageKind::ERROR, name, " allocating memory for metadata\n");
     return false;
   }

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <numbers>
+
+#include "format/allocation.h"
 
 namespace velk {
 
@@ -87,9 +88,7 @@ bool WindowBank::prepare(std::span<const AnalysisWindow> windows, std::uint32_t 
   }
   Lengths& entry = kept_[next_];
   next_ = (next_ + 1) % kLengthsKept;
-  try {
-    entry.weights.assign(windows.size(), std::vector<double>(n));
-  } catch (const std::bad_alloc&) {
+  if (!allocating([&] { entry.weights.assign(windows.size(), std::vector<double>(n)); })) {
     entry = Lengths{};
     current_ = nullptr;
     return false;

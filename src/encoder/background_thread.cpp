@@ -3,8 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <new>
-#include <system_error>
+#include "format/thread_start.h"
 
 namespace velk {
 
@@ -14,14 +13,7 @@ bool start_background_thread(std::thread& thread, std::function<void()> body) {
   sigset_t previous;
   ::sigfillset(&all);
   if (::pthread_sigmask(SIG_SETMASK, &all, &previous) != 0) return false;
-  bool started = true;
-  try {
-    thread = std::thread(std::move(body));
-  } catch (const std::system_error&) {
-    started = false;
-  } catch (const std::bad_alloc&) {
-    started = false;
-  }
+  const bool started = start_thread(thread, std::move(body));
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return started;
 }

@@ -1,7 +1,9 @@
 #include "encoder/block_splitter.h"
 
 #include <algorithm>
-#include <new>
+#include <optional>
+
+#include "format/allocation.h"
 
 namespace velk {
 
@@ -33,9 +35,7 @@ FrameCodingStatus code_frame(FrameCoder& coder, BitBuffer& bb, std::uint64_t fir
   if (!bb.pad_to_byte_boundary() || !bb.write_bits(bb.write_crc16(), kFrameFooterCrcBits))
     return FrameCodingStatus::MEMORY_ALLOCATION_ERROR;
   const auto bytes = bb.written_bytes();
-  try {
-    frame.bytes.assign(bytes.begin(), bytes.end());
-  } catch (const std::bad_alloc&) {
+  if (!allocating([&] { frame.bytes.assign(bytes.begin(), bytes.end()); })) {
     return FrameCodingStatus::MEMORY_ALLOCATION_ERROR;
   }
   frame.blocksize = blocksize;
@@ -79,7 +79,7 @@ FrameCodingStatus BlockSplitter::code_part(FrameCoder& coder, BitBuffer& bb, std
     const FrameCodingStatus coded = code_frame(coder, bb, first_sample, offset, blocksize, false, whole);
     if (coded != FrameCodingStatus::OK) return coded;
   }
-  try {
+  const std::optional<FrameCodingStatus> coded = allocating_value([&] {
     if (try_halves) {
       const StereoHistory after_whole = coder.stereo_history();
       coder.restore_stereo_history(before);
@@ -97,10 +97,9 @@ FrameCodingStatus BlockSplitter::code_part(FrameCoder& coder, BitBuffer& bb, std
       coder.restore_stereo_history(after_whole);
     }
     frames.push_back(std::move(whole));
-  } catch (const std::bad_alloc&) {
-    return FrameCodingStatus::MEMORY_ALLOCATION_ERROR;
-  }
-  return FrameCodingStatus::OK;
+    return FrameCodingStatus::OK;
+  });
+  return coded.value_or(FrameCodingStatus::MEMORY_ALLOCATION_ERROR);
 }
 
 }  // namespace velk

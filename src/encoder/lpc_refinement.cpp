@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <new>
 #include <vector>
+
+#include "format/allocation.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -88,14 +89,13 @@ bool refine_lpc(const SearchSettings& settings, const EncoderPredictionSlots& sl
     if (best.type != SubframeType::LPC) return true;
     const unsigned order = best.lpc.order;
     const std::size_t n = signal.size();
-    try {
+    const bool grown = allocating([&] {
       if (scratch.refine_signal.size() < n) {
         scratch.refine_signal.resize(n);
         scratch.refine_weights.resize(n);
       }
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
+    });
+    if (!grown) return false;
     std::array<double, kMaxLpcOrder> a{};
     const double scale = std::ldexp(1.0, -best.lpc.quantization_level);
     for (unsigned j = 0; j < order; ++j) a[j] = best.lpc.qlp_coeff[j] * scale;

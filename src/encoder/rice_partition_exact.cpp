@@ -5,9 +5,9 @@
 #include <array>
 #include <bit>
 #include <limits>
-#include <new>
 
 #include "encoder/rice_partition.h"
+#include "format/allocation.h"
 #include "format/vector_clones.h"
 
 namespace velk {
@@ -104,12 +104,9 @@ unsigned estimated_parameter(std::uint64_t n, std::uint64_t folded_sum) {
 
 template <typename T>
 bool grow(std::vector<T>& v, std::size_t size) {
-  try {
+  return allocating([&] {
     if (v.size() < size) v.resize(size);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+  });
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <new>
 
 #include "encoder/bit_estimates.h"
 #include "encoder/fixed.h"
@@ -108,11 +107,10 @@ bool try_lpc_windowed(const SearchSettings& settings, const EncoderPredictionSlo
   const unsigned lags = lpc_lags(settings, blocksize);
   if (lags == 0) return true;
   const unsigned max_order = lags - 1;
-  try {
+  const bool grown = allocating([&] {
     if (scratch.windowed.size() < blocksize) scratch.windowed.resize(blocksize);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  });
+  if (!grown) return false;
   const std::span<double> windowed(scratch.windowed.data(), blocksize);
   const std::span<double> error(scratch.lpc_error.data(), max_order);
 

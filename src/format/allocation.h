@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <new>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace velk {
@@ -16,6 +18,17 @@ template <typename Work>
     return true;
   } catch (const std::bad_alloc&) {
     return false;
+  }
+}
+
+// What `work` returns, or none when it ran out of memory: for work that ends early with a
+// result of its own, as in `allocating_value(read).value_or(Status::MEMORY_ALLOCATION_ERROR)`.
+template <typename Work>
+[[nodiscard]] std::optional<std::invoke_result_t<Work>> allocating_value(Work&& work) noexcept {
+  try {
+    return std::forward<Work>(work)();
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
   }
 }
 

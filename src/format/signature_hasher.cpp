@@ -3,10 +3,10 @@
 // works through those handed over before it.
 #include "format/signature_hasher.h"
 #include "format/allocation.h"
+#include "format/thread_start.h"
 
 #include <chrono>
 #include <cstring>
-#include <system_error>
 
 namespace velk {
 
@@ -27,9 +27,7 @@ void SignatureHasher::start() {
     for (Batch& batch : batches_) std::vector<std::uint8_t>().swap(batch.bytes);
     return;
   }
-  try {
-    worker_ = std::thread([this] { work(); });
-  } catch (const std::system_error&) {
+  if (!start_thread(worker_, [this] { work(); })) {
     for (Batch& batch : batches_) std::vector<std::uint8_t>().swap(batch.bytes);
   }
 }

@@ -1,7 +1,6 @@
 // Creating, copying and releasing metadata blocks, and the per-type length rules.
 #include <type_traits>
 #include <variant>
-#include <new>
 
 #include "metadata/block_contents.h"
 #include "format/allocation.h"
@@ -43,8 +42,9 @@ using namespace metadata_detail;
 
 std::unique_ptr<StreamMetadata> block_new(MetadataType type) {
   if (static_cast<std::uint32_t>(type) > kMaxMetadataTypeCode) return nullptr;
-  try {
-    auto block = std::make_unique<StreamMetadata>();
+  std::unique_ptr<StreamMetadata> block;
+  const bool made = allocating([&] {
+    block = std::make_unique<StreamMetadata>();
     block->type = type;
     block->is_last = false;
     block->length = 0;
@@ -85,10 +85,8 @@ std::unique_ptr<StreamMetadata> block_new(MetadataType type) {
         block->data = UnknownBlock{};
         break;
     }
-    return block;
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  });
+  return made ? std::move(block) : nullptr;
 }
 
 namespace {

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <new>
+#include <optional>
 #include <vector>
 
+#include "format/allocation.h"
 #include "velk/metadata.h"
 
 namespace velk::metadata_detail {
@@ -262,43 +263,34 @@ IoStatus read_block_header(const MetadataIoCallbacks& io, BlockHeader& header) {
 IoStatus parse_block_contents(std::span<const std::uint8_t> bytes, StreamMetadata& block) {
   if (bytes.size() != block.length) return IoStatus::BAD_METADATA;
   ByteCursor in(bytes);
-  bool parsed = false;
-  try {
+  const std::optional<bool> parsed = allocating_value([&]() -> bool {
     switch (block.type) {
       case MetadataType::STREAMINFO:
-        parsed = bytes.size() == kStreamInfoLength && parse_stream_info(in, std::get<StreamInfo>(block.data));
-        break;
+        return bytes.size() == kStreamInfoLength && parse_stream_info(in, std::get<StreamInfo>(block.data));
       case MetadataType::PADDING: {
         std::span<const std::uint8_t> zeros;
-        parsed = in.take(bytes.size(), zeros);
-        break;
+        return in.take(bytes.size(), zeros);
       }
       case MetadataType::APPLICATION:
-        parsed = parse_application(in, std::get<Application>(block.data));
-        break;
+        return parse_application(in, std::get<Application>(block.data));
       case MetadataType::SEEKTABLE:
-        parsed = parse_seek_table(in, std::get<SeekTable>(block.data));
-        break;
+        return parse_seek_table(in, std::get<SeekTable>(block.data));
       case MetadataType::VORBIS_COMMENT:
-        parsed = parse_vorbis_comment(in, std::get<VorbisComment>(block.data));
-        break;
+        return parse_vorbis_comment(in, std::get<VorbisComment>(block.data));
       case MetadataType::CUESHEET:
-        parsed = parse_cue_sheet(in, std::get<CueSheet>(block.data));
-        break;
+        return parse_cue_sheet(in, std::get<CueSheet>(block.data));
       case MetadataType::PICTURE:
-        parsed = parse_picture(in, std::get<Picture>(block.data));
-        break;
+        return parse_picture(in, std::get<Picture>(block.data));
       default: {
         std::span<const std::uint8_t> data;
-        parsed = in.take(bytes.size(), data);
-        if (parsed) std::get<UnknownBlock>(block.data).data.assign(data.begin(), data.end());
-        break;
+        if (!in.take(bytes.size(), data)) return false;
+        std::get<UnknownBlock>(block.data).data.assign(data.begin(), data.end());
+        return true;
       }
     }
-  } catch (const std::bad_alloc&) {
-    return IoStatus::MEMORY_ALLOCATION_ERROR;
-  }
-  return parsed && in.remaining() == 0 ? IoStatus::OK : IoStatus::BAD_METADATA;
+  });
+  if (!parsed) return IoStatus::MEMORY_ALLOCATION_ERROR;
+  return *parsed && in.remaining() == 0 ? IoStatus::OK : IoStatus::BAD_METADATA;
 }
 
 IoStatus read_block_contents(const MetadataIoCallbacks& io, const BlockHeader& header,
@@ -309,12 +301,8 @@ IoStatus read_block_contents(const MetadataIoCallbacks& io, const BlockHeader& h
   block->length = header.length;
   if (header.type == MetadataType::PADDING) return skip_padding(io, header.length);
   std::vector<std::uint8_t> bytes;
-  try {
-    const IoStatus status = read_contents(io, header.length, bytes);
-    if (status != IoStatus::OK) return status;
-  } catch (const std::bad_alloc&) {
-    return IoStatus::MEMORY_ALLOCATION_ERROR;
-  }
+  const std::optional<IoStatus> status = allocating_value([&] { return read_contents(io, header.length, bytes); });
+  if (status != IoStatus::OK) return status.value_or(IoStatus::MEMORY_ALLOCATION_ERROR);
   return parse_block_contents(bytes, *block);
 }
 

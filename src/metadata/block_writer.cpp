@@ -3,11 +3,11 @@
 #include "metadata/block_writer.h"
 
 #include <algorithm>
-#include <new>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "format/allocation.h"
 #include "metadata/block_contents.h"
 
 namespace velk::metadata_detail {
@@ -204,14 +204,13 @@ std::array<std::uint8_t, kBlockHeaderLength> block_header_bytes(bool is_last, Me
 IoStatus write_block(const MetadataIoCallbacks::WriteCallback& write, const StreamMetadata& block) {
   if (!block_writable(block)) return IoStatus::ILLEGAL_INPUT;
   std::vector<std::uint8_t> bytes;
-  try {
+  const bool serialised = allocating([&] {
     bytes.reserve(kBlockHeaderLength + (block.type == MetadataType::PADDING ? 0 : block.length));
     const auto header = block_header_bytes(block.is_last, block.type, block.length);
     bytes.assign(header.begin(), header.end());
     serialise_contents(block, bytes);
-  } catch (const std::bad_alloc&) {
-    return IoStatus::MEMORY_ALLOCATION_ERROR;
-  }
+  });
+  if (!serialised) return IoStatus::MEMORY_ALLOCATION_ERROR;
   if (!write(bytes)) return IoStatus::WRITE_ERROR;
   if (block.type == MetadataType::PADDING) {
     static constexpr std::array<std::uint8_t, kPaddingPiece> kZeros{};

@@ -26,7 +26,7 @@ std::vector<CueSheetIndex>* indices_of(StreamMetadata& block, std::uint32_t trac
 }
 
 // The track a destination receives: a copy, or the caller's fields with its index array taken
-// over. Throws std::bad_alloc only while copying, before anything has changed.
+// over. It can run out of memory only while copying, before anything has changed.
 CueSheetTrack take_track(CueSheetTrack& track, bool copy) { return copy ? track : std::move(track); }
 
 }  // namespace

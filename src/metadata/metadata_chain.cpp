@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <span>
 #include <vector>
 
@@ -60,9 +59,7 @@ void MetadataChain::clear() {
 bool MetadataChain::read(std::string_view filename, const MetadataCarrier* carrier) {
   clear();
   origin_ = Origin::file;
-  try {
-    filename_.emplace(filename);
-  } catch (const std::bad_alloc&) {
+  if (!allocating([&] { filename_.emplace(filename); })) {
     fail(MetadataChainStatus::MEMORY_ALLOCATION_ERROR);
     return false;
   }
@@ -144,9 +141,7 @@ bool MetadataChain::read_blocks(const MetadataIoCallbacks& io) {
       fail(chain_status_of(status));
       return false;
     }
-    try {
-      nodes_.push_back(std::move(block));
-    } catch (const std::bad_alloc&) {
+    if (!allocating([&] { nodes_.push_back(std::move(block)); })) {
       fail(MetadataChainStatus::MEMORY_ALLOCATION_ERROR);
       return false;
     }
@@ -171,9 +166,10 @@ bool MetadataChain::read_carried(const MetadataIoCallbacks& io) {
     fail(status);
     return false;
   }
-  try {
+  const bool taken = allocating([&] {
     for (auto& block : blocks) nodes_.push_back(std::move(block));
-  } catch (const std::bad_alloc&) {
+  });
+  if (!taken) {
     fail(MetadataChainStatus::MEMORY_ALLOCATION_ERROR);
     return false;
   }

@@ -5,10 +5,10 @@
 
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <optional>
 #include <vector>
 
+#include "format/allocation.h"
 #include "metadata/block_writer.h"
 #include "metadata/chain_status.h"
 #include "metadata/edit_lock.h"
@@ -69,14 +69,14 @@ bool MetadataChain::prepare(bool use_padding) {
   if (!use_padding || nodes_.empty()) return true;
   const PaddingPlan plan = plan_padding(current_length(), initial_length_, *nodes_.back());
   if (!plan.replace_last && plan.bytes == 0) return true;
-  try {
+  const std::optional<bool> padded = allocating_value([&] {
     const std::vector<std::uint32_t> lengths =
         plan.bytes > 0 ? padding_pieces(plan.bytes) : std::vector<std::uint32_t>{};
     // Every new block first, so that running out of memory changes nothing.
     Nodes added;
     for (std::size_t i = plan.replace_last ? 1 : 0; i < lengths.size(); ++i) {
       std::unique_ptr<StreamMetadata> padding = block_new(MetadataType::PADDING);
-      if (padding == nullptr) throw std::bad_alloc();
+      if (padding == nullptr) return false;
       padding->length = lengths[i];
       added.push_back(std::move(padding));
     }
@@ -87,7 +87,9 @@ bool MetadataChain::prepare(bool use_padding) {
       nodes_.back()->length = lengths.front();
     }
     nodes_.splice(nodes_.end(), added);
-  } catch (const std::bad_alloc&) {
+    return true;
+  });
+  if (!padded.value_or(false)) {
     fail(MetadataChainStatus::MEMORY_ALLOCATION_ERROR);
     return false;
   }
@@ -204,11 +206,10 @@ bool MetadataChain::rewrite_file(bool preserve_file_stats) {
 MetadataChainStatus MetadataChain::write_carried(const MetadataIoCallbacks& source,
                                                  const MetadataIoCallbacks::WriteCallback& write) const {
   std::vector<const StreamMetadata*> blocks;
-  try {
+  const bool listed = allocating([&] {
     for (const auto& block : nodes_) blocks.push_back(block.get());
-  } catch (const std::bad_alloc&) {
-    return MetadataChainStatus::MEMORY_ALLOCATION_ERROR;
-  }
+  });
+  if (!listed) return MetadataChainStatus::MEMORY_ALLOCATION_ERROR;
   return carrier_->write_file(blocks, source, write);
 }
 

@@ -1,5 +1,7 @@
 // Walking a chain and editing its list of blocks.
 #include "velk/metadata.h"
+
+#include "format/allocation.h"
 #include "velk/metadata_chain.h"
 
 namespace velk {
@@ -57,23 +59,15 @@ bool MetadataIterator::delete_block(bool replace_with_padding) {
 
 bool MetadataIterator::insert_block_before(std::unique_ptr<StreamMetadata>& block) {
   if (!on_block() || is_first() || !insertable(block)) return false;
-  try {
-    // std::list::insert changes nothing, the caller's pointer included, when it throws.
-    current_ = chain_->nodes_.insert(current_, std::move(block));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  // std::list::insert changes nothing, the caller's pointer included, when it throws.
+  if (!allocating([&] { current_ = chain_->nodes_.insert(current_, std::move(block)); })) return false;
   (*current_)->is_last = false;
   return true;
 }
 
 bool MetadataIterator::insert_block_after(std::unique_ptr<StreamMetadata>& block) {
   if (!on_block() || !insertable(block)) return false;
-  try {
-    current_ = chain_->nodes_.insert(std::next(current_), std::move(block));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  if (!allocating([&] { current_ = chain_->nodes_.insert(std::next(current_), std::move(block)); })) return false;
   chain_->fix_last_flags();
   return true;
 }
@@ -82,11 +76,7 @@ bool MetadataIterator::set_block(std::unique_ptr<StreamMetadata>& block) {
   if (!on_block() || is_first() || !insertable(block)) return false;
   // The new block is in the list before the old one leaves it.
   MetadataChain::Nodes::iterator inserted;
-  try {
-    inserted = chain_->nodes_.insert(std::next(current_), std::move(block));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  if (!allocating([&] { inserted = chain_->nodes_.insert(std::next(current_), std::move(block)); })) return false;
   chain_->nodes_.erase(current_);
   current_ = inserted;
   chain_->nodes_removed();

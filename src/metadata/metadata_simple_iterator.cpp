@@ -1,8 +1,6 @@
 // The simple iterator: opening a file and walking its metadata blocks on disk.
 #include "velk/metadata_simple_iterator.h"
 
-#include <new>
-
 #include "format/allocation.h"
 #include "metadata/block_reader.h"
 #include "metadata/edit_lock.h"
@@ -40,11 +38,7 @@ MetadataSimpleIteratorStatus MetadataSimpleIterator::status() {
 
 bool MetadataSimpleIterator::init(std::string_view filename, bool read_only, bool preserve_file_stats) {
   release();
-  try {
-    filename_.assign(filename);
-  } catch (const std::bad_alloc&) {
-    return fail(IoStatus::MEMORY_ALLOCATION_ERROR);
-  }
+  if (!allocating([&] { filename_.assign(filename); })) return fail(IoStatus::MEMORY_ALLOCATION_ERROR);
   std::FILE* file = nullptr;
   if (read_only) {
     file = std::fopen(filename_.c_str(), "rb");
@@ -77,12 +71,9 @@ bool MetadataSimpleIterator::init(std::string_view filename, bool read_only, boo
     release();  // nothing was changed: no stats to give back
     return fail(status);
   }
-  try {
-    // Only a file that can be edited needs its stats given back.
-    if (preserve_file_stats && writable_) {
-      saved_stats_ = std::make_unique<SavedStats>(SavedStats{stats_of(lock_->noted())});
-    }
-  } catch (const std::bad_alloc&) {
+  // Only a file that can be edited needs its stats given back.
+  if (preserve_file_stats && writable_ &&
+      (saved_stats_ = make_unique_or_null<SavedStats>(SavedStats{stats_of(lock_->noted())})) == nullptr) {
     release();
     return fail(IoStatus::MEMORY_ALLOCATION_ERROR);
   }

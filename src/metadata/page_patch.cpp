@@ -7,6 +7,8 @@
 #include <array>
 #include <limits>
 
+#include "format/allocation.h"
+
 namespace velk::metadata_detail {
 
 namespace {
@@ -53,7 +55,8 @@ IoStatus plan_page_patch(int descriptor, std::uint64_t at, const ByteSource& sou
     }
     return true;
   };
-  const IoStatus status = source(compare);
+  // Handing the comparison over as a callback can take memory.
+  const IoStatus status = allocating_value([&] { return source(compare); }).value_or(IoStatus::MEMORY_ALLOCATION_ERROR);
   if (read_failed) return IoStatus::READ_ERROR;
   if (status != IoStatus::OK) return status;
   patch = {};
@@ -80,7 +83,7 @@ IoStatus write_page_patch(int descriptor, std::uint64_t at, const ByteSource& so
     position += bytes.size();
     return true;
   };
-  const IoStatus status = source(capture);
+  const IoStatus status = allocating_value([&] { return source(capture); }).value_or(IoStatus::MEMORY_ALLOCATION_ERROR);
   if (status != IoStatus::OK) return status;
   if (position < patch.end || !fits_offset(patch.end)) return IoStatus::INTERNAL_ERROR;
   const auto size = static_cast<std::size_t>(patch.end - patch.first);

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "format/allocation.h"
 #include "metadata/file_attributes.h"
 
 namespace velk::metadata_detail {
@@ -51,14 +51,13 @@ void ReplacementFile::discard() {
 IoStatus ReplacementFile::create(const std::string& target) {
   discard();
   std::vector<char> buffer;
-  try {
+  const bool named = allocating([&] {
     target_ = target;
     name_ = temporary_template(target);
     buffer.assign(name_.begin(), name_.end());
     buffer.push_back('\0');
-  } catch (const std::bad_alloc&) {
-    return IoStatus::MEMORY_ALLOCATION_ERROR;
-  }
+  });
+  if (!named) return IoStatus::MEMORY_ALLOCATION_ERROR;
   descriptor_ = ::mkostemp(buffer.data(), O_CLOEXEC);
   if (descriptor_ < 0) return IoStatus::ERROR_OPENING_FILE;
   name_.assign(buffer.data());  // as long as before: no allocation

@@ -25,8 +25,8 @@ void update_length(StreamMetadata& block, const VorbisComment& comments) {
 
 bool legal_entry(const VorbisCommentEntry& entry) { return legal_comment_entry(entry.entry); }
 
-// The entry a destination receives: a copy, or the caller's bytes taken over. Throws
-// std::bad_alloc only while copying, before anything has changed.
+// The entry a destination receives: a copy, or the caller's bytes taken over. It can run
+// out of memory only while copying, before anything has changed.
 VorbisCommentEntry take_entry(VorbisCommentEntry& entry, bool copy) {
   return copy ? entry : std::move(entry);
 }

@@ -2,7 +2,8 @@
 #include "ogg/header_order.h"
 
 #include <algorithm>
-#include <new>
+
+#include "format/allocation.h"
 
 namespace velk {
 
@@ -11,11 +12,7 @@ bool is_comment(const StreamMetadata* block) { return block != nullptr && block-
 }  // namespace
 
 bool order_comment_first(std::span<StreamMetadata* const> blocks, std::vector<StreamMetadata*>& ordered) {
-  try {
-    ordered.assign(blocks.begin(), blocks.end());
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  if (!allocating([&] { ordered.assign(blocks.begin(), blocks.end()); })) return false;
   const auto comment = std::find_if(ordered.begin(), ordered.end(), is_comment);
   if (comment != ordered.end()) std::rotate(ordered.begin(), comment, comment + 1);
   return true;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 
+#include "format/allocation.h"
 #include "ogg/mapping_layout.h"
 
 namespace velk {
@@ -115,11 +115,7 @@ bool OggMappingWriter::write_bytes(std::span<const std::uint8_t> bytes, std::uin
         if (!put_packet(bytes, samples_written_, false, false) || !write_pages(true, write_page)) return false;
         return true;
       }
-      try {
-        held_frame_.assign(bytes.begin(), bytes.end());
-      } catch (const std::bad_alloc&) {
-        return false;
-      }
+      if (!allocating([&] { held_frame_.assign(bytes.begin(), bytes.end()); })) return false;
       frame_held_ = true;
       held_granule_position_ = samples_written_ + samples;
       samples_written_ += samples;

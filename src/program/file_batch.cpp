@@ -3,11 +3,12 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <new>
-#include <system_error>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "format/allocation.h"
+#include "format/thread_start.h"
 #include "program/console.h"
 
 namespace velk::program {
@@ -62,28 +63,21 @@ int run_files_at_once(std::size_t count, unsigned threads, const FileJob& job) {
       const std::size_t index = next;
       auto body = [&, file, index] {
         hold_messages_of_this_thread(&file->messages);
-        int result = 1;
-        bool out_of_memory = false;
-        try {
-          result = job(index, file->threads);
-        } catch (const std::bad_alloc&) {
-          level_print(stderr, 1, "ERROR: out of memory\n");
-          out_of_memory = true;
-        }
+        const std::optional<int> result = allocating_value([&] { return job(index, file->threads); });
+        const bool out_of_memory = !result;
+        if (out_of_memory) level_print(stderr, 1, "ERROR: out of memory\n");
         hold_messages_of_this_thread(nullptr);
         const std::lock_guard done_lock(mutex);
         // As when the files run one at a time, running out of memory ends the run.
         if (out_of_memory) stopped = true;
-        file->status = result;
+        file->status = result.value_or(1);
         file->done = true;
         free_threads += file->threads;
         thread_refused = false;
         finished.notify_all();
       };
       free_threads -= run->threads;
-      try {
-        run->thread = std::thread(body);
-      } catch (const std::system_error&) {
+      if (!start_thread(run->thread, body)) {
         // No thread to be had: this file waits for the ones before it and then runs here.
         if (next != head) {
           free_threads += run->threads;

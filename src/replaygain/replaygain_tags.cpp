@@ -4,13 +4,14 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <locale.h>
-#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <variant>
 
+#include "format/allocation.h"
 #include "velk/metadata.h"
 #include "velk/replaygain.h"
 
@@ -40,23 +41,22 @@ const char* store_pair(StreamMetadata& block, const char* gain_name, const char*
                        float peak) {
   if (block.type != MetadataType::VORBIS_COMMENT) return kNotComments;
   if (comments_remove_all(block, gain_name) < 0 || comments_remove_all(block, peak_name) < 0) return kMemoryError;
-  try {
+  const std::optional<bool> stored = allocating_value([&] {
     std::string peak_text = std::string(peak_name) + '=';
     std::string gain_text = std::string(gain_name) + '=';
     if (!append_fixed(peak_text, static_cast<double>(peak), 8, false) ||
         !append_fixed(gain_text, static_cast<double>(gain), 2, true)) {
-      return kMemoryError;
+      return false;
     }
     gain_text += " dB";
     for (const std::string* text : {&peak_text, &gain_text}) {
       VorbisCommentEntry entry;
       entry.entry.assign(text->begin(), text->end());
-      if (!comments_append(block, entry, false)) return kMemoryError;
+      if (!comments_append(block, entry, false)) return false;
     }
-  } catch (const std::bad_alloc&) {
-    return kMemoryError;
-  }
-  return nullptr;
+    return true;
+  });
+  return stored.value_or(false) ? nullptr : kMemoryError;
 }
 
 // strtod in the "C" locale, whatever the process' locale.

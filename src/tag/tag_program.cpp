@@ -2,8 +2,9 @@
 
 #include <clocale>
 #include <cstdio>
-#include <new>
+#include <optional>
 
+#include "format/allocation.h"
 #include "program/console.h"
 #include "program/interrupt_cleanup.h"
 #include "tag/tag_help.h"
@@ -16,7 +17,7 @@ int velk_tag_main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   program::set_verbosity(1);
   program::install_interrupt_cleanup();
-  try {
+  const std::optional<int> status = allocating_value([&] {
     TagOptions options;
     if (!parse_tag_command_line(argc, argv, options)) return 1;
     if (options.version_requested) {
@@ -28,10 +29,10 @@ int velk_tag_main(int argc, char** argv) {
       return 0;
     }
     return run_tag_operations(options);
-  } catch (const std::bad_alloc&) {
-    program::level_print(stderr, 1, "ERROR: out of memory\n");
-    return 1;
-  }
+  });
+  if (status) return *status;
+  program::level_print(stderr, 1, "ERROR: out of memory\n");
+  return 1;
 }
 
 }  // namespace velk::tag

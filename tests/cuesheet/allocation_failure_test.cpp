@@ -3,26 +3,13 @@
 // fails on request.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 #include "cue_sheet_support.h"
-
-namespace {
-long allocations_before_failure = -1;  // -1: never fail
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  if (allocations_before_failure == 0) throw std::bad_alloc();
-  if (allocations_before_failure > 0) --allocations_before_failure;
-  if (void* pointer = std::malloc(size == 0 ? 1 : size)) return pointer;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* pointer) noexcept { std::free(pointer); }
-[[gnu::noinline]] void operator delete(void* pointer, std::size_t) noexcept { std::free(pointer); }
+#include "support/failing_allocation.h"
 
 namespace velk::testing {
 namespace {
+
+using test::allocations_before_failure;
 
 constexpr const char* kSheet =
     "CATALOG 0724384260928\nTRACK 01 AUDIO\nISRC USS1Z9900001\nINDEX 01 00:00:00\n"
