@@ -2,9 +2,9 @@
 // output through the mapping writer, and finish, which writes the last pages.
 #include "velk/ogg_stream_encoder.h"
 
-#include <new>
 #include <vector>
 
+#include "format/allocation.h"
 #include "ogg/header_order.h"
 #include "ogg/mapping_layout.h"
 #include "ogg/mapping_writer.h"
@@ -69,11 +69,8 @@ OggStreamEncoderState OggStreamEncoder::init() {
       {{"write callback", bool(write_callback_)}, {"metadata callback", bool(metadata_callback_)}});
   if (missing_callback_ != nullptr) return state_ = State::INVALID_CALLBACK;
 
-  try {
-    writer_ = std::make_unique<OggMappingWriter>();
-  } catch (const std::bad_alloc&) {
-    return state_ = State::MEMORY_ALLOCATION_ERROR;
-  }
+  writer_ = make_unique_or_null<OggMappingWriter>();
+  if (!writer_) return state_ = State::MEMORY_ALLOCATION_ERROR;
   writer_->set_serial_number(serial_number_);
   const std::uint64_t header_count = ogg_header_packet_count(inner().get_metadata());
   if (header_count > kOggMaxHeaderCount || !writer_->set_header_count(static_cast<std::uint32_t>(header_count)) ||
