@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "program/options.h"
+#include "common/options.h"
 #include "cli/presets.h"
-#include "program/seekpoint_spec.h"
+#include "common/seekpoint_spec.h"
 #include "velk/metadata.h"
 #include "velk/seekable_stream_decoder.h"
 #include "velk/seekable_stream_encoder.h"

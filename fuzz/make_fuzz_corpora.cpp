@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "program/seekpoint_spec.h"
+#include "common/seekpoint_spec.h"
 #include "velk/metadata.h"
 #include "velk/seekable_stream_encoder.h"
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "program/picture_probe.h"
+#include "common/picture_probe.h"
 #include "velk/memory_decoder.h"
 #include "velk/metadata.h"
 #include "velk/metadata_chain.h"

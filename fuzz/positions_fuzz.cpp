@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "program/console.h"
-#include "program/positions.h"
+#include "common/console.h"
+#include "common/positions.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "program/seekpoint_spec.h"
+#include "common/seekpoint_spec.h"
 
 namespace {
 

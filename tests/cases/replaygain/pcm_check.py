@@ -18,7 +18,7 @@ import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # the source tree is not the tests' to write
-sys.path.insert(0, os.path.join(HERE, "..", "..", "replaygain", "data"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "lib", "replaygain", "data"))
 import loudness_reference  # noqa: E402
 import velk_blocks  # noqa: E402
 

@@ -1,2 +1,2 @@
 // A source of the library layer probe.
-#include "program/console.h"
+#include "common/console.h"
