@@ -24,8 +24,8 @@ std::vector<std::int32_t> residuals(unsigned parameter) {
 }
 
 void set_rate(benchmark::State& state) {
-  state.counters["Mvalues"] = benchmark::Counter(static_cast<double>(state.iterations() * kValues) / 1e6,
-                                                   benchmark::Counter::kIsRate);
+  state.counters["Mvalues"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kValues) / 1e6, benchmark::Counter::kIsRate);
 }
 
 void BM_WriteRice(benchmark::State& state) {
@@ -137,8 +137,8 @@ void BM_Crc16(benchmark::State& state) {
   std::mt19937 rng(1);
   for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
   for (auto _ : state) benchmark::DoNotOptimize(velk::crc16(bytes));
-  state.counters["MB"] = benchmark::Counter(static_cast<double>(state.iterations() * kValues) / 1e6,
-                                            benchmark::Counter::kIsRate);
+  state.counters["MB"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kValues) / 1e6, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_WriteRice)->Arg(2)->Arg(6)->Arg(10);

@@ -75,19 +75,32 @@ const Stream& stream_for(int kind) {
   using CA = velk::ChannelAssignment;
   Stream built;
   switch (kind) {
-    case 0: built = build(16, CA::MID_SIDE, velk::test::fixed_subframe(2, 4)); break;
-    case 1: built = build(16, CA::INDEPENDENT, polynomial_lpc(8, 12)); break;
-    case 2: built = build(16, CA::INDEPENDENT, polynomial_lpc(12, 13)); break;
-    case 3: built = build(16, CA::INDEPENDENT, polynomial_lpc(32, 15)); break;
-    case 4: built = build(24, CA::INDEPENDENT, polynomial_lpc(8, 12)); break;
-    case 5: built = build(16, CA::INDEPENDENT, velk::test::verbatim_subframe()); break;
-    default: break;
+    case 0:
+      built = build(16, CA::MID_SIDE, velk::test::fixed_subframe(2, 4));
+      break;
+    case 1:
+      built = build(16, CA::INDEPENDENT, polynomial_lpc(8, 12));
+      break;
+    case 2:
+      built = build(16, CA::INDEPENDENT, polynomial_lpc(12, 13));
+      break;
+    case 3:
+      built = build(16, CA::INDEPENDENT, polynomial_lpc(32, 15));
+      break;
+    case 4:
+      built = build(24, CA::INDEPENDENT, polynomial_lpc(8, 12));
+      break;
+    case 5:
+      built = build(16, CA::INDEPENDENT, velk::test::verbatim_subframe());
+      break;
+    default:
+      break;
   }
   return streams.emplace(kind, std::move(built)).first->second;
 }
 
-const char* const kKindNames[] = {"fixed2_mid_side_16", "lpc8_16", "lpc12_16", "lpc32_16_wide", "lpc8_24_wide",
-                                  "verbatim_16"};
+const char* const kKindNames[] = {"fixed2_mid_side_16", "lpc8_16",      "lpc12_16",
+                                  "lpc32_16_wide",      "lpc8_24_wide", "verbatim_16"};
 
 void BM_DecodeStream(benchmark::State& state) {
   const Stream& stream = stream_for(static_cast<int>(state.range(0)));
@@ -143,12 +156,10 @@ void BM_LpcRestore(benchmark::State& state) {
       velk::lpc_restore(residual, coefficients, 12, signal);
     benchmark::ClobberMemory();
   }
-  state.counters["samples/s"] = benchmark::Counter(static_cast<double>(state.iterations() * (kBlock - order)),
-                                                   benchmark::Counter::kIsRate);
+  state.counters["samples/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * (kBlock - order)), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_LpcRestore)
-    ->ArgNames({"order", "wide"})
-    ->ArgsProduct({{1, 2, 4, 8, 12, 16, 32}, {0, 1}});
+BENCHMARK(BM_LpcRestore)->ArgNames({"order", "wide"})->ArgsProduct({{1, 2, 4, 8, 12, 16, 32}, {0, 1}});
 
 // Two channels of one block at once, against BM_LpcRestore doing them one after the other;
 // samples/s counts the samples of both.
@@ -175,8 +186,8 @@ void BM_LpcRestoreTwo(benchmark::State& state) {
     if (!velk::lpc_restore_two(first, second, wide)) state.SkipWithError("no two-channel routine here");
     benchmark::ClobberMemory();
   }
-  state.counters["samples/s"] = benchmark::Counter(static_cast<double>(state.iterations() * 2 * (kBlock - order)),
-                                                   benchmark::Counter::kIsRate);
+  state.counters["samples/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * 2 * (kBlock - order)), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LpcRestoreTwo)->ArgNames({"order", "wide"})->ArgsProduct({{1, 2, 4, 8, 10, 12, 16}, {0, 1}});
 
@@ -188,8 +199,8 @@ void BM_FixedRestore(benchmark::State& state) {
     velk::fixed_restore(residual, order, signal);
     benchmark::ClobberMemory();
   }
-  state.counters["samples/s"] = benchmark::Counter(static_cast<double>(state.iterations() * (kBlock - order)),
-                                                   benchmark::Counter::kIsRate);
+  state.counters["samples/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * (kBlock - order)), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FixedRestore)->DenseRange(0, 4);
 

@@ -121,7 +121,8 @@ void BM_PartitionSearch(benchmark::State& state) {
   RiceContents out;
   std::uint32_t partition_order = 0;
   for (auto _ : state)
-    benchmark::DoNotOptimize(best_partition_order(residual, order, parameter, partitions, scratch, out, partition_order));
+    benchmark::DoNotOptimize(
+        best_partition_order(residual, order, parameter, partitions, scratch, out, partition_order));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kBlock);
 }
 BENCHMARK(BM_PartitionSearch)->ArgNames({"lpc", "partitions"})->Args({8, 6})->Args({12, 6})->Args({8, 7})->Args({8, 8});
@@ -162,7 +163,8 @@ void BM_ChooseSubframe(benchmark::State& state) {
   ws.sbps = 16;
   SearchScratch scratch;
   (void)scratch.partition.reserve(kBlock, 8, true);
-  for (auto _ : state) benchmark::DoNotOptimize(choose_subframe(settings, slots, partitions, block, reals, ws, scratch));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(choose_subframe(settings, slots, partitions, block, reals, ws, scratch));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kBlock);
 }
 BENCHMARK(BM_ChooseSubframe)->Arg(8)->Arg(12);

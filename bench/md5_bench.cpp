@@ -47,8 +47,8 @@ void BM_Md5Accumulate(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(velk::md5_final(context));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * samples * channels * bytes_per_sample));
-  state.counters["samples/s"] = benchmark::Counter(static_cast<double>(state.iterations() * samples),
-                                                   benchmark::Counter::kIsRate);
+  state.counters["samples/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * samples), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Md5Accumulate)
     ->ArgNames({"channels", "bytes"})

@@ -34,8 +34,8 @@ void BM_ReplayGainAnalyze(benchmark::State& state) {
     if (!replaygain.analyze(channels, true, 16, samples)) state.SkipWithError("analysis failed");
   }
   benchmark::DoNotOptimize(replaygain.title_result());
-  state.counters["samples/s"] = benchmark::Counter(static_cast<double>(state.iterations() * samples),
-                                                   benchmark::Counter::kIsRate);
+  state.counters["samples/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * samples), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReplayGainAnalyze);
 
@@ -49,13 +49,14 @@ void BM_ApplyGain(benchmark::State& state) {
   velk::DitherState dither;
   if (!dither.init(16, shaping)) state.SkipWithError("no dither state");
   for (auto _ : state) {
-    if (!velk::apply_gain(out, true, false, channels, samples, 16, 16, 0.7, state.range(1) != 0, shaping != 0, dither)) {
+    if (!velk::apply_gain(out, true, false, channels, samples, 16, 16, 0.7, state.range(1) != 0, shaping != 0,
+                          dither)) {
       state.SkipWithError("refused");
     }
     benchmark::ClobberMemory();
   }
-  state.counters["samples/s"] = benchmark::Counter(static_cast<double>(state.iterations() * samples),
-                                                   benchmark::Counter::kIsRate);
+  state.counters["samples/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * samples), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ApplyGain)->ArgNames({"shaping", "limit"})->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({3, 0});
 

@@ -27,9 +27,12 @@ struct Preset {
 
 Preset preset(int level) {
   switch (level) {
-    case 0: return {false, false, false, 2, 2, 0};
-    case 5: return {false, true, false, 3, 3, 8};
-    default: return {true, true, false, 0, 6, 12};  // 8
+    case 0:
+      return {false, false, false, 2, 2, 0};
+    case 5:
+      return {false, true, false, 3, 3, 8};
+    default:
+      return {true, true, false, 0, 6, 12};  // 8
   }
 }
 

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
       });
   // A file that cannot be opened or read also has the system's reason ("No such file or directory").
   if (!configured || decoder.init() != velk::FileDecoderState::OK || !decoder.decode_all())
-    return std::fprintf(stderr, "%s: %s %s\n", argv[1], decoder.get_state_string(), decoder.get_system_error_string()), 1;
+    return std::fprintf(stderr, "%s: %s %s\n", argv[1], decoder.get_state_string(), decoder.get_system_error_string()),
+           1;
   return decoder.finish() ? 0 : (std::fprintf(stderr, "%s: MD5 signature mismatch\n", argv[1]), 1);
 }

@@ -36,7 +36,8 @@ int fail(const char* name, const char* what, const char* reason = "") {
 int main(int argc, char** argv) {
   if (argc < 6 || argc > 8)
     return std::fprintf(stderr, "usage: encode_file IN.raw OUT.velk CHANNELS BITS RATE [LEVEL [EXTRA]]\n"), 2;
-  const std::optional<unsigned> channels = number(argv[3], 8), bits = number(argv[4], 32), rate = number(argv[5], 1u << 20);
+  const std::optional<unsigned> channels = number(argv[3], 8), bits = number(argv[4], 32),
+                                rate = number(argv[5], 1u << 20);
   const std::optional<unsigned> level = argc > 6 ? number(argv[6], 100) : velk::kDefaultEncoderPreset;
   const std::optional<unsigned> extra = argc > 7 ? number(argv[7], 100) : 0u;
   if (!channels || !bits || !rate || !level || !extra) return fail(argv[0], "a number is out of range");

@@ -41,7 +41,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 void check_block(const CueSheet& sheet, bool cd_da, std::uint64_t lead_out, std::uint32_t length) {
   std::uint32_t expected_length = 396;
-  for (const CueSheetTrack& track : sheet.tracks) expected_length += 36 + 12 * static_cast<std::uint32_t>(track.indices.size());
+  for (const CueSheetTrack& track : sheet.tracks)
+    expected_length += 36 + 12 * static_cast<std::uint32_t>(track.indices.size());
   require(length == expected_length);
   require(sheet.is_cd == cd_da);
   require(sheet.tracks.size() >= 2 && sheet.tracks.size() <= kMaxCueSheetTracks);
@@ -65,7 +66,8 @@ void check_block(const CueSheet& sheet, bool cd_da, std::uint64_t lead_out, std:
     }
     const std::string_view isrc(track.isrc.data());
     require(isrc.empty() || isrc.size() == 12);
-    for (std::size_t i = 0; i < isrc.size(); ++i) require(is_digit(isrc[i]) || (i < 5 && isrc[i] >= 'A' && isrc[i] <= 'Z'));
+    for (std::size_t i = 0; i < isrc.size(); ++i)
+      require(is_digit(isrc[i]) || (i < 5 && isrc[i] >= 'A' && isrc[i] <= 'Z'));
     if (!cd_da) continue;
     require(track.number >= 1 && track.number <= 99);
     if (t > 0) require(track.number == sheet.tracks[t - 1].number + 1);

@@ -106,7 +106,8 @@ bool init(velk::StreamDecoder& decoder, Input& input) {
     return velk::StreamDecoderWriteStatus::CONTINUE;
   }));
   require(decoder.set_metadata_callback([](const velk::StreamMetadata& block) { sink += touch(block); }));
-  require(decoder.set_error_callback([](velk::StreamDecoderErrorStatus status) { sink += static_cast<unsigned>(status); }));
+  require(
+      decoder.set_error_callback([](velk::StreamDecoderErrorStatus status) { sink += static_cast<unsigned>(status); }));
   return decoder.init() == velk::StreamDecoderState::SEARCH_FOR_METADATA;
 }
 
@@ -121,7 +122,8 @@ void decode_everything(std::span<const std::uint8_t> bytes) {
   require(decoder.respond_to_all());
   require(init(decoder, input));
   if (decoder.decode_metadata()) (void)decoder.decode_all();  // arbitrary bytes: failing is one outcome
-  for (int resumes = 0; resumes < 4 && decoder.resume_after_unparseable(); ++resumes) (void)decoder.decode_all();  // arbitrary bytes: failing is one outcome
+  for (int resumes = 0; resumes < 4 && decoder.resume_after_unparseable(); ++resumes)
+    (void)decoder.decode_all();  // arbitrary bytes: failing is one outcome
 }
 
 void decode_in_steps(std::span<const std::uint8_t> bytes) {
@@ -132,8 +134,8 @@ void decode_in_steps(std::span<const std::uint8_t> bytes) {
   // Every step consumes input or ends the stream, so the input's size bounds the steps.
   for (std::size_t step = 0; step <= bytes.size() + 8 && !ended(decoder); ++step) {
     const auto state = decoder.get_state();
-    const bool in_frames = state == velk::StreamDecoderState::SEARCH_FOR_FRAME_SYNC ||
-                           state == velk::StreamDecoderState::READ_FRAME;
+    const bool in_frames =
+        state == velk::StreamDecoderState::SEARCH_FOR_FRAME_SYNC || state == velk::StreamDecoderState::READ_FRAME;
     bool ok = in_frames && step % 3 == 1 ? decoder.skip_next_frame() : decoder.decode_next();
     if (step == 5) ok = decoder.flush();
     if (!ok && !decoder.resume_after_unparseable()) break;

@@ -166,10 +166,18 @@ std::vector<std::uint8_t> encode_stream(const Plan& plan, const std::vector<std:
   const auto total = static_cast<std::uint32_t>(samples[0].size());
   EncoderSettings settings = plan.settings;
   switch (plan.total_estimate_mode) {
-    case 0: settings.total_samples_estimate = 0; break;
-    case 1: settings.total_samples_estimate = total; break;
-    case 2: settings.total_samples_estimate = total / 2; break;
-    default: settings.total_samples_estimate = std::uint64_t{total} * 2 + 1; break;
+    case 0:
+      settings.total_samples_estimate = 0;
+      break;
+    case 1:
+      settings.total_samples_estimate = total;
+      break;
+    case 2:
+      settings.total_samples_estimate = total / 2;
+      break;
+    default:
+      settings.total_samples_estimate = std::uint64_t{total} * 2 + 1;
+      break;
   }
 
   const std::unique_ptr<StreamMetadata> seek_table = block_new(MetadataType::SEEKTABLE);
@@ -177,7 +185,7 @@ std::vector<std::uint8_t> encode_stream(const Plan& plan, const std::vector<std:
   auto& points = std::get<SeekTable>(seek_table->data).points;
   bool real_points = false;
   require(program::parse_seekpoint_spec(plan.seek_points, false, total, settings.sample_rate,
-                                       std::get<SeekTable>(seek_table->data), real_points));
+                                        std::get<SeekTable>(seek_table->data), real_points));
   seek_table->length = static_cast<std::uint32_t>(points.size() * kSeekPointLength);
   StreamMetadata* blocks[] = {seek_table.get()};
 

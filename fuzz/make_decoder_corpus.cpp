@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
   for (unsigned a = 0; a < 4; ++a) {
     std::vector<FrameSpec> frames;
     for (unsigned order = 0; order <= 4; ++order)
-      frames.push_back(frame_of(n, 2, 16, assignments[a], {fixed_subframe(order, 2), fixed_subframe(4 - order, 1)}, order));
+      frames.push_back(
+          frame_of(n, 2, 16, assignments[a], {fixed_subframe(order, 2), fixed_subframe(4 - order, 1)}, order));
     save(folder, std::string("fixed_") + assignment_names[a], with_stream_info(n, 2, 16, frames, 5 * n));
   }
 
@@ -67,10 +68,11 @@ int main(int argc, char** argv) {
                          frame_of(n, 2, 16, CA::INDEPENDENT, {verbatim_subframe(3), fixed_subframe(1, 0, 3)}, 1, 3)},
                         0));
   save(folder, "lpc_orders",
-       with_stream_info(n, 1, 16,
-                        {frame_of(n, 1, 16, CA::INDEPENDENT, {lpc_subframe({3000, -1100}, 13, 11, 1)}, 0),
-                         frame_of(n, 1, 16, CA::INDEPENDENT, {lpc_subframe(std::vector<std::int32_t>(32, 9), 15, 8)}, 1)},
-                        2 * n));
+       with_stream_info(
+           n, 1, 16,
+           {frame_of(n, 1, 16, CA::INDEPENDENT, {lpc_subframe({3000, -1100}, 13, 11, 1)}, 0),
+            frame_of(n, 1, 16, CA::INDEPENDENT, {lpc_subframe(std::vector<std::int32_t>(32, 9), 15, 8)}, 1)},
+           2 * n));
   SubframeSpec escape = fixed_subframe(1, 2);
   escape.rice_parameter = 15;
   escape.escape_bits = 17;
@@ -82,7 +84,8 @@ int main(int argc, char** argv) {
 
   // Eight channels at 8 bits, a 32-bit stereo frame, header tails and STREAMINFO codes.
   save(folder, "eight_channels_8_bit",
-       with_stream_info(n, 8, 8, {frame_of(n, 8, 8, CA::INDEPENDENT, std::vector<SubframeSpec>(8, fixed_subframe(2)), 0)}, n));
+       with_stream_info(n, 8, 8,
+                        {frame_of(n, 8, 8, CA::INDEPENDENT, std::vector<SubframeSpec>(8, fixed_subframe(2)), 0)}, n));
   {
     FrameSpec wide = frame_of(n, 2, 32, CA::LEFT_SIDE, {verbatim_subframe(), verbatim_subframe(1)}, 0, 1);
     wide.sample_size_code = 0;

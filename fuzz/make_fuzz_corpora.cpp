@@ -46,7 +46,7 @@ struct StreamSettings {
   unsigned max_lpc_order = 0;
   bool mid_side = false;
   std::uint32_t samples = 2000;
-  std::string seek_points;  // -S text; empty: no SEEKTABLE
+  std::string seek_points;    // -S text; empty: no SEEKTABLE
   bool forward_only = false;  // nothing rewritten: no total, no signature
 };
 
@@ -130,7 +130,8 @@ void seekable_decoder_corpus(const fs::path& folder) {
   wide.blocksize = 100;
   wide.samples = 1234;
   wide.seek_points = "X;0.005s;";
-  save(folder, "three_channels_24_bit_placeholders", with_seeks(encoded_stream(wide), {0x7777, 0x0001, 0xFFFE, 0x3333}, 0x0B));
+  save(folder, "three_channels_24_bit_placeholders",
+       with_seeks(encoded_stream(wide), {0x7777, 0x0001, 0xFFFE, 0x3333}, 0x0B));
   StreamSettings unknown;
   unknown.forward_only = true;
   unknown.bits = 8;
@@ -151,8 +152,10 @@ Bytes encoder_input(std::initializer_list<std::uint8_t> settings, std::size_t da
 void encoder_corpus(const fs::path& folder) {
   // preset, channels|seek points|rate, width, block size (2 bytes), coding, signal, orders,
   // extra effort|subset.
-  save(folder, "preset5_stereo_16_walk_subset_block", encoder_input({5, 0x01, 12, 2, 0x80, 0x00, 0x61, 0x00, 0}, 600, 1));
-  save(folder, "preset8_mono_24_smooth_seek_points", encoder_input({8, 0x18, 20, 40, 0x00, 0x00, 0x42, 0x00, 0}, 900, 2));
+  save(folder, "preset5_stereo_16_walk_subset_block",
+       encoder_input({5, 0x01, 12, 2, 0x80, 0x00, 0x61, 0x00, 0}, 600, 1));
+  save(folder, "preset8_mono_24_smooth_seek_points",
+       encoder_input({8, 0x18, 20, 40, 0x00, 0x00, 0x42, 0x00, 0}, 900, 2));
   save(folder, "preset0_eight_channels_8_noise", encoder_input({0, 0x27, 4, 8, 0x80, 0x10, 0x20, 0x00, 0}, 512, 3));
   save(folder, "impractical_stereo_12_extremes", encoder_input({9, 0x11, 8, 0, 0x00, 0x07, 0x23, 0x73, 0}, 300, 4));
   save(folder, "preset3_five_channels_4_wasted", encoder_input({3, 0x44, 0, 5, 0x00, 0x9A, 0x4D, 0x2F, 0}, 400, 5));
@@ -166,10 +169,10 @@ void encoder_corpus(const fs::path& folder) {
 
 // Texts, each followed by a NUL and the bytes the target reads its numbers from.
 void positions_corpus(const fs::path& folder) {
-  const char* texts[] = {"44100", "+5", "-100", "1:30", "0:02.5", "2:", "-0:10", "1:2:3", "1.5",
-                         "2.1-3.1", "2.1", "2.1-", "-3.1", "-", "a.1", ":5"};
-  const Bytes numbers = {0x44, 0xAC, 0, 0, 0x64, 0, 0, 0, 0, 0, 0, 0, 0xE8, 0x03, 0, 0, 0, 0, 0, 0, 0, 0,
-                         2, 1, 0, 0, 1, 0, 2, 1, 0x10, 4, 1, 0, 0, 1};
+  const char* texts[] = {"44100", "+5",      "-100", "1:30", "0:02.5", "2:", "-0:10", "1:2:3",
+                         "1.5",   "2.1-3.1", "2.1",  "2.1-", "-3.1",   "-",  "a.1",   ":5"};
+  const Bytes numbers = {0x44, 0xAC, 0, 0, 0x64, 0, 0, 0, 0, 0, 0, 0, 0xE8, 0x03, 0, 0, 0, 0,
+                         0,    0,    0, 0, 2,    1, 0, 0, 1, 0, 2, 1, 0x10, 4,    1, 0, 0, 1};
   int n = 0;
   for (const char* text : texts) {
     Bytes input = text_bytes(text);
@@ -187,15 +190,15 @@ void seekpoint_spec_corpus(const fs::path& folder) {
     std::uint64_t total;
     bool to_stdout;
   };
-  const Seed seeds[] = {{"10s;", 1000000, false}, {"4x;", 100, false},     {"4x;", 0, false},
-                        {"X;X;", 100, false},     {"100;100;", 100, false}, {"0.5s;", 44100, false},
+  const Seed seeds[] = {{"10s;", 1000000, false}, {"4x;", 100, false},          {"4x;", 0, false},
+                        {"X;X;", 100, false},     {"100;100;", 100, false},     {"0.5s;", 44100, false},
                         {"0s;", 44100, false},    {"10s;100;X;", 441000, true}, {"-;", 10, false}};
   int n = 0;
   for (const Seed& seed : seeds) {
     Bytes input;
     for (int i = 0; i < 5; ++i) input.push_back(static_cast<std::uint8_t>(seed.total >> (8 * i)));
-    input.push_back(0);                      // no shift
-    input.push_back(0xAC);                   // 0xAC44 = 44100 Hz ...
+    input.push_back(0);     // no shift
+    input.push_back(0xAC);  // 0xAC44 = 44100 Hz ...
     input.push_back(0x44);
     input.push_back(seed.to_stdout ? 0x81 : 0x01);  // ... times 1
     const Bytes text = text_bytes(seed.text);
@@ -206,8 +209,17 @@ void seekpoint_spec_corpus(const fs::path& folder) {
 
 // A character set byte (7: UTF-8, 0: ISO-8859-1; see tag_option_fuzz.cpp), then the -T text.
 void tag_option_corpus(const fs::path& folder) {
-  const char* texts[] = {"ARTIST=Some One", "artist=x", "TITLE=", "=x", "A=B=C", "NOEQUALS", "BAD~NAME=x",
-                         "TAB\tNAME=x", "TITLE=caf\xc3\xa9", "TITLE=\xf0\x9f\x8e\xb5", "TITLE=\xc3"};
+  const char* texts[] = {"ARTIST=Some One",
+                         "artist=x",
+                         "TITLE=",
+                         "=x",
+                         "A=B=C",
+                         "NOEQUALS",
+                         "BAD~NAME=x",
+                         "TAB\tNAME=x",
+                         "TITLE=caf\xc3\xa9",
+                         "TITLE=\xf0\x9f\x8e\xb5",
+                         "TITLE=\xc3"};
   int n = 0;
   for (const char* text : texts) {
     Bytes input = {static_cast<std::uint8_t>(n % 2 == 0 ? 7 : 0)};
@@ -235,7 +247,8 @@ void cuesheet_corpus(const fs::path& folder) {
        "catalog \"Disc 1 side A\"\r\ntrack 1 audio\r\nindex 0 0\r\nindex 1 4410\r\ntrack 300 data\r\n"
        "index 1 1:2:3\r\nrem VELK__lead-in 12345\r\nREM VELK__lead-out 7 26460000"},
       {"cd_lead_out_elsewhere", 1, "TRACK 01 AUDIO\nINDEX 01 00:00:00\nREM VELK__lead-out 170 26460000\n"},
-      {"cd_offsets_going_back", 3, "TRACK 01 AUDIO\nINDEX 00 00:00:00\nINDEX 01 00:02:00\nTRACK 02 AUDIO\nINDEX 01 00:01:74\n"},
+      {"cd_offsets_going_back", 3,
+       "TRACK 01 AUDIO\nINDEX 00 00:00:00\nINDEX 01 00:02:00\nTRACK 02 AUDIO\nINDEX 01 00:01:74\n"},
       {"big_numbers", 6,
        "TRACK 2147483647 AUDIO\nINDEX 01 9223372036854775807\nTRACK 2147483648 AUDIO\n"
        "INDEX 01 3485779303422:00:00\n"},

@@ -79,7 +79,8 @@ bool init(velk::OggStreamDecoder& decoder, Input& input, std::optional<std::int3
     return velk::StreamDecoderWriteStatus::CONTINUE;
   }));
   require(decoder.set_metadata_callback([](const velk::StreamMetadata& block) { sink += touch(block); }));
-  require(decoder.set_error_callback([](velk::StreamDecoderErrorStatus status) { sink += static_cast<unsigned>(status); }));
+  require(
+      decoder.set_error_callback([](velk::StreamDecoderErrorStatus status) { sink += static_cast<unsigned>(status); }));
   if (serial_number) require(decoder.set_serial_number(*serial_number));
   return decoder.init() == velk::OggStreamDecoderState::OK;
 }
@@ -110,8 +111,8 @@ void decode_in_steps(std::span<const std::uint8_t> bytes) {
   // Every step consumes input or ends the stream, so the input's size bounds the steps.
   for (std::size_t step = 0; step <= bytes.size() + 16 && !ended(decoder); ++step) {
     const auto state = decoder.get_inner_decoder_state();
-    const bool in_frames = state == velk::StreamDecoderState::SEARCH_FOR_FRAME_SYNC ||
-                           state == velk::StreamDecoderState::READ_FRAME;
+    const bool in_frames =
+        state == velk::StreamDecoderState::SEARCH_FOR_FRAME_SYNC || state == velk::StreamDecoderState::READ_FRAME;
     bool ok = in_frames && step % 3 == 1 ? decoder.skip_next_frame() : decoder.decode_next();
     if (step == 5) ok = decoder.flush();
     if (step == 9) ok = decoder.flush_for_new_position();

@@ -114,15 +114,15 @@ void run(std::span<const std::uint8_t> bytes) {
     return velk::OggSeekableStreamDecoderLengthStatus::OK;
   }));
   require(decoder.set_eof_callback([&input] { return input.position >= input.bytes.size(); }));
-  require(decoder.set_write_callback([&delivered](const velk::Frame& frame,
-                                                  std::span<const std::int32_t* const> channels) {
-    if (!delivered.any) {
-      delivered.any = true;
-      delivered.first_sample = frame.header.number;
-    }
-    delivered.sum += read_all(frame, channels);
-    return velk::StreamDecoderWriteStatus::CONTINUE;
-  }));
+  require(
+      decoder.set_write_callback([&delivered](const velk::Frame& frame, std::span<const std::int32_t* const> channels) {
+        if (!delivered.any) {
+          delivered.any = true;
+          delivered.first_sample = frame.header.number;
+        }
+        delivered.sum += read_all(frame, channels);
+        return velk::StreamDecoderWriteStatus::CONTINUE;
+      }));
   require(decoder.set_metadata_callback([&total](const velk::StreamMetadata& block) {
     if (const auto* info = std::get_if<velk::StreamInfo>(&block.data)) total = info->total_samples;
   }));
@@ -133,7 +133,7 @@ void run(std::span<const std::uint8_t> bytes) {
   require(decoder.init() == velk::OggSeekableStreamDecoderState::OK);
 
   if (switches & 8) (void)decoder.decode_next();  // from the middle of the metadata
-  (void)decoder.decode_metadata();  // arbitrary bytes: failing is one of the outcomes
+  (void)decoder.decode_metadata();                // arbitrary bytes: failing is one of the outcomes
   for (const std::uint16_t value : targets) {
     const std::uint64_t target = seek_target(value, total);
     delivered = Delivered{};
@@ -162,7 +162,7 @@ void run(std::span<const std::uint8_t> bytes) {
     sink += delivered.sum;
   }
   if (switches & 16) (void)decoder.decode_all();  // arbitrary bytes: failing is one outcome
-  (void)decoder.finish();  // arbitrary bytes: failing is one outcome
+  (void)decoder.finish();                         // arbitrary bytes: failing is one outcome
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ bool unpack_some(ByteSource& source, const PcmFormat& format, std::optional<std:
   if (frame == 0 || format.channels > kMaxInputChannels) __builtin_trap();  // the readers checked the format
   std::uint64_t left = std::min(data_bytes.value_or(0), kMaxBytesUnpacked);
   while (left >= frame) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunkSamples * frame)) / frame * frame;
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunkSamples * frame)) / frame * frame;
     const std::size_t got = source.read(std::span(bytes).first(want));
     if (!unpack_samples(std::span(bytes).first(got), got / frame, format, pointers)) __builtin_trap();
     // Padding bits in use are the input's fault, never a crash.

@@ -28,8 +28,8 @@ void check_probe(std::span<const std::uint8_t> bytes) {
   if (!facts) return;
   require(facts->mime_type == "image/png" || facts->mime_type == "image/jpeg" || facts->mime_type == "image/gif");
   require(facts->width > 0 && facts->depth > 0);
-  Picture picture{PictureType::FRONT_COVER, facts->mime_type, "", facts->width, facts->height, facts->depth,
-                  facts->colors, {}};
+  Picture picture{
+      PictureType::FRONT_COVER, facts->mime_type, "", facts->width, facts->height, facts->depth, facts->colors, {}};
   require(legal_picture(picture));
 }
 
@@ -58,8 +58,9 @@ void check_block(std::span<const std::uint8_t> contents) {
     return static_cast<std::int64_t>(count);
   };
   io.seek = [&](std::int64_t offset, int origin) {
-    const std::int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? static_cast<std::int64_t>(position)
-                                                                          : static_cast<std::int64_t>(stream.size());
+    const std::int64_t base = origin == SEEK_SET   ? 0
+                              : origin == SEEK_CUR ? static_cast<std::int64_t>(position)
+                                                   : static_cast<std::int64_t>(stream.size());
     if (base + offset < 0) return false;
     position = static_cast<std::size_t>(base + offset);
     return true;

@@ -50,7 +50,8 @@ const Grammar& cue_range_grammar() {
 
 std::uint64_t read_u64(std::string_view bytes, std::size_t at) {
   std::uint64_t value = 0;
-  for (std::size_t i = 0; i < 8 && at + i < bytes.size(); ++i) value |= std::uint64_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+  for (std::size_t i = 0; i < 8 && at + i < bytes.size(); ++i)
+    value |= std::uint64_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
   return value;
 }
 
@@ -98,7 +99,8 @@ void check_cue_range(std::string_view text, std::string_view sheet_bytes) {
     track.number = static_cast<std::uint8_t>(next());
     track.offset = std::uint64_t{next()} << (next() % 64);
     const unsigned indices = next() % 5;
-    for (unsigned i = 0; i < indices; ++i) track.indices.push_back({std::uint64_t{next()} << (next() % 64), static_cast<std::uint8_t>(next())});
+    for (unsigned i = 0; i < indices; ++i)
+      track.indices.push_back({std::uint64_t{next()} << (next() % 64), static_cast<std::uint8_t>(next())});
     sheet.tracks.push_back(track);
   }
   const std::uint64_t length = read_u64(sheet_bytes, at);

@@ -71,7 +71,8 @@ void run(std::span<const std::uint8_t> bytes) {
   std::uint16_t targets[4] = {};
   for (std::size_t i = 0; i < 4; ++i) {
     const std::size_t at = 2 * i + 3;
-    if (bytes.size() >= at) targets[i] = static_cast<std::uint16_t>(bytes[bytes.size() - at] | bytes[bytes.size() - at + 1] << 8);
+    if (bytes.size() >= at)
+      targets[i] = static_cast<std::uint16_t>(bytes[bytes.size() - at] | bytes[bytes.size() - at + 1] << 8);
   }
 
   Input input{bytes};
@@ -83,7 +84,8 @@ void run(std::span<const std::uint8_t> bytes) {
   velk::SeekableStreamDecoder decoder;
   require(decoder.set_md5_check(switches & 2));
   if (switches & 4) require(decoder.respond_to_all());
-  require(decoder.set_read_callback([&input](std::span<std::uint8_t> buffer, std::size_t& count) { return input.read(buffer, count); }));
+  require(decoder.set_read_callback(
+      [&input](std::span<std::uint8_t> buffer, std::size_t& count) { return input.read(buffer, count); }));
   require(decoder.set_seek_callback([&input](std::uint64_t offset) { return input.seek(offset); }));
   require(decoder.set_tell_callback([&input](std::uint64_t& offset) {
     offset = input.position;
@@ -94,14 +96,15 @@ void run(std::span<const std::uint8_t> bytes) {
     return velk::SeekableStreamDecoderLengthStatus::OK;
   }));
   require(decoder.set_eof_callback([&input] { return input.position >= input.bytes.size(); }));
-  require(decoder.set_write_callback([&delivered](const velk::Frame& frame, std::span<const std::int32_t* const> channels) {
-    if (!delivered.any) {
-      delivered.any = true;
-      delivered.first_sample = frame.header.number;
-    }
-    delivered.sum += read_all(frame, channels);
-    return velk::StreamDecoderWriteStatus::CONTINUE;
-  }));
+  require(
+      decoder.set_write_callback([&delivered](const velk::Frame& frame, std::span<const std::int32_t* const> channels) {
+        if (!delivered.any) {
+          delivered.any = true;
+          delivered.first_sample = frame.header.number;
+        }
+        delivered.sum += read_all(frame, channels);
+        return velk::StreamDecoderWriteStatus::CONTINUE;
+      }));
   require(decoder.set_metadata_callback([&total](const velk::StreamMetadata& block) {
     if (const auto* info = std::get_if<velk::StreamInfo>(&block.data)) total = info->total_samples;
   }));
@@ -112,7 +115,7 @@ void run(std::span<const std::uint8_t> bytes) {
   require(decoder.init() == velk::SeekableStreamDecoderState::OK);
 
   if (switches & 8) (void)decoder.decode_next();  // from the middle of the metadata
-  (void)decoder.decode_metadata();  // arbitrary bytes: failing is one of the outcomes
+  (void)decoder.decode_metadata();                // arbitrary bytes: failing is one of the outcomes
   for (const std::uint16_t value : targets) {
     const std::uint64_t target = seek_target(value, total);
     delivered = Delivered{};

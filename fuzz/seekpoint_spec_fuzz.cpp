@@ -74,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // A table that real points have filled takes no more placeholders.
   require(placeholders_found <= placeholders);
-  if (only_placeholders || !real_points) require(placeholders_found == std::min<std::uint64_t>(placeholders, program::kMaxSeekTablePoints));
+  if (only_placeholders || !real_points)
+    require(placeholders_found == std::min<std::uint64_t>(placeholders, program::kMaxSeekTablePoints));
   return 0;
 }

@@ -31,7 +31,11 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 bool well_formed_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    const std::size_t length = lead < 0x80         ? 1
+                               : (lead >> 5) == 6  ? 2
+                               : (lead >> 4) == 14 ? 3
+                               : (lead >> 3) == 30 ? 4
+                                                   : 0;
     if (length == 0 || i + length > text.size()) return false;
     std::uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
     for (std::size_t k = 1; k < length; ++k) {
@@ -46,7 +50,7 @@ bool well_formed_utf8(std::string_view text) {
   return true;
 }
 
-constexpr const char* kCharsets[] = {"ISO-8859-1", "ANSI_X3.4-1968", "SHIFT_JIS", "GB18030",
+constexpr const char* kCharsets[] = {"ISO-8859-1",  "ANSI_X3.4-1968", "SHIFT_JIS", "GB18030",
                                      "ISO-2022-JP", "UTF-16",         "UTF-7",     "UTF-8"};
 
 }  // namespace
@@ -74,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto& comments = std::get<VorbisComment>(block->data).comments;
   if (result == TagResult::ADDED) {
     require(split && comments.size() == 1 && legal_comment_entry(comments[0].entry));
-    require(std::string_view(reinterpret_cast<const char*>(comments[0].entry.data()), comments[0].entry.size()) == argument);
+    require(std::string_view(reinterpret_cast<const char*>(comments[0].entry.data()), comments[0].entry.size()) ==
+            argument);
     require(block->length == length_before + 4 + argument.size());
   } else {
     require(result == TagResult::REFUSED && comments.empty() && block->length == length_before);
@@ -102,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(converted && *converted == expected && well_formed_utf8(*converted));
   } else if (std::string_view(charset) == "ANSI_X3.4-1968") {
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     require(converted.has_value() == ascii && (!ascii || *converted == text));
   }
   return 0;

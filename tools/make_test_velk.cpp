@@ -282,11 +282,9 @@ int main(int argc, char** argv) {
   velk::encode::ByteSource source(input);
   velk::encode::InputReport report(options.input, {});
   Encoding encoding(options);
-  const velk::encode::DataSectionHandler handler = [&](velk::encode::ByteSource& data,
-                                                       const velk::encode::PcmFormat& format,
-                                                       std::optional<std::uint64_t> data_bytes, unsigned) {
-    return encoding.on_data(data, format, data_bytes);
-  };
+  const velk::encode::DataSectionHandler handler =
+      [&](velk::encode::ByteSource& data, const velk::encode::PcmFormat& format,
+          std::optional<std::uint64_t> data_bytes, unsigned) { return encoding.on_data(data, format, data_bytes); };
   bool ok = false;
   if (options.raw) {
     struct stat status {};

@@ -182,9 +182,8 @@ bool write_file(std::FILE* file, const Options& options, std::uint64_t samples, 
   const auto head = plain ? velk::test::wave_header(options.format, data_size)
                           : velk::test::container_head(options.format, options.layout, samples);
   if (!write_all(file, head)) return false;
-  const velk::test::SignalFormat signal_format{options.format.sample_rate,
-                                               velk::test::valid_bits_of(options.format, options.layout),
-                                               options.format.channels};
+  const velk::test::SignalFormat signal_format{
+      options.format.sample_rate, velk::test::valid_bits_of(options.format, options.layout), options.format.channels};
   velk::test::SignalGenerator generator(options.signal, signal_format, options.seed);
   constexpr std::size_t kPiece = 4096;
   std::vector<std::vector<std::int32_t>> channels(options.format.channels, std::vector<std::int32_t>(kPiece));

@@ -61,18 +61,38 @@ class EncoderSettingsAccess {
   [[nodiscard]] bool set_sample_rate(unsigned value) { return set(&EncoderSettings::sample_rate, value); }
   [[nodiscard]] bool set_blocksize(unsigned value) { return set(&EncoderSettings::blocksize, value); }
   [[nodiscard]] bool set_max_lpc_order(unsigned value) { return set(&EncoderSettings::max_lpc_order, value); }
-  [[nodiscard]] bool set_qlp_coeff_precision(unsigned value) { return set(&EncoderSettings::qlp_coeff_precision, value); }
-  [[nodiscard]] bool set_qlp_coeff_precision_search(bool value) { return set(&EncoderSettings::qlp_coeff_precision_search, value); }
+  [[nodiscard]] bool set_qlp_coeff_precision(unsigned value) {
+    return set(&EncoderSettings::qlp_coeff_precision, value);
+  }
+  [[nodiscard]] bool set_qlp_coeff_precision_search(bool value) {
+    return set(&EncoderSettings::qlp_coeff_precision_search, value);
+  }
   [[nodiscard]] bool set_escape_coding(bool value) { return set(&EncoderSettings::escape_coding, value); }
-  [[nodiscard]] bool set_exhaustive_model_search(bool value) { return set(&EncoderSettings::exhaustive_model_search, value); }
-  [[nodiscard]] bool set_min_partition_order(unsigned value) { return set(&EncoderSettings::min_partition_order, value); }
-  [[nodiscard]] bool set_max_partition_order(unsigned value) { return set(&EncoderSettings::max_partition_order, value); }
-  [[nodiscard]] bool set_rice_search_distance(unsigned value) { return set(&EncoderSettings::rice_search_distance, value); }
-  [[nodiscard]] bool set_expected_total_samples(std::uint64_t value) { return set(&EncoderSettings::total_samples_estimate, value); }
+  [[nodiscard]] bool set_exhaustive_model_search(bool value) {
+    return set(&EncoderSettings::exhaustive_model_search, value);
+  }
+  [[nodiscard]] bool set_min_partition_order(unsigned value) {
+    return set(&EncoderSettings::min_partition_order, value);
+  }
+  [[nodiscard]] bool set_max_partition_order(unsigned value) {
+    return set(&EncoderSettings::max_partition_order, value);
+  }
+  [[nodiscard]] bool set_rice_search_distance(unsigned value) {
+    return set(&EncoderSettings::rice_search_distance, value);
+  }
+  [[nodiscard]] bool set_expected_total_samples(std::uint64_t value) {
+    return set(&EncoderSettings::total_samples_estimate, value);
+  }
   [[nodiscard]] bool set_extra_effort(unsigned value) { return set(&EncoderSettings::extra_effort, value); }
-  [[nodiscard]] bool disable_constant_subframes(bool value) { return set(&EncoderSettings::disable_constant_subframes, value); }
-  [[nodiscard]] bool disable_fixed_subframes(bool value) { return set(&EncoderSettings::disable_fixed_subframes, value); }
-  [[nodiscard]] bool disable_verbatim_subframes(bool value) { return set(&EncoderSettings::disable_verbatim_subframes, value); }
+  [[nodiscard]] bool disable_constant_subframes(bool value) {
+    return set(&EncoderSettings::disable_constant_subframes, value);
+  }
+  [[nodiscard]] bool disable_fixed_subframes(bool value) {
+    return set(&EncoderSettings::disable_fixed_subframes, value);
+  }
+  [[nodiscard]] bool disable_verbatim_subframes(bool value) {
+    return set(&EncoderSettings::disable_verbatim_subframes, value);
+  }
 
   bool get_verify() const { return get_settings().verify; }
   bool get_streamable_subset() const { return get_settings().streamable_subset; }

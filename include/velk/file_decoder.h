@@ -6,8 +6,8 @@
 // callbacks, md5 checking, the threads and the metadata filter; init(); decode_metadata(),
 // decode_all() or the other decode operations and seek_to_sample() (not on a pipe); finish(),
 // whose result is false exactly for an MD5 mismatch. The operations are those of the file
-// layer both transports share (velk/file_decoding.h); this face adds the stream position. Setters succeed only while UNINITIALIZED; finish()
-// closes the file (never standard input) and restores every default of this layer and the
+// layer both transports share (velk/file_decoding.h); this face adds the stream position. Setters succeed only while
+// UNINITIALIZED; finish() closes the file (never standard input) and restores every default of this layer and the
 // layers below.
 //
 // The decoder's callbacks refer to it, so it can be neither copied nor moved.

@@ -91,7 +91,9 @@ class FileDecoding {
 
   // Inside the write callback: the frame's samples as the signature hashes them, which the
   // decoder then takes instead of packing them itself (SeekableDecoding::hash_frame_bytes).
-  [[nodiscard]] bool hash_frame_bytes(std::span<const std::uint8_t> bytes) { return seekable().hash_frame_bytes(bytes); }
+  [[nodiscard]] bool hash_frame_bytes(std::span<const std::uint8_t> bytes) {
+    return seekable().hash_frame_bytes(bytes);
+  }
 
   // ---- driving ----
   [[nodiscard]] bool decode_next();

@@ -23,8 +23,8 @@ inline constexpr std::array<std::uint8_t, 4> kStreamMarker = {'v', 'E', 'l', 'K'
 // ---- Limits -------------------------------------------------------------------------------
 
 inline constexpr unsigned kMaxChannels = 8;
-inline constexpr unsigned kMinBitsPerSample = 4;   // accepted by the encoder
-inline constexpr unsigned kMaxBitsPerSample = 24;  // accepted by the encoder
+inline constexpr unsigned kMinBitsPerSample = 4;         // accepted by the encoder
+inline constexpr unsigned kMaxBitsPerSample = 24;        // accepted by the encoder
 inline constexpr unsigned kMaxStreamBitsPerSample = 32;  // what STREAMINFO can hold
 inline constexpr unsigned kMaxSampleRate = 655350;
 inline constexpr unsigned kMinBlockSize = 16;
@@ -40,12 +40,12 @@ inline constexpr unsigned kSubsetMaxRicePartitionOrder = 8;
 inline constexpr unsigned kRiceEscapeParameter = 15;
 inline constexpr unsigned kMaxRiceParameter = 14;
 inline constexpr unsigned kMaxFrameBlockSize = 65536;  // what a frame header can carry
-inline constexpr unsigned kMaxRiceEscapeBits = 31;      // raw width after the escape parameter
+inline constexpr unsigned kMaxRiceEscapeBits = 31;     // raw width after the escape parameter
 inline constexpr unsigned kMaxMetadataTypeCode = 126;
 inline constexpr std::uint32_t kMaxMetadataLength = (1u << 24) - 1;
 
 // The streamable subset: what an encoder told to stay within it accepts.
-inline constexpr std::array<std::uint32_t, 12> kSubsetBlockSizes = {192,  576,  1152, 2304, 4608, 256,
+inline constexpr std::array<std::uint32_t, 12> kSubsetBlockSizes = {192, 576,  1152, 2304, 4608, 256,
                                                                     512, 1024, 2048, 4096, 8192, 16384};
 inline constexpr std::array<std::uint32_t, 8> kSubsetSampleRates = {8000,  16000, 22050, 24000,
                                                                     32000, 44100, 48000, 96000};
@@ -104,7 +104,7 @@ inline constexpr unsigned kPictureHeightBits = 32;
 inline constexpr unsigned kPictureDepthBits = 32;
 inline constexpr unsigned kPictureColorsBits = 32;
 inline constexpr unsigned kPictureDataLengthBits = 32;
-inline constexpr unsigned kPictureFixedLength = 32;  // bytes of the fields besides the three texts
+inline constexpr unsigned kPictureFixedLength = 32;        // bytes of the fields besides the three texts
 inline constexpr const char* kPictureUrlMimeType = "-->";  // the data is a URL, not an image
 
 inline constexpr unsigned kFrameHeaderSync = 0x3FFE;
@@ -172,12 +172,27 @@ enum class PictureType : std::uint32_t {
   BAND_LOGOTYPE = 19,
   PUBLISHER_LOGOTYPE = 20,
 };
-inline constexpr std::array<const char*, 21> PictureTypeString = {
-    "Other", "32x32 pixels file icon (PNG only)", "Other file icon", "Cover (front)", "Cover (back)",
-    "Leaflet page", "Media (e.g. label side of CD)", "Lead artist/lead performer/soloist", "Artist/performer",
-    "Conductor", "Band/Orchestra", "Composer", "Lyricist/text writer", "Recording Location", "During recording",
-    "During performance", "Movie/video screen capture", "A bright coloured fish", "Illustration",
-    "Band/artist logotype", "Publisher/Studio logotype"};
+inline constexpr std::array<const char*, 21> PictureTypeString = {"Other",
+                                                                  "32x32 pixels file icon (PNG only)",
+                                                                  "Other file icon",
+                                                                  "Cover (front)",
+                                                                  "Cover (back)",
+                                                                  "Leaflet page",
+                                                                  "Media (e.g. label side of CD)",
+                                                                  "Lead artist/lead performer/soloist",
+                                                                  "Artist/performer",
+                                                                  "Conductor",
+                                                                  "Band/Orchestra",
+                                                                  "Composer",
+                                                                  "Lyricist/text writer",
+                                                                  "Recording Location",
+                                                                  "During recording",
+                                                                  "During performance",
+                                                                  "Movie/video screen capture",
+                                                                  "A bright coloured fish",
+                                                                  "Illustration",
+                                                                  "Band/artist logotype",
+                                                                  "Publisher/Studio logotype"};
 
 enum class EntropyCodingMethodType : std::uint32_t { PARTITIONED_RICE = 0 };
 inline constexpr std::array<const char*, 1> EntropyCodingMethodTypeString = {"PARTITIONED_RICE"};
@@ -254,9 +269,7 @@ struct SeekTable {
 // One comment entry ("NAME=value") or the vendor string: bytes, no terminator.
 struct VorbisCommentEntry {
   std::vector<std::uint8_t> entry;  // length is entry.size()
-  std::string_view view() const {
-    return {reinterpret_cast<const char*>(entry.data()), entry.size()};
-  }
+  std::string_view view() const { return {reinterpret_cast<const char*>(entry.data()), entry.size()}; }
   bool operator==(const VorbisCommentEntry&) const = default;
 };
 
@@ -275,9 +288,9 @@ struct CueSheetIndex {
 struct CueSheetTrack {
   std::uint64_t offset = 0;  // samples, relative to the start of the audio
   std::uint8_t number = 0;
-  std::array<char, 13> isrc{};  // 12 characters and a NUL
-  unsigned type = 0;            // 1 bit: 0 audio, 1 non-audio
-  unsigned pre_emphasis = 0;    // 1 bit
+  std::array<char, 13> isrc{};         // 12 characters and a NUL
+  unsigned type = 0;                   // 1 bit: 0 audio, 1 non-audio
+  unsigned pre_emphasis = 0;           // 1 bit
   std::vector<CueSheetIndex> indices;  // num_indices is indices.size(), at most 255
   bool operator==(const CueSheetTrack&) const = default;
 };

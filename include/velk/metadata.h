@@ -55,7 +55,8 @@ void block_delete_contents(StreamMetadata& block);
 [[nodiscard]] bool seek_table_add_point(StreamMetadata& block, std::uint64_t sample_number);
 [[nodiscard]] bool seek_table_add_points(StreamMetadata& block, std::span<const std::uint64_t> sample_numbers);
 // count points at total * j / count, j = 0 .. count - 1.
-[[nodiscard]] bool seek_table_add_spaced_points(StreamMetadata& block, std::uint32_t count, std::uint64_t total_samples);
+[[nodiscard]] bool seek_table_add_spaced_points(StreamMetadata& block, std::uint32_t count,
+                                                std::uint64_t total_samples);
 // Sorts and removes duplicates (freed slots become placeholders at the end); compact drops them.
 [[nodiscard]] bool seek_table_sort(StreamMetadata& block, bool compact);
 
@@ -99,7 +100,7 @@ std::int64_t comments_remove_all(StreamMetadata& block, std::string_view name);
 
 // ---- Cue sheets ---------------------------------------------------------------------------
 
-inline constexpr std::size_t kMaxCueSheetTracks = 255;  // the 8-bit track count
+inline constexpr std::size_t kMaxCueSheetTracks = 255;   // the 8-bit track count
 inline constexpr std::size_t kMaxCueSheetIndices = 255;  // the 8-bit index count of a track
 
 std::unique_ptr<CueSheetTrack> cue_track_new();
@@ -108,7 +109,7 @@ inline void cue_track_delete(std::unique_ptr<CueSheetTrack>& track) { track.rese
 
 [[nodiscard]] bool cue_sheet_resize_indices(StreamMetadata& block, std::uint32_t track, std::uint32_t num_indices);
 [[nodiscard]] bool cue_sheet_insert_index(StreamMetadata& block, std::uint32_t track, std::uint32_t position,
-                            const CueSheetIndex& index);
+                                          const CueSheetIndex& index);
 [[nodiscard]] bool cue_sheet_insert_blank_index(StreamMetadata& block, std::uint32_t track, std::uint32_t position);
 [[nodiscard]] bool cue_sheet_delete_index(StreamMetadata& block, std::uint32_t track, std::uint32_t position);
 [[nodiscard]] bool cue_sheet_resize_tracks(StreamMetadata& block, std::uint32_t num_tracks);

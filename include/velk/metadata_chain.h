@@ -180,11 +180,11 @@ class MetadataChain {
   void nodes_removed() { ++generation_; }
 
   Nodes nodes_;
-  std::optional<std::string> filename_;  // a chain read by name
+  std::optional<std::string> filename_;              // a chain read by name
   std::unique_ptr<metadata_detail::EditLock> lock_;  // held while a chain read by name lives
   Origin origin_ = Origin::none;
   const MetadataCarrier* carrier_ = nullptr;  // the file is carried through it
-  bool complete_ = false;  // the last read succeeded
+  bool complete_ = false;                     // the last read succeeded
   MetadataChainStatus status_ = MetadataChainStatus::OK;
   std::uint64_t first_offset_ = 0;
   std::uint64_t last_offset_ = 0;

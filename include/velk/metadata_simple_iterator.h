@@ -127,7 +127,8 @@ class MetadataSimpleIterator {
   [[nodiscard]] bool previous_block(std::int64_t& offset, bool& is_last, MetadataType& type, std::uint32_t& length);
   [[nodiscard]] bool push();
   [[nodiscard]] bool pop();
-  [[nodiscard]] bool write_in_place(const StreamMetadata& block, std::optional<std::uint32_t> filler_length, bool filler_is_last);
+  [[nodiscard]] bool write_in_place(const StreamMetadata& block, std::optional<std::uint32_t> filler_length,
+                                    bool filler_is_last);
   [[nodiscard]] bool rewrite_file(const StreamMetadata* block, bool append);
   struct Rewrite;
   [[nodiscard]] bool replace_file(const Rewrite& rewrite);

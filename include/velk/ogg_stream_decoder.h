@@ -5,9 +5,9 @@
 // The logical stream is the one with the serial number given, or by default the first stream
 // in the input that begins with a first packet of this mapping; pages of other logical streams
 // are skipped, and the stream ends at its end-of-stream page (later links of a chained file are
-// not decoded). Once it has ended, get_unread_input() counts what was passed over. Damaged and missing pages are skipped, with the packets they held a part of; each
-// gap is told to the error callback as LOST_SYNC, and decoding goes on with the next frame. A
-// stream cut short ends with its last whole packet. A first packet that is not of this
+// not decoded). Once it has ended, get_unread_input() counts what was passed over. Damaged and missing pages are
+// skipped, with the packets they held a part of; each gap is told to the error callback as LOST_SYNC, and decoding goes
+// on with the next frame. A stream cut short ends with its last whole packet. A first packet that is not of this
 // mapping's form, or of another major version, stops decoding with READ_ERROR.
 //
 // Usage: as the StreamDecoder (four callbacks, the metadata filter, init(), decode operations,

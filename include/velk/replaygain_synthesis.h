@@ -34,9 +34,9 @@ class DitherState;
 // not the width the state was prepared for.
 [[nodiscard]] std::optional<std::size_t> apply_gain(std::span<std::uint8_t> out, bool little_endian,
                                                     bool unsigned_samples,
-                                                    std::span<const std::int32_t* const> channels,
-                                                    std::size_t samples, unsigned source_bits, unsigned target_bits,
-                                                    double scale, bool hard_limit, bool dither, DitherState& state);
+                                                    std::span<const std::int32_t* const> channels, std::size_t samples,
+                                                    unsigned source_bits, unsigned target_bits, double scale,
+                                                    bool hard_limit, bool dither, DitherState& state);
 
 // The noise-shaping filter histories, the rounding of the output width, the dither amplitude
 // and the random generator of one decoded output. Histories are kept for 8 channels.

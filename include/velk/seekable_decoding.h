@@ -29,8 +29,7 @@ class SeekableDecoding {
   using State = typename Traits::State;
   using Inner = typename Traits::Inner;
   using InnerState = typename Traits::InnerState;
-  using ReadCallback =
-      std::function<typename Traits::ReadStatus(std::span<std::uint8_t> buffer, std::size_t& bytes)>;
+  using ReadCallback = std::function<typename Traits::ReadStatus(std::span<std::uint8_t> buffer, std::size_t& bytes)>;
   using SeekCallback = std::function<typename Traits::SeekStatus(std::uint64_t offset)>;
   using TellCallback = std::function<typename Traits::TellStatus(std::uint64_t& offset)>;
   using LengthCallback = std::function<typename Traits::LengthStatus(std::uint64_t& length)>;

@@ -37,16 +37,11 @@ enum class StreamDecoderState : unsigned {
   UNINITIALIZED = 10,
 };
 inline constexpr std::array<const char*, 11> StreamDecoderStateString = {
-    "VELK__STREAM_DECODER_SEARCH_FOR_METADATA",
-    "VELK__STREAM_DECODER_READ_METADATA",
-    "VELK__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC",
-    "VELK__STREAM_DECODER_READ_FRAME",
-    "VELK__STREAM_DECODER_END_OF_STREAM",
-    "VELK__STREAM_DECODER_ABORTED",
-    "VELK__STREAM_DECODER_UNPARSEABLE_STREAM",
-    "VELK__STREAM_DECODER_MEMORY_ALLOCATION_ERROR",
-    "VELK__STREAM_DECODER_ALREADY_INITIALIZED",
-    "VELK__STREAM_DECODER_INVALID_CALLBACK",
+    "VELK__STREAM_DECODER_SEARCH_FOR_METADATA",   "VELK__STREAM_DECODER_READ_METADATA",
+    "VELK__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC", "VELK__STREAM_DECODER_READ_FRAME",
+    "VELK__STREAM_DECODER_END_OF_STREAM",         "VELK__STREAM_DECODER_ABORTED",
+    "VELK__STREAM_DECODER_UNPARSEABLE_STREAM",    "VELK__STREAM_DECODER_MEMORY_ALLOCATION_ERROR",
+    "VELK__STREAM_DECODER_ALREADY_INITIALIZED",   "VELK__STREAM_DECODER_INVALID_CALLBACK",
     "VELK__STREAM_DECODER_UNINITIALIZED",
 };
 
@@ -66,7 +61,12 @@ inline constexpr std::array<const char*, 2> StreamDecoderWriteStatusString = {
 // LOST_SYNC: bytes skipped in search of a frame. NO_STREAM_MARKER: bytes skipped where the
 // stream marker belongs (at the start of the input, or after reset()), or the input ending
 // there; input that has only these is not a stream at all.
-enum class StreamDecoderErrorStatus : unsigned { LOST_SYNC = 0, BAD_HEADER = 1, FRAME_CRC_MISMATCH = 2, NO_STREAM_MARKER = 3 };
+enum class StreamDecoderErrorStatus : unsigned {
+  LOST_SYNC = 0,
+  BAD_HEADER = 1,
+  FRAME_CRC_MISMATCH = 2,
+  NO_STREAM_MARKER = 3
+};
 inline constexpr std::array<const char*, 4> StreamDecoderErrorStatusString = {
     "VELK__STREAM_DECODER_ERROR_STATUS_LOST_SYNC",
     "VELK__STREAM_DECODER_ERROR_STATUS_BAD_HEADER",
@@ -162,10 +162,10 @@ class StreamDecoder {
   // false one (a sync pattern inside audio data), so that its number cannot end the stream.
   void forget_samples_decoded();
 
-  [[nodiscard]] bool decode_next();       // at most one metadata block or one frame
-  [[nodiscard]] bool decode_metadata();   // up to the first frame sync
-  [[nodiscard]] bool decode_all();        // to the end of the stream
-  [[nodiscard]] bool skip_next_frame();   // parse and check one frame without rebuilding its samples
+  [[nodiscard]] bool decode_next();      // at most one metadata block or one frame
+  [[nodiscard]] bool decode_metadata();  // up to the first frame sync
+  [[nodiscard]] bool decode_all();       // to the end of the stream
+  [[nodiscard]] bool skip_next_frame();  // parse and check one frame without rebuilding its samples
 
  protected:
   // The working part, for the layers that build on this decoder (the Ogg one gives it the

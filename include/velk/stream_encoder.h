@@ -191,7 +191,7 @@ class StreamEncoder : public EncoderSettingsAccess<StreamEncoder> {
   [[nodiscard]] bool write_block(const StreamMetadata& block);
   [[nodiscard]] bool emit(std::span<const std::uint8_t> bytes, std::uint32_t samples);
   [[nodiscard]] bool emit_verified(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> verify_bytes,
-                     std::uint32_t samples);
+                                   std::uint32_t samples);
   [[nodiscard]] bool encode_frame(bool is_last_frame);
   [[nodiscard]] bool encode_parts(bool is_last_frame);
   [[nodiscard]] bool emit_frame(std::span<const std::uint8_t> bytes, std::uint32_t blocksize);

@@ -11,16 +11,16 @@ namespace velk {
 
 // What the bytes after a stream are, as far as their first and last bytes tell.
 enum class UnreadKind : unsigned {
-  NONE = 0,       // there are none
-  BYTES = 1,      // bytes of no known form
-  STREAM = 2,     // they begin with the stream marker: another stream follows
-  ID3V1_TAG = 3,  // exactly one 128-byte ID3v1 tag
-  APE_TAG = 4,    // exactly one APE tag
+  NONE = 0,                // there are none
+  BYTES = 1,               // bytes of no known form
+  STREAM = 2,              // they begin with the stream marker: another stream follows
+  ID3V1_TAG = 3,           // exactly one 128-byte ID3v1 tag
+  APE_TAG = 4,             // exactly one APE tag
   APE_AND_ID3V1_TAGS = 5,  // an APE tag and an ID3v1 tag after it
 };
 inline constexpr std::array<const char*, 6> UnreadKindString = {
-    "VELK__UNREAD_NONE",    "VELK__UNREAD_BYTES",   "VELK__UNREAD_STREAM", "VELK__UNREAD_ID3V1_TAG",
-    "VELK__UNREAD_APE_TAG", "VELK__UNREAD_APE_AND_ID3V1_TAGS",
+    "VELK__UNREAD_NONE",      "VELK__UNREAD_BYTES",   "VELK__UNREAD_STREAM",
+    "VELK__UNREAD_ID3V1_TAG", "VELK__UNREAD_APE_TAG", "VELK__UNREAD_APE_AND_ID3V1_TAGS",
 };
 
 struct UnreadInput {

@@ -17,13 +17,12 @@ class DecoderOf final : public AnyDecoder {
 
   // The settings every read takes, then init; false with the state's name when it fails.
   bool start(bool md5_check, DecoderCallbacks callbacks, std::string& state) {
-    const bool configured = decoder_.set_md5_check(md5_check) && decoder_.set_write_callback(std::move(callbacks.write)) &&
-                            decoder_.set_metadata_callback(std::move(callbacks.metadata)) &&
-                            decoder_.set_error_callback(std::move(callbacks.error)) &&
-                            decoder_.respond_to_type(MetadataType::VORBIS_COMMENT) &&
-                            decoder_.respond_to_type(MetadataType::CUESHEET) &&
-                            decoder_.respond_to_type(MetadataType::APPLICATION) &&
-                            decoder_.respond_to_type(MetadataType::PICTURE);
+    const bool configured =
+        decoder_.set_md5_check(md5_check) && decoder_.set_write_callback(std::move(callbacks.write)) &&
+        decoder_.set_metadata_callback(std::move(callbacks.metadata)) &&
+        decoder_.set_error_callback(std::move(callbacks.error)) &&
+        decoder_.respond_to_type(MetadataType::VORBIS_COMMENT) && decoder_.respond_to_type(MetadataType::CUESHEET) &&
+        decoder_.respond_to_type(MetadataType::APPLICATION) && decoder_.respond_to_type(MetadataType::PICTURE);
     if (configured && static_cast<unsigned>(decoder_.init()) == 0) return true;  // every OK is 0
     state = decoder_.get_state_string();
     return false;
@@ -65,18 +64,16 @@ std::unique_ptr<AnyDecoder> object_decoder(PyInput& input, bool md5_check, Decod
                                            std::string& state) {
   auto holder = std::make_unique<DecoderOf<Decoder>>();
   Decoder& decoder = holder->get();
-  const bool installed =
-      decoder.set_read_callback([&input](std::span<std::uint8_t> buffer, std::size_t& bytes) {
-        return input.read(buffer, bytes) ? Read::OK : Read::ERROR;
-      }) &&
-      decoder.set_seek_callback([&input](std::uint64_t offset) { return input.seek(offset) ? Seek::OK : Seek::ERROR; }) &&
-      decoder.set_tell_callback([&input](std::uint64_t& offset) {
-        offset = input.tell();
-        return Tell::OK;
-      }) &&
-      decoder.set_length_callback(
-          [&input](std::uint64_t& length) { return input.length(length) ? Length::OK : Length::ERROR; }) &&
-      decoder.set_eof_callback([&input] { return input.eof(); });
+  const bool installed = decoder.set_read_callback([&input](std::span<std::uint8_t> buffer, std::size_t& bytes) {
+    return input.read(buffer, bytes) ? Read::OK : Read::ERROR;
+  }) && decoder.set_seek_callback([&input](std::uint64_t offset) {
+    return input.seek(offset) ? Seek::OK : Seek::ERROR;
+  }) && decoder.set_tell_callback([&input](std::uint64_t& offset) {
+    offset = input.tell();
+    return Tell::OK;
+  }) && decoder.set_length_callback([&input](std::uint64_t& length) {
+    return input.length(length) ? Length::OK : Length::ERROR;
+  }) && decoder.set_eof_callback([&input] { return input.eof(); });
   if (!installed) {
     state = holder->state_string();
     return nullptr;

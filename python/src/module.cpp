@@ -47,10 +47,14 @@ using HeldWriter = Held<Writer>;
 
 const char* exception_name(FailureKind kind) {
   switch (kind) {
-    case FailureKind::NOT_VELK: return "NotVelkError";
-    case FailureKind::DAMAGED: return "DamagedDataError";
-    case FailureKind::MD5_MISMATCH: return "Md5MismatchError";
-    case FailureKind::GENERAL: break;
+    case FailureKind::NOT_VELK:
+      return "NotVelkError";
+    case FailureKind::DAMAGED:
+      return "DamagedDataError";
+    case FailureKind::MD5_MISMATCH:
+      return "Md5MismatchError";
+    case FailureKind::GENERAL:
+      break;
   }
   return "VelkError";
 }
@@ -79,7 +83,8 @@ SampleTarget target_of(const Reader& reader, py::array& out, int kind, bool scal
       static_cast<std::size_t>(out.shape(0)) < frames) {
     throw py::value_error("the array must have at least the frames asked for and one column a channel");
   }
-  if (target.bits == 0 || target.bits > kMaxStreamBitsPerSample) throw py::value_error("the stream's width is out of range");
+  if (target.bits == 0 || target.bits > kMaxStreamBitsPerSample)
+    throw py::value_error("the stream's width is out of range");
   target.data = out.mutable_data();
   return target;
 }
@@ -112,16 +117,19 @@ PYBIND11_MODULE(_velk, m) {
       .def_property_readonly("channels", [](const HeldReader& r) { return r.object.facts().channels; })
       .def_property_readonly("bits_per_sample", [](const HeldReader& r) { return r.object.facts().bits_per_sample; })
       .def_property_readonly("frames", [](const HeldReader& r) { return r.object.facts().frames; })
-      .def_property_readonly("md5", [](const HeldReader& r) {
-        const auto& md5 = r.object.facts().md5;
-        return py::bytes(reinterpret_cast<const char*>(md5.data()), md5.size());
-      })
+      .def_property_readonly("md5",
+                             [](const HeldReader& r) {
+                               const auto& md5 = r.object.facts().md5;
+                               return py::bytes(reinterpret_cast<const char*>(md5.data()), md5.size());
+                             })
       .def_property_readonly("vendor", [](const HeldReader& r) { return py::bytes(r.object.facts().vendor); })
-      .def_property_readonly("comments", [](const HeldReader& r) {
-        py::list comments;
-        for (const std::string& comment : r.object.facts().comments) comments.append(py::bytes(comment));
-        return comments;
-      })
+      .def_property_readonly("comments",
+                             [](const HeldReader& r) {
+                               py::list comments;
+                               for (const std::string& comment : r.object.facts().comments)
+                                 comments.append(py::bytes(comment));
+                               return comments;
+                             })
       .def_property_readonly("cue_sheet", [](const HeldReader& r) { return r.object.facts().cue_sheet; })
       .def_property_readonly("applications", [](const HeldReader& r) { return r.object.facts().applications; })
       .def_property_readonly("pictures", [](const HeldReader& r) { return r.object.facts().pictures; })
@@ -159,9 +167,9 @@ PYBIND11_MODULE(_velk, m) {
       .def(py::init([](const std::string& path, unsigned channels, unsigned sample_rate, unsigned bits, unsigned level,
                        unsigned extra, bool verify, bool ogg, std::int32_t serial_number, unsigned threads,
                        std::uint64_t total_frames, std::vector<std::string> comments) {
-             WriterSettings settings{channels, sample_rate, bits,         level,        extra,
-                                     verify,   ogg,         serial_number, threads,     total_frames,
-                                     std::move(comments)};
+             WriterSettings settings{
+                 channels,     sample_rate,        bits, level, extra, verify, ogg, serial_number, threads,
+                 total_frames, std::move(comments)};
              return std::make_unique<HeldWriter>(path, settings);
            }),
            py::arg("path"), py::arg("channels"), py::arg("sample_rate"), py::arg("bits"), py::arg("level"),

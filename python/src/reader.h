@@ -85,9 +85,9 @@ class Reader {
   std::size_t pending_count_ = 0;
   unsigned frame_bits_ = 0;  // of the frame held back
 
-  std::uint64_t position_ = 0;  // the frame the next read gives
+  std::uint64_t position_ = 0;    // the frame the next read gives
   std::uint64_t decoded_to_ = 0;  // the frame after the last one decoded
-  bool sought_ = false;  // the MD5 signature can no longer be checked
+  bool sought_ = false;           // the MD5 signature can no longer be checked
   bool ended_ = false;
   bool finished_ = false;  // the decoder was finished at the end of a read through
   std::optional<StreamDecoderErrorStatus> damage_;

@@ -69,8 +69,8 @@ std::unique_ptr<AnyEncoder> start_encoder(const std::string& path, const Encoder
 // frames), truncated, spread evenly from frame 0.
 std::uint32_t seek_point_count(std::uint64_t total, unsigned sample_rate) {
   const double points = static_cast<double>(total) / (kSeekPointSeconds * static_cast<double>(sample_rate));
-  const std::uint64_t count = points < static_cast<double>(kMaxSeekPoints) ? static_cast<std::uint64_t>(points)
-                                                                            : kMaxSeekPoints;
+  const std::uint64_t count =
+      points < static_cast<double>(kMaxSeekPoints) ? static_cast<std::uint64_t>(points) : kMaxSeekPoints;
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, total));
 }
 

@@ -26,7 +26,7 @@ struct WriterSettings {
   bool ogg = false;
   std::int32_t serial_number = 0;  // of an Ogg stream
   unsigned threads = 1;
-  std::uint64_t total_frames = 0;  // 0: unknown until the end
+  std::uint64_t total_frames = 0;     // 0: unknown until the end
   std::vector<std::string> comments;  // NAME=value
 };
 

@@ -66,13 +66,15 @@ bool check_stream(const fs::path& script, const std::string& stream, const std::
   if (auto expected = read_file(glob)) {
     if (lines_match(split_lines(*expected), split_lines(actual))) return true;
     std::cerr << stream << " does not match " << glob << "\n--- expected patterns\n"
-              << *expected << "--- actual " << stream << "\n" << actual << "---\n";
+              << *expected << "--- actual " << stream << "\n"
+              << actual << "---\n";
     return false;
   }
   const std::string expected = read_file(exact).value_or("");
   if (expected == actual) return true;
-  std::cerr << stream << " differs from " << (fs::exists(exact) ? exact.string() : "(empty)")
-            << "\n--- expected\n" << expected << "--- actual " << stream << "\n" << actual << "---\n";
+  std::cerr << stream << " differs from " << (fs::exists(exact) ? exact.string() : "(empty)") << "\n--- expected\n"
+            << expected << "--- actual " << stream << "\n"
+            << actual << "---\n";
   return false;
 }
 

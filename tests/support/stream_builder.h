@@ -79,8 +79,8 @@ struct FrameSpec {
 
   int blocksize_code = -1;
   int sample_rate_code = -1;
-  int sample_size_code = -1;  // 0 takes the size from STREAMINFO
-  unsigned reserved_bits = 0;  // the two bits after the sync
+  int sample_size_code = -1;        // 0 takes the size from STREAMINFO
+  unsigned reserved_bits = 0;       // the two bits after the sync
   std::uint32_t padding_value = 0;  // written into the bits before the footer instead of zeros
   bool break_header_crc = false;
   bool break_footer_crc = false;
@@ -113,12 +113,18 @@ inline unsigned sample_rate_code_for(std::uint32_t rate) {
 
 inline unsigned sample_size_code_for(unsigned bits) {
   switch (bits) {
-    case 8: return 1;
-    case 12: return 2;
-    case 16: return 4;
-    case 20: return 5;
-    case 24: return 6;
-    default: return 0;
+    case 8:
+      return 1;
+    case 12:
+      return 2;
+    case 16:
+      return 4;
+    case 20:
+      return 5;
+    case 24:
+      return 6;
+    default:
+      return 0;
   }
 }
 
@@ -132,13 +138,18 @@ inline std::vector<std::vector<std::int64_t>> coded_channels(const FrameSpec& fr
     const std::int64_t left = frame.samples[0][i];
     const std::int64_t right = frame.samples[1][i];
     switch (frame.assignment) {
-      case ChannelAssignment::LEFT_SIDE: coded[1][i] = left - right; break;
-      case ChannelAssignment::RIGHT_SIDE: coded[0][i] = left - right; break;
+      case ChannelAssignment::LEFT_SIDE:
+        coded[1][i] = left - right;
+        break;
+      case ChannelAssignment::RIGHT_SIDE:
+        coded[0][i] = left - right;
+        break;
       case ChannelAssignment::MID_SIDE:
         coded[0][i] = (left + right) >> 1;
         coded[1][i] = left - right;
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return coded;
@@ -149,11 +160,20 @@ inline std::vector<std::int64_t> fixed_residual(const std::vector<std::int64_t>&
   for (std::size_t i = order; i < x.size(); ++i) {
     std::int64_t prediction = 0;
     switch (order) {
-      case 1: prediction = x[i - 1]; break;
-      case 2: prediction = 2 * x[i - 1] - x[i - 2]; break;
-      case 3: prediction = 3 * x[i - 1] - 3 * x[i - 2] + x[i - 3]; break;
-      case 4: prediction = 4 * x[i - 1] - 6 * x[i - 2] + 4 * x[i - 3] - x[i - 4]; break;
-      default: break;
+      case 1:
+        prediction = x[i - 1];
+        break;
+      case 2:
+        prediction = 2 * x[i - 1] - x[i - 2];
+        break;
+      case 3:
+        prediction = 3 * x[i - 1] - 3 * x[i - 2] + x[i - 3];
+        break;
+      case 4:
+        prediction = 4 * x[i - 1] - 6 * x[i - 2] + 4 * x[i - 3] - x[i - 4];
+        break;
+      default:
+        break;
     }
     residual.push_back(x[i] - prediction);
   }
@@ -214,10 +234,18 @@ inline void write_subframe(BitBuffer& out, const std::vector<std::int64_t>& chan
   bits -= spec.wasted_bits;
   std::uint32_t header = 0;
   switch (spec.type) {
-    case SubframeType::CONSTANT: header = kSubframeHeaderConstant; break;
-    case SubframeType::VERBATIM: header = kSubframeHeaderVerbatim; break;
-    case SubframeType::FIXED: header = kSubframeHeaderFixed | (spec.order << 1); break;
-    case SubframeType::LPC: header = kSubframeHeaderLpc | ((spec.order - 1) << 1); break;
+    case SubframeType::CONSTANT:
+      header = kSubframeHeaderConstant;
+      break;
+    case SubframeType::VERBATIM:
+      header = kSubframeHeaderVerbatim;
+      break;
+    case SubframeType::FIXED:
+      header = kSubframeHeaderFixed | (spec.order << 1);
+      break;
+    case SubframeType::LPC:
+      header = kSubframeHeaderLpc | ((spec.order - 1) << 1);
+      break;
   }
   check(out.write_bits(header | (spec.wasted_bits > 0 ? 1u : 0u), 8));
   if (spec.wasted_bits > 0) check(out.write_unary(spec.wasted_bits - 1));
@@ -255,7 +283,8 @@ inline Bytes frame_bytes(const FrameSpec& frame) {
   check(out.init());
   const auto blocksize = static_cast<std::uint32_t>(frame.samples.at(0).size());
   const auto channels = static_cast<unsigned>(frame.samples.size());
-  const unsigned blocksize_code = frame.blocksize_code >= 0 ? unsigned(frame.blocksize_code) : blocksize_code_for(blocksize);
+  const unsigned blocksize_code =
+      frame.blocksize_code >= 0 ? unsigned(frame.blocksize_code) : blocksize_code_for(blocksize);
   const unsigned rate_code =
       frame.sample_rate_code >= 0 ? unsigned(frame.sample_rate_code) : sample_rate_code_for(frame.sample_rate);
   const unsigned size_code =

@@ -22,13 +22,15 @@ enum class ContainerKind : unsigned { wave, rf64, aiff, aifc, sowt };
 
 struct ContainerLayout {
   ContainerKind kind = ContainerKind::wave;
-  bool extensible = false;        // WAVE and RF64: a 40-byte "fmt " chunk of format code 65534
-  unsigned valid_bits = 0;        // 0: every bit of the sample's bytes
+  bool extensible = false;         // WAVE and RF64: a 40-byte "fmt " chunk of format code 65534
+  unsigned valid_bits = 0;         // 0: every bit of the sample's bytes
   std::uint32_t channel_mask = 0;  // of the extensible chunk
   std::uint32_t chunk_before = 0;  // bytes of an extra chunk before the format chunk; 0: none
   std::uint32_t chunk_after = 0;   // bytes of an extra chunk after the sound data; 0: none
 
-  bool is_aiff() const { return kind == ContainerKind::aiff || kind == ContainerKind::aifc || kind == ContainerKind::sowt; }
+  bool is_aiff() const {
+    return kind == ContainerKind::aiff || kind == ContainerKind::aifc || kind == ContainerKind::sowt;
+  }
   bool big_endian() const { return kind == ContainerKind::aiff || kind == ContainerKind::aifc; }
 };
 

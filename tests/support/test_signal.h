@@ -21,7 +21,7 @@ namespace velk::test {
 
 enum class SignalKind : unsigned { silence, dc, square, noise, sine, music };
 inline constexpr std::array<std::string_view, 6> kSignalKindNames = {"silence", "dc",   "square",
-                                                                      "noise",   "sine", "music"};
+                                                                     "noise",   "sine", "music"};
 
 inline std::optional<SignalKind> signal_kind_from_name(std::string_view name) {
   for (std::size_t k = 0; k < kSignalKindNames.size(); ++k) {
@@ -34,7 +34,7 @@ inline std::optional<SignalKind> signal_kind_from_name(std::string_view name) {
 enum class Passage : unsigned { music, quiet, full_scale, silence };
 
 struct SignalFormat {
-  unsigned sample_rate = 44100;  // at least 1
+  unsigned sample_rate = 44100;   // at least 1
   unsigned bits_per_sample = 16;  // 4 to 32
   unsigned channels = 2;          // at least 1
 };
@@ -64,7 +64,8 @@ constexpr std::array<std::int32_t, kSineTableSize + 1> make_sine_table() {
     const std::size_t within = k % quarter;
     const std::size_t quadrant = (k / quarter) % 4;
     const std::size_t step = quadrant % 2 == 0 ? within : quarter - within;
-    const std::int64_t value = quarter_sine(kHalfPi * static_cast<std::int64_t>(step) / static_cast<std::int64_t>(quarter));
+    const std::int64_t value =
+        quarter_sine(kHalfPi * static_cast<std::int64_t>(step) / static_cast<std::int64_t>(quarter));
     table[k] = static_cast<std::int32_t>(quadrant < 2 ? value : -value);
   }
   return table;
@@ -102,9 +103,9 @@ class Random {
 };
 
 // Equal-tempered semitone ratios 2^(k/12) in fixed point.
-inline constexpr std::array<std::int64_t, 12> kSemitoneRatio = {
-    1073741824, 1137589835, 1205234447, 1276901417, 1352829926, 1433273380,
-    1518500250, 1608794974, 1704458901, 1805811301, 1913190429, 2026954652};
+inline constexpr std::array<std::int64_t, 12> kSemitoneRatio = {1073741824, 1137589835, 1205234447, 1276901417,
+                                                                1352829926, 1433273380, 1518500250, 1608794974,
+                                                                1704458901, 1805811301, 1913190429, 2026954652};
 
 // Phase step per sample of a note (69 is 440 Hz, 12 steps an octave); at least 1.
 inline std::uint64_t phase_increment(int note, unsigned sample_rate) {
@@ -113,7 +114,7 @@ inline std::uint64_t phase_increment(int note, unsigned sample_rate) {
   const int semitone = from_a - 12 * octave;
   std::uint64_t frequency = static_cast<std::uint64_t>(440 * kSemitoneRatio[static_cast<std::size_t>(semitone)]);
   frequency = octave >= 0 ? frequency << octave : frequency >> -octave;  // Hz in fixed point
-  return std::max<std::uint64_t>(1, (frequency << 2) / sample_rate);       // Hz * 2^32 / rate
+  return std::max<std::uint64_t>(1, (frequency << 2) / sample_rate);     // Hz * 2^32 / rate
 }
 
 inline constexpr std::array<int, 7> kMajorScale = {0, 2, 4, 5, 7, 9, 11};
@@ -229,7 +230,8 @@ class SignalGenerator {
         total += voice.harmonic_gain[h];
       }
       for (std::size_t h = 0; h < voice.harmonics; ++h) voice.harmonic_gain[h] = voice.harmonic_gain[h] * 32768 / total;
-      voice.channel_gain = kind.bass ? std::vector<std::int64_t>(format_.channels, 32768) : pan_gains(sequence_.between(0, 32768));
+      voice.channel_gain =
+          kind.bass ? std::vector<std::int64_t>(format_.channels, 32768) : pan_gains(sequence_.between(0, 32768));
       voices_.push_back(voice);
     }
     for (int step = 0; step < 16; ++step) {
@@ -240,8 +242,8 @@ class SignalGenerator {
     const struct {
       Passage passage;
       std::int64_t shortest_ms, longest_ms;
-    } schedule[] = {{Passage::music, 2000, 4000},   {Passage::full_scale, 150, 500}, {Passage::music, 1500, 3000},
-                    {Passage::silence, 200, 600},   {Passage::quiet, 800, 1600},     {Passage::music, 1500, 3000},
+    } schedule[] = {{Passage::music, 2000, 4000},    {Passage::full_scale, 150, 500}, {Passage::music, 1500, 3000},
+                    {Passage::silence, 200, 600},    {Passage::quiet, 800, 1600},     {Passage::music, 1500, 3000},
                     {Passage::full_scale, 100, 250}, {Passage::music, 500, 1500},     {Passage::silence, 50, 200}};
     for (const auto& entry : schedule) {
       const std::uint64_t length = milliseconds(sequence_.between(entry.shortest_ms, entry.longest_ms));
@@ -287,7 +289,8 @@ class SignalGenerator {
       level = voice.sustain + voice.excess;
     }
     const std::uint64_t left = voice.length - voice.elapsed;
-    if (left <= voice.release) level = level * static_cast<std::int64_t>(left) / static_cast<std::int64_t>(voice.release + 1);
+    if (left <= voice.release)
+      level = level * static_cast<std::int64_t>(left) / static_cast<std::int64_t>(voice.release + 1);
     std::int64_t tone = 0;
     for (std::size_t h = 0; h < voice.harmonics; ++h) {
       // Harmonics above the Nyquist frequency are left out rather than folded back.
@@ -315,8 +318,9 @@ class SignalGenerator {
       phrase_from_ = phrase_to_;
       phrase_to_ = sequence_.between(kOne * 4 / 10, kOne);
     }
-    const std::int64_t phrase_gain =
-        phrase_from_ + (phrase_to_ - phrase_from_) * static_cast<std::int64_t>(within_bar) / static_cast<std::int64_t>(bar);
+    const std::int64_t phrase_gain = phrase_from_ + (phrase_to_ - phrase_from_) *
+                                                        static_cast<std::int64_t>(within_bar) /
+                                                        static_cast<std::int64_t>(bar);
     for (Voice& voice : voices_) {
       if (voice.elapsed >= voice.length) start_note(voice);
     }
@@ -345,8 +349,10 @@ class SignalGenerator {
 
   std::int32_t next_sample(std::size_t c) {
     switch (kind_) {
-      case SignalKind::silence: return 0;
-      case SignalKind::dc: return channel_level_[c];
+      case SignalKind::silence:
+        return 0;
+      case SignalKind::dc:
+        return channel_level_[c];
       case SignalKind::square: {
         const bool low = (channel_phase_[c] & 0x80000000u) != 0;
         channel_phase_[c] += channel_increment_[c];
@@ -361,13 +367,18 @@ class SignalGenerator {
         channel_phase_[c] += channel_increment_[c];
         return static_cast<std::int32_t>(value >> 30);
       }
-      case SignalKind::music: break;
+      case SignalKind::music:
+        break;
     }
     switch (passage_) {
-      case Passage::music: return to_width(mix_[c]);
-      case Passage::quiet: return to_width(mix_[c] >> 5);
-      case Passage::full_scale: return to_width(mix_[c] * 6);
-      case Passage::silence: return 0;
+      case Passage::music:
+        return to_width(mix_[c]);
+      case Passage::quiet:
+        return to_width(mix_[c] >> 5);
+      case Passage::full_scale:
+        return to_width(mix_[c] * 6);
+      case Passage::silence:
+        return 0;
     }
     return 0;
   }

@@ -12,10 +12,10 @@ std::optional<std::size_t> add_cue_sheet_seek_points(StreamMetadata& seek_table,
   if (seek_table.type != MetadataType::SEEKTABLE) return std::nullopt;
   std::vector<std::uint64_t> samples;
   if (!allocating([&] {
-    for (const CueSheetTrack& track : cue_sheet.tracks) {
-      for (const CueSheetIndex& index : track.indices) samples.push_back(track.offset + index.offset);
-    }
-  })) {
+        for (const CueSheetTrack& track : cue_sheet.tracks) {
+          for (const CueSheetIndex& index : track.indices) samples.push_back(track.offset + index.offset);
+        }
+      })) {
     return std::nullopt;
   }
   if (samples.empty()) return 0;

@@ -16,9 +16,9 @@ class CueSheetParser {
  public:
   CueSheetParser(bool cd_da, std::uint64_t lead_out_offset, std::uint32_t sample_rate);
 
-  const char* start();  // makes the block; first of all
+  const char* start();                      // makes the block; first of all
   const char* line(std::string_view text);  // one line without its newline
-  const char* end();  // no further line: the final checks and the lead-out track
+  const char* end();                        // no further line: the final checks and the lead-out track
 
   std::uint64_t lines_read() const { return lines_read_; }
   std::unique_ptr<StreamMetadata> take_block() { return std::move(block_); }

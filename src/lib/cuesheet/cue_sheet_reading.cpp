@@ -18,7 +18,8 @@ enum class LineRead { LINE, END, READ_ERROR };
 // next_line(view) gives the next line without its newline; a line too long for the parser
 // may come cut after kMaxCueSheetLineLength + 1 characters.
 template <typename NextLine>
-CueSheetParseResult run_parser(bool cd_da, std::uint64_t lead_out_offset, std::uint32_t sample_rate, NextLine next_line) {
+CueSheetParseResult run_parser(bool cd_da, std::uint64_t lead_out_offset, std::uint32_t sample_rate,
+                               NextLine next_line) {
   CueSheetParseResult result;
   CueSheetParser parser(cd_da, lead_out_offset, sample_rate);
   const bool parsed = allocating([&] {

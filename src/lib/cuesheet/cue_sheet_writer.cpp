@@ -35,7 +35,8 @@ void append_catalog(std::string& text, std::string_view catalog) {
   text += '\n';
 }
 
-void append_index(std::string& text, const CueSheet& cue_sheet, const CueSheetTrack& track, const CueSheetIndex& index) {
+void append_index(std::string& text, const CueSheet& cue_sheet, const CueSheetTrack& track,
+                  const CueSheetIndex& index) {
   append(text, "    INDEX %02u ", unsigned{index.number});
   const std::uint64_t offset = track.offset + index.offset;
   if (cue_sheet.is_cd) {

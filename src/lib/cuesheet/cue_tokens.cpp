@@ -93,7 +93,8 @@ std::optional<std::uint64_t> parse_msf_offset(std::string_view token, std::uint3
   // In 64 bits from the start: minutes alone pass 2^31 samples at 812. A frame is 1/75 of a
   // second; at rates that 75 does not divide it starts at the sample before.
   const std::uint64_t rate = sample_rate == 0 ? kCdSampleRate : sample_rate;
-  const std::uint64_t rest_samples = std::uint64_t{*seconds} * rate + std::uint64_t{*frames} * rate / kCdFramesPerSecond;
+  const std::uint64_t rest_samples =
+      std::uint64_t{*seconds} * rate + std::uint64_t{*frames} * rate / kCdFramesPerSecond;
   const std::uint64_t minute_samples = 60 * rate;
   if (*minutes > (INT64_MAX - rest_samples) / minute_samples) return std::nullopt;
   return *minutes * minute_samples + rest_samples;

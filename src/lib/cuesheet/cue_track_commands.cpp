@@ -79,7 +79,7 @@ const char* CueSheetParser::index(std::string_view cursor) {
   }
   track.offset = track_offset;
   CueSheetIndex& added = track.indices.back();
-  added.offset = *offset - track_offset;  // modulo 2^64: offsets need not increase off a CD
+  added.offset = *offset - track_offset;              // modulo 2^64: offsets need not increase off a CD
   added.number = static_cast<std::uint8_t>(*number);  // at most 255 points numbered from 0 or 1
   current_index_ = *number;
   return nullptr;

@@ -58,8 +58,8 @@ auto FileDecoding<Traits>::init() -> State {
   if (state_ != State::UNINITIALIZED) return state_ = State::ALREADY_INITIALIZED;
   system_error_ = 0;
   missing_callback_ = first_missing_callback({{"write callback", bool(write_callback_)},
-                                               {"metadata callback", bool(metadata_callback_)},
-                                               {"error callback", bool(error_callback_)}});
+                                              {"metadata callback", bool(metadata_callback_)},
+                                              {"error callback", bool(error_callback_)}});
   if (missing_callback_ != nullptr) return state_ = State::INVALID_CALLBACK;
   close_failed_ = false;
 
@@ -326,8 +326,8 @@ bool FileDecoding<Traits>::seek_to_sample(std::uint64_t sample) {
   }
   // A seek that failed for want of the sample is this layer's SEEK_ERROR; one that failed on a
   // read error, the stream decoder or the client is named by the layer where it failed.
-  state_ = seekable().get_state() == SeekableState::SEEK_ERROR ? State::SEEK_ERROR
-                                                                : State::SEEKABLE_STREAM_DECODER_ERROR;
+  state_ =
+      seekable().get_state() == SeekableState::SEEK_ERROR ? State::SEEK_ERROR : State::SEEKABLE_STREAM_DECODER_ERROR;
   return false;
 }
 

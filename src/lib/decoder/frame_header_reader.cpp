@@ -165,8 +165,8 @@ bool StreamDecoderCore::read_frame_header() {
     if (bits == 16) raw_header_.push_back(static_cast<std::uint8_t>(value >> 8));
     raw_header_.push_back(static_cast<std::uint8_t>(value));
     header.sample_rate = rate_tail == SampleRateTail::KILOHERTZ ? value * 1000
-                         : rate_tail == SampleRateTail::HERTZ  ? value
-                                                               : value * 10;
+                         : rate_tail == SampleRateTail::HERTZ   ? value
+                                                                : value * 10;
   }
 
   std::uint32_t crc = 0;

@@ -93,7 +93,8 @@ bool StreamDecoderCore::deliver_ahead(const AheadFrame& ahead, bool& got_frame) 
   Frame frame = ahead.borrowing();
   frame.header = frame_.header;  // the same values, as read here
   std::array<const std::int32_t*, kMaxChannels> channels{};
-  for (unsigned channel = 0; channel < frame.header.channels; ++channel) channels[channel] = ahead.samples[channel].data();
+  for (unsigned channel = 0; channel < frame.header.channels; ++channel)
+    channels[channel] = ahead.samples[channel].data();
   return frame_done(frame, true, std::span<const std::int32_t* const>(channels.data(), frame.header.channels),
                     got_frame);
 }
@@ -120,11 +121,11 @@ bool StreamDecoderCore::ensure_output_storage(std::uint32_t blocksize, std::uint
   const std::size_t capacity = std::max<std::size_t>(blocksize, output_capacity_);
   const unsigned channel_count = std::max<unsigned>(channels, output_channels_);
   if (!allocating([&] {
-    for (unsigned channel = 0; channel < channel_count; ++channel) {
-      output_[channel].resize(capacity);
-      residual_[channel].resize(capacity);
-    }
-  })) {
+        for (unsigned channel = 0; channel < channel_count; ++channel) {
+          output_[channel].resize(capacity);
+          residual_[channel].resize(capacity);
+        }
+      })) {
     state_ = StreamDecoderState::MEMORY_ALLOCATION_ERROR;
     return false;
   }

@@ -76,11 +76,11 @@ bool FramesAhead::start(AheadSource& source, std::uint64_t first, std::uint64_t 
   oldest_kept_ = 0;
   stopping_ = false;
   if (!allocating([&] {
-    stream_info_ = stream_info;
-    chunks_.clear();
-    chunks_.resize(std::size_t{workers} + kSpareChunks);
-    workers_.reserve(workers);
-  })) {
+        stream_info_ = stream_info;
+        chunks_.clear();
+        chunks_.resize(std::size_t{workers} + kSpareChunks);
+        workers_.reserve(workers);
+      })) {
     return false;
   }
   for (unsigned i = 0; i < workers; ++i) {
@@ -190,29 +190,29 @@ bool FramesAhead::prepare(StreamDecoderCore& decoder, ChunkReading& reading) {
         reading.position += bytes;
         return StreamDecoderReadStatus::CONTINUE;
       }) &&
-      decoder.set_write_callback(
-          [this, &reading, &decoder](const Frame& frame, std::span<const std::int32_t* const> channels) {
-            const std::uint64_t offset = reading.begin + decoder.get_frame_offset();
-            Chunk& chunk = *reading.chunk;
-            const std::size_t samples = std::size_t{frame.header.blocksize} * channels.size();
-            const bool full = chunk.count > 0 && (chunk.count == kMaxChunkFrames ||
-                                                  samples > kMaxChunkSamples - std::min(chunk.samples, kMaxChunkSamples));
-            if (offset >= reading.end || full || stopping_) return StreamDecoderWriteStatus::ABORT;
-            if (decoder.get_frame_error_count() != 0) return StreamDecoderWriteStatus::CONTINUE;
-            const bool kept = allocating([&] {
-              if (chunk.count == chunk.frames.size()) chunk.frames.emplace_back();
-              AheadFrame& ahead = chunk.frames[chunk.count];
-              ahead.offset = offset;
-              ahead.header_end = reading.begin + decoder.get_frame_header_end();
-              ahead.end = reading.begin + decoder.get_consumed_byte_count();
-              ahead.keep(frame, channels);
-            });
-            if (kept) {
-              ++chunk.count;
-              chunk.samples += samples;
-            }
-            return StreamDecoderWriteStatus::CONTINUE;
-          }) &&
+      decoder.set_write_callback([this, &reading, &decoder](const Frame& frame,
+                                                            std::span<const std::int32_t* const> channels) {
+        const std::uint64_t offset = reading.begin + decoder.get_frame_offset();
+        Chunk& chunk = *reading.chunk;
+        const std::size_t samples = std::size_t{frame.header.blocksize} * channels.size();
+        const bool full = chunk.count > 0 && (chunk.count == kMaxChunkFrames ||
+                                              samples > kMaxChunkSamples - std::min(chunk.samples, kMaxChunkSamples));
+        if (offset >= reading.end || full || stopping_) return StreamDecoderWriteStatus::ABORT;
+        if (decoder.get_frame_error_count() != 0) return StreamDecoderWriteStatus::CONTINUE;
+        const bool kept = allocating([&] {
+          if (chunk.count == chunk.frames.size()) chunk.frames.emplace_back();
+          AheadFrame& ahead = chunk.frames[chunk.count];
+          ahead.offset = offset;
+          ahead.header_end = reading.begin + decoder.get_frame_header_end();
+          ahead.end = reading.begin + decoder.get_consumed_byte_count();
+          ahead.keep(frame, channels);
+        });
+        if (kept) {
+          ++chunk.count;
+          chunk.samples += samples;
+        }
+        return StreamDecoderWriteStatus::CONTINUE;
+      }) &&
       decoder.set_metadata_callback([](const StreamMetadata&) {}) &&
       decoder.set_error_callback([](StreamDecoderErrorStatus) {});
   return configured && decoder.init() == StreamDecoderState::SEARCH_FOR_METADATA;

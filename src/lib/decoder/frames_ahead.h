@@ -5,13 +5,12 @@
 // decodes, with a stream decoder of its own that knows the STREAMINFO, every frame whose sync
 // lies in the chunk it took, reading the stream through an AheadSource (a file by offset, or the
 // bytes the calling thread took out of a container ahead of its decoder; a chunk whose bytes
-// are not there yet waits for them), and keeps those that decoded without a single error. The calling thread still searches for every sync and reads every
-// header itself; for the frame there it asks find() for one decoded at that very offset with
-// the same header and the same length, and skips its bytes when there is one. What was decoded
-// ahead is what the calling thread would have decoded from the same bytes, so the frames
-// delivered, the errors reported and the states do not depend on it; anything else (damage, a
-// false sync, the end of the file) meets no frame decoded ahead and is decoded on the calling
-// thread as with one thread.
+// are not there yet waits for them), and keeps those that decoded without a single error. The calling thread still
+// searches for every sync and reads every header itself; for the frame there it asks find() for one decoded at that
+// very offset with the same header and the same length, and skips its bytes when there is one. What was decoded ahead
+// is what the calling thread would have decoded from the same bytes, so the frames delivered, the errors reported and
+// the states do not depend on it; anything else (damage, a false sync, the end of the file) meets no frame decoded
+// ahead and is decoded on the calling thread as with one thread.
 //
 // Memory: at most one chunk a worker and kSpareChunks more, decoded or being decoded, each of
 // at most kMaxChunkFrames frames and kMaxChunkSamples samples (or one frame bigger than that),
@@ -129,7 +128,7 @@ class FramesAhead {
     bool taken = false;  // by a worker
     bool done = false;   // its frames are in
     std::vector<AheadFrame> frames;
-    std::size_t count = 0;  // frames in use (the vector keeps the rest for reuse)
+    std::size_t count = 0;    // frames in use (the vector keeps the rest for reuse)
     std::size_t samples = 0;  // in those frames, all channels
   };
 
@@ -153,8 +152,8 @@ class FramesAhead {
   std::vector<Chunk> chunks_;  // chunk k in chunks_[k % size]
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::uint64_t next_chunk_ = 0;   // the next a worker takes
-  std::uint64_t oldest_kept_ = 0;  // chunks before it are given up
+  std::uint64_t next_chunk_ = 0;        // the next a worker takes
+  std::uint64_t oldest_kept_ = 0;       // chunks before it are given up
   std::atomic<bool> stopping_ = false;  // also read by the workers while they decode
 };
 

@@ -31,34 +31,29 @@ DecodedStream decode_from_memory(std::span<const std::uint8_t> stream,
   StreamDecoder decoder;
   std::size_t position = 0;
   bool out_of_memory = false;
-  const bool configured =
-      decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& bytes) {
-        bytes = std::min(buffer.size(), stream.size() - position);
-        std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(position), bytes, buffer.begin());
-        position += bytes;
-        return bytes == 0 ? StreamDecoderReadStatus::END_OF_STREAM : StreamDecoderReadStatus::CONTINUE;
-      }) &&
-      decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> channels) {
-        if (on_frame) on_frame(frame);
-        const bool kept = allocating([&] {
-          if (decoded.samples.size() < channels.size()) decoded.samples.resize(channels.size());
-          for (std::size_t c = 0; c < channels.size(); ++c)
-            decoded.samples[c].insert(decoded.samples[c].end(), channels[c], channels[c] + frame.header.blocksize);
-        });
-        out_of_memory = out_of_memory || !kept;
-        return kept ? StreamDecoderWriteStatus::CONTINUE : StreamDecoderWriteStatus::ABORT;
-      }) &&
-      decoder.set_metadata_callback([&](const StreamMetadata& block) {
-        if (block.type == MetadataType::STREAMINFO) {
-          decoded.stream_info = std::get<StreamInfo>(block.data);
-        } else if (!allocating([&] { decoded.blocks.push_back(block); })) {
-          out_of_memory = true;
-        }
-      }) &&
-      decoder.set_error_callback([&](StreamDecoderErrorStatus status) {
-        if (!allocating([&] { decoded.errors.push_back(status); })) out_of_memory = true;
-      }) &&
-      decoder.respond_to_all();
+  const bool configured = decoder.set_read_callback([&](std::span<std::uint8_t> buffer, std::size_t& bytes) {
+    bytes = std::min(buffer.size(), stream.size() - position);
+    std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(position), bytes, buffer.begin());
+    position += bytes;
+    return bytes == 0 ? StreamDecoderReadStatus::END_OF_STREAM : StreamDecoderReadStatus::CONTINUE;
+  }) && decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> channels) {
+    if (on_frame) on_frame(frame);
+    const bool kept = allocating([&] {
+      if (decoded.samples.size() < channels.size()) decoded.samples.resize(channels.size());
+      for (std::size_t c = 0; c < channels.size(); ++c)
+        decoded.samples[c].insert(decoded.samples[c].end(), channels[c], channels[c] + frame.header.blocksize);
+    });
+    out_of_memory = out_of_memory || !kept;
+    return kept ? StreamDecoderWriteStatus::CONTINUE : StreamDecoderWriteStatus::ABORT;
+  }) && decoder.set_metadata_callback([&](const StreamMetadata& block) {
+    if (block.type == MetadataType::STREAMINFO) {
+      decoded.stream_info = std::get<StreamInfo>(block.data);
+    } else if (!allocating([&] { decoded.blocks.push_back(block); })) {
+      out_of_memory = true;
+    }
+  }) && decoder.set_error_callback([&](StreamDecoderErrorStatus status) {
+    if (!allocating([&] { decoded.errors.push_back(status); })) out_of_memory = true;
+  }) && decoder.respond_to_all();
   if (!configured || decoder.init() != StreamDecoderState::SEARCH_FOR_METADATA) {
     decoded.state = decoder.get_state();
     return decoded;

@@ -17,7 +17,8 @@ constexpr std::uint32_t kCueSheetHeaderLength =
     (kCueSheetLeadInBits + kCueSheetIsCdBits + kCueSheetReservedBits + kCueSheetNumTracksBits) / 8;
 constexpr std::uint32_t kCueSheetTrackLength =
     (kCueSheetTrackOffsetBits + kCueSheetTrackNumberBits + kCueSheetTrackTypeBits + kCueSheetTrackPreEmphasisBits +
-     kCueSheetTrackReservedBits + kCueSheetTrackNumIndicesBits) / 8 +
+     kCueSheetTrackReservedBits + kCueSheetTrackNumIndicesBits) /
+        8 +
     kCueSheetTrackIsrcLength;
 constexpr std::uint32_t kCueSheetIndexLength =
     (kCueSheetIndexOffsetBits + kCueSheetIndexNumberBits + kCueSheetIndexReservedBits) / 8;
@@ -25,8 +26,8 @@ static_assert(kCueSheetHeaderLength == 396 && kCueSheetTrackLength == 36 && kCue
 
 constexpr std::uint32_t kStreamInfoFieldBits =
     kStreamInfoMinBlockSizeBits + kStreamInfoMaxBlockSizeBits + kStreamInfoMinFrameSizeBits +
-    kStreamInfoMaxFrameSizeBits + kStreamInfoSampleRateBits + kStreamInfoChannelsBits +
-    kStreamInfoBitsPerSampleBits + kStreamInfoTotalSamplesBits + kStreamInfoMd5Bits;
+    kStreamInfoMaxFrameSizeBits + kStreamInfoSampleRateBits + kStreamInfoChannelsBits + kStreamInfoBitsPerSampleBits +
+    kStreamInfoTotalSamplesBits + kStreamInfoMd5Bits;
 static_assert(kStreamInfoFieldBits == 8 * kStreamInfoLength);
 
 // The bytes of one block still to be read; every field is taken from it before it is read.
@@ -44,9 +45,9 @@ class BlockBytes {
   std::uint32_t left_;
 };
 
-#define VELK_READ(call)                                      \
-  do {                                                       \
-    if (!(call)) return ContentsResult::READ_FAILED;         \
+#define VELK_READ(call)                              \
+  do {                                               \
+    if (!(call)) return ContentsResult::READ_FAILED; \
   } while (false)
 
 // Reads a 32-bit little-endian length and the entry of that many bytes.
@@ -64,9 +65,7 @@ ContentsResult read_block_bytes(BitBuffer& input, std::uint32_t count, std::vect
   while (count > 0) {
     const std::uint32_t slice = std::min(count, kByteSlice);
     const std::size_t start = bytes.size();
-    if (!allocating([&] {
-      bytes.resize(start + slice);
-    })) {
+    if (!allocating([&] { bytes.resize(start + slice); })) {
       return ContentsResult::NO_MEMORY;
     }
     VELK_READ(input.read_aligned_bytes(std::span<std::uint8_t>(bytes).subspan(start, slice)));
@@ -101,9 +100,7 @@ ContentsResult read_seek_table_contents(BitBuffer& input, std::uint32_t length, 
     VELK_READ(input.read_bits64(point.sample_number, kSeekPointSampleNumberBits));
     VELK_READ(input.read_bits64(point.stream_offset, kSeekPointStreamOffsetBits));
     VELK_READ(input.read_bits(point.frame_samples, kSeekPointFrameSamplesBits));
-    if (!allocating([&] {
-      table.points.push_back(point);
-    })) {
+    if (!allocating([&] { table.points.push_back(point); })) {
       return ContentsResult::NO_MEMORY;
     }
   }
@@ -123,9 +120,7 @@ ContentsResult read_vorbis_comment_contents(BitBuffer& input, std::uint32_t leng
   // Every comment takes at least its 4-byte length.
   if (count > block.left() / 4) return ContentsResult::MALFORMED;
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (!allocating([&] {
-      comment.comments.emplace_back();
-    })) {
+    if (!allocating([&] { comment.comments.emplace_back(); })) {
       return ContentsResult::NO_MEMORY;
     }
     if (const ContentsResult result = read_comment_entry(input, block, comment.comments.back());
@@ -153,9 +148,7 @@ ContentsResult read_cue_sheet_contents(BitBuffer& input, std::uint32_t length, C
   VELK_READ(input.read_bits(track_count, kCueSheetNumTracksBits));
   if (track_count > block.left() / kCueSheetTrackLength) return ContentsResult::MALFORMED;
 
-  if (!allocating([&] {
-    cue_sheet.tracks.resize(track_count);
-  })) {
+  if (!allocating([&] { cue_sheet.tracks.resize(track_count); })) {
     return ContentsResult::NO_MEMORY;
   }
   for (CueSheetTrack& track : cue_sheet.tracks) {
@@ -173,9 +166,7 @@ ContentsResult read_cue_sheet_contents(BitBuffer& input, std::uint32_t length, C
     std::uint32_t index_count = 0;
     VELK_READ(input.read_bits(index_count, kCueSheetTrackNumIndicesBits));
     if (index_count > block.left() / kCueSheetIndexLength) return ContentsResult::MALFORMED;
-    if (!allocating([&] {
-      track.indices.resize(index_count);
-    })) {
+    if (!allocating([&] { track.indices.resize(index_count); })) {
       return ContentsResult::NO_MEMORY;
     }
     for (CueSheetIndex& index : track.indices) {

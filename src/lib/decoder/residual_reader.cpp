@@ -14,8 +14,8 @@ bool StreamDecoderCore::read_partitioned_rice(unsigned channel, unsigned order, 
   const std::uint32_t partitions = 1u << partition_order;
   const std::uint32_t partition_length = partition_order > 0 ? n >> partition_order : n - order;
   // The partitions must cover the block exactly, and the first must hold the warm-up.
-  const bool fits = partition_order > 0 ? (partition_length >= order && partition_length * partitions == n)
-                                        : n >= order;
+  const bool fits =
+      partition_order > 0 ? (partition_length >= order && partition_length * partitions == n) : n >= order;
   if (!fits) {
     abandon_frame(StreamDecoderErrorStatus::LOST_SYNC);
     return true;

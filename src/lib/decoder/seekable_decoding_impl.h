@@ -79,11 +79,14 @@ void SeekableDecoding<Traits>::start_signature() {
 template <typename Traits>
 auto SeekableDecoding<Traits>::init() -> State {
   if (state_ != State::UNINITIALIZED) return state_ = State::ALREADY_INITIALIZED;
-  missing_callback_ = first_missing_callback(
-      {{"read callback", bool(read_callback_)},         {"seek callback", bool(seek_callback_)},
-       {"tell callback", bool(tell_callback_)},         {"length callback", bool(length_callback_)},
-       {"eof callback", bool(eof_callback_)},           {"write callback", bool(write_callback_)},
-       {"metadata callback", bool(metadata_callback_)}, {"error callback", bool(error_callback_)}});
+  missing_callback_ = first_missing_callback({{"read callback", bool(read_callback_)},
+                                              {"seek callback", bool(seek_callback_)},
+                                              {"tell callback", bool(tell_callback_)},
+                                              {"length callback", bool(length_callback_)},
+                                              {"eof callback", bool(eof_callback_)},
+                                              {"write callback", bool(write_callback_)},
+                                              {"metadata callback", bool(metadata_callback_)},
+                                              {"error callback", bool(error_callback_)}});
   if (missing_callback_ != nullptr) return state_ = State::INVALID_CALLBACK;
 
   md5_->set_threaded(md5_threaded_ && md5_check_);
@@ -100,15 +103,14 @@ auto SeekableDecoding<Traits>::init() -> State {
 
   // This layer needs both blocks whatever the client asked for; its own flags filter them.
   Inner& below = *decoder_;
-  const bool configured =
-      below.set_read_callback(
-          [this](std::span<std::uint8_t> buffer, std::size_t& bytes) { return read_bridge(buffer, bytes); }) &&
-      below.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
-        return write_bridge(frame, channels);
-      }) &&
-      below.set_metadata_callback([this](const StreamMetadata& block) { metadata_bridge(block); }) &&
-      below.set_error_callback([this](StreamDecoderErrorStatus status) { error_bridge(status); }) &&
-      below.respond_to_type(MetadataType::STREAMINFO) && below.respond_to_type(MetadataType::SEEKTABLE);
+  const bool configured = below.set_read_callback([this](std::span<std::uint8_t> buffer, std::size_t& bytes) {
+    return read_bridge(buffer, bytes);
+  }) && below.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
+    return write_bridge(frame, channels);
+  }) && below.set_metadata_callback([this](const StreamMetadata& block) { metadata_bridge(block); }) &&
+                          below.set_error_callback([this](StreamDecoderErrorStatus status) { error_bridge(status); }) &&
+                          below.respond_to_type(MetadataType::STREAMINFO) &&
+                          below.respond_to_type(MetadataType::SEEKTABLE);
   // A failure of the decoder below to start (its memory, its container) is named by it.
   if (!configured || below.init() != Traits::kInnerReady) return state_ = State::STREAM_DECODER_ERROR;
   return state_ = State::OK;

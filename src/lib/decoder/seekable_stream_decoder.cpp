@@ -7,7 +7,9 @@
 
 namespace velk {
 
-bool SeekableStreamTraits::inner_ended(const Inner& inner) { return inner.get_state() == StreamDecoderState::END_OF_STREAM; }
+bool SeekableStreamTraits::inner_ended(const Inner& inner) {
+  return inner.get_state() == StreamDecoderState::END_OF_STREAM;
+}
 
 template class SeekableDecoding<SeekableStreamTraits>;
 

@@ -93,9 +93,8 @@ bool SeekableStreamDecoder::point_lands_on_its_frame(const SeekPoint& point, std
 
 std::int64_t SeekableStreamDecoder::first_estimate(std::uint64_t target, const SeekPointsAround& points,
                                                    std::int64_t first_frame_offset, std::int64_t stream_length,
-                                                   std::int64_t& lower, std::int64_t& upper,
-                                                   std::int64_t& known_upper, std::uint32_t frame_estimate,
-                                                   bool& seek_first) {
+                                                   std::int64_t& lower, std::int64_t& upper, std::int64_t& known_upper,
+                                                   std::uint32_t frame_estimate, bool& seek_first) {
   const SeekPoint* below = points.below;
   const SeekPoint* above = points.above;
   if (below) lower = first_frame_offset + static_cast<std::int64_t>(below->stream_offset);
@@ -168,8 +167,8 @@ bool SeekableStreamDecoder::search(std::uint64_t target, std::uint64_t stream_le
   // decoder stands after its frame.
   SeekPointsAround points = seek_points_around(target, first_frame_offset, length);
   const bool in_frame_below = points.below && target - points.below->sample_number < points.below->frame_samples;
-  const std::array<const SeekPoint*, 2> order = in_frame_below ? std::array{points.below, points.above}
-                                                               : std::array{points.above, points.below};
+  const std::array<const SeekPoint*, 2> order =
+      in_frame_below ? std::array{points.below, points.above} : std::array{points.above, points.below};
   bool lands = true;
   for (const SeekPoint* point : order) {
     if (point == nullptr || !lands) continue;

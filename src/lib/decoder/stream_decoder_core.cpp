@@ -32,16 +32,14 @@ void StreamDecoderCore::restore_default_settings() {
 StreamDecoderState StreamDecoderCore::init() {
   if (state_ != StreamDecoderState::UNINITIALIZED) return state_ = StreamDecoderState::ALREADY_INITIALIZED;
   missing_callback_ = first_missing_callback({{"read callback", bool(read_callback_)},
-                                               {"write callback", bool(write_callback_)},
-                                               {"metadata callback", bool(metadata_callback_)},
-                                               {"error callback", bool(error_callback_)}});
+                                              {"write callback", bool(write_callback_)},
+                                              {"metadata callback", bool(metadata_callback_)},
+                                              {"error callback", bool(error_callback_)}});
   if (missing_callback_ != nullptr) return state_ = StreamDecoderState::INVALID_CALLBACK;
 
   input_.set_read_source(
       [this](std::span<std::uint8_t> room, std::size_t& stored) { return read_from_client(room, stored); });
-  if (!allocating([&] {
-    raw_header_.reserve(kRawHeaderCapacity);
-  })) {
+  if (!allocating([&] { raw_header_.reserve(kRawHeaderCapacity); })) {
     return state_ = StreamDecoderState::MEMORY_ALLOCATION_ERROR;
   }
   if (!input_.init()) return state_ = StreamDecoderState::MEMORY_ALLOCATION_ERROR;
@@ -141,9 +139,9 @@ namespace {
 // Appends an exception to the APPLICATION filter; false when memory runs out.
 bool append_application_id(std::vector<std::array<std::uint8_t, 4>>& ids, std::span<const std::uint8_t, 4> id) {
   if (!allocating([&] {
-    if (ids.capacity() == 0) ids.reserve(kApplicationIdInitialCapacity);
-    ids.push_back({id[0], id[1], id[2], id[3]});
-  })) {
+        if (ids.capacity() == 0) ids.reserve(kApplicationIdInitialCapacity);
+        ids.push_back({id[0], id[1], id[2], id[3]});
+      })) {
     return false;
   }
   return true;
@@ -227,9 +225,7 @@ bool StreamDecoderCore::start_at_frames(const StreamMetadata& stream_info) {
   if (state_ == StreamDecoderState::UNINITIALIZED || !std::holds_alternative<StreamInfo>(stream_info.data) ||
       !flush_for_new_position())
     return false;
-  if (!allocating([&] {
-    stream_info_ = stream_info;
-  })) {
+  if (!allocating([&] { stream_info_ = stream_info; })) {
     return false;
   }
   has_stream_info_ = true;

@@ -114,10 +114,10 @@ class StreamDecoderCore {
   // (used when probing for a frame at an arbitrary position). False in any other state.
   [[nodiscard]] bool resume_after_unparseable();
 
-  [[nodiscard]] bool decode_next();       // at most one metadata block or one frame
-  [[nodiscard]] bool decode_metadata();   // up to the first frame sync
-  [[nodiscard]] bool decode_all();        // to the end of the stream
-  [[nodiscard]] bool skip_next_frame();   // parse and check one frame without rebuilding its samples
+  [[nodiscard]] bool decode_next();      // at most one metadata block or one frame
+  [[nodiscard]] bool decode_metadata();  // up to the first frame sync
+  [[nodiscard]] bool decode_all();       // to the end of the stream
+  [[nodiscard]] bool skip_next_frame();  // parse and check one frame without rebuilding its samples
 
  private:
   // stream_decoder.cpp
@@ -155,7 +155,7 @@ class StreamDecoderCore {
   [[nodiscard]] bool read_subframe_fixed(unsigned channel, unsigned bits, unsigned order);
   [[nodiscard]] bool read_subframe_lpc(unsigned channel, unsigned bits, unsigned order);
   [[nodiscard]] bool read_residual_coding(unsigned channel, unsigned order, EntropyCodingMethod& method,
-                            std::span<const std::int32_t>& residual);
+                                          std::span<const std::int32_t>& residual);
   // residual_reader.cpp
   [[nodiscard]] bool read_partitioned_rice(unsigned channel, unsigned order, unsigned partition_order);
   // channel_restore.cpp: rebuilds the predicted channels of the frame just read and shifts back
@@ -193,7 +193,7 @@ class StreamDecoderCore {
   StreamMetadata seek_table_;
   std::uint32_t last_block_size_ = 0;
   std::uint64_t samples_decoded_ = 0;
-  unsigned frame_errors_ = 0;  // reported since the current frame's sync
+  unsigned frame_errors_ = 0;            // reported since the current frame's sync
   std::uint64_t bytes_from_client_ = 0;  // since init or the last flush
   std::uint64_t frame_offset_ = 0;
   std::uint64_t frame_header_end_ = 0;

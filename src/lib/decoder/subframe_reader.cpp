@@ -123,7 +123,7 @@ bool StreamDecoderCore::read_subframe_lpc(unsigned channel, unsigned bits, unsig
 }
 
 bool StreamDecoderCore::read_residual_coding(unsigned channel, unsigned order, EntropyCodingMethod& method,
-                                         std::span<const std::int32_t>& residual) {
+                                             std::span<const std::int32_t>& residual) {
   std::uint32_t coding = 0;
   if (!input_.read_bits(coding, kEntropyCodingMethodTypeBits)) return false;
   if (coding != static_cast<std::uint32_t>(EntropyCodingMethodType::PARTITIONED_RICE)) {

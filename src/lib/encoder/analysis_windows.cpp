@@ -60,8 +60,11 @@ std::size_t window_support(const AnalysisWindow& window, std::uint32_t n, std::u
   const SampleRange part = part_of(window, n);
   switch (window.shape) {
     case WindowShape::RECTANGLE:
-    case WindowShape::TUKEY: break;
-    case WindowShape::PART: ranges[0] = part; return 1;
+    case WindowShape::TUKEY:
+      break;
+    case WindowShape::PART:
+      ranges[0] = part;
+      return 1;
     case WindowShape::PUNCHOUT:
       if (part.end - part.begin < gap) break;
       ranges = {SampleRange{0, part.begin}, SampleRange{part.end, n}};

@@ -43,8 +43,8 @@ class BlockSplitter {
   // Codes the block `coder` keeps (keep_block), `blocksize` samples whose first is sample
   // `first_sample` of the stream, into `frames` in stream order. The coder's stereo history
   // ends as the frames kept leave it. Uses `bb` as its scratch buffer.
-  FrameCodingStatus code_block(FrameCoder& coder, BitBuffer& bb, std::uint64_t first_sample,
-                               std::uint32_t blocksize, std::vector<CodedFrame>& frames);
+  FrameCodingStatus code_block(FrameCoder& coder, BitBuffer& bb, std::uint64_t first_sample, std::uint32_t blocksize,
+                               std::vector<CodedFrame>& frames);
 
  private:
   // Parts are numbered as in a heap: the block is 1, the halves of part p are 2p and 2p + 1.

@@ -24,7 +24,9 @@ constexpr std::size_t kFileBufferBytes = 64 * 1024;
 
 FileEncoderCore::FileEncoderCore(std::unique_ptr<EncodeTransport> transport, const SeekableStateNames& seekable_names,
                                  const FileStateNames& names)
-    : names_(names), finish_state_string_(name(State::UNINITIALIZED)), seekable_(std::move(transport), seekable_names) {}
+    : names_(names),
+      finish_state_string_(name(State::UNINITIALIZED)),
+      seekable_(std::move(transport), seekable_names) {}
 
 FileEncoderCore::~FileEncoderCore() = default;
 

@@ -15,8 +15,8 @@ FileEncoderState face_state(FileCoreState state) { return static_cast<FileEncode
 }  // namespace
 
 FileEncoder::FileEncoder()
-    : FileEncoderBase(std::make_unique<FileEncoderCore>(std::make_unique<NativeTransport>(), kNativeSeekableStates.names,
-                                                        FileEncoderStateString)) {}
+    : FileEncoderBase(std::make_unique<FileEncoderCore>(std::make_unique<NativeTransport>(),
+                                                        kNativeSeekableStates.names, FileEncoderStateString)) {}
 
 FileEncoder::~FileEncoder() = default;
 

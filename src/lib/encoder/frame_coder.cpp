@@ -21,8 +21,8 @@ bool FrameCoder::init(const FrameCoderSettings& settings) {
   CpuInfo cpu;
   detect_cpu(cpu);
   slots_ = make_encoder_prediction_slots(cpu, use_wide_by_block(settings_.bits_per_sample, settings_.blocksize));
-  stereo_ = StereoHistory(settings_.adaptive_mid_side,
-                          adaptive_mid_side_period(settings_.sample_rate, settings_.blocksize));
+  stereo_ =
+      StereoHistory(settings_.adaptive_mid_side, adaptive_mid_side_period(settings_.sample_rate, settings_.blocksize));
   frame_ = Frame{};
   subframe_bits_ = {};
 
@@ -31,19 +31,19 @@ bool FrameCoder::init(const FrameCoderSettings& settings) {
   const std::uint32_t max_partition_order =
       std::min(partition_order_limit_from_block_size(blocksize), settings_.max_partition_order);
   if (!allocating([&] {
-    signals_.assign(signal_count, std::vector<std::int32_t>(blocksize));
-    block_.assign(settings_.keep_block ? settings_.channels : 0, std::vector<std::int32_t>(blocksize));
-    estimate_reals_.assign(settings_.keep_block ? blocksize : 0, 0.0);
-    estimate_stereo_.assign(settings_.keep_block && has_mid_side() ? 2 : 0, std::vector<std::int32_t>(blocksize));
-    prepared_sums_.assign(settings_.keep_block ? std::size_t{signal_count} * kMaxPreparedParts * (kMaxLpcOrder + 1) : 0,
-                          0.0);
-    prepared_fixed_.assign(settings_.keep_block ? std::size_t{2} * signal_count * kMaxPreparedParts : 0,
-                           std::array<std::uint64_t, kMaxFixedOrder + 1>{});
-    prepared_ = PreparedEstimates{};
-    reals_.assign(has_reals() ? signal_count : 0, std::vector<double>(blocksize));
-    workspaces_.clear();
-    workspaces_.resize(signal_count);
-  })) {
+        signals_.assign(signal_count, std::vector<std::int32_t>(blocksize));
+        block_.assign(settings_.keep_block ? settings_.channels : 0, std::vector<std::int32_t>(blocksize));
+        estimate_reals_.assign(settings_.keep_block ? blocksize : 0, 0.0);
+        estimate_stereo_.assign(settings_.keep_block && has_mid_side() ? 2 : 0, std::vector<std::int32_t>(blocksize));
+        prepared_sums_.assign(
+            settings_.keep_block ? std::size_t{signal_count} * kMaxPreparedParts * (kMaxLpcOrder + 1) : 0, 0.0);
+        prepared_fixed_.assign(settings_.keep_block ? std::size_t{2} * signal_count * kMaxPreparedParts : 0,
+                               std::array<std::uint64_t, kMaxFixedOrder + 1>{});
+        prepared_ = PreparedEstimates{};
+        reals_.assign(has_reals() ? signal_count : 0, std::vector<double>(blocksize));
+        workspaces_.clear();
+        workspaces_.resize(signal_count);
+      })) {
     return false;
   }
   for (ChannelWorkspace& ws : workspaces_)
@@ -188,8 +188,8 @@ double FrameCoder::estimate_signal(std::span<const std::int32_t> signal, unsigne
   levinson_durbin(std::span<const double>(autoc.data(), lags), lags - 1, scratch_.lp_coeff, error);
   const unsigned precision = settings_.search.qlp_coeff_precision;
   for (unsigned order = 1; order < lags; ++order) {
-    const double bits = expected_residual_bits(error[order - 1], n - order) * (n - order) +
-                        order * (sbps + precision) + kSubframeLpcQlpCoeffPrecisionBits + kSubframeLpcQlpShiftBits;
+    const double bits = expected_residual_bits(error[order - 1], n - order) * (n - order) + order * (sbps + precision) +
+                        kSubframeLpcQlpCoeffPrecisionBits + kSubframeLpcQlpShiftBits;
     best = std::min(best, bits);
   }
   return best;
@@ -276,7 +276,8 @@ double FrameCoder::estimate_part(std::uint32_t offset, std::uint32_t blocksize) 
   // A frame's header and footer, its subframe headers and their partition parameters, about.
   constexpr double kFrameOverheadBits = 160;
   const unsigned bps = settings_.bits_per_sample;
-  const bool prepared = prepared_.blocksize != 0 && fits(offset, blocksize) && offset + blocksize <= prepared_.blocksize;
+  const bool prepared =
+      prepared_.blocksize != 0 && fits(offset, blocksize) && offset + blocksize <= prepared_.blocksize;
   const unsigned lags = lpc_lags(settings_.search, blocksize);
   std::array<double, kMaxLpcOrder + 1> sums{};
   std::array<Real, kMaxFixedOrder + 1> fixed_bits{};
@@ -314,15 +315,17 @@ double FrameCoder::estimate_part(std::uint32_t offset, std::uint32_t blocksize) 
 
 FrameCodingStatus FrameCoder::code(BitBuffer& bb, FrameNumberType number_type, std::uint64_t number,
                                    std::uint32_t blocksize, bool is_last_frame) {
-  const std::uint32_t max_order =
-      is_last_frame ? 0
-                    : std::min(partition_order_limit_from_block_size(settings_.blocksize),
-                               settings_.max_partition_order);
+  const std::uint32_t max_order = is_last_frame ? 0
+                                                : std::min(partition_order_limit_from_block_size(settings_.blocksize),
+                                                           settings_.max_partition_order);
   const std::uint32_t min_order = std::min(settings_.min_partition_order, max_order);
   // The precision search compares its candidates on their exact sizes: on the estimate's, a
   // finer precision can look cheaper than it codes.
-  const PartitionSettings partitions{min_order, max_order, precompute_ && min_order < max_order,
-                                     settings_.exact_partitions, settings_.rice_search_distance,
+  const PartitionSettings partitions{min_order,
+                                     max_order,
+                                     precompute_ && min_order < max_order,
+                                     settings_.exact_partitions,
+                                     settings_.rice_search_distance,
                                      settings_.search.qlp_coeff_precision_search};
 
   if (!bb.clear()) return FrameCodingStatus::MEMORY_ALLOCATION_ERROR;
@@ -384,14 +387,21 @@ FrameCodingStatus FrameCoder::code(BitBuffer& bb, FrameNumberType number_type, s
       const ChannelWorkspace& ws = workspaces_[index];
       return ws.best_bits + (settings_.exact_partitions ? ws.best_subframe().wasted_bits : 0u);
     };
-    header.channel_assignment = compares
-                                    ? cheapest_channel_assignment(bits(0), bits(1), bits(mid_index()), bits(side_index()))
-                                    : stereo_.kept_assignment();
+    header.channel_assignment =
+        compares ? cheapest_channel_assignment(bits(0), bits(1), bits(mid_index()), bits(side_index()))
+                 : stereo_.kept_assignment();
     switch (header.channel_assignment) {
-      case ChannelAssignment::INDEPENDENT: break;
-      case ChannelAssignment::LEFT_SIDE: coded[1] = side_index(); break;
-      case ChannelAssignment::RIGHT_SIDE: coded[0] = side_index(); break;
-      case ChannelAssignment::MID_SIDE: coded = {mid_index(), side_index()}; break;
+      case ChannelAssignment::INDEPENDENT:
+        break;
+      case ChannelAssignment::LEFT_SIDE:
+        coded[1] = side_index();
+        break;
+      case ChannelAssignment::RIGHT_SIDE:
+        coded[0] = side_index();
+        break;
+      case ChannelAssignment::MID_SIDE:
+        coded = {mid_index(), side_index()};
+        break;
     }
   }
 
@@ -410,7 +420,8 @@ FrameCodingStatus FrameCoder::code(BitBuffer& bb, FrameNumberType number_type, s
 
   for (unsigned c = 0; c < settings_.channels; ++c) {
     const ChannelWorkspace& ws = workspaces_[coded[c]];
-    if (!write_subframe(ws.best_subframe(), blocksize, ws.sbps, bb)) return FrameCodingStatus::FATAL_ERROR_WHILE_ENCODING;
+    if (!write_subframe(ws.best_subframe(), blocksize, ws.sbps, bb))
+      return FrameCodingStatus::FATAL_ERROR_WHILE_ENCODING;
     frame_.subframes[c] = ws.best_subframe();
     subframe_bits_[c] = ws.best_bits;
   }

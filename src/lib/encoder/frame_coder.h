@@ -69,7 +69,7 @@ class FrameCoder {
   // when stereo decorrelation is on, and the reals when LPC is on. False, storing nothing,
   // when the samples would not fit in the block.
   [[nodiscard]] bool put_channels(std::span<const std::int32_t* const> channels, std::size_t from, std::uint32_t at,
-                    std::uint32_t count);
+                                  std::uint32_t count);
   // The same from interleaved samples, starting with the first channel of the first sample.
   [[nodiscard]] bool put_interleaved(std::span<const std::int32_t> interleaved, std::uint32_t at, std::uint32_t count);
 
@@ -105,7 +105,9 @@ class FrameCoder {
   // borrow this coder's buffers, valid until the next frame is coded.
   const Frame& frame() const { return frame_; }
   // The bits of each written subframe as the search counted them (wasted-bits unary excluded).
-  std::span<const std::uint64_t> subframe_bits() const { return std::span(subframe_bits_).first(frame_.header.channels); }
+  std::span<const std::uint64_t> subframe_bits() const {
+    return std::span(subframe_bits_).first(frame_.header.channels);
+  }
   const EncoderPredictionSlots& slots() const { return slots_; }
   const StereoHistory& stereo_history() const { return stereo_; }
   // Takes the stereo choice back to an earlier point, when frames coded on trial are dropped.
@@ -143,7 +145,8 @@ class FrameCoder {
   const std::int32_t* estimated_signal(unsigned index) const {
     return index < settings_.channels ? block_[index].data() : estimate_stereo_[index - mid_index()].data();
   }
-  [[nodiscard]] bool search(unsigned index, std::uint32_t blocksize, unsigned sbps_before_wasted, const PartitionSettings& partitions);
+  [[nodiscard]] bool search(unsigned index, std::uint32_t blocksize, unsigned sbps_before_wasted,
+                            const PartitionSettings& partitions);
   FrameCodingStatus code(BitBuffer& bb, FrameNumberType number_type, std::uint64_t number, std::uint32_t blocksize,
                          bool is_last_frame);
 

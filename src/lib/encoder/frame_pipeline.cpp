@@ -37,17 +37,17 @@ bool FramePipeline::start(const Setup& setup) {
   const std::size_t capacity = std::size_t{blocks_per_job_} * blocksize;
 
   if (!allocating([&] {
-    stream_info_.assign(setup.stream_info.begin(), setup.stream_info.end());
-    jobs_.clear();
-    for (std::size_t i = 0; i < job_count; ++i) {
-      jobs_.push_back(std::make_unique<FrameJob>());
-      jobs_.back()->input.assign(coding.channels, std::vector<std::int32_t>(capacity));
-    }
-    end_history_.assign(job_count, StereoHistory{});
-    done_index_.assign(job_count, 0);
-    workers_.clear();
-    for (unsigned i = 0; i < workers; ++i) workers_.push_back(std::make_unique<Worker>());
-  })) {
+        stream_info_.assign(setup.stream_info.begin(), setup.stream_info.end());
+        jobs_.clear();
+        for (std::size_t i = 0; i < job_count; ++i) {
+          jobs_.push_back(std::make_unique<FrameJob>());
+          jobs_.back()->input.assign(coding.channels, std::vector<std::int32_t>(capacity));
+        }
+        end_history_.assign(job_count, StereoHistory{});
+        done_index_.assign(job_count, 0);
+        workers_.clear();
+        for (unsigned i = 0; i < workers; ++i) workers_.push_back(std::make_unique<Worker>());
+      })) {
     jobs_.clear();
     workers_.clear();
     return false;
@@ -163,9 +163,7 @@ void FramePipeline::run(Worker& worker) {
 // The frame's bytes change places with those the job's frame held before, which the worker
 // then reuses.
 bool FramePipeline::keep_frame(FrameJob& job, CodedFrame& frame) {
-  if (job.frame_count == job.frames.size() && !allocating([&] {
-        job.frames.emplace_back();
-      })) {
+  if (job.frame_count == job.frames.size() && !allocating([&] { job.frames.emplace_back(); })) {
     job.coding = FrameCodingStatus::MEMORY_ALLOCATION_ERROR;
     return false;
   }
@@ -212,9 +210,7 @@ bool FramePipeline::code_block(Worker& worker, FrameJob& job, std::uint32_t offs
   std::vector<CodedFrame>& frames = worker.block_frames;
   FrameCodingStatus coded = FrameCodingStatus::OK;
   if (worker.splitter.depth() == 0) {
-    if (!allocating([&] {
-      frames.resize(1);
-    })) {
+    if (!allocating([&] { frames.resize(1); })) {
       job.coding = FrameCodingStatus::MEMORY_ALLOCATION_ERROR;
       return false;
     }
@@ -225,17 +221,13 @@ bool FramePipeline::code_block(Worker& worker, FrameJob& job, std::uint32_t offs
         coded = FrameCodingStatus::MEMORY_ALLOCATION_ERROR;
       } else {
         const auto bytes = bb.written_bytes();
-        if (!allocating([&] {
-          frames[0].bytes.assign(bytes.begin(), bytes.end());
-        }))
+        if (!allocating([&] { frames[0].bytes.assign(bytes.begin(), bytes.end()); }))
           coded = FrameCodingStatus::MEMORY_ALLOCATION_ERROR;
         frames[0].blocksize = n;
       }
     }
   } else if (is_last_frame) {
-    if (!allocating([&] {
-      frames.resize(1);
-    })) {
+    if (!allocating([&] { frames.resize(1); })) {
       job.coding = FrameCodingStatus::MEMORY_ALLOCATION_ERROR;
       return false;
     }

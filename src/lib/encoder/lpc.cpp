@@ -107,8 +107,8 @@ __attribute__((target("avx2"))) std::ptrdiff_t autocorrelate_quads(const double*
       const __m256d d = _mm256_broadcast_sd(x[k] + sample);
       const double* tail = x[k] + sample;
       for (unsigned q = 0; q < Quads; ++q)
-        acc[k][q] = _mm256_cvtps_pd(
-            _mm256_cvtpd_ps(_mm256_add_pd(acc[k][q], _mm256_mul_pd(d, _mm256_loadu_pd(tail + 4 * q)))));
+        acc[k][q] =
+            _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(acc[k][q], _mm256_mul_pd(d, _mm256_loadu_pd(tail + 4 * q)))));
       if constexpr (Pair) {
         const __m128d t = _mm_loadu_pd(tail + 4 * Quads);
         pair[k] = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(pair[k], _mm_mul_pd(_mm256_castpd256_pd128(d), t))));
@@ -129,10 +129,14 @@ using QuadsRoutine = std::ptrdiff_t (*)(const double* const*, std::ptrdiff_t, st
 // The routine for `lags` lags: whole registers of four, and a pair for one or two more.
 template <unsigned Lags>
 constexpr QuadsRoutine quads_routine() {
-  if constexpr (Lags <= 4) return &autocorrelate_quads<1, false>;
-  else if constexpr (Lags % 4 == 0) return &autocorrelate_quads<Lags / 4, false>;
-  else if constexpr (Lags % 4 == 3) return &autocorrelate_quads<Lags / 4 + 1, false>;
-  else return &autocorrelate_quads<Lags / 4, true>;
+  if constexpr (Lags <= 4)
+    return &autocorrelate_quads<1, false>;
+  else if constexpr (Lags % 4 == 0)
+    return &autocorrelate_quads<Lags / 4, false>;
+  else if constexpr (Lags % 4 == 3)
+    return &autocorrelate_quads<Lags / 4 + 1, false>;
+  else
+    return &autocorrelate_quads<Lags / 4, true>;
 }
 template <std::size_t... I>
 constexpr std::array<QuadsRoutine, sizeof...(I)> quads_table(std::index_sequence<I...>) {

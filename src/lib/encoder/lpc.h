@@ -25,7 +25,7 @@ void autocorrelate_widened_pair(std::span<const double> first, std::span<const d
 // Four signals of one length at once where the processor has AVX2; false, computing nothing,
 // where it has not (or the lengths differ).
 [[nodiscard]] bool autocorrelate_widened_four(std::span<const std::span<const double>, 4> signals, unsigned lags,
-                                std::span<const std::span<Real>, 4> autoc);
+                                              std::span<const std::span<Real>, 4> autoc);
 
 // The same sums in double precision throughout, without rounding to reals: four partial sums
 // per lag over the samples in turn, added up in a fixed order, so the result is the same on

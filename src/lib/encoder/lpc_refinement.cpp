@@ -32,8 +32,8 @@ __attribute__((target("avx2"))) double weighted_dot_avx2(const double* w, const 
   __m256d acc = _mm256_setzero_pd();
   std::size_t i = 0;
   for (; i + 4 <= n; i += 4)
-    acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(w + i), _mm256_loadu_pd(a + i)),
-                                           _mm256_loadu_pd(b + i)));
+    acc = _mm256_add_pd(
+        acc, _mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(w + i), _mm256_loadu_pd(a + i)), _mm256_loadu_pd(b + i)));
   std::array<double, 4> lanes;
   _mm256_storeu_pd(lanes.data(), acc);
   return weighted_dot_from(w, a, b, n, i, lanes);
@@ -129,10 +129,10 @@ bool refine_lpc(const SearchSettings& settings, const EncoderPredictionSlots& sl
     const unsigned parameter = std::min(best.lpc.entropy_coding_method.contents->parameters[0], kMaxRiceParameter);
     const unsigned trial = 1 - ws.best;
     const std::uint64_t before = ws.best_bits;
-    const auto bits = evaluate_lpc(signal, ws.residual[trial], std::span<const Real>(coefficients.data(), order),
-                                   ws.sbps, best.lpc.qlp_coeff_precision, parameter, partitions, slots,
-                                   ws.subframe[trial], ws.rice[trial], scratch.partition,
-                                   settings.rounded_quantization);
+    const auto bits =
+        evaluate_lpc(signal, ws.residual[trial], std::span<const Real>(coefficients.data(), order), ws.sbps,
+                     best.lpc.qlp_coeff_precision, parameter, partitions, slots, ws.subframe[trial], ws.rice[trial],
+                     scratch.partition, settings.rounded_quantization);
     if (!bits) return false;
     if (*bits == 0 || *bits >= before) return true;
     ws.best = trial;

@@ -11,9 +11,7 @@ bool Md5Thread::start(unsigned bytes_per_sample, std::uint32_t blocksize, std::s
   stop();
   bytes_per_sample_ = bytes_per_sample;
   batch_samples_ = blocksize * kBlocksPerBatch;
-  if (!allocating([&] {
-    pieces_.assign(std::max<std::size_t>(pieces, 1), Piece{});
-  })) {
+  if (!allocating([&] { pieces_.assign(std::max<std::size_t>(pieces, 1), Piece{}); })) {
     return false;
   }
   lent_ = handed_ = hashed_ = 0;
@@ -61,8 +59,8 @@ void Md5Thread::run() {
     const Piece piece = pieces_[hashed_ % pieces_.size()];
     lock.unlock();
     if (!failed_) {
-      failed_ = !md5_accumulate(md5_, std::span(piece.channels).first(piece.channel_count), piece.samples,
-                                bytes_per_sample_);
+      failed_ =
+          !md5_accumulate(md5_, std::span(piece.channels).first(piece.channel_count), piece.samples, bytes_per_sample_);
     }
     lock.lock();
     ++hashed_;

@@ -14,7 +14,7 @@ using State = SeekableCoreState;
 
 // Offsets from the first byte of the STREAMINFO block header (4 bytes, then the contents).
 constexpr std::uint64_t kBlockSizesAt = 4;
-constexpr std::uint64_t kFrameSizesAt = 4 + 4;  // after the two block sizes
+constexpr std::uint64_t kFrameSizesAt = 4 + 4;     // after the two block sizes
 constexpr std::uint64_t kTotalSamplesAt = 4 + 13;  // the byte shared with the sample width
 constexpr std::uint64_t kMd5At = 4 + 18;
 constexpr std::uint64_t kBlockHeaderBytes = 4;
@@ -23,8 +23,7 @@ constexpr std::uint64_t kLargestTotal = (std::uint64_t{1} << kStreamInfoTotalSam
 // Big-endian, the `bytes` low bytes of value.
 template <std::size_t N>
 void put_big_endian(std::array<std::uint8_t, N>& out, std::size_t at, std::uint64_t value, unsigned bytes) {
-  for (unsigned i = 0; i < bytes; ++i)
-    out[at + i] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - i)));
+  for (unsigned i = 0; i < bytes; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - i)));
 }
 
 State overwrite(const EncodeOutput& output, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
@@ -39,11 +38,11 @@ State overwrite(const EncodeOutput& output, std::uint64_t offset, std::span<cons
 // header it cannot find again a seek error.
 constexpr FaceStateMap<SeekableStreamEncoderState> kNativeSeekableStates = [] {
   using Face = SeekableStreamEncoderState;
-  return face_state_map<Face>({Face::OK, Face::STREAM_ENCODER_ERROR, Face::SEEK_ERROR, Face::MEMORY_ALLOCATION_ERROR,
-                               Face::WRITE_ERROR, Face::READ_ERROR, Face::SEEK_ERROR, Face::TELL_ERROR,
-                               Face::ALREADY_INITIALIZED, Face::INVALID_CALLBACK, Face::INVALID_SEEKTABLE,
-                               Face::UNINITIALIZED},
-                              SeekableStreamEncoderStateString);
+  return face_state_map<Face>(
+      {Face::OK, Face::STREAM_ENCODER_ERROR, Face::SEEK_ERROR, Face::MEMORY_ALLOCATION_ERROR, Face::WRITE_ERROR,
+       Face::READ_ERROR, Face::SEEK_ERROR, Face::TELL_ERROR, Face::ALREADY_INITIALIZED, Face::INVALID_CALLBACK,
+       Face::INVALID_SEEKTABLE, Face::UNINITIALIZED},
+      SeekableStreamEncoderStateString);
 }();
 
 const char* NativeTransport::missing_callback(const EncodeOutput& output) const {

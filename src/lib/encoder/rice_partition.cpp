@@ -210,12 +210,12 @@ constexpr std::uint32_t kMaxFilledSumsOrder = 8;
 
 bool PartitionScratch::reserve(std::uint32_t blocksize, std::uint32_t max_partition_order, bool precompute) {
   if (!allocating([&] {
-    if (abs_residual.size() < blocksize) abs_residual.resize(blocksize);
-    if (precompute && partition_sums.size() < 2 * std::size_t{blocksize}) {
-      partition_sums.resize(2 * std::size_t{blocksize});
-      partition_parameters.resize(2 * std::size_t{blocksize});
-    }
-  })) {
+        if (abs_residual.size() < blocksize) abs_residual.resize(blocksize);
+        if (precompute && partition_sums.size() < 2 * std::size_t{blocksize}) {
+          partition_sums.resize(2 * std::size_t{blocksize});
+          partition_parameters.resize(2 * std::size_t{blocksize});
+        }
+      })) {
     return false;
   }
   const std::uint32_t order = std::max(kMinRiceContentsOrder, max_partition_order);
@@ -251,10 +251,10 @@ std::uint64_t coded_residual_bits(std::span<const std::int32_t> residual, std::u
   return bits;
 }
 
-std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> residual,
-                                                  std::uint32_t predictor_order, unsigned rice_parameter,
-                                                  const PartitionSettings& settings, PartitionScratch& scratch,
-                                                  RiceContents& out, std::uint32_t& partition_order) {
+std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> residual, std::uint32_t predictor_order,
+                                                  unsigned rice_parameter, const PartitionSettings& settings,
+                                                  PartitionScratch& scratch, RiceContents& out,
+                                                  std::uint32_t& partition_order) {
   if (settings.exact)
     return best_exact_partition_order(residual, predictor_order, settings, scratch, out, partition_order);
   const std::size_t count = residual.size();

@@ -32,7 +32,7 @@ struct PartitionScratch {
   std::vector<std::uint32_t> abs_residual;
   std::vector<std::uint64_t> partition_sums;
   std::vector<std::uint32_t> partition_parameters;  // beside the sums, of the precomputed fits
-  std::array<RiceContents, 2> spare;  // the best and the trial partitioning
+  std::array<RiceContents, 2> spare;                // the best and the trial partitioning
   // The exact search's: per partition of every order tried, the folded sum, the escape width,
   // the estimated parameter and the range of parameters whose sizes are wanted; per finest
   // partition, those sizes.
@@ -72,9 +72,9 @@ std::uint64_t coded_residual_bits(std::span<const std::int32_t> residual, std::u
 // `rice_parameter` is the one used at partition order 0. The parameters go into `out` and the
 // order into `partition_order`. Returns the estimated bits of the coded residual (coding
 // method and order fields included), or nothing when memory runs out.
-std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> residual,
-                                                  std::uint32_t predictor_order, unsigned rice_parameter,
-                                                  const PartitionSettings& settings, PartitionScratch& scratch,
-                                                  RiceContents& out, std::uint32_t& partition_order);
+std::optional<std::uint64_t> best_partition_order(std::span<const std::int32_t> residual, std::uint32_t predictor_order,
+                                                  unsigned rice_parameter, const PartitionSettings& settings,
+                                                  PartitionScratch& scratch, RiceContents& out,
+                                                  std::uint32_t& partition_order);
 
 }  // namespace velk

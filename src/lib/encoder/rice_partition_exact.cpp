@@ -73,8 +73,8 @@ inline void four_shifted_sums(const std::uint32_t* folded, std::size_t n, unsign
 // Per finest partition, the sum of its folded values shifted right by k for every k from
 // low[j] to high[j], at shifted[j * kShiftedRow + k] (the entries past high[j] up to the
 // next multiple of four from low[j] are written too, which the layout leaves room for).
-VELK_VECTOR_CLONES void shifted_partition_sums(const std::uint32_t* folded, std::size_t partitions,
-                                               std::size_t samples, std::size_t shortened, const std::uint64_t* sums,
+VELK_VECTOR_CLONES void shifted_partition_sums(const std::uint32_t* folded, std::size_t partitions, std::size_t samples,
+                                               std::size_t shortened, const std::uint64_t* sums,
                                                const std::uint32_t* low, const std::uint32_t* high,
                                                std::uint64_t* shifted) {
   for (std::size_t j = 0; j < partitions; ++j) {

@@ -79,18 +79,18 @@ SeekableCoreState SeekableEncoderCore::init() {
   finishing_ = false;
   header_rewritten_ = false;
   spreader_.reset();
-  if (spread_spacing_ > 0 && spread_room_ > 0 && seek_table_ != nullptr && rewrites &&
-      transport_->fills_seek_table() && inner().get_total_samples_estimate() == 0) {
+  if (spread_spacing_ > 0 && spread_room_ > 0 && seek_table_ != nullptr && rewrites && transport_->fills_seek_table() &&
+      inner().get_total_samples_estimate() == 0) {
     spreader_ = make_unique_or_null<SeekPointSpreader>();
     if (!spreader_ || !spreader_->start(spread_spacing_, spread_room_)) return state_ = State::MEMORY_ALLOCATION_ERROR;
   }
 
   state_ = State::OK;
   StreamEncoder& encoder = inner();
-  const bool configured =
-      encoder.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t samples,
-                                        std::uint32_t frame) { return on_write(bytes, samples, frame); }) &&
-      encoder.set_metadata_callback([this](const StreamMetadata& block) { on_final_stream_info(block); });
+  const bool configured = encoder.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t samples,
+                                                            std::uint32_t frame) {
+    return on_write(bytes, samples, frame);
+  }) && encoder.set_metadata_callback([this](const StreamMetadata& block) { on_final_stream_info(block); });
   // The marker and every metadata block go out now.
   if (!configured || encoder.init() != StreamEncoderState::OK) {
     // A failure of this layer's own during the stream encoder's init stays the one named.
@@ -99,8 +99,7 @@ SeekableCoreState SeekableEncoderCore::init() {
   }
   if (state_ != State::OK) return state_;
   phase_ = Phase::AUDIO;
-  if (rewrites && output_.tell(audio_offset_) != SeekableStreamEncoderTellStatus::OK)
-    return state_ = State::TELL_ERROR;
+  if (rewrites && output_.tell(audio_offset_) != SeekableStreamEncoderTellStatus::OK) return state_ = State::TELL_ERROR;
   return state_;
 }
 

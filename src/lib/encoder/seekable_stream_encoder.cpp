@@ -7,8 +7,8 @@
 namespace velk {
 
 SeekableStreamEncoder::SeekableStreamEncoder()
-    : SeekableEncoderBase(std::make_unique<SeekableEncoderCore>(std::make_unique<NativeTransport>(),
-                                                                kNativeSeekableStates.names)) {}
+    : SeekableEncoderBase(
+          std::make_unique<SeekableEncoderCore>(std::make_unique<NativeTransport>(), kNativeSeekableStates.names)) {}
 
 SeekableStreamEncoder::~SeekableStreamEncoder() = default;
 

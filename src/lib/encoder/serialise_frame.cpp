@@ -46,10 +46,14 @@ std::optional<unsigned> channel_assignment_code(const FrameHeader& header) {
   }
   if (header.channels != 2) return std::nullopt;
   switch (header.channel_assignment) {
-    case ChannelAssignment::LEFT_SIDE: return kChannelCodeLeftSide;
-    case ChannelAssignment::RIGHT_SIDE: return kChannelCodeRightSide;
-    case ChannelAssignment::MID_SIDE: return kChannelCodeMidSide;
-    default: return std::nullopt;
+    case ChannelAssignment::LEFT_SIDE:
+      return kChannelCodeLeftSide;
+    case ChannelAssignment::RIGHT_SIDE:
+      return kChannelCodeRightSide;
+    case ChannelAssignment::MID_SIDE:
+      return kChannelCodeMidSide;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -96,7 +100,8 @@ bool write_frame_header(const FrameHeader& header, bool streamable_subset, BitBu
   if (!block || !rate || !channels || !frame_number_fits(header)) return false;
 
   return bb.write_bits(kFrameHeaderSync, kFrameHeaderSyncBits) && bb.write_bits(0, kFrameHeaderReservedBits) &&
-         bb.write_bits(block->code, kFrameHeaderBlockSizeBits) && bb.write_bits(rate->code, kFrameHeaderSampleRateBits) &&
+         bb.write_bits(block->code, kFrameHeaderBlockSizeBits) &&
+         bb.write_bits(rate->code, kFrameHeaderSampleRateBits) &&
          bb.write_bits(*channels, kFrameHeaderChannelAssignmentBits) &&
          bb.write_bits(sample_size_code(header.bits_per_sample), kFrameHeaderBitsPerSampleBits) &&
          bb.write_bits(0, kFrameHeaderZeroPadBits) && write_frame_number(header, bb) &&
@@ -124,8 +129,8 @@ bool write_fixed_subframe(const SubframeFixed& subframe, std::uint32_t residual_
          write_residual(bb, subframe.entropy_coding_method, subframe.residual, residual_count, subframe.order);
 }
 
-bool write_lpc_subframe(const SubframeLpc& subframe, std::uint32_t residual_count, unsigned sbps,
-                        unsigned wasted_bits, BitBuffer& bb) {
+bool write_lpc_subframe(const SubframeLpc& subframe, std::uint32_t residual_count, unsigned sbps, unsigned wasted_bits,
+                        BitBuffer& bb) {
   const unsigned order = subframe.order;
   const unsigned precision = subframe.qlp_coeff_precision;
   if (sbps > 32 || order < 1 || order > kMaxLpcOrder || precision < 1 || precision >= 16) return false;
@@ -162,8 +167,7 @@ bool write_rice_residual(BitBuffer& bb, std::span<const std::int32_t> residual, 
 
   std::size_t start = 0;
   for (std::size_t i = 0; i < partitions; ++i) {
-    const std::size_t n =
-        partition_order == 0 ? residual.size() : default_samples - (i == 0 ? predictor_order : 0);
+    const std::size_t n = partition_order == 0 ? residual.size() : default_samples - (i == 0 ? predictor_order : 0);
     const auto partition = residual.subspan(start, n);
     start += n;
     const std::uint32_t parameter = parameters[i];

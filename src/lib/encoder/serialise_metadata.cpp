@@ -61,8 +61,7 @@ bool write_vorbis_comment(const VorbisComment& comment, BitBuffer& bb) {
 bool write_cue_sheet(const CueSheet& sheet, BitBuffer& bb) {
   if (!bb.write_bytes(bytes_of(sheet.media_catalog_number.data(), kCueSheetMediaCatalogNumberLength)) ||
       !write_field(bb, sheet.lead_in, kCueSheetLeadInBits) ||
-      !write_field(bb, sheet.is_cd ? 1u : 0u, kCueSheetIsCdBits) ||
-      !bb.write_zero_bits(kCueSheetReservedBits) ||
+      !write_field(bb, sheet.is_cd ? 1u : 0u, kCueSheetIsCdBits) || !bb.write_zero_bits(kCueSheetReservedBits) ||
       !write_field(bb, sheet.tracks.size(), kCueSheetNumTracksBits))
     return false;
   for (const CueSheetTrack& track : sheet.tracks) {
@@ -76,15 +75,15 @@ bool write_cue_sheet(const CueSheet& sheet, BitBuffer& bb) {
       return false;
     for (const CueSheetIndex& index : track.indices)
       if (!write_field(bb, index.offset, kCueSheetIndexOffsetBits) ||
-          !write_field(bb, index.number, kCueSheetIndexNumberBits) ||
-          !bb.write_zero_bits(kCueSheetIndexReservedBits))
+          !write_field(bb, index.number, kCueSheetIndexNumberBits) || !bb.write_zero_bits(kCueSheetIndexReservedBits))
         return false;
   }
   return true;
 }
 
 bool write_counted_text(const std::string& text, BitBuffer& bb) {
-  return text.size() <= 0xFFFFFFFFu && write_field(bb, text.size(), 32) && bb.write_bytes(bytes_of(text.data(), text.size()));
+  return text.size() <= 0xFFFFFFFFu && write_field(bb, text.size(), 32) &&
+         bb.write_bytes(bytes_of(text.data(), text.size()));
 }
 
 bool write_picture(const Picture& picture, BitBuffer& bb) {

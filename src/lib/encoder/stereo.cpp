@@ -6,7 +6,8 @@
 namespace velk {
 
 unsigned adaptive_mid_side_period(std::uint32_t sample_rate, std::uint32_t blocksize) {
-  const auto period = static_cast<unsigned>(static_cast<double>(sample_rate) * 0.4 / static_cast<double>(blocksize) + 0.5);
+  const auto period =
+      static_cast<unsigned>(static_cast<double>(sample_rate) * 0.4 / static_cast<double>(blocksize) + 0.5);
   return period == 0 ? 1 : period;
 }
 

@@ -52,9 +52,7 @@ StreamEncoder::~StreamEncoder() {
 StreamEncoderState StreamEncoder::start() {
   using S = StreamEncoderState;
   const EncoderSettings& s = settings_;
-  if (!allocating([&] {
-    run_ = std::make_unique<StreamEncoderRun>();
-  })) {
+  if (!allocating([&] { run_ = std::make_unique<StreamEncoderRun>(); })) {
     return state_ = S::MEMORY_ALLOCATION_ERROR;
   }
   StreamEncoderRun& run = *run_;
@@ -296,7 +294,8 @@ bool StreamEncoder::encode_channels(std::span<const std::int32_t* const> channel
       std::any_of(channels.begin(), channels.begin() + count, [](const std::int32_t* c) { return c == nullptr; }))
     return false;
   for (unsigned c = 0; c < count; ++c)
-    if (!samples_fit({channels[c], samples}, settings_.bits_per_sample)) return fail(StreamEncoderState::SAMPLE_OUT_OF_RANGE);
+    if (!samples_fit({channels[c], samples}, settings_.bits_per_sample))
+      return fail(StreamEncoderState::SAMPLE_OUT_OF_RANGE);
   StreamEncoderRun& run = *run_;
   if (run.pipeline) {
     return queue_samples(samples, [&](FrameJob& job, std::uint32_t from, std::uint32_t n) {
@@ -336,7 +335,7 @@ bool StreamEncoder::encode_interleaved(std::span<const std::int32_t> interleaved
 bool StreamEncoder::finish() {
   if (state_ == StreamEncoderState::UNINITIALIZED) return true;
   const bool working = state_ == StreamEncoderState::OK && !being_deleted_;
-  if (working && run_->pipeline) (void)write_all_jobs();  // a failure shows in the state
+  if (working && run_->pipeline) (void)write_all_jobs();              // a failure shows in the state
   if (working && run_->current_sample > 0) (void)encode_frame(true);  // a failure shows in the state
   if (run_) {
     if (!run_->md5_thread.running()) {

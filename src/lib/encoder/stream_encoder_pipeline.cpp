@@ -29,9 +29,7 @@ void StreamEncoder::start_pipeline() {
   // The MD5 thread is one of the threads; the caller's own thread reads and writes.
   setup.workers = std::max(1u, run_threads_ - 1);
   setup.lent_blocks = Md5Thread::kBlocksPerBatch;
-  if (!allocating([&] {
-    run.pipeline = std::make_unique<FramePipeline>();
-  }) || !run.pipeline->start(setup)) {
+  if (!allocating([&] { run.pipeline = std::make_unique<FramePipeline>(); }) || !run.pipeline->start(setup)) {
     run.pipeline.reset();
     return;
   }
@@ -95,8 +93,8 @@ bool StreamEncoder::write_job(const FrameJob& job) {
     ++run.current_frame;
     run.first_sample += frame.blocksize;
     stream_info_.total_samples += frame.blocksize;
-    const bool last_block_frame = ends_short && job.coding == FrameCodingStatus::OK &&
-                                  job.verified == Result::OK && i + 1 == job.frame_count;
+    const bool last_block_frame =
+        ends_short && job.coding == FrameCodingStatus::OK && job.verified == Result::OK && i + 1 == job.frame_count;
     if (run.splitter.depth() > 0) run.count_frame(frame.blocksize, last_block_frame);
   }
   if (job.coding != FrameCodingStatus::OK) return fail(state_for(job.coding));

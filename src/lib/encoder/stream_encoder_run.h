@@ -58,10 +58,14 @@ struct StreamEncoderRun {
 // The stream encoder's state for a failure of the frame coding or of the verification.
 inline StreamEncoderState state_for(FrameCodingStatus status) {
   switch (status) {
-    case FrameCodingStatus::OK: return StreamEncoderState::OK;
-    case FrameCodingStatus::MEMORY_ALLOCATION_ERROR: return StreamEncoderState::MEMORY_ALLOCATION_ERROR;
-    case FrameCodingStatus::FRAMING_ERROR: return StreamEncoderState::FRAMING_ERROR;
-    case FrameCodingStatus::FATAL_ERROR_WHILE_ENCODING: break;
+    case FrameCodingStatus::OK:
+      return StreamEncoderState::OK;
+    case FrameCodingStatus::MEMORY_ALLOCATION_ERROR:
+      return StreamEncoderState::MEMORY_ALLOCATION_ERROR;
+    case FrameCodingStatus::FRAMING_ERROR:
+      return StreamEncoderState::FRAMING_ERROR;
+    case FrameCodingStatus::FATAL_ERROR_WHILE_ENCODING:
+      break;
   }
   return StreamEncoderState::FATAL_ERROR_WHILE_ENCODING;
 }
@@ -69,10 +73,14 @@ inline StreamEncoderState state_for(FrameCodingStatus status) {
 inline StreamEncoderState state_for(EncoderVerifier::Result result) {
   using Result = EncoderVerifier::Result;
   switch (result) {
-    case Result::OK: return StreamEncoderState::OK;
-    case Result::MISMATCH: return StreamEncoderState::VERIFY_MISMATCH_IN_AUDIO_DATA;
-    case Result::MEMORY_ALLOCATION_ERROR: return StreamEncoderState::MEMORY_ALLOCATION_ERROR;
-    case Result::DECODER_ERROR: break;
+    case Result::OK:
+      return StreamEncoderState::OK;
+    case Result::MISMATCH:
+      return StreamEncoderState::VERIFY_MISMATCH_IN_AUDIO_DATA;
+    case Result::MEMORY_ALLOCATION_ERROR:
+      return StreamEncoderState::MEMORY_ALLOCATION_ERROR;
+    case Result::DECODER_ERROR:
+      break;
   }
   return StreamEncoderState::VERIFY_DECODER_ERROR;
 }

@@ -98,9 +98,7 @@ void StreamEncoder::restore_default_settings() {
 
 bool StreamEncoder::set_metadata(std::span<StreamMetadata* const> blocks) {
   if (!settable()) return false;
-  if (!allocating([&] {
-    metadata_.assign(blocks.begin(), blocks.end());
-  })) {
+  if (!allocating([&] { metadata_.assign(blocks.begin(), blocks.end()); })) {
     return false;
   }
   return true;

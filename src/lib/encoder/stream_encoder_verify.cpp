@@ -8,9 +8,7 @@ namespace velk {
 
 EncoderVerifier::Result EncoderVerifier::start(unsigned channels, std::uint32_t blocksize) {
   stop();
-  if (!allocating([&] {
-    fifo_.assign(channels, std::vector<std::int32_t>(blocksize));
-  })) {
+  if (!allocating([&] { fifo_.assign(channels, std::vector<std::int32_t>(blocksize)); })) {
     fifo_.clear();
     return Result::MEMORY_ALLOCATION_ERROR;
   }
@@ -18,18 +16,15 @@ EncoderVerifier::Result EncoderVerifier::start(unsigned channels, std::uint32_t 
   tail_ = 0;
   mismatch_ = {};
 
-  if (!allocating([&] {
-    decoder_ = std::make_unique<StreamDecoder>();
-  })) {
+  if (!allocating([&] { decoder_ = std::make_unique<StreamDecoder>(); })) {
     return Result::DECODER_ERROR;
   }
-  const bool configured =
-      decoder_->set_read_callback(
-          [this](std::span<std::uint8_t> buffer, std::size_t& bytes) { return read(buffer, bytes); }) &&
-      decoder_->set_write_callback(
-          [this](const Frame& frame, std::span<const std::int32_t* const> decoded) { return compare(frame, decoded); }) &&
-      decoder_->set_metadata_callback([](const StreamMetadata&) {}) &&
-      decoder_->set_error_callback([this](StreamDecoderErrorStatus) { report_.error = true; });
+  const bool configured = decoder_->set_read_callback([this](std::span<std::uint8_t> buffer, std::size_t& bytes) {
+    return read(buffer, bytes);
+  }) && decoder_->set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> decoded) {
+    return compare(frame, decoded);
+  }) && decoder_->set_metadata_callback([](const StreamMetadata&) {}) &&
+                          decoder_->set_error_callback([this](StreamDecoderErrorStatus) { report_.error = true; });
   if (!configured || decoder_->init() != StreamDecoderState::SEARCH_FOR_METADATA) return Result::DECODER_ERROR;
   return Result::OK;
 }
@@ -44,8 +39,7 @@ void EncoderVerifier::stop() {
 
 bool EncoderVerifier::append(std::span<const std::int32_t* const> channels, std::size_t from, std::uint32_t count) {
   if (count > capacity_ - tail_ || channels.size() < fifo_.size()) return false;
-  for (std::size_t c = 0; c < fifo_.size(); ++c)
-    std::copy_n(channels[c] + from, count, fifo_[c].begin() + tail_);
+  for (std::size_t c = 0; c < fifo_.size(); ++c) std::copy_n(channels[c] + from, count, fifo_[c].begin() + tail_);
   tail_ += count;
   return true;
 }

@@ -63,9 +63,9 @@ class EncoderVerifier {
 
   // What the decoder reported while it took one unit.
   struct UnitReport {
-    bool error = false;         // the error callback was called
-    unsigned frames = 0;        // frames delivered
-    bool wrong_frame = false;   // a frame that is not the one expected
+    bool error = false;        // the error callback was called
+    unsigned frames = 0;       // frames delivered
+    bool wrong_frame = false;  // a frame that is not the one expected
     bool mismatch = false;
   };
 

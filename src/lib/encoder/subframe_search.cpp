@@ -84,8 +84,7 @@ bool try_lpc(const SearchSettings& settings, const EncoderPredictionSlots& slots
     const std::span<const Real> coefficients(scratch.lp_coeff[order - 1].data(), order);
     for (unsigned precision = precisions.min; precision <= precisions.max; ++precision) {
       // The search takes each precision as it is; the wider sums go through the 64-bit path.
-      const unsigned used =
-          settings.qlp_coeff_precision_search ? precision : held_precision(ws.sbps, precision, order);
+      const unsigned used = settings.qlp_coeff_precision_search ? precision : held_precision(ws.sbps, precision, order);
       const unsigned trial = 1 - ws.best;
       const auto bits = evaluate_lpc(signal, ws.residual[trial], coefficients, ws.sbps, used, rice_parameter,
                                      partitions, slots, ws.subframe[trial], ws.rice[trial], scratch.partition);
@@ -175,9 +174,9 @@ bool try_lpc_windowed(const SearchSettings& settings, const EncoderPredictionSlo
 
 bool ChannelWorkspace::reserve(std::uint32_t blocksize, std::uint32_t max_partition_order) {
   if (!allocating([&] {
-    for (auto& r : residual)
-      if (r.size() < blocksize) r.resize(blocksize);
-  })) {
+        for (auto& r : residual)
+          if (r.size() < blocksize) r.resize(blocksize);
+      })) {
     return false;
   }
   const std::uint32_t order = std::max(kMinRiceContentsOrder, max_partition_order);
@@ -214,13 +213,14 @@ std::uint64_t evaluate_constant(std::int32_t value, unsigned sbps, Subframe& sub
 
 std::optional<std::uint64_t> evaluate_fixed(std::span<const std::int32_t> signal, std::span<std::int32_t> residual,
                                             unsigned sbps, unsigned order, unsigned rice_parameter,
-                                            const PartitionSettings& partitions, Subframe& subframe,
-                                            RiceContents& rice, PartitionScratch& scratch) {
+                                            const PartitionSettings& partitions, Subframe& subframe, RiceContents& rice,
+                                            PartitionScratch& scratch) {
   const std::span<std::int32_t> out = residual.first(signal.size() - order);
   fixed_residual(signal, order, out);
 
   std::uint32_t partition_order = 0;
-  const auto residual_bits = best_partition_order(out, order, rice_parameter, partitions, scratch, rice, partition_order);
+  const auto residual_bits =
+      best_partition_order(out, order, rice_parameter, partitions, scratch, rice, partition_order);
   if (!residual_bits) return std::nullopt;
 
   subframe.type = SubframeType::FIXED;
@@ -234,8 +234,8 @@ std::optional<std::uint64_t> evaluate_fixed(std::span<const std::int32_t> signal
 std::optional<std::uint64_t> evaluate_lpc(std::span<const std::int32_t> signal, std::span<std::int32_t> residual,
                                           std::span<const Real> lp_coeff, unsigned sbps, unsigned precision,
                                           unsigned rice_parameter, const PartitionSettings& partitions,
-                                          const EncoderPredictionSlots& slots, Subframe& subframe,
-                                          RiceContents& rice, PartitionScratch& scratch, bool rounded) {
+                                          const EncoderPredictionSlots& slots, Subframe& subframe, RiceContents& rice,
+                                          PartitionScratch& scratch, bool rounded) {
   const auto order = static_cast<unsigned>(lp_coeff.size());
   std::array<std::int32_t, kMaxLpcOrder> qlp_coeff{};
   int shift = 0;
@@ -248,7 +248,8 @@ std::optional<std::uint64_t> evaluate_lpc(std::span<const std::int32_t> signal, 
   compute_residual(signal, std::span<const std::int32_t>(qlp_coeff.data(), order), shift, out);
 
   std::uint32_t partition_order = 0;
-  const auto residual_bits = best_partition_order(out, order, rice_parameter, partitions, scratch, rice, partition_order);
+  const auto residual_bits =
+      best_partition_order(out, order, rice_parameter, partitions, scratch, rice, partition_order);
   if (!residual_bits) return std::nullopt;
 
   subframe.type = SubframeType::LPC;

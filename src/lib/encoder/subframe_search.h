@@ -89,16 +89,16 @@ std::uint64_t evaluate_constant(std::int32_t value, unsigned sbps, Subframe& sub
 // memory runs out.
 std::optional<std::uint64_t> evaluate_fixed(std::span<const std::int32_t> signal, std::span<std::int32_t> residual,
                                             unsigned sbps, unsigned order, unsigned rice_parameter,
-                                            const PartitionSettings& partitions, Subframe& subframe,
-                                            RiceContents& rice, PartitionScratch& scratch);
+                                            const PartitionSettings& partitions, Subframe& subframe, RiceContents& rice,
+                                            PartitionScratch& scratch);
 
 // LPC of `order` (lp_coeff.size()) and `precision`, taken as it is; 0 when the coefficients
 // cannot be quantised. Nothing when memory runs out.
 std::optional<std::uint64_t> evaluate_lpc(std::span<const std::int32_t> signal, std::span<std::int32_t> residual,
                                           std::span<const Real> lp_coeff, unsigned sbps, unsigned precision,
                                           unsigned rice_parameter, const PartitionSettings& partitions,
-                                          const EncoderPredictionSlots& slots, Subframe& subframe,
-                                          RiceContents& rice, PartitionScratch& scratch, bool rounded = false);
+                                          const EncoderPredictionSlots& slots, Subframe& subframe, RiceContents& rice,
+                                          PartitionScratch& scratch, bool rounded = false);
 
 // The Rice parameter suggested by an estimate of bits per residual sample.
 unsigned rice_parameter_from_estimate(double bits_per_sample);
@@ -121,7 +121,7 @@ unsigned lpc_lags(const SearchSettings& settings, std::uint32_t blocksize);
 // prepared in scratch.windows) of width ws.sbps; afterwards ws.best and ws.best_bits name it.
 // False when memory runs out.
 [[nodiscard]] bool choose_subframe(const SearchSettings& settings, const EncoderPredictionSlots& slots,
-                     const PartitionSettings& partitions, std::span<const std::int32_t> signal,
-                     std::span<const Real> real_signal, ChannelWorkspace& ws, SearchScratch& scratch);
+                                   const PartitionSettings& partitions, std::span<const std::int32_t> signal,
+                                   std::span<const Real> real_signal, ChannelWorkspace& ws, SearchScratch& scratch);
 
 }  // namespace velk

@@ -17,7 +17,9 @@ namespace velk {
 
 namespace {
 
-constexpr std::uint64_t low_mask(unsigned bits) { return bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1; }
+constexpr std::uint64_t low_mask(unsigned bits) {
+  return bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+}
 
 inline std::uint64_t load_be64(const std::uint8_t* bytes) {
   std::uint64_t word;
@@ -71,9 +73,7 @@ bool read_utf8_number(BitBuffer& in, bool wide, std::vector<std::uint8_t>* raw, 
   const auto next_byte = [&](std::uint32_t& byte) {
     if (!in.read_bits(byte, 8)) return false;
     if (raw == nullptr) return true;
-    if (!allocating([&] {
-      raw->push_back(static_cast<std::uint8_t>(byte));
-    })) {
+    if (!allocating([&] { raw->push_back(static_cast<std::uint8_t>(byte)); })) {
       return false;
     }
     return true;
@@ -143,9 +143,7 @@ bool BitBuffer::init() {
 bool BitBuffer::clear() {
   fold_consumed();
   if (!buffer_) {
-    if (!allocating([&] {
-      buffer_ = std::make_unique<std::uint8_t[]>(kDefaultCapacity + kSlack);
-    })) {
+    if (!allocating([&] { buffer_ = std::make_unique<std::uint8_t[]>(kDefaultCapacity + kSlack); })) {
       return false;
     }
     capacity_ = kDefaultCapacity;
@@ -171,9 +169,7 @@ bool BitBuffer::grow_to(std::size_t new_capacity) {
   if (new_capacity <= capacity_) return true;
   if (new_capacity > std::numeric_limits<std::size_t>::max() / 8 - kSlack) return false;
   std::unique_ptr<std::uint8_t[]> grown;
-  if (!allocating([&] {
-    grown = std::make_unique<std::uint8_t[]>(new_capacity + kSlack);
-  })) {
+  if (!allocating([&] { grown = std::make_unique<std::uint8_t[]>(new_capacity + kSlack); })) {
     return false;
   }
   if (buffer_) std::memcpy(grown.get(), buffer_.get(), (total_bits_ + 7) / 8);
@@ -348,7 +344,8 @@ VELK_VECTOR_CLONES bool BitBuffer::write_rice_block(std::span<const std::int32_t
       // Unary parts capped so that the sums cannot wrap; a capped pair is too long anyway.
       const std::uint32_t first_length = std::min(first >> parameter, 63u) + 1 + parameter;
       const std::uint32_t second_length = std::min(second >> parameter, 63u) + 1 + parameter;
-      codes[j] = (std::uint64_t{stop_bit | (first & low)} << std::min(second_length, 63u)) | (stop_bit | (second & low));
+      codes[j] =
+          (std::uint64_t{stop_bit | (first & low)} << std::min(second_length, 63u)) | (stop_bit | (second & low));
       lengths[j] = first_length + second_length;
     }
     std::size_t j = 0;
@@ -394,13 +391,9 @@ bool BitBuffer::pad_to_byte_boundary() {
   return used == 0 || write_zero_bits(8 - used);
 }
 
-std::uint8_t BitBuffer::write_crc8() const {
-  return buffer_ ? crc8({buffer_.get(), blurbs()}) : std::uint8_t{0};
-}
+std::uint8_t BitBuffer::write_crc8() const { return buffer_ ? crc8({buffer_.get(), blurbs()}) : std::uint8_t{0}; }
 
-std::uint16_t BitBuffer::write_crc16() const {
-  return buffer_ ? crc16({buffer_.get(), blurbs()}) : std::uint16_t{0};
-}
+std::uint16_t BitBuffer::write_crc16() const { return buffer_ ? crc16({buffer_.get(), blurbs()}) : std::uint16_t{0}; }
 
 bool BitBuffer::write_is_byte_aligned() const { return (total_bits_ & 7) == 0; }
 
@@ -731,14 +724,22 @@ template <unsigned StepsPerCode>
                                                               Md5Backlog& backlog) {
   switch (group) {
     case 0:
-    case 1: return 0;
-    case 2: return read_rice_groups<2, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
-    case 3: return read_rice_groups<3, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
-    case 4: return read_rice_groups<4, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
-    case 5: return read_rice_groups<5, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
-    case 6: return read_rice_groups<6, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
-    case 7: return read_rice_groups<7, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
-    default: return read_rice_groups<8, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
+    case 1:
+      return 0;
+    case 2:
+      return read_rice_groups<2, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
+    case 3:
+      return read_rice_groups<3, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
+    case 4:
+      return read_rice_groups<4, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
+    case 5:
+      return read_rice_groups<5, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
+    case 6:
+      return read_rice_groups<6, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
+    case 7:
+      return read_rice_groups<7, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
+    default:
+      return read_rice_groups<8, StepsPerCode>(bytes, position, end, out, count, parameter, backlog);
   }
 }
 

@@ -36,7 +36,7 @@ class BitBuffer {
   // ---- life cycle ----
   [[nodiscard]] bool init();   // forget any storage, zero the counters (not read_crc16), then clear()
   [[nodiscard]] bool clear();  // allocate the default storage if there is none, else zero the bytes in use
-  void free();   // release the storage and zero the counters (not read_crc16)
+  void free();                 // release the storage and zero the counters (not read_crc16)
 
   // ---- writing ----
   [[nodiscard]] bool write_zero_bits(unsigned bits);
@@ -52,8 +52,8 @@ class BitBuffer {
   // The same bits as write_rice for each value in turn; false, with the values before the
   // failing one written, on the first value write_rice would refuse.
   [[nodiscard]] bool write_rice_block(std::span<const std::int32_t> values, unsigned parameter);
-  [[nodiscard]] bool write_utf8_u32(std::uint32_t value);                 // value < 2^31
-  [[nodiscard]] bool write_utf8_u64(std::uint64_t value);                 // value < 2^36
+  [[nodiscard]] bool write_utf8_u32(std::uint32_t value);  // value < 2^31
+  [[nodiscard]] bool write_utf8_u64(std::uint64_t value);  // value < 2^36
   [[nodiscard]] bool pad_to_byte_boundary();
 
   std::uint8_t write_crc8() const;    // CRC-8 of the complete bytes
@@ -79,8 +79,8 @@ class BitBuffer {
   [[nodiscard]] bool read_rice(std::int32_t& value, unsigned parameter);
   // With a backlog, its blocks are hashed between the codes, a step a code (two with
   // steps_per_code 2 or more), see Md5Backlog.
-  [[nodiscard]] bool read_rice_block(std::span<std::int32_t> values, unsigned parameter,
-                                     Md5Backlog* backlog = nullptr, unsigned steps_per_code = 1);
+  [[nodiscard]] bool read_rice_block(std::span<std::int32_t> values, unsigned parameter, Md5Backlog* backlog = nullptr,
+                                     unsigned steps_per_code = 1);
   // Invalid codings give all ones. The raw bytes read are appended to `raw` when given.
   [[nodiscard]] bool read_utf8_u32(std::uint32_t& value, std::vector<std::uint8_t>* raw = nullptr);
   [[nodiscard]] bool read_utf8_u64(std::uint64_t& value, std::vector<std::uint8_t>* raw = nullptr);

@@ -69,9 +69,12 @@ std::size_t sequence_length(std::span<const std::uint8_t> bytes) {
   const std::uint8_t first = bytes[0];
   if (first < 0x80) return 1;
   std::size_t length = 0;
-  if ((first & 0xE0) == 0xC0) length = 2;
-  else if ((first & 0xF0) == 0xE0) length = 3;
-  else if ((first & 0xF8) == 0xF0) length = 4;
+  if ((first & 0xE0) == 0xC0)
+    length = 2;
+  else if ((first & 0xF0) == 0xE0)
+    length = 3;
+  else if ((first & 0xF8) == 0xF0)
+    length = 4;
   return length != 0 && continued(bytes, length) ? length : 0;
 }
 
@@ -173,8 +176,8 @@ bool legal_picture(const Picture& picture, const char** violation) {
   for (const char c : picture.mime_type) {
     if (c < 0x20 || c > 0x7E) return fail("the MIME type holds a character that is not printable ASCII");
   }
-  if (!legal_comment_value(std::span(reinterpret_cast<const std::uint8_t*>(picture.description.data()),
-                                     picture.description.size()))) {
+  if (!legal_comment_value(
+          std::span(reinterpret_cast<const std::uint8_t*>(picture.description.data()), picture.description.size()))) {
     return fail("the description is not well-formed UTF-8");
   }
   if (!metadata_length_fits(picture_length(picture))) return fail("the picture does not fit a block of 16 MiB");

@@ -11,8 +11,8 @@ namespace velk {
 
 // Block sizes: codes 1 to 5 and 8 to 15 name a size; 6 and 7 put size - 1 in an 8- or 16-bit
 // tail; 0 takes STREAMINFO's (fixed) block size.
-inline constexpr std::array<std::uint32_t, 16> kBlockSizeOfCode = {
-    0, 192, 576, 1152, 2304, 4608, 0, 0, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
+inline constexpr std::array<std::uint32_t, 16> kBlockSizeOfCode = {0,   192, 576,  1152, 2304, 4608, 0,     0,
+                                                                   256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
 inline constexpr unsigned kBlockSizeCodeFromStreamInfo = 0;
 inline constexpr unsigned kBlockSizeCodeByteTail = 6;
 inline constexpr unsigned kBlockSizeCodeWordTail = 7;

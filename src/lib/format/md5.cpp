@@ -105,9 +105,7 @@ bool md5_accumulate(Md5Context& context, std::span<const std::int32_t* const> ch
   if (context.sample_bytes.size() < needed + kPackSlack) {
     // The old contents are not needed: free them first, so the old and new never coexist.
     std::vector<std::uint8_t>().swap(context.sample_bytes);
-    if (!allocating([&] {
-      context.sample_bytes.resize(needed + kPackSlack);
-    })) {
+    if (!allocating([&] { context.sample_bytes.resize(needed + kPackSlack); })) {
       return false;
     }
   }
@@ -120,10 +118,18 @@ bool md5_accumulate(Md5Context& context, std::span<const std::int32_t* const> ch
 void md5_pack_samples(std::span<const std::int32_t* const> channels, std::size_t samples, unsigned bytes_per_sample,
                       std::uint8_t* out) {
   switch (bytes_per_sample) {
-    case 1: pack_samples<1>(channels, samples, out); break;
-    case 2: pack_samples<2>(channels, samples, out); break;
-    case 3: pack_samples<3>(channels, samples, out); break;
-    default: pack_samples<4>(channels, samples, out); break;
+    case 1:
+      pack_samples<1>(channels, samples, out);
+      break;
+    case 2:
+      pack_samples<2>(channels, samples, out);
+      break;
+    case 3:
+      pack_samples<3>(channels, samples, out);
+      break;
+    default:
+      pack_samples<4>(channels, samples, out);
+      break;
   }
 }
 

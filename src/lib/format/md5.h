@@ -17,9 +17,9 @@ using Md5Digest = std::array<std::uint8_t, 16>;
 
 struct Md5Context {
   std::array<std::uint32_t, 4> state{};
-  std::uint64_t byte_count = 0;             // bytes hashed so far
-  std::array<std::uint8_t, 64> block{};     // input not yet transformed: byte_count % 64 bytes
-  std::vector<std::uint8_t> sample_bytes;   // md5_accumulate's packing buffer, reused
+  std::uint64_t byte_count = 0;            // bytes hashed so far
+  std::array<std::uint8_t, 64> block{};    // input not yet transformed: byte_count % 64 bytes
+  std::vector<std::uint8_t> sample_bytes;  // md5_accumulate's packing buffer, reused
 };
 
 // Bytes hashed per sample for a sample width: 1 for 1 to 8 bits, 2 for 9 to 16, 3 for 17 to 24,
@@ -33,8 +33,8 @@ void md5_update(Md5Context& context, std::span<const std::uint8_t> bytes);
 // Hashes `samples` samples of every channel: channels[c] points at channel c's samples.
 // bytes_per_sample is 1 to 4. Returns false when the packing buffer cannot be allocated (the
 // context then holds no buffer and nothing was hashed) or bytes_per_sample is out of range.
-[[nodiscard]] bool md5_accumulate(Md5Context& context, std::span<const std::int32_t* const> channels, std::size_t samples,
-                    unsigned bytes_per_sample);
+[[nodiscard]] bool md5_accumulate(Md5Context& context, std::span<const std::int32_t* const> channels,
+                                  std::size_t samples, unsigned bytes_per_sample);
 
 // The bytes md5_accumulate hashes, written to `out`, which needs room for samples *
 // channels.size() * bytes_per_sample bytes and kMd5PackSlack more (a store may reach past the

@@ -62,10 +62,14 @@ class Md5Rounds {
   static constexpr std::size_t word(std::size_t step) {
     const std::size_t k = step % 16;
     switch (step / 16) {
-      case 0: return k;
-      case 1: return (5 * k + 1) % 16;
-      case 2: return (3 * k + 5) % 16;
-      default: return (7 * k) % 16;
+      case 0:
+        return k;
+      case 1:
+        return (5 * k + 1) % 16;
+      case 2:
+        return (3 * k + 5) % 16;
+      default:
+        return (7 * k) % 16;
     }
   }
 

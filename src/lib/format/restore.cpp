@@ -87,8 +87,8 @@ struct NarrowOrder {
       // The newest term last, so that only one multiply and one add lie between a sample and
       // the next: left alone, the compiler spreads it over a tree of adds. Past 11 taps the
       // tree is faster.
-      const std::uint32_t sum = Order <= kNewestLastOrders ? assoc_barrier(rest) + coeff[0] * history[0]
-                                                            : rest + coeff[0] * history[0];
+      const std::uint32_t sum =
+          Order <= kNewestLastOrders ? assoc_barrier(rest) + coeff[0] * history[0] : rest + coeff[0] * history[0];
       const std::uint32_t value = u(residual[i]) + u(s(sum) >> shift);
       data[i] = s(value);
       for (std::size_t j = Order - 1; j > 0; --j) history[j] = history[j - 1];
@@ -262,7 +262,7 @@ __attribute__((target("avx2"), always_inline)) inline void pair_samples_beside(P
 
 template <std::size_t Order, bool Wide>
 __attribute__((target("avx2"))) void lpc_restore_two_order(const LpcChannel& a, const LpcChannel& b,
-                                                          std::ptrdiff_t start, Md5Backlog& backlog) {
+                                                           std::ptrdiff_t start, Md5Backlog& backlog) {
   const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(a.signal.size());
   PairRun<Order> r;
   r.x0 = a.signal.data();
@@ -343,11 +343,20 @@ void fixed_restore(std::span<const std::int32_t> residual, unsigned order, std::
     case 0:
       for (std::ptrdiff_t i = 0; i < n; ++i) data[i] = r[i];
       break;
-    case 1: restore_beside(side, n, FixedOrder<1>{r, data}); break;
-    case 2: restore_beside(side, n, FixedOrder<2>{r, data}); break;
-    case 3: restore_beside(side, n, FixedOrder<3>{r, data}); break;
-    case 4: restore_beside(side, n, FixedOrder<4>{r, data}); break;
-    default: break;
+    case 1:
+      restore_beside(side, n, FixedOrder<1>{r, data});
+      break;
+    case 2:
+      restore_beside(side, n, FixedOrder<2>{r, data});
+      break;
+    case 3:
+      restore_beside(side, n, FixedOrder<3>{r, data});
+      break;
+    case 4:
+      restore_beside(side, n, FixedOrder<4>{r, data});
+      break;
+    default:
+      break;
   }
 }
 

@@ -21,9 +21,9 @@ bool rice_contents_reserve(RiceContents& contents, std::uint32_t partition_order
   // Each array keeps whatever it reached when the other one cannot grow; capacity_order
   // moves only once both hold the new size.
   if (!allocating([&] {
-    contents.parameters.resize(entries);
-    contents.raw_bits.resize(entries);
-  })) {
+        contents.parameters.resize(entries);
+        contents.raw_bits.resize(entries);
+      })) {
     return false;
   }
   contents.capacity_order = partition_order;

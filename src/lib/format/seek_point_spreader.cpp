@@ -11,8 +11,8 @@ bool SeekPointSpreader::start(std::uint64_t spacing, std::size_t room) {
   noted_.clear();
   if (!active()) return true;
   if (!allocating([&] {
-    noted_.reserve(room + 1);  // nothing is allocated while frames are written
-  })) {
+        noted_.reserve(room + 1);  // nothing is allocated while frames are written
+      })) {
     spacing_ = 0;
     return false;
   }

@@ -45,9 +45,7 @@ std::uint8_t* SignatureHasher::waiting_room(std::size_t bytes) {
   const std::size_t room = bytes + kMd5PackSlack;
   if (waiting_.size() < room) {
     std::vector<std::uint8_t>().swap(waiting_);
-    if (!allocating([&] {
-      waiting_.resize(room);
-    })) {
+    if (!allocating([&] { waiting_.resize(room); })) {
       return nullptr;
     }
   }
@@ -116,9 +114,7 @@ std::uint8_t* SignatureHasher::room_for(std::size_t bytes) {
   Batch& batch = batches_[filling_];
   // A frame bigger than a batch (the widest blocks of many channels) gets a buffer of its size,
   // kept for the frames like it.
-  if (batch.bytes.size() < room && !allocating([&] {
-    batch.bytes.resize(room);
-  })) {
+  if (batch.bytes.size() < room && !allocating([&] { batch.bytes.resize(room); })) {
     return nullptr;
   }
   return batch.bytes.data() + batch.used;
@@ -152,9 +148,7 @@ void SignatureHasher::wait_for(Ready ready, std::condition_variable& wake, std::
 
 void SignatureHasher::notify(std::mutex& mutex, std::condition_variable& wake, const std::atomic<bool>& sleeping) {
   if (!sleeping) return;
-  {
-    const std::lock_guard lock(mutex);
-  }
+  { const std::lock_guard lock(mutex); }
   wake.notify_one();
 }
 
@@ -173,9 +167,7 @@ void SignatureHasher::wait_idle() {
 void SignatureHasher::stop() {
   if (!worker_.joinable()) return;
   stopping_ = true;
-  {
-    const std::lock_guard lock(mutex_);
-  }
+  { const std::lock_guard lock(mutex_); }
   batch_full_.notify_one();
   worker_.join();
   stopping_ = false;

@@ -14,7 +14,7 @@ namespace velk::metadata_detail {
 constexpr std::size_t contents_index(MetadataType type) {
   const auto code = static_cast<std::uint32_t>(type);
   return code <= static_cast<std::uint32_t>(MetadataType::PICTURE) ? std::size_t{code}
-                                                                     : std::variant_size_v<MetadataContents> - 1;
+                                                                   : std::variant_size_v<MetadataContents> - 1;
 }
 
 // True if the block's contents are the alternative its type code calls for.

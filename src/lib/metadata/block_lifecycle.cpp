@@ -23,11 +23,12 @@ std::uint64_t vorbis_comment_length(const VorbisComment& comments) {
 
 std::uint64_t cue_sheet_length(const CueSheet& cue_sheet) {
   constexpr std::uint64_t kSheetBytes = (kCueSheetMediaCatalogNumberLength * 8 + kCueSheetLeadInBits +
-                                         kCueSheetIsCdBits + kCueSheetReservedBits + kCueSheetNumTracksBits) / 8;
+                                         kCueSheetIsCdBits + kCueSheetReservedBits + kCueSheetNumTracksBits) /
+                                        8;
   constexpr std::uint64_t kTrackBytes =
-      (kCueSheetTrackOffsetBits + kCueSheetTrackNumberBits + kCueSheetTrackIsrcLength * 8 +
-       kCueSheetTrackTypeBits + kCueSheetTrackPreEmphasisBits + kCueSheetTrackReservedBits +
-       kCueSheetTrackNumIndicesBits) / 8;
+      (kCueSheetTrackOffsetBits + kCueSheetTrackNumberBits + kCueSheetTrackIsrcLength * 8 + kCueSheetTrackTypeBits +
+       kCueSheetTrackPreEmphasisBits + kCueSheetTrackReservedBits + kCueSheetTrackNumIndicesBits) /
+      8;
   constexpr std::uint64_t kIndexBytes =
       (kCueSheetIndexOffsetBits + kCueSheetIndexNumberBits + kCueSheetIndexReservedBits) / 8;
   static_assert(kSheetBytes == 396 && kTrackBytes == 36 && kIndexBytes == 12);
@@ -139,9 +140,9 @@ bool application_set_data(StreamMetadata& block, std::vector<std::uint8_t>& data
   const std::uint64_t length = std::uint64_t{kApplicationIdBits / 8} + data.size();
   if (length > UINT32_MAX) return false;
   if (!allocating([&] {
-    std::vector<std::uint8_t> replacement = copy ? data : std::move(data);
-    application->data.swap(replacement);
-  })) {
+        std::vector<std::uint8_t> replacement = copy ? data : std::move(data);
+        application->data.swap(replacement);
+      })) {
     return false;
   }
   block.length = static_cast<std::uint32_t>(length);

@@ -31,9 +31,7 @@ CueSheetTrack take_track(CueSheetTrack& track, bool copy) { return copy ? track 
 
 }  // namespace
 
-std::unique_ptr<CueSheetTrack> cue_track_new() {
-  return make_unique_or_null<CueSheetTrack>();
-}
+std::unique_ptr<CueSheetTrack> cue_track_new() { return make_unique_or_null<CueSheetTrack>(); }
 
 std::unique_ptr<CueSheetTrack> cue_track_clone(const CueSheetTrack& track) {
   return make_unique_or_null<CueSheetTrack>(track);
@@ -43,12 +41,12 @@ bool cue_sheet_resize_indices(StreamMetadata& block, std::uint32_t track, std::u
   std::vector<CueSheetIndex>* indices = indices_of(block, track);
   if (indices == nullptr || num_indices > kMaxCueSheetIndices) return false;
   if (!allocating([&] {
-    if (num_indices == 0) {
-      release(*indices);
-    } else {
-      indices->resize(num_indices);
-    }
-  })) {
+        if (num_indices == 0) {
+          release(*indices);
+        } else {
+          indices->resize(num_indices);
+        }
+      })) {
     return false;
   }
   update_length(block, *cue_sheet_of(block));
@@ -59,9 +57,7 @@ bool cue_sheet_insert_index(StreamMetadata& block, std::uint32_t track, std::uin
                             const CueSheetIndex& index) {
   std::vector<CueSheetIndex>* indices = indices_of(block, track);
   if (indices == nullptr || position > indices->size() || indices->size() >= kMaxCueSheetIndices) return false;
-  if (!allocating([&] {
-    indices->insert(indices->begin() + position, index);
-  })) {
+  if (!allocating([&] { indices->insert(indices->begin() + position, index); })) {
     return false;
   }
   update_length(block, *cue_sheet_of(block));
@@ -85,12 +81,12 @@ bool cue_sheet_resize_tracks(StreamMetadata& block, std::uint32_t num_tracks) {
   CueSheet* cue_sheet = cue_sheet_of(block);
   if (cue_sheet == nullptr || num_tracks > kMaxCueSheetTracks) return false;
   if (!allocating([&] {
-    if (num_tracks == 0) {
-      release(cue_sheet->tracks);
-    } else {
-      cue_sheet->tracks.resize(num_tracks);
-    }
-  })) {
+        if (num_tracks == 0) {
+          release(cue_sheet->tracks);
+        } else {
+          cue_sheet->tracks.resize(num_tracks);
+        }
+      })) {
     return false;
   }
   update_length(block, *cue_sheet);
@@ -102,9 +98,7 @@ bool cue_sheet_set_track(StreamMetadata& block, std::uint32_t index, CueSheetTra
   if (cue_sheet == nullptr || index >= cue_sheet->tracks.size() || track.indices.size() > kMaxCueSheetIndices) {
     return false;
   }
-  if (!allocating([&] {
-    cue_sheet->tracks[index] = take_track(track, copy);
-  })) {
+  if (!allocating([&] { cue_sheet->tracks[index] = take_track(track, copy); })) {
     return false;
   }
   update_length(block, *cue_sheet);
@@ -118,9 +112,9 @@ bool cue_sheet_insert_track(StreamMetadata& block, std::uint32_t index, CueSheet
     return false;
   }
   if (!allocating([&] {
-    CueSheetTrack stored = copy ? track : CueSheetTrack{};
-    cue_sheet->tracks.insert(cue_sheet->tracks.begin() + index, std::move(stored));
-  })) {
+        CueSheetTrack stored = copy ? track : CueSheetTrack{};
+        cue_sheet->tracks.insert(cue_sheet->tracks.begin() + index, std::move(stored));
+      })) {
     return false;
   }
   // Taken over only once the insertion can no longer fail.

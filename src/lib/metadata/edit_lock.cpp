@@ -21,7 +21,7 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
 }
 
 void pause_briefly() {
-  const struct timespec pause {0, kRetryNanoseconds};
+  const struct timespec pause { 0, kRetryNanoseconds };
   (void)::nanosleep(&pause, nullptr);  // a shorter pause only retries sooner
 }
 
@@ -49,8 +49,8 @@ IoStatus EditLock::acquire(const std::string& name, bool read_only) {
     if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
       struct stat locked {};
       struct stat named {};
-      const bool current = ::fstat(descriptor, &locked) == 0 && ::stat(name.c_str(), &named) == 0 &&
-                           same_file(locked, named);
+      const bool current =
+          ::fstat(descriptor, &locked) == 0 && ::stat(name.c_str(), &named) == 0 && same_file(locked, named);
       if (current) {
         // A descriptor that cannot write keeps no other editor waiting.
         if (!writable) (void)::flock(descriptor, LOCK_UN);

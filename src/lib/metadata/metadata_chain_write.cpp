@@ -121,8 +121,8 @@ bool MetadataChain::write(bool use_padding, bool preserve_file_stats) {
   bool written = prepare(use_padding);
   // The padding rules have made the blocks as long as before where they could.
   if (written) {
-    written = current_length() == initial_length_ ? write_in_place(preserve_file_stats)
-                                                  : rewrite_file(preserve_file_stats);
+    written =
+        current_length() == initial_length_ ? write_in_place(preserve_file_stats) : rewrite_file(preserve_file_stats);
   }
   lock_->release();
   return written;

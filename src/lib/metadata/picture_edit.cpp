@@ -16,9 +16,9 @@ bool edit_picture(StreamMetadata& block, Edit edit) {
   if (picture == nullptr) return false;
   Picture changed;
   if (!allocating([&] {
-    changed = *picture;
-    edit(changed);
-  })) {
+        changed = *picture;
+        edit(changed);
+      })) {
     return false;
   }
   if (!legal_picture(changed)) return false;

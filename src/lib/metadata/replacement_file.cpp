@@ -63,8 +63,7 @@ IoStatus ReplacementFile::create(const std::string& target) {
   name_.assign(buffer.data());  // as long as before: no allocation
   exists_ = true;
   const int duplicate = ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
-  if (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0 || duplicate < 0 ||
-      (file_ = ::fdopen(duplicate, "wb")) == nullptr) {
+  if (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0 || duplicate < 0 || (file_ = ::fdopen(duplicate, "wb")) == nullptr) {
     if (duplicate >= 0) (void)::close(duplicate);
     discard();
     return IoStatus::ERROR_OPENING_FILE;

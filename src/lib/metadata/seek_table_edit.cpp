@@ -23,9 +23,7 @@ bool append_points(StreamMetadata& block, std::uint64_t count, PointAt point_at)
   SeekTable* table = seek_table_of(block);
   if (table == nullptr) return false;
   if (count > UINT32_MAX - table->points.size()) return false;
-  if (!allocating([&] {
-    table->points.reserve(table->points.size() + count);
-  })) {
+  if (!allocating([&] { table->points.reserve(table->points.size() + count); })) {
     return false;
   }
   for (std::uint64_t j = 0; j < count; ++j) table->points.push_back(point_at(j));
@@ -41,12 +39,12 @@ bool seek_table_resize(StreamMetadata& block, std::uint32_t num_points) {
   SeekTable* table = seek_table_of(block);
   if (table == nullptr) return false;
   if (!allocating([&] {
-    if (num_points == 0) {
-      release(table->points);
-    } else {
-      table->points.resize(num_points, kPlaceholderSeekPoint);
-    }
-  })) {
+        if (num_points == 0) {
+          release(table->points);
+        } else {
+          table->points.resize(num_points, kPlaceholderSeekPoint);
+        }
+      })) {
     return false;
   }
   update_length(block, *table);
@@ -63,9 +61,7 @@ bool seek_table_set_point(StreamMetadata& block, std::uint32_t index, const Seek
 bool seek_table_insert_point(StreamMetadata& block, std::uint32_t index, const SeekPoint& point) {
   SeekTable* table = seek_table_of(block);
   if (table == nullptr || index > table->points.size() || table->points.size() >= UINT32_MAX) return false;
-  if (!allocating([&] {
-    table->points.insert(table->points.begin() + index, point);
-  })) {
+  if (!allocating([&] { table->points.insert(table->points.begin() + index, point); })) {
     return false;
   }
   update_length(block, *table);
@@ -104,9 +100,8 @@ bool seek_table_add_spaced_points(StreamMetadata& block, std::uint32_t count, st
   // it is q * j + r * j / count, and r * j < count * count fits in 64 bits.
   const std::uint64_t quotient = count == 0 ? 0 : total_samples / count;
   const std::uint64_t remainder = count == 0 ? 0 : total_samples % count;
-  return append_points(block, count, [=](std::uint64_t j) {
-    return target_point(quotient * j + remainder * j / count);
-  });
+  return append_points(block, count,
+                       [=](std::uint64_t j) { return target_point(quotient * j + remainder * j / count); });
 }
 
 bool seek_table_sort(StreamMetadata& block, bool compact) {

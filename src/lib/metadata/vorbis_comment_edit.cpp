@@ -27,9 +27,7 @@ bool legal_entry(const VorbisCommentEntry& entry) { return legal_comment_entry(e
 
 // The entry a destination receives: a copy, or the caller's bytes taken over. It can run
 // out of memory only while copying, before anything has changed.
-VorbisCommentEntry take_entry(VorbisCommentEntry& entry, bool copy) {
-  return copy ? entry : std::move(entry);
-}
+VorbisCommentEntry take_entry(VorbisCommentEntry& entry, bool copy) { return copy ? entry : std::move(entry); }
 
 // Offset of the first "=" within the entry, or npos.
 std::size_t equals_position(const VorbisCommentEntry& entry) { return entry.view().find('='); }
@@ -41,9 +39,7 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 bool comments_set_vendor(StreamMetadata& block, VorbisCommentEntry& entry, bool copy) {
   VorbisComment* comments = comments_of(block);
   if (comments == nullptr || !legal_comment_value(entry.entry)) return false;
-  if (!allocating([&] {
-    comments->vendor_string = take_entry(entry, copy);
-  })) {
+  if (!allocating([&] { comments->vendor_string = take_entry(entry, copy); })) {
     return false;
   }
   update_length(block, *comments);
@@ -54,12 +50,12 @@ bool comments_resize(StreamMetadata& block, std::uint32_t num_comments) {
   VorbisComment* comments = comments_of(block);
   if (comments == nullptr) return false;
   if (!allocating([&] {
-    if (num_comments == 0) {
-      release(comments->comments);
-    } else {
-      comments->comments.resize(num_comments);
-    }
-  })) {
+        if (num_comments == 0) {
+          release(comments->comments);
+        } else {
+          comments->comments.resize(num_comments);
+        }
+      })) {
     return false;
   }
   update_length(block, *comments);
@@ -69,9 +65,7 @@ bool comments_resize(StreamMetadata& block, std::uint32_t num_comments) {
 bool comments_set(StreamMetadata& block, std::uint32_t index, VorbisCommentEntry& entry, bool copy) {
   VorbisComment* comments = comments_of(block);
   if (comments == nullptr || index >= comments->comments.size() || !legal_entry(entry)) return false;
-  if (!allocating([&] {
-    comments->comments[index] = take_entry(entry, copy);
-  })) {
+  if (!allocating([&] { comments->comments[index] = take_entry(entry, copy); })) {
     return false;
   }
   update_length(block, *comments);
@@ -85,9 +79,9 @@ bool comments_insert(StreamMetadata& block, std::uint32_t index, VorbisCommentEn
     return false;
   }
   if (!allocating([&] {
-    VorbisCommentEntry stored = copy ? entry : VorbisCommentEntry{};
-    comments->comments.insert(comments->comments.begin() + index, std::move(stored));
-  })) {
+        VorbisCommentEntry stored = copy ? entry : VorbisCommentEntry{};
+        comments->comments.insert(comments->comments.begin() + index, std::move(stored));
+      })) {
     return false;
   }
   // Taken over only once the insertion can no longer fail.
@@ -172,13 +166,13 @@ bool comment_from_name_value(VorbisCommentEntry& entry, std::string_view name, s
   const std::span<const std::uint8_t> value_bytes(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
   if (value.find('\0') != std::string_view::npos || !legal_comment_value(value_bytes)) return false;
   if (!allocating([&] {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(name.size() + 1 + value.size());
-    bytes.insert(bytes.end(), name.begin(), name.end());
-    bytes.push_back('=');
-    bytes.insert(bytes.end(), value.begin(), value.end());
-    entry.entry = std::move(bytes);
-  })) {
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(name.size() + 1 + value.size());
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.push_back('=');
+        bytes.insert(bytes.end(), value.begin(), value.end());
+        entry.entry = std::move(bytes);
+      })) {
     return false;
   }
   return true;
@@ -189,11 +183,11 @@ bool comment_to_name_value(const VorbisCommentEntry& entry, std::string& name, s
   const std::size_t equals = equals_position(entry);
   if (equals == std::string_view::npos) return false;
   if (!allocating([&] {
-    std::string new_name(entry.view().substr(0, equals));
-    std::string new_value(entry.view().substr(equals + 1));
-    name = std::move(new_name);
-    value = std::move(new_value);
-  })) {
+        std::string new_name(entry.view().substr(0, equals));
+        std::string new_value(entry.view().substr(equals + 1));
+        name = std::move(new_name);
+        value = std::move(new_value);
+      })) {
     return false;
   }
   return true;

@@ -35,9 +35,8 @@ std::optional<std::size_t> equal_loudness_row(std::uint32_t sample_rate);
 // The histories (most recent first) are loaded into registers for the run and stored back.
 template <std::size_t Order>
 void recursive_filter_two(const std::array<float, Order + 1>& a, const std::array<float, Order + 1>& b,
-                          std::size_t count, const float* in0, float* out0, float* in_history0,
-                          float* out_history0, const float* in1, float* out1, float* in_history1,
-                          float* out_history1) {
+                          std::size_t count, const float* in0, float* out0, float* in_history0, float* out_history0,
+                          const float* in1, float* out1, float* in_history1, float* out_history1) {
   // Floats held as doubles, which is exact.
   std::array<double, Order + 1> ad, bd;
   std::array<double, Order> x0, y0, x1, y1;

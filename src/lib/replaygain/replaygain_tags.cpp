@@ -29,16 +29,15 @@ constexpr std::size_t kMaxValueText = 31;
 // would in the "C" locale. std::to_chars never looks at the locale.
 bool append_fixed(std::string& text, double value, int precision, bool plus) {
   std::array<char, 64> digits{};  // a float's largest value has 39 digits before the point
-  const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value,
-                                          std::chars_format::fixed, precision);
+  const auto [end, error] =
+      std::to_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed, precision);
   if (error != std::errc{}) return false;
   if (plus && !std::signbit(value)) text += '+';
   text.append(digits.data(), end);
   return true;
 }
 
-const char* store_pair(StreamMetadata& block, const char* gain_name, const char* peak_name, float gain,
-                       float peak) {
+const char* store_pair(StreamMetadata& block, const char* gain_name, const char* peak_name, float gain, float peak) {
   if (block.type != MetadataType::VORBIS_COMMENT) return kNotComments;
   if (comments_remove_all(block, gain_name) < 0 || comments_remove_all(block, peak_name) < 0) return kMemoryError;
   const std::optional<bool> stored = allocating_value([&] {

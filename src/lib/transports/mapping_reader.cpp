@@ -145,8 +145,8 @@ void OggMappingReader::note_page(const ogg_page& page) {
 
 // Every stream of the link this one belongs to has ended: a first page now begins a new link.
 bool OggMappingReader::link_ended() const {
-  return own_ended_ &&
-         std::all_of(others_.begin(), others_.end(), [](const OtherStream& other) { return other.ended || other.later; });
+  return own_ended_ && std::all_of(others_.begin(), others_.end(),
+                                   [](const OtherStream& other) { return other.ended || other.later; });
 }
 
 // The next packet of the page in hand, checked if it is a first packet.
@@ -196,7 +196,8 @@ MappingReadStatus OggMappingReader::read_source(const RawRead& read, std::size_t
   } else if (status != MappingReadStatus::MAPPING_OK) {
     return MappingReadStatus::MAPPING_ABORT;
   }
-  if (ogg_sync_wrote(&sync_, static_cast<long>(std::min(stored, piece))) != 0) return MappingReadStatus::MAPPING_IO_ERROR;
+  if (ogg_sync_wrote(&sync_, static_cast<long>(std::min(stored, piece))) != 0)
+    return MappingReadStatus::MAPPING_IO_ERROR;
   return MappingReadStatus::MAPPING_OK;
 }
 
@@ -270,7 +271,8 @@ MappingReadStatus OggMappingReader::read_rest(const RawRead& read, UnreadBytes& 
     } else if (source_ended_) {
       rest.add(std::span(sync_.data + sync_.returned, static_cast<std::size_t>(sync_.fill - sync_.returned)));
       break;
-    } else if (const MappingReadStatus status = read_source(read, kMinimumRead); status != MappingReadStatus::MAPPING_OK) {
+    } else if (const MappingReadStatus status = read_source(read, kMinimumRead);
+               status != MappingReadStatus::MAPPING_OK) {
       return status;
     }
   }

@@ -37,8 +37,8 @@ enum class MappingReadStatus : unsigned {
   MAPPING_NO_MEMORY = 7,
 };
 inline constexpr std::array<const char*, 8> MappingReadStatusString = {
-    "MAPPING_OK",          "MAPPING_END_OF_STREAM", "MAPPING_LOST_SYNC", "MAPPING_BAD_HEADER",
-    "MAPPING_UNSUPPORTED_VERSION", "MAPPING_ABORT", "MAPPING_IO_ERROR", "MAPPING_NO_MEMORY",
+    "MAPPING_OK",    "MAPPING_END_OF_STREAM", "MAPPING_LOST_SYNC", "MAPPING_BAD_HEADER", "MAPPING_UNSUPPORTED_VERSION",
+    "MAPPING_ABORT", "MAPPING_IO_ERROR",      "MAPPING_NO_MEMORY",
 };
 
 class OggMappingReader {
@@ -54,15 +54,15 @@ class OggMappingReader {
   OggMappingReader& operator=(const OggMappingReader&) = delete;
 
   // ---- settings, before init ----
-  void set_defaults();  // follow the first stream met
+  void set_defaults();                                 // follow the first stream met
   void set_serial_number(std::int32_t serial_number);  // follow this one only
   bool get_use_first_serial_number() const { return use_first_serial_number_; }
   // The serial number given, or the one taken from the input (0 until one is taken).
   std::int32_t get_serial_number() const { return serial_number_; }
 
   // ---- life cycle ----
-  [[nodiscard]] bool init();    // false when libogg cannot set up its states
-  void finish();  // releases them
+  [[nodiscard]] bool init();  // false when libogg cannot set up its states
+  void finish();              // releases them
   // Drops all buffered input and any packet in hand (after the source was repositioned); the
   // serial number stays.
   [[nodiscard]] bool flush();
@@ -106,7 +106,7 @@ class OggMappingReader {
   bool stream_ended_ = false;  // its end-of-stream page (or a new stream) was met
   bool page_taken_ = false;    // since init, flush or reset
   bool page_in_hand_ = false;
-  ogg_packet packet_{};        // points into libogg's buffer until the next page goes in
+  ogg_packet packet_{};  // points into libogg's buffer until the next page goes in
   bool packet_in_hand_ = false;
   std::size_t packet_offset_ = 0;
 

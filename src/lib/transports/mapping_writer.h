@@ -41,15 +41,15 @@ class OggMappingWriter {
   std::uint32_t get_header_count() const { return header_count_; }
 
   // ---- life cycle ----
-  [[nodiscard]] bool init();    // false when libogg cannot set up its stream state
-  void finish();  // releases the stream state; buffered pages are dropped
+  [[nodiscard]] bool init();  // false when libogg cannot set up its stream state
+  void finish();              // releases the stream state; buffered pages are dropped
 
   // One piece of the stream encoder: the marker, a metadata block or a frame carrying
   // `samples` samples. False on any error: a marker that is not "vElK" or not written alone,
   // a STREAMINFO block of another length, a libogg failure, a refused page write, or a piece
   // after write_end().
-  [[nodiscard]] bool write_bytes(std::span<const std::uint8_t> bytes, std::uint32_t samples, std::uint32_t current_frame,
-                   const PageWrite& write_page);
+  [[nodiscard]] bool write_bytes(std::span<const std::uint8_t> bytes, std::uint32_t samples,
+                                 std::uint32_t current_frame, const PageWrite& write_page);
   // Ends the stream: the held frame packet goes in marked end of stream (a stream without
   // frames gets an empty packet so marked) and every buffered page goes out. False on a
   // libogg failure, a refused page write, or when the first packet was never written.
@@ -63,7 +63,8 @@ class OggMappingWriter {
  private:
   enum class Phase { MARKER, STREAMINFO, PACKETS, ENDED };
 
-  [[nodiscard]] bool put_packet(std::span<const std::uint8_t> bytes, std::uint64_t granule_position, bool first, bool last);
+  [[nodiscard]] bool put_packet(std::span<const std::uint8_t> bytes, std::uint64_t granule_position, bool first,
+                                bool last);
   [[nodiscard]] bool put_held_frame(bool last);
   [[nodiscard]] bool write_pages(bool flush, const PageWrite& write_page);
 

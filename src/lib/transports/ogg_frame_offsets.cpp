@@ -33,8 +33,8 @@ MetadataChainStatus ogg_frame_offsets(std::string_view filename, std::vector<std
       beginning = lacing[i] < 255;
     }
   };
-  const MetadataChainStatus status =
-      walk_ogg_pages(metadata_detail::file_callbacks(file.get()), pages, [&](const PageWalk::Unit& unit, HeaderPages::Role role) {
+  const MetadataChainStatus status = walk_ogg_pages(
+      metadata_detail::file_callbacks(file.get()), pages, [&](const PageWalk::Unit& unit, HeaderPages::Role role) {
         const OggPageView page{unit.bytes};
         if (role == HeaderPages::Role::AUDIO) {
           packets_beginning(page, 0, unit.offset - base);
@@ -43,7 +43,8 @@ MetadataChainStatus ogg_frame_offsets(std::string_view filename, std::vector<std
           std::size_t body = 0;
           for (std::size_t i = 0; i < tail; ++i) body += page.lacing()[i];
           // The tail's page: a header, its lacing values and the rest of the body.
-          const std::uint64_t tail_length = kOggPageHeaderBytes + (page.lacing().size() - tail) + page.body().size() - body;
+          const std::uint64_t tail_length =
+              kOggPageHeaderBytes + (page.lacing().size() - tail) + page.body().size() - body;
           const std::uint64_t end = unit.offset + unit.bytes.size();
           if (tail < page.lacing().size()) {
             base = end - tail_length;

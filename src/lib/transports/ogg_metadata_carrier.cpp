@@ -30,7 +30,8 @@ MetadataChainStatus parse_packet(std::span<const std::uint8_t> packet, std::uniq
   if (block == nullptr) return MetadataChainStatus::MEMORY_ALLOCATION_ERROR;
   block->is_last = (packet[0] & kLastBlockFlag) != 0;
   block->length = static_cast<std::uint32_t>(packet.size() - metadata_detail::kBlockHeaderLength);
-  return chain_status_of(metadata_detail::parse_block_contents(packet.subspan(metadata_detail::kBlockHeaderLength), *block));
+  return chain_status_of(
+      metadata_detail::parse_block_contents(packet.subspan(metadata_detail::kBlockHeaderLength), *block));
 }
 
 // The block's bytes as a packet, marked last or not whatever its own flag says.
@@ -71,7 +72,7 @@ MetadataChainStatus OggMetadataCarrier::read_blocks(const MetadataIoCallbacks& s
     const MetadataChainStatus status = parse_packet(packet, block);
     if (status != MetadataChainStatus::OK) return status;
     return allocating([&] { found.push_back(std::move(block)); }) ? MetadataChainStatus::OK
-                                                                   : MetadataChainStatus::MEMORY_ALLOCATION_ERROR;
+                                                                  : MetadataChainStatus::MEMORY_ALLOCATION_ERROR;
   });
   MetadataChainStatus status = walk_ogg_pages(source, pages, [&](const PageWalk::Unit&, HeaderPages::Role) {
     // Nothing after the header pages is needed.
@@ -149,35 +150,36 @@ MetadataChainStatus OggMetadataCarrier::write_file(std::span<const StreamMetadat
 
   std::vector<std::uint8_t> renumbered;
   MetadataChainStatus failure = MetadataChainStatus::OK;
-  const MetadataChainStatus walked = walk_ogg_pages(source, pages, [&](const PageWalk::Unit& unit, HeaderPages::Role role) {
-    MetadataChainStatus status = MetadataChainStatus::OK;
-    switch (role) {
-      case HeaderPages::Role::OTHER:
-        status = sink(unit.bytes) ? MetadataChainStatus::OK : MetadataChainStatus::WRITE_ERROR;
-        break;
-      case HeaderPages::Role::FIRST_HEADER:
-        status = put_first();
-        if (status == MetadataChainStatus::OK && pages.headers_ended()) status = put_later();
-        break;
-      case HeaderPages::Role::HEADER:
-        if (!later_written) status = put_later();
-        break;
-      case HeaderPages::Role::AUDIO:
-        if (!allocating([&] { renumbered.assign(unit.bytes.begin(), unit.bytes.end()); })) {
-          status = MetadataChainStatus::MEMORY_ALLOCATION_ERROR;
-          break;
+  const MetadataChainStatus walked =
+      walk_ogg_pages(source, pages, [&](const PageWalk::Unit& unit, HeaderPages::Role role) {
+        MetadataChainStatus status = MetadataChainStatus::OK;
+        switch (role) {
+          case HeaderPages::Role::OTHER:
+            status = sink(unit.bytes) ? MetadataChainStatus::OK : MetadataChainStatus::WRITE_ERROR;
+            break;
+          case HeaderPages::Role::FIRST_HEADER:
+            status = put_first();
+            if (status == MetadataChainStatus::OK && pages.headers_ended()) status = put_later();
+            break;
+          case HeaderPages::Role::HEADER:
+            if (!later_written) status = put_later();
+            break;
+          case HeaderPages::Role::AUDIO:
+            if (!allocating([&] { renumbered.assign(unit.bytes.begin(), unit.bytes.end()); })) {
+              status = MetadataChainStatus::MEMORY_ALLOCATION_ERROR;
+              break;
+            }
+            renumber_ogg_page(renumbered, OggPageView{unit.bytes}.sequence() + shift);
+            status = sink(renumbered) ? MetadataChainStatus::OK : MetadataChainStatus::WRITE_ERROR;
+            break;
         }
-        renumber_ogg_page(renumbered, OggPageView{unit.bytes}.sequence() + shift);
-        status = sink(renumbered) ? MetadataChainStatus::OK : MetadataChainStatus::WRITE_ERROR;
-        break;
-    }
-    if (status == MetadataChainStatus::OK && role != HeaderPages::Role::OTHER && role != HeaderPages::Role::AUDIO &&
-        pages.headers_ended()) {
-      status = put_end(unit);
-    }
-    failure = status;
-    return status == MetadataChainStatus::OK ? PageLoopStep::GO_ON : PageLoopStep::STOP;
-  });
+        if (status == MetadataChainStatus::OK && role != HeaderPages::Role::OTHER && role != HeaderPages::Role::AUDIO &&
+            pages.headers_ended()) {
+          status = put_end(unit);
+        }
+        failure = status;
+        return status == MetadataChainStatus::OK ? PageLoopStep::GO_ON : PageLoopStep::STOP;
+      });
   return failure != MetadataChainStatus::OK ? failure : walked;
 }
 

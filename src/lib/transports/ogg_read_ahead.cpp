@@ -19,8 +19,8 @@ std::size_t OggReadAhead::take(std::span<std::uint8_t> out) {
   std::size_t count = 0;
   while (count < out.size() && taken_ < end) {
     const std::size_t at = static_cast<std::size_t>(taken_ % ring_.size());
-    const std::size_t piece = static_cast<std::size_t>(
-        std::min<std::uint64_t>({out.size() - count, ring_.size() - at, end - taken_}));
+    const std::size_t piece =
+        static_cast<std::size_t>(std::min<std::uint64_t>({out.size() - count, ring_.size() - at, end - taken_}));
     std::memcpy(out.data() + count, ring_.data() + at, piece);
     count += piece;
     taken_ += piece;

@@ -35,8 +35,7 @@ constexpr int kFrameAttempts = 10;
 
 // trunc(part / whole * span) in double precision, within [0, span].
 std::uint64_t interpolate(std::uint64_t part, std::uint64_t whole, std::uint64_t span) {
-  const double value =
-      std::trunc(static_cast<double>(part) / static_cast<double>(whole) * static_cast<double>(span));
+  const double value = std::trunc(static_cast<double>(part) / static_cast<double>(whole) * static_cast<double>(span));
   if (!(value > 0)) return 0;
   if (!(value < static_cast<double>(span))) return span;
   return static_cast<std::uint64_t>(value);

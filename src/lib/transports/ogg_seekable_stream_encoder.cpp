@@ -15,7 +15,8 @@ static_assert(static_cast<unsigned>(OggSeekableStreamEncoderReadStatus::CONTINUE
                   static_cast<unsigned>(TransportReadStatus::ABORT));
 
 OggSeekableStreamEncoder::OggSeekableStreamEncoder()
-    : SeekableEncoderBase(std::make_unique<SeekableEncoderCore>(std::make_unique<OggTransport>(), kOggSeekableStates.names)),
+    : SeekableEncoderBase(
+          std::make_unique<SeekableEncoderCore>(std::make_unique<OggTransport>(), kOggSeekableStates.names)),
       transport_(&static_cast<OggTransport&>(core().transport())) {}
 
 OggSeekableStreamEncoder::~OggSeekableStreamEncoder() = default;

@@ -41,9 +41,9 @@ void OggStreamDecoder::restore_default_settings() {
 OggStreamDecoderState OggStreamDecoder::init() {
   if (state_ != State::UNINITIALIZED) return state_ = State::ALREADY_INITIALIZED;
   missing_callback_ = first_missing_callback({{"read callback", bool(read_callback_)},
-                                               {"write callback", bool(write_callback_)},
-                                               {"metadata callback", bool(metadata_callback_)},
-                                               {"error callback", bool(error_callback_)}});
+                                              {"write callback", bool(write_callback_)},
+                                              {"metadata callback", bool(metadata_callback_)},
+                                              {"error callback", bool(error_callback_)}});
   if (missing_callback_ != nullptr) return state_ = State::INVALID_CALLBACK;
 
   reader_ = make_unique_or_null<OggMappingReader>();
@@ -57,18 +57,16 @@ OggStreamDecoderState OggStreamDecoder::init() {
   forget_gaps();
 
   state_ = State::OK;
-  const bool configured =
-      decoder_.set_read_callback(
-          [this](std::span<std::uint8_t> buffer, std::size_t& bytes) { return read_bridge(buffer, bytes); }) &&
-      decoder_.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
-        tell_gaps_passed();
-        return write_callback_(frame, channels);
-      }) &&
-      decoder_.set_metadata_callback([this](const StreamMetadata& block) { metadata_callback_(block); }) &&
-      decoder_.set_error_callback([this](StreamDecoderErrorStatus status) {
-        tell_gaps_passed();
-        error_callback_(status);
-      });
+  const bool configured = decoder_.set_read_callback([this](std::span<std::uint8_t> buffer, std::size_t& bytes) {
+    return read_bridge(buffer, bytes);
+  }) && decoder_.set_write_callback([this](const Frame& frame, std::span<const std::int32_t* const> channels) {
+    tell_gaps_passed();
+    return write_callback_(frame, channels);
+  }) && decoder_.set_metadata_callback([this](const StreamMetadata& block) { metadata_callback_(block); }) &&
+                          decoder_.set_error_callback([this](StreamDecoderErrorStatus status) {
+                            tell_gaps_passed();
+                            error_callback_(status);
+                          });
   if (!configured || decoder_.init() != StreamDecoderState::SEARCH_FOR_METADATA)
     return state_ = State::VELK_STREAM_DECODER_ERROR;
   return state_;
@@ -292,8 +290,7 @@ bool OggStreamDecoder::resume_after_unparseable() {
 // here it is the failure it is, and the state the read bridge set stays the one named.
 template <typename Operation>
 bool OggStreamDecoder::run_decoder(Operation operation) {
-  if (decoder_.get_state() == StreamDecoderState::END_OF_STREAM && state_ == State::OK)
-    state_ = State::END_OF_STREAM;
+  if (decoder_.get_state() == StreamDecoderState::END_OF_STREAM && state_ == State::OK) state_ = State::END_OF_STREAM;
   if (state_ == State::END_OF_STREAM) return true;
   if (state_ != State::OK && state_ != State::VELK_STREAM_DECODER_ERROR) return false;
   const bool ok = operation();

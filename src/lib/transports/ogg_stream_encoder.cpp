@@ -52,9 +52,7 @@ bool OggStreamEncoder::set_metadata(std::span<StreamMetadata* const> blocks) {
   return inner().set_metadata(ordered);
 }
 
-std::uint64_t OggStreamEncoder::get_samples_on_pages() const {
-  return writer_ ? writer_->get_samples_on_pages() : 0;
-}
+std::uint64_t OggStreamEncoder::get_samples_on_pages() const { return writer_ ? writer_->get_samples_on_pages() : 0; }
 
 const char* OggStreamEncoder::get_state_string() const {
   if (state_ == State::VELK_STREAM_ENCODER_ERROR) return inner().get_state_string();
@@ -79,10 +77,10 @@ OggStreamEncoderState OggStreamEncoder::init() {
 
   state_ = State::OK;
   StreamEncoder& encoder = inner();
-  const bool configured =
-      encoder.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t samples,
-                                        std::uint32_t frame) { return on_write(bytes, samples, frame); }) &&
-      encoder.set_metadata_callback([this](const StreamMetadata& block) { on_final_stream_info(block); });
+  const bool configured = encoder.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t samples,
+                                                            std::uint32_t frame) {
+    return on_write(bytes, samples, frame);
+  }) && encoder.set_metadata_callback([this](const StreamMetadata& block) { on_final_stream_info(block); });
   // The marker and every metadata block go out now; the header pages are on the output after.
   if (!configured || encoder.init() != StreamEncoderState::OK) return state_ = State::VELK_STREAM_ENCODER_ERROR;
   return state_;

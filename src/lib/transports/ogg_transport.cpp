@@ -71,11 +71,11 @@ State read_exactly(const EncodeOutput& output, std::span<std::uint8_t> buffer) {
 // In the order of SeekableCoreState.
 constexpr FaceStateMap<OggSeekableStreamEncoderState> kOggSeekableStates = [] {
   using Face = OggSeekableStreamEncoderState;
-  return face_state_map<Face>({Face::OK, Face::VELK_STREAM_ENCODER_ERROR, Face::OGG_ERROR, Face::MEMORY_ALLOCATION_ERROR,
-                               Face::WRITE_ERROR, Face::READ_ERROR, Face::SEEK_ERROR, Face::TELL_ERROR,
-                               Face::ALREADY_INITIALIZED, Face::INVALID_CALLBACK, Face::INVALID_SEEKTABLE,
-                               Face::UNINITIALIZED},
-                              OggSeekableStreamEncoderStateString);
+  return face_state_map<Face>(
+      {Face::OK, Face::VELK_STREAM_ENCODER_ERROR, Face::OGG_ERROR, Face::MEMORY_ALLOCATION_ERROR, Face::WRITE_ERROR,
+       Face::READ_ERROR, Face::SEEK_ERROR, Face::TELL_ERROR, Face::ALREADY_INITIALIZED, Face::INVALID_CALLBACK,
+       Face::INVALID_SEEKTABLE, Face::UNINITIALIZED},
+      OggSeekableStreamEncoderStateString);
 }();
 
 OggTransport::OggTransport() = default;
@@ -92,7 +92,8 @@ const char* OggTransport::missing_callback(const EncodeOutput& output) const {
 
 // The first VORBIS_COMMENT block moves to the front; the first packet must be able to count
 // the header packets.
-std::optional<std::span<StreamMetadata* const>> OggTransport::arrange_metadata(std::span<StreamMetadata* const> blocks) {
+std::optional<std::span<StreamMetadata* const>> OggTransport::arrange_metadata(
+    std::span<StreamMetadata* const> blocks) {
   if (!order_comment_first(blocks, ordered_)) return std::nullopt;
   if (ogg_header_packet_count(ordered_) > kOggMaxHeaderCount) return std::nullopt;
   return std::span<StreamMetadata* const>(ordered_);

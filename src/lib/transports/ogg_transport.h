@@ -66,9 +66,9 @@ class OggTransport final : public EncodeTransport {
 
   // The run: from start to end_run.
   std::unique_ptr<OggMappingWriter> writer_;
-  StreamEncoder::WriteCallback write_page_;  // the writer's page-write callback
-  bool client_write_failed_ = false;         // the client refused a page
-  bool seek_table_in_one_page_ = false;      // its packet can be rewritten in place
+  StreamEncoder::WriteCallback write_page_;      // the writer's page-write callback
+  bool client_write_failed_ = false;             // the client refused a page
+  bool seek_table_in_one_page_ = false;          // its packet can be rewritten in place
   std::vector<std::uint8_t> placeholder_table_;  // the SEEKTABLE block written in its place
 };
 

@@ -80,8 +80,8 @@ std::size_t PageWalk::page_length() {
   const std::size_t length = kOggPageHeaderBytes + segments + body;
   if (!fill(length) || held().size() < length) return 0;
   const std::span<const std::uint8_t> page = held().first(length);
-  const std::array<std::uint8_t, 4> sum = checksum_of(page.first(kOggPageHeaderBytes + segments),
-                                                      page.subspan(kOggPageHeaderBytes + segments));
+  const std::array<std::uint8_t, 4> sum =
+      checksum_of(page.first(kOggPageHeaderBytes + segments), page.subspan(kOggPageHeaderBytes + segments));
   return std::equal(sum.begin(), sum.end(), page.begin() + kChecksumAt) ? length : 0;
 }
 

@@ -53,7 +53,7 @@ class PageWalk {
   enum class Step { UNIT, END, READ_ERROR, NO_MEMORY };
   struct Unit {
     bool is_page = false;
-    std::uint64_t offset = 0;            // in the file
+    std::uint64_t offset = 0;             // in the file
     std::span<const std::uint8_t> bytes;  // valid until the next call
   };
 

@@ -21,8 +21,8 @@ std::optional<std::uint64_t> whole_number(std::string_view text, std::uint64_t m
 double c_strtod(const char* text, const char** end) {
   static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   char* stop = nullptr;
-  const double value = c_locale != static_cast<locale_t>(nullptr) ? strtod_l(text, &stop, c_locale)
-                                                                  : std::strtod(text, &stop);
+  const double value =
+      c_locale != static_cast<locale_t>(nullptr) ? strtod_l(text, &stop, c_locale) : std::strtod(text, &stop);
   if (end != nullptr) *end = stop;
   return value;
 }

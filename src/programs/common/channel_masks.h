@@ -24,14 +24,14 @@ inline constexpr std::uint32_t kBack = kSpeakerBackLeft | kSpeakerBackRight;
 inline constexpr std::uint32_t kSide = kSpeakerSideLeft | kSpeakerSideRight;
 inline constexpr std::array<std::uint32_t, 9> kMasks = {
     0,
-    kSpeakerFrontCenter,                                                         // mono
-    kFront,                                                                      // stereo
-    kFront | kSpeakerFrontCenter,                                                // 3.0
-    kFront | kBack,                                                              // quadraphonic
-    kFront | kSpeakerFrontCenter | kBack,                                        // 5.0
-    kFront | kSpeakerFrontCenter | kSpeakerLowFrequency | kBack,                 // 5.1
+    kSpeakerFrontCenter,                                                               // mono
+    kFront,                                                                            // stereo
+    kFront | kSpeakerFrontCenter,                                                      // 3.0
+    kFront | kBack,                                                                    // quadraphonic
+    kFront | kSpeakerFrontCenter | kBack,                                              // 5.0
+    kFront | kSpeakerFrontCenter | kSpeakerLowFrequency | kBack,                       // 5.1
     kFront | kSpeakerFrontCenter | kSpeakerLowFrequency | kSpeakerBackCenter | kSide,  // 6.1
-    kFront | kSpeakerFrontCenter | kSpeakerLowFrequency | kBack | kSide,         // 7.1
+    kFront | kSpeakerFrontCenter | kSpeakerLowFrequency | kBack | kSide,               // 7.1
 };
 }  // namespace channel_mask_detail
 

@@ -63,9 +63,7 @@ std::string formatted(const char* format, std::va_list args) {
   va_end(measuring);
   std::string text;
   if (length <= 0) return text;
-  if (!allocating([&] {
-    text.resize(static_cast<std::size_t>(length) + 1);
-  })) {
+  if (!allocating([&] { text.resize(static_cast<std::size_t>(length) + 1); })) {
     return std::string();
   }
   std::vsnprintf(text.data(), text.size(), format, args);

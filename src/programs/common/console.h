@@ -19,8 +19,7 @@ void set_verbosity(int level);
 // ends an open progress line.
 void level_print(std::FILE* stream, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-inline constexpr const char* kUsageHint =
-    "Type \"velk\" for a usage summary or \"velk --help\" for all options\n";
+inline constexpr const char* kUsageHint = "Type \"velk\" for a usage summary or \"velk --help\" for all options\n";
 
 // The message and then the usage hint, both to standard error (verbosity 1 and up): standard
 // output may be the encoded or decoded stream. Returns 1, the status of a usage error.

@@ -44,7 +44,8 @@ TextRead read_text(const std::string& path, std::string& text, int& error) {
 
 bool read_failed(const char* name, const std::string& path, TextRead read, int error) {
   switch (read) {
-    case TextRead::OK: return false;
+    case TextRead::OK:
+      return false;
     case TextRead::CANNOT_OPEN:
       file_message(MessageKind::ERROR, name, " opening cuesheet \"%s\" for reading: %s\n", path.c_str(),
                    std::strerror(error));

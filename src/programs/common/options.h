@@ -22,8 +22,8 @@ namespace velk::program {
 
 // How stored ReplayGain is applied when decoding.
 struct DecodeGainSpec {
-  bool album_gain = true;  // false: title gain
-  unsigned limit_mode = 2;  // 0, 1 ("l") or 2 ("L")
+  bool album_gain = true;      // false: title gain
+  unsigned limit_mode = 2;     // 0, 1 ("l") or 2 ("L")
   unsigned shaping_level = 1;  // 0 to 3
   double preamp_db = 0.0;
 };
@@ -92,15 +92,15 @@ struct ProgramOptions {
   std::optional<int> raw_channels;
   std::optional<int> raw_bps;
   std::optional<int> raw_sample_rate;
-  std::optional<std::int64_t> raw_input_size;  // bytes
-  std::string seekpoint_specs;                 // every -S value followed by ";"
+  std::optional<std::int64_t> raw_input_size;    // bytes
+  std::string seekpoint_specs;                   // every -S value followed by ";"
   std::optional<unsigned> seekpoint_spec_count;  // none: neither -S nor --no-seektable
   std::optional<std::string> cuesheet_file;
   bool cued_seekpoints = true;
   std::vector<std::string> file_names;
-  std::unique_ptr<StreamMetadata> tag_block;  // VORBIS_COMMENT, given to every encoded file
-  std::vector<PictureRequest> pictures;       // --picture, in the order given
-  PendingPictureFields pending_picture;       // --picture-type and the like, not yet placed
+  std::unique_ptr<StreamMetadata> tag_block;                    // VORBIS_COMMENT, given to every encoded file
+  std::vector<PictureRequest> pictures;                         // --picture, in the order given
+  PendingPictureFields pending_picture;                         // --picture-type and the like, not yet placed
   std::vector<std::unique_ptr<StreamMetadata>> picture_blocks;  // read once, for every file
 };
 
@@ -135,11 +135,11 @@ struct EncodeOptions {
   bool replay_gain = false;
   ReplayGain* replaygain = nullptr;  // with replay_gain: the run's album, which every file joins
   bool sector_align = false;
-  StreamMetadata* tag_block = nullptr;  // shared by every file of the run
+  StreamMetadata* tag_block = nullptr;          // shared by every file of the run
   std::vector<const StreamMetadata*> pictures;  // the run's PICTURE blocks, shared likewise
-  bool channel_map_none = false;  // extensible WAVE channels in file order, whatever their mask
-  bool replace_existing = false;  // -f: the finished output may replace a file under its name
-  bool keep_foreign_metadata = false;  // the input's chunks other than its samples, in "vkfc" blocks
+  bool channel_map_none = false;                // extensible WAVE channels in file order, whatever their mask
+  bool replace_existing = false;                // -f: the finished output may replace a file under its name
+  bool keep_foreign_metadata = false;           // the input's chunks other than its samples, in "vkfc" blocks
   // Raw input only.
   bool big_endian = false;
   bool unsigned_samples = false;
@@ -152,13 +152,13 @@ struct EncodeOptions {
 struct DecodeOptions {
   bool decode_through_errors = false;
   std::optional<DecodeGainSpec> decode_gain;  // none: the samples as stored
-  unsigned threads = 1;  // the file's share of -j
+  unsigned threads = 1;                       // the file's share of -j
   bool ogg_input = false;
   std::optional<std::int32_t> serial_number;  // the Ogg stream to decode; none: the first
   SkipUntilSpec skip_spec;
   SkipUntilSpec until_spec;  // without --until: relative, 0 samples
   std::optional<CueRange> cue_spec;
-  bool wave_extensible = false;  // WAVE output with the extensible header
+  bool wave_extensible = false;   // WAVE output with the extensible header
   bool replace_existing = false;  // -f: the finished output may replace a file under its name
   // Stored chunks of the original file: checked, and written back in place of the plain header
   // when the output is of the original's container.

@@ -41,7 +41,9 @@ mode_t default_file_mode() {
   return 0666 & ~mask;
 }
 
-bool refused_as_unsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EPERM; }
+bool refused_as_unsupported(int error) {
+  return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EPERM;
+}
 
 // Gives the finished file the final name only while no file has it: atomically where the file
 // system can, else by a second link, which fails as well for a name taken. A file system with
@@ -96,7 +98,9 @@ std::optional<OutputFile> OutputFile::create(const std::string& final_name, Exis
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : final_name_(std::move(other.final_name_)), path_(std::move(other.path_)), existing_(other.existing_),
+    : final_name_(std::move(other.final_name_)),
+      path_(std::move(other.path_)),
+      existing_(other.existing_),
       pending_(other.pending_) {
   other.pending_ = false;
   if (pending_) set_file_to_remove_on_interrupt(path_.c_str());
@@ -120,7 +124,7 @@ OutputFile::~OutputFile() { discard(); }
 bool OutputFile::commit() {
   if (!pending_) return true;
   const bool renamed = existing_ == Existing::REPLACE ? std::rename(path_.c_str(), final_name_.c_str()) == 0
-                                                     : rename_without_replacing(path_, final_name_);
+                                                      : rename_without_replacing(path_, final_name_);
   if (!renamed) {
     const int saved = errno;
     discard();

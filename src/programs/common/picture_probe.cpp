@@ -20,7 +20,8 @@ constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r'
 // IHDR first, then the chunks up to the image data for a palette's size.
 std::optional<ImageFacts> probe_png(std::span<const std::uint8_t> bytes) {
   std::size_t at = kPngSignature.size();
-  if (bytes.size() < at + 8 + 13 || be32(bytes, at) != 13 || !starts_with(bytes.subspan(at + 4), std::array<std::uint8_t, 4>{'I', 'H', 'D', 'R'})) {
+  if (bytes.size() < at + 8 + 13 || be32(bytes, at) != 13 ||
+      !starts_with(bytes.subspan(at + 4), std::array<std::uint8_t, 4>{'I', 'H', 'D', 'R'})) {
     return std::nullopt;
   }
   const std::size_t header = at + 8;
@@ -29,12 +30,23 @@ std::optional<ImageFacts> probe_png(std::span<const std::uint8_t> bytes) {
   const std::uint32_t colour_type = bytes[header + 9];
   std::uint32_t samples = 0;
   switch (colour_type) {
-    case 0: samples = 1; break;  // grey
-    case 2: samples = 3; break;  // RGB
-    case 3: samples = 1; break;  // palette
-    case 4: samples = 2; break;  // grey and alpha
-    case 6: samples = 4; break;  // RGBA
-    default: return std::nullopt;
+    case 0:
+      samples = 1;
+      break;  // grey
+    case 2:
+      samples = 3;
+      break;  // RGB
+    case 3:
+      samples = 1;
+      break;  // palette
+    case 4:
+      samples = 2;
+      break;  // grey and alpha
+    case 6:
+      samples = 4;
+      break;  // RGBA
+    default:
+      return std::nullopt;
   }
   if (bit_depth == 0 || bit_depth > 16 || facts.width == 0 || facts.height == 0) return std::nullopt;
   facts.depth = bit_depth * samples;

@@ -63,8 +63,7 @@ std::uint64_t cue_point_at_or_before(const CueSheet& cue_sheet, unsigned track, 
   return 0;
 }
 
-std::uint64_t cue_point_at_or_after(const CueSheet& cue_sheet, unsigned track, unsigned index,
-                                    std::uint64_t length) {
+std::uint64_t cue_point_at_or_after(const CueSheet& cue_sheet, unsigned track, unsigned index, std::uint64_t length) {
   for (const CueSheetTrack& t : cue_sheet.tracks) {
     for (const CueSheetIndex& i : t.indices) {
       if (t.number > track || (t.number == track && i.number >= index)) return t.offset + i.offset;
@@ -170,10 +169,9 @@ bool parse_cue_range(std::string_view text, CueRange& range) {
   return true;
 }
 
-void cue_range_to_positions(const CueRange& range, const CueSheet& cue_sheet, std::uint64_t length,
-                            SkipUntilSpec& skip, SkipUntilSpec& until) {
-  skip = absolute_samples(range.has_from ? cue_point_at_or_before(cue_sheet, range.from_track, range.from_index)
-                                         : 0);
+void cue_range_to_positions(const CueRange& range, const CueSheet& cue_sheet, std::uint64_t length, SkipUntilSpec& skip,
+                            SkipUntilSpec& until) {
+  skip = absolute_samples(range.has_from ? cue_point_at_or_before(cue_sheet, range.from_track, range.from_index) : 0);
   until = absolute_samples(range.has_to ? cue_point_at_or_after(cue_sheet, range.to_track, range.to_index, length)
                                         : length);
 }

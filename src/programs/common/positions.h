@@ -44,15 +44,15 @@ void position_to_samples(SkipUntilSpec& spec, unsigned sample_rate);
 // Makes an until position absolute and checks it against the skip point and the length,
 // printing the reason when it does not fit. A relative 0 (also an absent --until) becomes
 // absolute 0: no stop point.
-[[nodiscard]] bool resolve_until(SkipUntilSpec& spec, std::string_view base_name, unsigned sample_rate, std::uint64_t skip,
-                   std::uint64_t length, const char* zero_length_message);
+[[nodiscard]] bool resolve_until(SkipUntilSpec& spec, std::string_view base_name, unsigned sample_rate,
+                                 std::uint64_t skip, std::uint64_t length, const char* zero_length_message);
 
 // "[#.#][-[#.#]]": start and end as track.index.
 [[nodiscard]] bool parse_cue_range(std::string_view text, CueRange& range);
 
 // The skip and until positions, absolute and in samples, of the cue points nearest to the
 // range in the cue sheet.
-void cue_range_to_positions(const CueRange& range, const CueSheet& cue_sheet, std::uint64_t length,
-                            SkipUntilSpec& skip, SkipUntilSpec& until);
+void cue_range_to_positions(const CueRange& range, const CueSheet& cue_sheet, std::uint64_t length, SkipUntilSpec& skip,
+                            SkipUntilSpec& until);
 
 }  // namespace velk::program

@@ -52,8 +52,8 @@ std::uint64_t points_for_spacing(double seconds, std::uint64_t total, std::uint3
   return static_cast<std::uint64_t>(points);
 }
 
-void add_item(const std::string& item, bool only_placeholders, std::uint64_t total_samples,
-              std::uint32_t sample_rate, SeekTable& table, bool& real_points_wanted) {
+void add_item(const std::string& item, bool only_placeholders, std::uint64_t total_samples, std::uint32_t sample_rate,
+              SeekTable& table, bool& real_points_wanted) {
   if (item == "X") {
     if (room_in(table) > 0) table.points.push_back(kPlaceholderSeekPoint);
     return;
@@ -133,16 +133,16 @@ bool parse_seekpoint_spec(std::string_view text, bool only_placeholders, std::ui
                           std::uint32_t sample_rate, SeekTable& table, bool& real_points_wanted) {
   real_points_wanted = false;
   if (!allocating([&] {
-    std::string item;
-    while (!text.empty()) {
-      // The command line ends every value with ";"; a last item without one counts as well.
-      const std::size_t end = std::min(text.find(';'), text.size());
-      item.assign(text.substr(0, end));
-      text.remove_prefix(std::min(end + 1, text.size()));
-      if (!item.empty()) add_item(item, only_placeholders, total_samples, sample_rate, table, real_points_wanted);
-    }
-    table.points.resize(sort_seek_points(table));
-  })) {
+        std::string item;
+        while (!text.empty()) {
+          // The command line ends every value with ";"; a last item without one counts as well.
+          const std::size_t end = std::min(text.find(';'), text.size());
+          item.assign(text.substr(0, end));
+          text.remove_prefix(std::min(end + 1, text.size()));
+          if (!item.empty()) add_item(item, only_placeholders, total_samples, sample_rate, table, real_points_wanted);
+        }
+        table.points.resize(sort_seek_points(table));
+      })) {
     return false;
   }
   return true;

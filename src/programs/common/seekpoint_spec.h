@@ -44,7 +44,7 @@ std::optional<std::string_view> seekpoint_spec_to_use(std::optional<unsigned> sp
 // table never grows beyond kMaxSeekTablePoints and an item never adds more points than there
 // are samples. False only when memory runs out (the table is then left partly filled).
 [[nodiscard]] bool parse_seekpoint_spec(std::string_view text, bool only_placeholders, std::uint64_t total_samples,
-                          std::uint32_t sample_rate, SeekTable& table, bool& real_points_wanted);
+                                        std::uint32_t sample_rate, SeekTable& table, bool& real_points_wanted);
 
 // The closest spacing that the Ts items of `text` ask for, in seconds; none without one.
 std::optional<double> closest_spacing_seconds(std::string_view text);

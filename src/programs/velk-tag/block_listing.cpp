@@ -52,7 +52,7 @@ void list_seek_table(std::FILE* out, const SeekTable& table) {
       std::fprintf(out, "  point %zu: placeholder\n", i);
     } else {
       std::fprintf(out, "  point %zu: sample %" PRIu64 ", offset %" PRIu64 ", %u samples\n", i, point.sample_number,
-              point.stream_offset, point.frame_samples);
+                   point.stream_offset, point.frame_samples);
     }
   }
 }
@@ -90,7 +90,7 @@ void list_cue_sheet(std::FILE* out, const CueSheet& sheet) {
     put(out, "\n");
     for (std::size_t j = 0; j < track.indices.size(); ++j) {
       std::fprintf(out, "    index %zu: number %u, offset %" PRIu64 " samples\n", j, track.indices[j].number,
-              track.indices[j].offset);
+                   track.indices[j].offset);
     }
   }
 }

@@ -55,8 +55,9 @@ bool import_cue(FileEdit& edit, const std::string& path) {
   const std::optional<std::uint64_t> total = stream_length(edit);
   if (!total) return false;
   const StreamInfo& info = edit.stream_info();
-  program::ImportedCueSheet sheet = program::import_cue_sheet(
-      edit.name(), path, {info.channels, info.bits_per_sample, info.sample_rate}, *total, program::CueSheetTarget::STREAM);
+  program::ImportedCueSheet sheet =
+      program::import_cue_sheet(edit.name(), path, {info.channels, info.bits_per_sample, info.sample_rate}, *total,
+                                program::CueSheetTarget::STREAM);
   if (!sheet.block) return false;
   if (!keep_whole_text(edit, sheet.whole_text)) {
     file_message(MessageKind::ERROR, edit.name(), " allocating memory for metadata\n");
@@ -108,7 +109,7 @@ bool export_cue(FileEdit& edit, const std::string& path, const RunContext& conte
 
 bool apply_cue_sheet(FileEdit& edit, const Operation& op, const RunContext& context) {
   return op.kind == OperationKind::IMPORT_CUE_SHEET ? import_cue(edit, op.argument)
-                                                     : export_cue(edit, op.argument, context);
+                                                    : export_cue(edit, op.argument, context);
 }
 
 }  // namespace velk::tag

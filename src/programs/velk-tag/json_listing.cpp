@@ -111,7 +111,8 @@ void application(JsonWriter& json, const Application& application) {
   bool printable = true;
   for (const std::uint8_t byte : application.id) printable = printable && byte >= 0x20 && byte < 0x7F;
   if (printable) {
-    json.field("id_text", std::string_view(reinterpret_cast<const char*>(application.id.data()), application.id.size()));
+    json.field("id_text",
+               std::string_view(reinterpret_cast<const char*>(application.id.data()), application.id.size()));
   }
   json.field("data_length", std::uint64_t{application.data.size()});
 }

@@ -62,8 +62,9 @@ bool blocks_fit(FileEdit& edit) {
 
 bool add_text_output(const FileEdit& edit, const RunContext& context, const std::string& path, std::string text,
                      const char* what) {
-  if (context.outputs != nullptr &&
-      allocating([&] { context.outputs->push_back(TextOutput{path, std::move(text), what}); })) {
+  if (context.outputs != nullptr && allocating([&] {
+        context.outputs->push_back(TextOutput{path, std::move(text), what});
+      })) {
     return true;
   }
   file_message(MessageKind::ERROR, edit.name(), " allocating memory for %s\n", what);

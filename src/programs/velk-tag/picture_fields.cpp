@@ -33,8 +33,10 @@ bool place_field(const PictureField& field, Operation& op, program::PictureReque
     case PictureFieldKind::DESCRIPTION:
     case PictureFieldKind::MIME:
       if (op.kind != OperationKind::ADD_PICTURE) return refuse("--add-picture");
-      if (field.kind == PictureFieldKind::MIME) request.mime_type = field.value;
-      else request.description = field.value;
+      if (field.kind == PictureFieldKind::MIME)
+        request.mime_type = field.value;
+      else
+        request.description = field.value;
       return true;
     case PictureFieldKind::INDEX: {
       const std::optional<std::uint64_t> index = program::whole_number(field.value, UINT32_MAX);

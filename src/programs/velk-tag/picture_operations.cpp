@@ -77,9 +77,12 @@ bool export_picture(FileEdit& edit, const Operation& op, const RunContext& conte
 
 bool apply_picture(FileEdit& edit, const Operation& op, const RunContext& context) {
   switch (op.kind) {
-    case OperationKind::ADD_PICTURE: return add_picture(edit, op);
-    case OperationKind::REMOVE_PICTURES: return remove_pictures(edit, op);
-    default: return export_picture(edit, op, context);
+    case OperationKind::ADD_PICTURE:
+      return add_picture(edit, op);
+    case OperationKind::REMOVE_PICTURES:
+      return remove_pictures(edit, op);
+    default:
+      return export_picture(edit, op, context);
   }
 }
 

@@ -25,7 +25,8 @@ bool add_seek_points(FileEdit& edit, const SeekTable& targets) {
   const std::size_t held = std::get<SeekTable>(block->data).points.size();
   if (resolved.points.size() > program::kMaxSeekTablePoints ||
       held > program::kMaxSeekTablePoints - resolved.points.size()) {
-    file_message(MessageKind::ERROR, edit.name(), ": its SEEKTABLE block would grow beyond the %u bytes a block can hold\n",
+    file_message(MessageKind::ERROR, edit.name(),
+                 ": its SEEKTABLE block would grow beyond the %u bytes a block can hold\n",
                  static_cast<unsigned>(kMaxMetadataLength));
     return false;
   }

@@ -150,8 +150,9 @@ SeekTable resolve_seek_points(const SeekTable& targets, std::span<const FrameSpa
       continue;
     }
     // The last frame that starts at or before the target.
-    const auto after = std::upper_bound(frames.begin(), frames.end(), target.sample_number,
-                                        [](std::uint64_t sample, const FrameSpan& frame) { return sample < frame.first_sample; });
+    const auto after =
+        std::upper_bound(frames.begin(), frames.end(), target.sample_number,
+                         [](std::uint64_t sample, const FrameSpan& frame) { return sample < frame.first_sample; });
     if (after == frames.begin()) continue;
     const FrameSpan& frame = *std::prev(after);
     if (target.sample_number - frame.first_sample >= frame.samples) continue;  // past the end

@@ -72,8 +72,9 @@ bool export_tags(FileEdit& edit, const std::string& path, const RunContext& cont
     for (const VorbisCommentEntry& entry : std::get<VorbisComment>(block->data).comments) {
       // A cue sheet's whole text is lines by nature, and --cue-out is the way it comes out.
       if (comment_name_matches(entry, program::kCueSheetTagName)) {
-        file_message(MessageKind::INFO, edit.name(), ": the CUESHEET tag is not exported: it holds a cue sheet's "
-                                                     "lines, which --cue-out writes\n");
+        file_message(MessageKind::INFO, edit.name(),
+                     ": the CUESHEET tag is not exported: it holds a cue sheet's "
+                     "lines, which --cue-out writes\n");
         continue;
       }
       if (!fits_one_line(entry.view())) {

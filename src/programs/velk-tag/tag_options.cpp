@@ -74,8 +74,8 @@ bool parse_options(int argc, char** argv, TagOptions& options) {
   for (;;) {
     opterr = program::verbosity() > 0 ? 1 : 0;
     int index = 0;
-    const int code = getopt_long(argc, argv, kTagOptionTable.short_options.data(),
-                                 kTagOptionTable.long_options.data(), &index);
+    const int code =
+        getopt_long(argc, argv, kTagOptionTable.short_options.data(), kTagOptionTable.long_options.data(), &index);
     if (code == -1) break;
     const TagOptionRow* row = kTagOptionTable.row_of_code(code);
     // getopt has named an unknown option or a missing argument.

@@ -23,7 +23,8 @@ struct FileWork {
 };
 
 bool needs_frames(const TagOptions& options) {
-  return has_operation(options, OperationKind::ADD_SEEK_POINTS) || has_operation(options, OperationKind::IMPORT_CUE_SHEET);
+  return has_operation(options, OperationKind::ADD_SEEK_POINTS) ||
+         has_operation(options, OperationKind::IMPORT_CUE_SHEET);
 }
 
 // Opens the file and measures its title into the album; the frames found on the way are kept

@@ -66,7 +66,8 @@ inline CueSheetParseResult parse(std::string_view text, bool cd_da, std::uint64_
   CueSheetParseResult result = parse_cue_sheet(text, cd_da, lead_out);
   const CueSheetParseResult from_file = parse_from_file(text, cd_da, lead_out);
   EXPECT_EQ(result.line, from_file.line);
-  EXPECT_EQ(std::string(result.error ? result.error : "(none)"), std::string(from_file.error ? from_file.error : "(none)"));
+  EXPECT_EQ(std::string(result.error ? result.error : "(none)"),
+            std::string(from_file.error ? from_file.error : "(none)"));
   EXPECT_EQ(bool(result), bool(from_file));
   if (result && from_file) {
     EXPECT_TRUE(block_equal(*result.block, *from_file.block));

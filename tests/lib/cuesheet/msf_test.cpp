@@ -49,8 +49,8 @@ TEST(Msf, OffsetsFollowTheStreamsRate) {
     std::uint64_t samples;
   };
   const Case cases[] = {
-      {44100, "1:2:3", 2735964},  {48000, "00:05:00", 240000}, {48000, "00:00:01", 640},
-      {96000, "1:00:74", 5854720}, {8000, "00:00:01", 106},    {32000, "00:01:74", 63573},
+      {44100, "1:2:3", 2735964},   {48000, "00:05:00", 240000}, {48000, "00:00:01", 640},
+      {96000, "1:00:74", 5854720}, {8000, "00:00:01", 106},     {32000, "00:01:74", 63573},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offset);
@@ -60,8 +60,8 @@ TEST(Msf, OffsetsFollowTheStreamsRate) {
     EXPECT_EQ(std::get<CueSheet>(result.block->data).tracks[0].offset, c.samples);
   }
   // A CD sheet is 44100 Hz whatever it is told.
-  const CueSheetParseResult cd = parse_cue_sheet("TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:05:00\n",
-                                                 true, 44100 * 60, 48000);
+  const CueSheetParseResult cd = parse_cue_sheet(
+      "TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:05:00\n", true, 44100 * 60, 48000);
   ASSERT_TRUE(cd) << cd.error;
   EXPECT_EQ(std::get<CueSheet>(cd.block->data).tracks[1].offset, 220500u);
 }

@@ -35,7 +35,9 @@ std::vector<CueSheetTrack> three_tracks(std::uint8_t lead_out_number) {
           track(lead_out_number, kTenMinutes, {})};
 }
 
-std::string sample_track(unsigned i) { return "TRACK " + std::to_string(i) + " AUDIO\nINDEX 01 " + std::to_string(i) + "\n"; }
+std::string sample_track(unsigned i) {
+  return "TRACK " + std::to_string(i) + " AUDIO\nINDEX 01 " + std::to_string(i) + "\n";
+}
 std::string sample_index(unsigned i) { return "INDEX " + std::to_string(i) + " " + std::to_string(i) + "\n"; }
 
 std::vector<GoodCase> good_cases() {
@@ -89,11 +91,13 @@ std::vector<GoodCase> good_cases() {
 
   cases.push_back({"a lone INDEX 00 will do off a CD", "TRACK 1 AUDIO\nINDEX 0 5\n", OFF,
                    sheet(false, 0, {track(1, 5, {{0, 0}}), track(1, kTenMinutes, {})})});
-  cases.push_back({"CD track with INDEX 00, 01 and 02",
-                   "TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 00:00:01\nINDEX 01 00:00:02\n"
-                   "INDEX 02 00:00:03\n",
-                   CD, sheet(true, 88200, {track(1, 0, {{0, 1}}), track(2, 588, {{0, 0}, {588, 1}, {1176, 2}}),
-                                           track(170, kTenMinutes, {})})});
+  cases.push_back(
+      {"CD track with INDEX 00, 01 and 02",
+       "TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 00:00:01\nINDEX 01 00:00:02\n"
+       "INDEX 02 00:00:03\n",
+       CD,
+       sheet(true, 88200,
+             {track(1, 0, {{0, 1}}), track(2, 588, {{0, 0}, {588, 1}, {1176, 2}}), track(170, kTenMinutes, {})})});
   cases.push_back({"CD track numbers may begin above 1", "TRACK 05 AUDIO\nINDEX 01 00:00:00\n", CD,
                    sheet(true, 88200, {track(5, 0, {{0, 1}}), track(170, kTenMinutes, {})})});
 
@@ -111,8 +115,9 @@ std::vector<GoodCase> good_cases() {
                    sheet(false, 0, {track(1, 0, {{0, 1}}), track(1, kTenMinutes, {})})});
   cases.push_back({"4093 characters and CRLF", "TRACK 01 AUDIO\r\nINDEX 01 0\r\nREM " + std::string(4089, 'x') + "\r\n",
                    OFF, sheet(false, 0, {track(1, 0, {{0, 1}}), track(1, kTenMinutes, {})})});
-  cases.push_back({"REM, blanks and other commands", "REM\n \t \r\nTITLE x\nPOSTGAP 00:02:00\nTRACK 01 AUDIO\nINDEX 01 0\n",
-                   OFF, sheet(false, 0, {track(1, 0, {{0, 1}}), track(1, kTenMinutes, {})})});
+  cases.push_back({"REM, blanks and other commands",
+                   "REM\n \t \r\nTITLE x\nPOSTGAP 00:02:00\nTRACK 01 AUDIO\nINDEX 01 0\n", OFF,
+                   sheet(false, 0, {track(1, 0, {{0, 1}}), track(1, kTenMinutes, {})})});
 
   std::vector<CueSheetTrack> tracks;
   for (unsigned i = 1; i <= 254; ++i) tracks.push_back(track(static_cast<std::uint8_t>(i), i, {{0, 1}}));
@@ -174,7 +179,7 @@ TEST(CueSheetParse, OffsetsInTime) {
       {"1:2:3", 2735964},
       {"00:59:74", 59 * 44100 + 74 * 588},
       {"100:00:00", 264600000},
-      {"812:00:00", 2148552000},  // past 2^31 samples
+      {"812:00:00", 2148552000},   // past 2^31 samples
       {"1624:00:00", 4297104000},  // past 2^32
       {"3485779303422:00:00", 3485779303422 * std::uint64_t{2646000}},
       {"3485779303421:59:74", 3485779303421 * std::uint64_t{2646000} + 59 * 44100 + 74 * 588},
@@ -182,7 +187,8 @@ TEST(CueSheetParse, OffsetsInTime) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     for (const bool cd_da : {false, true}) {
-      const CueSheetParseResult result = parse(std::string("TRACK 01 AUDIO\nINDEX 00 00:00:00\nINDEX 01 ") + c.text + "\n", cd_da);
+      const CueSheetParseResult result =
+          parse(std::string("TRACK 01 AUDIO\nINDEX 00 00:00:00\nINDEX 01 ") + c.text + "\n", cd_da);
       if (cd_da && c.samples == 0) {
         EXPECT_STREQ(result.error, "CD-DA INDEX offsets must increase in time");
         continue;

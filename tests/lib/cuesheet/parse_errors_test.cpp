@@ -30,7 +30,9 @@ std::string msf_text(unsigned frames) {
 
 std::string cd_index(unsigned i) { return "INDEX " + std::to_string(i) + " " + msf_text(i == 1 ? 0 : i - 1) + "\n"; }
 std::string sample_index(unsigned i) { return "INDEX " + std::to_string(i) + " " + std::to_string(i) + "\n"; }
-std::string sample_track(unsigned i) { return "TRACK " + std::to_string(i) + " AUDIO\nINDEX 01 " + std::to_string(i) + "\n"; }
+std::string sample_track(unsigned i) {
+  return "TRACK " + std::to_string(i) + " AUDIO\nINDEX 01 " + std::to_string(i) + "\n";
+}
 
 void expect_failure(const BadCase& c) {
   SCOPED_TRACE(c.name);
@@ -83,7 +85,8 @@ TEST(CueSheetParseErrors, Track) {
   const std::vector<BadCase> cases = {
       {"TRACK after a TRACK without INDEX", "TRACK 01 AUDIO\nTRACK 02 AUDIO\n", OFF,
        "previous TRACK must specify at least one INDEX", 2},
-      {"the same on a CD", "TRACK 01 AUDIO\nTRACK 02 AUDIO\n", CD, "previous TRACK must specify at least one INDEX 01", 2},
+      {"the same on a CD", "TRACK 01 AUDIO\nTRACK 02 AUDIO\n", CD, "previous TRACK must specify at least one INDEX 01",
+       2},
       {"CD track with only INDEX 00", "TRACK 01 AUDIO\nINDEX 00 00:00:00\nTRACK 02 AUDIO\n", CD,
        "previous TRACK must specify at least one INDEX 01", 3},
       {"last track without INDEX", "TRACK 01 AUDIO\nINDEX 01 0\nTRACK 02 AUDIO\n", OFF,
@@ -124,8 +127,10 @@ TEST(CueSheetParseErrors, Index) {
       {"first INDEX 02", "TRACK 01 AUDIO\nINDEX 02 0\n", OFF, "first INDEX number of a TRACK must be 0 or 1", 2},
       {"CD INDEX 100", "TRACK 01 AUDIO\n" + lines(1, 99, cd_index) + "INDEX 100 01:00:00\n", CD,
        "CD-DA INDEX number must be between 0 and 99, inclusive", 101},
-      {"INDEX without offset", "TRACK 01 AUDIO\nINDEX 01\n", OFF, "INDEX is missing an offset after the index number", 2},
-      {"CD INDEX in samples", "TRACK 01 AUDIO\nINDEX 01 12345\n", CD, "illegal INDEX offset (not of the form MM:SS:FF)", 2},
+      {"INDEX without offset", "TRACK 01 AUDIO\nINDEX 01\n", OFF, "INDEX is missing an offset after the index number",
+       2},
+      {"CD INDEX in samples", "TRACK 01 AUDIO\nINDEX 01 12345\n", CD, "illegal INDEX offset (not of the form MM:SS:FF)",
+       2},
       {"CD INDEX at 60 seconds", "TRACK 01 AUDIO\nINDEX 01 00:60:00\n", CD,
        "illegal INDEX offset (not of the form MM:SS:FF)", 2},
       {"INDEX in neither form", "TRACK 01 AUDIO\nINDEX 01 00:60:00\n", OFF, "illegal INDEX offset", 2},
@@ -150,9 +155,9 @@ TEST(CueSheetParseErrors, Index) {
 }
 
 TEST(CueSheetParseErrors, OffsetForms) {
-  for (const char* offset : {"00:00:75", ":00:00", "00:00", "00:00:7x", "0:000:00", "0:00:000", "0:0:0:0", "0::0",
-                             "+5", "-5", "5.0", "9223372036854775808", "99999999999999999999",
-                             "3485779303423:00:00", "3485779303422:59:74", "0:00:75", "18446744073709551616:00:00"}) {
+  for (const char* offset : {"00:00:75", ":00:00", "00:00", "00:00:7x", "0:000:00", "0:00:000", "0:0:0:0", "0::0", "+5",
+                             "-5", "5.0", "9223372036854775808", "99999999999999999999", "3485779303423:00:00",
+                             "3485779303422:59:74", "0:00:75", "18446744073709551616:00:00"}) {
     expect_failure({offset, std::string("TRACK 01 AUDIO\nINDEX 01 ") + offset + "\n", OFF, "illegal INDEX offset", 2});
   }
 }

@@ -40,7 +40,7 @@ struct DecodeRun {
 };
 
 struct DecodeOptions {
-  std::size_t chunk = 1 << 20;  // bytes handed out per read call at most
+  std::size_t chunk = 1 << 20;                    // bytes handed out per read call at most
   std::function<void(StreamDecoder&)> configure;  // filter settings before init
   enum class Drive { ALL, METADATA_ONLY, NEXT_UNTIL_END, SKIP_FRAMES } drive = Drive::ALL;
   StreamDecoderWriteStatus write_status = StreamDecoderWriteStatus::CONTINUE;
@@ -62,7 +62,8 @@ inline DecodeRun decode(const Bytes& stream, const DecodeOptions& options = {}) 
   }));
   EXPECT_TRUE(decoder.set_write_callback([&](const Frame& frame, std::span<const std::int32_t* const> channels) {
     DecodedFrame decoded{frame, {}};
-    for (const std::int32_t* channel : channels) decoded.channels.emplace_back(channel, channel + frame.header.blocksize);
+    for (const std::int32_t* channel : channels)
+      decoded.channels.emplace_back(channel, channel + frame.header.blocksize);
     run.frames.push_back(std::move(decoded));
     return options.write_status;
   }));

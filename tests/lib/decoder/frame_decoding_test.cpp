@@ -132,7 +132,13 @@ std::vector<RoundTripCase> round_trip_cases() {
       {"wasted_verbatim", 16, CA::INDEPENDENT, 1, 1024, {test::verbatim_subframe(3)}, 3},
       {"wasted_constant", 16, CA::INDEPENDENT, 1, 1024, {test::constant_subframe(4)}, 4},
       {"wasted_fixed", 20, CA::INDEPENDENT, 1, 2048, {test::fixed_subframe(2, 4, 2)}, 2},
-      {"wasted_side_channel", 16, CA::LEFT_SIDE, 2, 1024, {test::fixed_subframe(1, 0, 5), test::fixed_subframe(1, 0, 5)}, 5},
+      {"wasted_side_channel",
+       16,
+       CA::LEFT_SIDE,
+       2,
+       1024,
+       {test::fixed_subframe(1, 0, 5), test::fixed_subframe(1, 0, 5)},
+       5},
       {"wasted_lpc", 16, CA::INDEPENDENT, 1, 4096, {test::lpc_subframe(smooth_coefficients(4, 11), 13, 11, 2, 1)}, 1},
       {"escape_partitions", 16, CA::INDEPENDENT, 1, 1024, {escaped(test::fixed_subframe(1, 2), 17)}},
       {"rice_parameter_0", 8, CA::INDEPENDENT, 1, 512, {with_parameter(test::fixed_subframe(1, 5), 0)}},
@@ -142,14 +148,23 @@ std::vector<RoundTripCase> round_trip_cases() {
   };
   for (unsigned order = 0; order <= kMaxFixedOrder; ++order)
     for (unsigned partition_order : {0u, 3u})
-      cases.push_back({"fixed_order_" + std::to_string(order) + "_partitions_" + std::to_string(partition_order), 16,
-                       CA::INDEPENDENT, 1, 4096, {test::fixed_subframe(order, partition_order)}});
+      cases.push_back({"fixed_order_" + std::to_string(order) + "_partitions_" + std::to_string(partition_order),
+                       16,
+                       CA::INDEPENDENT,
+                       1,
+                       4096,
+                       {test::fixed_subframe(order, partition_order)}});
   for (unsigned order : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 10u, 12u, 16u, 20u, 32u})
-    cases.push_back({"lpc_order_" + std::to_string(order), 16, CA::INDEPENDENT, 1, 4608,
+    cases.push_back({"lpc_order_" + std::to_string(order),
+                     16,
+                     CA::INDEPENDENT,
+                     1,
+                     4608,
                      {test::lpc_subframe(smooth_coefficients(order, 12), 14, 12, 2)}});
   for (auto& c : cases) {
     if (c.name == "lpc_32_8_channels")
-      for (unsigned ch = 0; ch < 8; ++ch) c.subframes.push_back(test::lpc_subframe(smooth_coefficients(32, 12), 15, 12));
+      for (unsigned ch = 0; ch < 8; ++ch)
+        c.subframes.push_back(test::lpc_subframe(smooth_coefficients(32, 12), 15, 12));
     if (c.name == "lpc_wide_sums") {
       // 24 + 15 + log2(32) bits: the sums need 64 bits, and these values do exceed 32.
       std::vector<std::int32_t> coefficients(32, 0);
@@ -266,7 +281,8 @@ TEST(FrameHeader, StreamWithoutMetadataDecodesFromExplicitHeaders) {
     FrameSpec frame = verbatim_frame({test::test_signal(192, 16, f), test::test_signal(192, 16, f + 9)});
     frame.number = f;
     stream.frame(frame);
-    for (unsigned c = 0; c < 2; ++c) expected[c].insert(expected[c].end(), frame.samples[c].begin(), frame.samples[c].end());
+    for (unsigned c = 0; c < 2; ++c)
+      expected[c].insert(expected[c].end(), frame.samples[c].begin(), frame.samples[c].end());
   }
   const auto run = decode(stream.bytes());
   EXPECT_TRUE(run.result);

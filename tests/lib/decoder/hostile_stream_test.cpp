@@ -77,15 +77,18 @@ test::DecodeRun decode_after(const BadSubframe& bad, unsigned bits_per_sample = 
 
 TEST(HostileSubframes, ImpossibleParametersAreLostSync) {
   const std::vector<BadSubframe> cases = {
-      {"wasted bits as wide as the sample", 64, [](BitBuffer& out) {
-         put(out, 0x03, 8);  // VERBATIM with wasted bits
+      {"wasted bits as wide as the sample", 64,
+       [](BitBuffer& out) {
+         put(out, 0x03, 8);                 // VERBATIM with wasted bits
          ASSERT_TRUE(out.write_unary(15));  // 16 wasted bits of 16
        }},
-      {"wasted bits beyond the sample", 64, [](BitBuffer& out) {
+      {"wasted bits beyond the sample", 64,
+       [](BitBuffer& out) {
          put(out, 0x01, 8);
          ASSERT_TRUE(out.write_unary(200));
        }},
-      {"negative LPC shift", 64, [](BitBuffer& out) {
+      {"negative LPC shift", 64,
+       [](BitBuffer& out) {
          put(out, 0x40 | (1 << 1), 8);  // LPC order 2
          put(out, 5, 16);
          put(out, 6, 16);
@@ -93,35 +96,41 @@ TEST(HostileSubframes, ImpossibleParametersAreLostSync) {
          ASSERT_TRUE(out.write_signed_bits(-1, 5));
          put(out, 0, 24);
        }},
-      {"LPC precision code 15", 64, [](BitBuffer& out) {
+      {"LPC precision code 15", 64,
+       [](BitBuffer& out) {
          put(out, 0x40, 8);
          put(out, 5, 16);
          put(out, 15, 4);
        }},
-      {"FIXED order 4 in a block of 3", 3, [](BitBuffer& out) {
+      {"FIXED order 4 in a block of 3", 3,
+       [](BitBuffer& out) {
          put(out, 0x10 | (4 << 1), 8);
          for (int i = 0; i < 4; ++i) put(out, 0x7FFF, 16);
          put(out, 0, 6);
        }},
-      {"LPC order 32 in a block of 8", 8, [](BitBuffer& out) {
+      {"LPC order 32 in a block of 8", 8,
+       [](BitBuffer& out) {
          put(out, 0x40 | (31 << 1), 8);
          for (int i = 0; i < 32; ++i) put(out, 0x1234, 16);
        }},
-      {"partitions shorter than the order", 16, [](BitBuffer& out) {
+      {"partitions shorter than the order", 16,
+       [](BitBuffer& out) {
          put(out, 0x10 | (4 << 1), 8);
          for (int i = 0; i < 4; ++i) put(out, 1, 16);
          put(out, 0, 2);
          put(out, 3, 4);  // 16 >> 3 = 2 samples per partition, order 4
          put(out, 0, 16);
        }},
-      {"partitions that do not tile the block", 100, [](BitBuffer& out) {
+      {"partitions that do not tile the block", 100,
+       [](BitBuffer& out) {
          put(out, 0x10 | (1 << 1), 8);
          put(out, 1, 16);
          put(out, 0, 2);
          put(out, 3, 4);  // 8 partitions of 12 leave 4 samples without residual
          put(out, 0, 16);
        }},
-      {"partitions of no samples", 1, [](BitBuffer& out) {
+      {"partitions of no samples", 1,
+       [](BitBuffer& out) {
          put(out, 0x10, 8);  // FIXED order 0
          put(out, 0, 2);
          put(out, 15, 4);  // 32768 partitions of 1 >> 15 = 0 samples
@@ -183,7 +192,8 @@ TEST(HostileSubframes, ReservedCodesAreUnparseable) {
       {"type 0x04", 64, [](BitBuffer& out) { put(out, 0x04, 8); }},
       {"FIXED order 5", 64, [](BitBuffer& out) { put(out, 0x10 | (5 << 1), 8); }},
       {"type 0x3E", 64, [](BitBuffer& out) { put(out, 0x3E, 8); }},
-      {"coding method 1", 64, [](BitBuffer& out) {
+      {"coding method 1", 64,
+       [](BitBuffer& out) {
          put(out, 0x10, 8);
          put(out, 1, 2);
        }},

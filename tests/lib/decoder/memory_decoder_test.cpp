@@ -23,8 +23,8 @@ using Channels = std::vector<std::vector<std::int32_t>>;
 std::vector<std::uint8_t> encoded(const Channels& signal) {
   // A name of this process and test alone: tests run side by side, and other test runs too.
   const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  const std::filesystem::path path =
-      std::filesystem::path(::testing::TempDir()) / ("memory_decoder_" + std::to_string(::getpid()) + "_" + test + ".velk");
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) /
+                                     ("memory_decoder_" + std::to_string(::getpid()) + "_" + test + ".velk");
   FileEncoder encoder;
   EncoderSettings settings{.mid_side = true, .channels = 2, .blocksize = 1152, .max_lpc_order = 8};
   std::unique_ptr<StreamMetadata> padding = block_new(MetadataType::PADDING);

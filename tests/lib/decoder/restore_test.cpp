@@ -23,7 +23,8 @@ std::vector<std::int32_t> reference(const std::vector<std::int32_t>& warmup, con
     std::uint64_t sum = 0;
     const std::size_t i = x.size();
     for (std::size_t j = 0; j < coeff.size(); ++j) sum += std::uint64_t(std::int64_t{coeff[j]} * x[i - j - 1]);
-    const std::int64_t prediction = wide ? std::int64_t(sum) >> shift : std::int64_t(std::int32_t(std::uint32_t(sum)) >> shift);
+    const std::int64_t prediction =
+        wide ? std::int64_t(sum) >> shift : std::int64_t(std::int32_t(std::uint32_t(sum)) >> shift);
     x.push_back(std::int32_t(std::uint32_t(r) + std::uint32_t(prediction)));
   }
   return x;
@@ -62,8 +63,8 @@ TEST(Restore, LpcOfEveryOrderMatchesTheDefinition) {
             else
               lpc_restore(residual, coeff, shift, signal, backlog);
             ASSERT_EQ(signal, reference(warmup, residual, coeff, shift, wide))
-                << "order " << order << " wide " << wide << " shift " << shift << " full " << full_range
-                << " backlog " << (backlog != nullptr);
+                << "order " << order << " wide " << wide << " shift " << shift << " full " << full_range << " backlog "
+                << (backlog != nullptr);
           }
           // Orders of the format up to 16 take a block for every 64 samples.
           EXPECT_EQ(side.taken(), order >= 1 && order <= 16 ? 4u : 0u) << order;

@@ -131,8 +131,8 @@ TEST(SeekIntoDamage, ReportsWhatAPlainDecodeReportsAndGoesOnAsItDoes) {
             EXPECT_TRUE(harness.events.empty());
             continue;
           }
-          EXPECT_EQ(harness.decoder.get_state(), expected.at_end ? SeekableStreamDecoderState::END_OF_STREAM
-                                                                 : SeekableStreamDecoderState::OK);
+          EXPECT_EQ(harness.decoder.get_state(),
+                    expected.at_end ? SeekableStreamDecoderState::END_OF_STREAM : SeekableStreamDecoderState::OK);
           ASSERT_TRUE(harness.decoder.decode_all());
           EXPECT_EQ(harness.events, expected.events);
           EXPECT_EQ(harness.joined(), expected.samples);

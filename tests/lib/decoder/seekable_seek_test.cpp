@@ -261,8 +261,7 @@ TEST(SeekInDamage, ASeekTableThatLiesIsPassedOver) {
          changed([&](SeekPoint& p, std::size_t i) { p.stream_offset += stream.frame_size(3 * i) / 2; })},
         {"offsets of the next frame",
          changed([&](SeekPoint& p, std::size_t i) { p.stream_offset = offset_of(3 * i + 1); })},
-        {"offsets in the middle of the frame before",
-         changed([&](SeekPoint& p, std::size_t i) {
+        {"offsets in the middle of the frame before", changed([&](SeekPoint& p, std::size_t i) {
            if (i > 0) p.stream_offset = offset_of(3 * i - 1) + stream.frame_size(3 * i - 1) / 2;
          })},
         {"sample numbers a frame late",

@@ -49,9 +49,10 @@ TEST(StreamDecoderNames, TablesMatchTheEnumerators) {
 
 TEST(StreamDecoderLifeCycle, InitNeedsEveryCallback) {
   StreamDecoder decoder;
-  EXPECT_TRUE(decoder.set_read_callback([](std::span<std::uint8_t>, std::size_t&) { return StreamDecoderReadStatus::ABORT; }));
+  EXPECT_TRUE(
+      decoder.set_read_callback([](std::span<std::uint8_t>, std::size_t&) { return StreamDecoderReadStatus::ABORT; }));
   EXPECT_EQ(decoder.init(), StreamDecoderState::INVALID_CALLBACK);
-  EXPECT_STREQ(decoder.get_missing_callback(), "write callback");  // the first one unset
+  EXPECT_STREQ(decoder.get_missing_callback(), "write callback");             // the first one unset
   EXPECT_FALSE(decoder.set_error_callback([](StreamDecoderErrorStatus) {}));  // not UNINITIALIZED any more
   decoder.finish();
   install_callbacks(decoder);
@@ -94,7 +95,7 @@ TEST(StreamDecoderLifeCycle, ReadCallbackEndAndAbortSetTheirStates) {
     ASSERT_EQ(decoder.init(), StreamDecoderState::SEARCH_FOR_METADATA);
     EXPECT_FALSE(decoder.decode_metadata());
     EXPECT_EQ(decoder.get_state(), status == StreamDecoderReadStatus::ABORT ? StreamDecoderState::ABORTED
-                                                                               : StreamDecoderState::END_OF_STREAM);
+                                                                            : StreamDecoderState::END_OF_STREAM);
     EXPECT_TRUE(decoder.decode_all());  // the end is not an error of the loops
     EXPECT_EQ(decoder.get_unconsumed_byte_count(), 0u);
   }
@@ -174,14 +175,17 @@ TEST(MetadataFilter, FilterCombinations) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {"respond to all", [](StreamDecoder& d) { EXPECT_TRUE(d.respond_to_all()); },
+      {"respond to all",
+       [](StreamDecoder& d) { EXPECT_TRUE(d.respond_to_all()); },
        {"0", "3", "2:aaaa", "2:bbbb", "1", "4", "127"}},
-      {"ignore all, respond to application b", [&](StreamDecoder& d) {
+      {"ignore all, respond to application b",
+       [&](StreamDecoder& d) {
          EXPECT_TRUE(d.ignore_all());
          EXPECT_TRUE(d.respond_to_application(b));
        },
        {"2:bbbb"}},
-      {"respond to all, ignore application b", [&](StreamDecoder& d) {
+      {"respond to all, ignore application b",
+       [&](StreamDecoder& d) {
          EXPECT_TRUE(d.respond_to_all());
          EXPECT_TRUE(d.ignore_application(b));
        },
@@ -307,8 +311,7 @@ TEST(MetadataBlocks, ExtraBytesAreSkipped) {
   ASSERT_EQ(run.metadata.size(), 2u);
   EXPECT_EQ(run.metadata[0].length, 40u);
   EXPECT_EQ(std::get<StreamInfo>(run.metadata[0].data).total_samples, 192u);
-  EXPECT_EQ(std::get<SeekTable>(run.metadata[1].data).points,
-            (std::vector<SeekPoint>{{0, 0, 7}, {192, 0, 0}}));
+  EXPECT_EQ(std::get<SeekTable>(run.metadata[1].data).points, (std::vector<SeekPoint>{{0, 0, 7}, {192, 0, 0}}));
   ASSERT_EQ(run.frames.size(), 1u);
   EXPECT_EQ(run.frames[0].channels[0], frame.samples[0]);
 }
@@ -325,7 +328,8 @@ TEST(MetadataBlocks, VorbisCommentBytesPastItsFieldsAreSkipped) {
   stream.marker().stream_info(test::stream_info_for(192, 1, 16, 44100, 0), false).block(4, true, contents).frame(frame);
   for (const bool delivered_block : {false, true}) {
     DecodeOptions options;
-    if (delivered_block) options.configure = [](StreamDecoder& d) { EXPECT_TRUE(d.respond_to_type(MetadataType::VORBIS_COMMENT)); };
+    if (delivered_block)
+      options.configure = [](StreamDecoder& d) { EXPECT_TRUE(d.respond_to_type(MetadataType::VORBIS_COMMENT)); };
     const auto run = decode(stream.bytes(), options);
     EXPECT_TRUE(run.errors.empty()) << delivered_block;
     ASSERT_EQ(run.frames.size(), 1u) << delivered_block;

@@ -80,8 +80,9 @@ Seen decode(const std::string& path, unsigned threads, std::optional<std::uint64
     return StreamDecoderWriteStatus::CONTINUE;
   }));
   EXPECT_TRUE(decoder.set_metadata_callback([](const StreamMetadata&) {}));
-  EXPECT_TRUE(decoder.set_error_callback(
-      [&](StreamDecoderErrorStatus status) { seen.events.push_back({true, status, 0, 0}); }));
+  EXPECT_TRUE(decoder.set_error_callback([&](StreamDecoderErrorStatus status) {
+    seen.events.push_back({true, status, 0, 0});
+  }));
   EXPECT_TRUE(decoder.set_filename(path));
   EXPECT_TRUE(decoder.set_md5_check(true));
   EXPECT_TRUE(decoder.set_threads(threads));
@@ -106,8 +107,8 @@ void PrintTo(const DamageCase& damage_case, std::ostream* out) { *out << damage_
 // Long enough for several batches of the signature's thread.
 const StreamSpec kMusic = {"music", test::SignalKind::music, 2, 16, 1152, 150 * 1152 + 77, 10, true, false};
 const StreamSpec kVerbatim = {"verbatim", test::SignalKind::noise, 2, 16, 1152, 120 * 1152 + 5, 0, true, true};
-const StreamSpec kFalseSyncs = {"false syncs", test::SignalKind::noise, 2, 16, 1152, 90 * 1152, 0, true, true,
-                                false, false, true};
+const StreamSpec kFalseSyncs = {
+    "false syncs", test::SignalKind::noise, 2, 16, 1152, 90 * 1152, 0, true, true, false, false, true};
 const StreamSpec kUnsigned = {"no signature", test::SignalKind::music, 2, 16, 1152, 90 * 1152, 0, false, false};
 const StreamSpec kWide = {"24-bit", test::SignalKind::music, 3, 24, 4096, 40 * 4096 + 9, 0, true, false};
 
@@ -171,9 +172,8 @@ TEST(ThreadedFileDecoderSettings, OneByDefaultTheThreadRuleAndOnlyBeforeInit) {
   EXPECT_EQ(decoder.get_threads(), 0u);
   EXPECT_TRUE(decoder.set_threads(kMaxThreads));
   EXPECT_TRUE(decoder.set_threads(4));
-  EXPECT_TRUE(decoder.set_write_callback([](const Frame&, std::span<const std::int32_t* const>) {
-    return StreamDecoderWriteStatus::CONTINUE;
-  }));
+  EXPECT_TRUE(decoder.set_write_callback(
+      [](const Frame&, std::span<const std::int32_t* const>) { return StreamDecoderWriteStatus::CONTINUE; }));
   EXPECT_TRUE(decoder.set_metadata_callback([](const StreamMetadata&) {}));
   EXPECT_TRUE(decoder.set_error_callback([](StreamDecoderErrorStatus) {}));
   EXPECT_TRUE(decoder.set_filename(file.path()));

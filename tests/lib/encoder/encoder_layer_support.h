@@ -69,15 +69,16 @@ struct MemoryOutput {
       offset = position;
       return SeekableStreamEncoderTellStatus::OK;
     }));
-    EXPECT_TRUE(encoder.set_write_callback([this](std::span<const std::uint8_t> data, std::uint32_t samples, std::uint32_t) {
-      if (++writes == fail_write) return StreamEncoderWriteStatus::FATAL_ERROR;
-      if (samples == 0) sample_free_write_offsets.push_back(position);
-      const auto at = static_cast<std::size_t>(position - base);
-      if (bytes.size() < at + data.size()) bytes.resize(at + data.size());
-      std::copy(data.begin(), data.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
-      position += data.size();
-      return StreamEncoderWriteStatus::OK;
-    }));
+    EXPECT_TRUE(
+        encoder.set_write_callback([this](std::span<const std::uint8_t> data, std::uint32_t samples, std::uint32_t) {
+          if (++writes == fail_write) return StreamEncoderWriteStatus::FATAL_ERROR;
+          if (samples == 0) sample_free_write_offsets.push_back(position);
+          const auto at = static_cast<std::size_t>(position - base);
+          if (bytes.size() < at + data.size()) bytes.resize(at + data.size());
+          std::copy(data.begin(), data.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+          position += data.size();
+          return StreamEncoderWriteStatus::OK;
+        }));
   }
 };
 
@@ -85,8 +86,8 @@ struct MemoryOutput {
 inline StreamMetadata seek_table_template(const std::vector<std::uint64_t>& targets) {
   StreamMetadata block = *block_new(MetadataType::SEEKTABLE);
   for (const std::uint64_t target : targets) {
-    const bool added = target == kSeekPointPlaceholder ? seek_table_add_placeholders(block, 1)
-                                                       : seek_table_add_point(block, target);
+    const bool added =
+        target == kSeekPointPlaceholder ? seek_table_add_placeholders(block, 1) : seek_table_add_point(block, target);
     EXPECT_TRUE(added);
   }
   return block;
@@ -97,8 +98,8 @@ inline const SeekTable& points_of(const StreamMetadata& block) { return std::get
 // What the plain stream encoder writes for the same input: the pieces as written, and where
 // each frame starts relative to the first.
 struct PlainEncoding {
-  Bytes stream;              // as written forward, before any rewrite
-  Bytes completed_stream;    // with STREAMINFO completed, as a seekable layer would leave it
+  Bytes stream;            // as written forward, before any rewrite
+  Bytes completed_stream;  // with STREAMINFO completed, as a seekable layer would leave it
   std::size_t audio_offset = 0;
   std::vector<std::uint64_t> frame_offsets;  // from the first frame
   std::vector<std::uint32_t> frame_sizes, frame_samples;
@@ -114,7 +115,8 @@ inline PlainEncoding plain_encoding(const Channels& signal, const EncoderConfig&
   PlainEncoding plain;
   plain.stream = run.recorder.stream();
   plain.completed_stream = run.recorder.completed_stream();
-  if (!run.recorder.final_blocks.empty()) plain.final_info = std::get<StreamInfo>(run.recorder.final_blocks.back().data);
+  if (!run.recorder.final_blocks.empty())
+    plain.final_info = std::get<StreamInfo>(run.recorder.final_blocks.back().data);
   std::uint64_t at = 0;
   for (const auto& piece : run.recorder.pieces) {
     if (piece.samples == 0) {

@@ -120,12 +120,18 @@ class FrameReader {
     if (!bb_.read_utf8_u32(number) || number == 0xFFFFFFFFu) return fail(error, "bad frame number");
     frame.number = number;
     std::uint32_t tail = 0;
-    if (block_code == 1) frame.blocksize = 192;
-    else if (block_code >= 2 && block_code <= 5) frame.blocksize = 576u << (block_code - 2);
-    else if (block_code >= 8) frame.blocksize = 256u << (block_code - 8);
-    else if (block_code == 6 && bits(tail, 8)) frame.blocksize = tail + 1;
-    else if (block_code == 7 && bits(tail, 16)) frame.blocksize = tail + 1;
-    else return fail(error, "bad block size code");
+    if (block_code == 1)
+      frame.blocksize = 192;
+    else if (block_code >= 2 && block_code <= 5)
+      frame.blocksize = 576u << (block_code - 2);
+    else if (block_code >= 8)
+      frame.blocksize = 256u << (block_code - 8);
+    else if (block_code == 6 && bits(tail, 8))
+      frame.blocksize = tail + 1;
+    else if (block_code == 7 && bits(tail, 16))
+      frame.blocksize = tail + 1;
+    else
+      return fail(error, "bad block size code");
     frame.sample_rate_code = rate_code;
     if (rate_code == 12 && !bits(tail, 8)) return fail(error, "rate tail");
     if ((rate_code == 13 || rate_code == 14) && !bits(tail, 16)) return fail(error, "rate tail");
@@ -146,8 +152,8 @@ class FrameReader {
     return true;
   }
 
-  bool read_residual(std::uint32_t blocksize, unsigned order, std::vector<std::int32_t>& residual,
-                     DecodedFrame& frame, std::string& error) {
+  bool read_residual(std::uint32_t blocksize, unsigned order, std::vector<std::int32_t>& residual, DecodedFrame& frame,
+                     std::string& error) {
     std::uint32_t method = 0, partition_order = 0;
     if (!bits(method, 2) || method != 0 || !bits(partition_order, 4)) return fail(error, "coding method");
     frame.partition_orders.push_back(partition_order);
@@ -236,8 +242,12 @@ class FrameReader {
     auto& b = frame.channels[1];
     for (std::size_t i = 0; i < a.size(); ++i) {
       switch (frame.assignment) {
-        case ChannelAssignment::LEFT_SIDE: b[i] = a[i] - b[i]; break;
-        case ChannelAssignment::RIGHT_SIDE: a[i] = a[i] + b[i]; break;
+        case ChannelAssignment::LEFT_SIDE:
+          b[i] = a[i] - b[i];
+          break;
+        case ChannelAssignment::RIGHT_SIDE:
+          a[i] = a[i] + b[i];
+          break;
         case ChannelAssignment::MID_SIDE: {
           const std::int32_t side = b[i];
           const std::int32_t mid = static_cast<std::int32_t>((static_cast<std::uint32_t>(a[i]) << 1) | (side & 1));
@@ -245,7 +255,8 @@ class FrameReader {
           b[i] = (mid - side) >> 1;
           break;
         }
-        default: break;
+        default:
+          break;
       }
     }
   }

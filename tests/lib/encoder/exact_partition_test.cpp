@@ -16,7 +16,7 @@ namespace velk {
 namespace {
 
 struct Fit {
-  std::uint64_t bits = 0;  // as the search counts them
+  std::uint64_t bits = 0;     // as the search counts them
   std::uint64_t written = 0;  // as the writer writes them
   std::uint32_t order = 0;
   std::vector<std::uint32_t> parameters, raw_bits;
@@ -63,7 +63,7 @@ TEST(ExactPartitionSearch, CountsExactlyWhatIsWrittenAndNeverMoreThanTheEstimate
     std::uint32_t predictor_order, min, max;
     double scale;
   };
-  const Case cases[] = {{4608, 12, 0, 6, 300}, {4608, 0, 0, 8, 3},   {1152, 4, 3, 3, 0.4}, {576, 32, 0, 6, 40},
+  const Case cases[] = {{4608, 12, 0, 6, 300},  {4608, 0, 0, 8, 3},   {1152, 4, 3, 3, 0.4}, {576, 32, 0, 6, 40},
                         {4096, 2, 0, 15, 5000}, {4608, 8, 0, 6, 3e6}, {1000, 1, 0, 0, 20},  {4, 4, 0, 0, 1}};
   std::uint32_t seed = 1;
   for (const Case& c : cases) {
@@ -89,8 +89,8 @@ TEST(EstimatedPartitionSearch, CountedExactlyKeepsItsChoiceAndCountsWhatIsWritte
     std::uint32_t predictor_order, min, max;
     double scale;
   };
-  const Case cases[] = {{4608, 12, 0, 6, 300}, {4608, 0, 0, 8, 0.3}, {1152, 4, 3, 3, 0.4}, {576, 32, 0, 6, 40},
-                        {4096, 2, 0, 15, 5000}, {1000, 1, 0, 0, 20}, {4, 4, 0, 0, 1}, {4608, 8, 2, 2, 0.0}};
+  const Case cases[] = {{4608, 12, 0, 6, 300},  {4608, 0, 0, 8, 0.3}, {1152, 4, 3, 3, 0.4}, {576, 32, 0, 6, 40},
+                        {4096, 2, 0, 15, 5000}, {1000, 1, 0, 0, 20},  {4, 4, 0, 0, 1},      {4608, 8, 2, 2, 0.0}};
   std::uint32_t seed = 100;
   for (const Case& c : cases) {
     SCOPED_TRACE("block " + std::to_string(c.blocksize) + ", scale " + std::to_string(c.scale));
@@ -152,8 +152,8 @@ TEST(ExactPartitionSearch, ThePredictorShortensTheFirstPartition) {
   const Fit found = fit(residual, 8, exact(2, 2));
   ASSERT_EQ(found.order, 2u);
   // Parameter 1 codes the eight in 8 * 2 + (3 + 0 + 0 + 2 + 3 + 1 + 1 + 1) bits.
-  EXPECT_EQ(found.parameters, (std::vector<std::uint32_t>{1, kRiceEscapeParameter, kRiceEscapeParameter,
-                                                          kRiceEscapeParameter}));
+  EXPECT_EQ(found.parameters,
+            (std::vector<std::uint32_t>{1, kRiceEscapeParameter, kRiceEscapeParameter, kRiceEscapeParameter}));
   EXPECT_EQ(found.bits, 6u + (4 + 16 + 11) + 3 * 9);
   EXPECT_EQ(found.bits, found.written);
 }

@@ -120,14 +120,13 @@ TEST_F(FileEncoderTest, SettersOnlyBeforeInitAndFinishRestoresEveryDefault) {
   FileEncoder encoder;
   EXPECT_TRUE(encoder.set_blocksize(4608));
   EXPECT_EQ(encoder.init(), F::NO_FILENAME);  // fails before the layers below are started
-  (void)encoder.finish();  // what it returns is not the point here
+  (void)encoder.finish();                     // what it returns is not the point here
   EXPECT_EQ(encoder.get_blocksize(), 1152u);
 
   int progress_calls = 0;
   EXPECT_TRUE(encoder.set_filename((folder_ / "a.velk").string()));
-  EXPECT_TRUE(encoder.set_progress_callback([&](std::uint64_t, std::uint64_t, std::uint32_t, std::uint32_t) {
-    ++progress_calls;
-  }));
+  EXPECT_TRUE(encoder.set_progress_callback(
+      [&](std::uint64_t, std::uint64_t, std::uint32_t, std::uint32_t) { ++progress_calls; }));
   EXPECT_TRUE(encoder.set_blocksize(4608));
   ASSERT_EQ(encoder.init(), F::OK);
   EXPECT_FALSE(encoder.set_filename("b.velk"));
@@ -138,7 +137,7 @@ TEST_F(FileEncoderTest, SettersOnlyBeforeInitAndFinishRestoresEveryDefault) {
   EXPECT_FALSE(encoder.get_filename());
   EXPECT_EQ(encoder.get_blocksize(), 1152u);
   EXPECT_EQ(encoder.init(), F::NO_FILENAME);  // the name went with finish
-  (void)encoder.finish();  // what it returns is not the point here
+  (void)encoder.finish();                     // what it returns is not the point here
 
   // The progress callback went too.
   EXPECT_TRUE(encoder.set_filename((folder_ / "c.velk").string()));
@@ -194,10 +193,10 @@ TEST_F(FileEncoderTest, TheFinishedFileDecodesWithTrueTotalsAndSeekPointsAndProg
   EXPECT_TRUE(encoder.set_metadata(blocks));
   EXPECT_TRUE(encoder.set_filename(path.string()));
   std::vector<Progress> progress;
-  EXPECT_TRUE(encoder.set_progress_callback([&](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames,
-                                    std::uint32_t estimate) {
-    progress.push_back({bytes, samples, frames, estimate});
-  }));
+  EXPECT_TRUE(encoder.set_progress_callback(
+      [&](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames, std::uint32_t estimate) {
+        progress.push_back({bytes, samples, frames, estimate});
+      }));
   ASSERT_EQ(encoder.init(), F::OK);
   ASSERT_TRUE(feed(encoder, signal, 4096));
   EXPECT_TRUE(encoder.finish());
@@ -255,9 +254,8 @@ TEST_F(FileEncoderTest, TheFrameEstimateRoundsTheTotalEstimateUpToWholeBlocks) {
     EXPECT_TRUE(encoder.set_blocksize(c.blocksize));
     EXPECT_TRUE(encoder.set_expected_total_samples(c.estimate));
     std::vector<std::uint32_t> estimates;
-    EXPECT_TRUE(encoder.set_progress_callback([&](std::uint64_t, std::uint64_t, std::uint32_t, std::uint32_t estimate) {
-      estimates.push_back(estimate);
-    }));
+    EXPECT_TRUE(encoder.set_progress_callback(
+        [&](std::uint64_t, std::uint64_t, std::uint32_t, std::uint32_t estimate) { estimates.push_back(estimate); }));
     ASSERT_EQ(encoder.init(), F::OK);
     ASSERT_TRUE(feed(encoder, make_signal(SignalKind::sine, 2, 16, 4096)));
     EXPECT_TRUE(encoder.finish());
@@ -365,13 +363,16 @@ TEST(FileEncoderStandardOutput, WritesADecodableStreamForwardOnlyIntoAPipe) {
     configure(encoder, config);
     EXPECT_TRUE(encoder.set_metadata(blocks));
     EXPECT_TRUE(encoder.set_standard_output(true));
-    EXPECT_TRUE(encoder.set_progress_callback([&](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames,
-                                      std::uint32_t estimate) { progress.push_back({bytes, samples, frames, estimate}); }));
+    EXPECT_TRUE(encoder.set_progress_callback(
+        [&](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames, std::uint32_t estimate) {
+          progress.push_back({bytes, samples, frames, estimate});
+        }));
     if (encoder.init() == F::OK && feed(encoder, signal, 1000)) finished = encoder.finish();
   }
   Bytes written;  // small enough for the pipe's buffer
   std::uint8_t buffer[4096];
-  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) written.insert(written.end(), buffer, buffer + got);
+  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+    written.insert(written.end(), buffer, buffer + got);
   ::close(pipe_ends[0]);
 
   EXPECT_TRUE(finished);

@@ -91,8 +91,7 @@ TEST_P(FrameRoundTrip, EverySignalDecodesToItsInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, FrameRoundTrip,
-    ::testing::Values(Config{"mono8_fixed", 1, 8, 1152, 0},
-                      Config{"mono4_lpc", 1, 4, 192, 8},
+    ::testing::Values(Config{"mono8_fixed", 1, 8, 1152, 0}, Config{"mono4_lpc", 1, 4, 192, 8},
                       Config{"stereo16_default", 2, 16, 4096, 8, true},
                       Config{"stereo16_adaptive", 2, 16, 1152, 12, true, true},
                       Config{"stereo24_lpc12", 2, 24, 4608, 12, true, false, false, false, 0, 8, 15},
@@ -135,7 +134,8 @@ TEST(FrameCoder, PutsInterleavedSamplesLikeChannelArrays) {
   ASSERT_TRUE(by_sample.put_interleaved(std::span(interleaved).first(2 * 500), 0, 500));
   ASSERT_TRUE(by_sample.put_interleaved(std::span(interleaved).subspan(2 * 500), 500, 652));
   EXPECT_FALSE(by_sample.put_interleaved(std::span(interleaved).subspan(2 * 500), 501, 652));  // past the block
-  EXPECT_EQ(std::vector<std::int32_t>(by_sample.channel_signal(1).begin(), by_sample.channel_signal(1).end()), input[1]);
+  EXPECT_EQ(std::vector<std::int32_t>(by_sample.channel_signal(1).begin(), by_sample.channel_signal(1).end()),
+            input[1]);
   BitBuffer bb = test::writer();
   ASSERT_EQ(by_sample.encode_subframes(bb, 5, 1152, false), FrameCodingStatus::OK);
   EXPECT_TRUE(bb.pad_to_byte_boundary());

@@ -72,8 +72,8 @@ TEST(FrameHeaderCodes, EveryCodeReadsBackAsWritten) {
   std::vector<Header> headers;
   for (const std::uint32_t blocksize : kBlockSizeOfCode)
     if (blocksize > 0) headers.push_back({blocksize, 44100, 2, 16});
-  headers.push_back({200, 44100, 2, 16});      // 8-bit tail
-  headers.push_back({4095, 44100, 2, 16});     // 16-bit tail
+  headers.push_back({200, 44100, 2, 16});   // 8-bit tail
+  headers.push_back({4095, 44100, 2, 16});  // 16-bit tail
   for (const std::uint32_t rate : kSampleRateOfCode)
     if (rate > 0) headers.push_back({4096, rate, 1, 16});
   headers.push_back({4096, 50000, 1, 16});   // kHz tail

@@ -190,15 +190,15 @@ TEST(BlockSplitter, HalvesOnlyIntoBlockSizesTheStreamMayHave) {
     unsigned usable;
   };
   const Case cases[] = {
-      {4608, 3, true, 3},   // 2304, 1152, 576
-      {4608, 4, true, 3},   // 288 is no subset size
-      {4608, 4, false, 4},  // but allowed outside it
-      {4096, 4, true, 4},   // down to 256
-      {192, 3, true, 0},    // 96 is no subset size: a fixed-blocksize stream
-      {192, 3, false, 3},   // 24
-      {32, 3, false, 1},    // 16, the smallest block
-      {4095, 3, false, 0},  // odd
-      {4100, 3, false, 2},  // 2050, 1025
+      {4608, 3, true, 3},    // 2304, 1152, 576
+      {4608, 4, true, 3},    // 288 is no subset size
+      {4608, 4, false, 4},   // but allowed outside it
+      {4096, 4, true, 4},    // down to 256
+      {192, 3, true, 0},     // 96 is no subset size: a fixed-blocksize stream
+      {192, 3, false, 3},    // 24
+      {32, 3, false, 1},     // 16, the smallest block
+      {4095, 3, false, 0},   // odd
+      {4100, 3, false, 2},   // 2050, 1025
       {65534, 9, false, 1},  // the depth is capped too
       {4096, 9, false, BlockSplitter::kMaxDepth},
   };

@@ -124,7 +124,8 @@ std::vector<std::uint8_t> hand_packed(const std::vector<std::vector<std::int32_t
 }
 
 // Values over the whole width and beyond it (only the low bytes count), with both extremes.
-std::vector<std::vector<std::int32_t>> sample_values(unsigned channels, std::size_t samples, unsigned bytes_per_sample) {
+std::vector<std::vector<std::int32_t>> sample_values(unsigned channels, std::size_t samples,
+                                                     unsigned bytes_per_sample) {
   std::vector<std::vector<std::int32_t>> signal(channels, std::vector<std::int32_t>(samples));
   std::uint64_t state = 0x9e3779b97f4a7c15u * (channels * 8 + bytes_per_sample);
   const std::int64_t half = std::int64_t{1} << (8 * bytes_per_sample - 1);

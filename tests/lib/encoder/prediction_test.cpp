@@ -178,8 +178,8 @@ struct QuantizeCase {
   std::vector<Real> coefficients;
   unsigned precision;
   QuantizeResult result;
-  int shift;                       // checked on OK
-  std::vector<std::int32_t> qlp;   // checked on OK
+  int shift;                      // checked on OK
+  std::vector<std::int32_t> qlp;  // checked on OK
 };
 
 TEST(QuantizeLpc, ChoosesTheShiftFromTheLargestCoefficientAndTruncatesDown) {
@@ -189,8 +189,8 @@ TEST(QuantizeLpc, ChoosesTheShiftFromTheLargestCoefficientAndTruncatesDown) {
       {{0.5f}, 12, QuantizeResult::OK, 11, {1024}},
       {{0.999f}, 5, QuantizeResult::OK, 4, {15}},  // floor(15.984) is qmax exactly
       {{-1.0f}, 5, QuantizeResult::OK, 3, {-8}},
-      {{-0.3f}, 5, QuantizeResult::OK, 5, {-10}},  // floor, not truncation towards zero
-      {{0.3f}, 15, QuantizeResult::OK, 15, {9830}},  // the largest shift
+      {{-0.3f}, 5, QuantizeResult::OK, 5, {-10}},            // floor, not truncation towards zero
+      {{0.3f}, 15, QuantizeResult::OK, 15, {9830}},          // the largest shift
       {{-9.5f, 3.25f}, 5, QuantizeResult::OK, 0, {-10, 3}},  // the smallest shift
       {{0.0f, 0.25f, 0.0f}, 8, QuantizeResult::OK, 8, {0, 64, 0}},
       {{0.0f, 0.0f}, 12, QuantizeResult::ALL_ZERO, 0, {}},
@@ -220,8 +220,7 @@ TEST(ExpectedResidualBits, FollowsTheErrorAndClampsAtZero) {
   // scale * error = 16 gives half of log2(16).
   EXPECT_NEAR(expected_residual_bits(16.0 / kLpcErrorScaleNumerator, 1), 2.0, 1e-12);
   EXPECT_NEAR(expected_residual_bits(4096.0 * 4 / kLpcErrorScaleNumerator, 4), 6.0, 1e-12);
-  EXPECT_EQ(expected_residual_bits_scaled(16.0, lpc_error_scale(1)),
-            expected_residual_bits(16.0, 1));
+  EXPECT_EQ(expected_residual_bits_scaled(16.0, lpc_error_scale(1)), expected_residual_bits(16.0, 1));
 }
 
 TEST(BestLpcOrder, TakesAStrictlyCheaperOrderAndKeepsTheLowerOnTies) {
@@ -245,15 +244,15 @@ TEST(PredictionSlots, ChooseSixtyFourBitsOnlyWhereThirtyTwoCouldOverflow) {
   EXPECT_EQ(lpc_residual_width(16, 15, 2), LpcResidualWidth::NARROW);  // 32 exactly
   EXPECT_EQ(lpc_residual_width(17, 12, 8), LpcResidualWidth::PLAIN);   // 32: still 32-bit
   EXPECT_EQ(lpc_residual_width(24, 5, 1), LpcResidualWidth::PLAIN);
-  EXPECT_EQ(lpc_residual_width(24, 15, 8), LpcResidualWidth::WIDE);    // 42
-  EXPECT_EQ(lpc_residual_width(17, 12, 16), LpcResidualWidth::WIDE);   // 33
+  EXPECT_EQ(lpc_residual_width(24, 15, 8), LpcResidualWidth::WIDE);   // 42
+  EXPECT_EQ(lpc_residual_width(17, 12, 16), LpcResidualWidth::WIDE);  // 33
 
   CpuInfo cpu{7, true};
   detect_cpu(cpu);
   EXPECT_EQ(cpu.type, 0u);
   EXPECT_FALSE(cpu.use_special_routines);
 
-  EXPECT_FALSE(use_wide_by_block(16, 4096));  // 16 + 12 + 1 = 29
+  EXPECT_FALSE(use_wide_by_block(16, 4096));   // 16 + 12 + 1 = 29
   EXPECT_FALSE(use_wide_by_block(16, 16383));  // 16 + 13 + 1 = 30
   EXPECT_TRUE(use_wide_by_block(16, 16384));   // 31
   EXPECT_TRUE(use_wide_by_block(24, 64));

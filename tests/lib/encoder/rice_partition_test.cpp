@@ -24,8 +24,8 @@ Choice choose(const std::vector<std::int32_t>& residual, std::uint32_t predictor
   PartitionScratch scratch;
   RiceContents out;
   Choice choice;
-  const auto bits = best_partition_order(residual, predictor_order, suggested, {min, max, precompute}, scratch, out,
-                                         choice.order);
+  const auto bits =
+      best_partition_order(residual, predictor_order, suggested, {min, max, precompute}, scratch, out, choice.order);
   EXPECT_TRUE(bits.has_value());
   choice.bits = bits.value_or(0);
   choice.parameters.assign(out.parameters.begin(), out.parameters.begin() + (std::ptrdiff_t{1} << choice.order));
@@ -150,13 +150,13 @@ TEST(BestPartitionOrder, FitsMatchThePublishedCostOnBothSidesOfThe32BitSums) {
   for (const std::uint32_t largest : {limit, limit + 1, 0x80000000u}) {
     std::vector<std::int32_t> residual(count, 0);
     for (std::size_t i = 0; i < count; ++i) residual[i] = static_cast<std::int32_t>((i * 2654435761u) % 4096) - 2048;
-    residual[count / 2] = largest == 0x80000000u ? std::numeric_limits<std::int32_t>::min()
-                                                 : -static_cast<std::int32_t>(largest);
+    residual[count / 2] =
+        largest == 0x80000000u ? std::numeric_limits<std::int32_t>::min() : -static_cast<std::int32_t>(largest);
     residual[3] = static_cast<std::int32_t>(std::min<std::uint32_t>(largest, 0x7FFFFFFFu));
     std::vector<std::uint32_t> magnitudes(count);
     for (std::size_t i = 0; i < count; ++i)
-      magnitudes[i] = residual[i] < 0 ? 0u - static_cast<std::uint32_t>(residual[i])
-                                      : static_cast<std::uint32_t>(residual[i]);
+      magnitudes[i] =
+          residual[i] < 0 ? 0u - static_cast<std::uint32_t>(residual[i]) : static_cast<std::uint32_t>(residual[i]);
     for (std::uint32_t order = 0; order <= 4; ++order) {
       for (const bool precompute : {false, true}) {
         const Choice choice = choose(residual, 0, 9, order, order, precompute);

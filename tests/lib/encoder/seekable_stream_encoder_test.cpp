@@ -27,7 +27,7 @@ struct Encoded {
 };
 
 Encoded run_encoder(MemoryOutput& out, const Channels& signal, const EncoderConfig& config,
-                std::vector<StreamMetadata*> metadata = {}, std::uint32_t chunk = 0, bool interleaved = false) {
+                    std::vector<StreamMetadata*> metadata = {}, std::uint32_t chunk = 0, bool interleaved = false) {
   Encoded run;
   SeekableStreamEncoder encoder;
   configure(encoder, config);
@@ -47,8 +47,10 @@ Encoded run_encoder(MemoryOutput& out, const Channels& signal, const EncoderConf
 Bytes serialised_points(const SeekTable& table) {
   Bytes bytes;
   for (const SeekPoint& point : table.points) {
-    for (int shift = 56; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(point.sample_number >> shift));
-    for (int shift = 56; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(point.stream_offset >> shift));
+    for (int shift = 56; shift >= 0; shift -= 8)
+      bytes.push_back(static_cast<std::uint8_t>(point.sample_number >> shift));
+    for (int shift = 56; shift >= 0; shift -= 8)
+      bytes.push_back(static_cast<std::uint8_t>(point.stream_offset >> shift));
     bytes.push_back(static_cast<std::uint8_t>(point.frame_samples >> 8));
     bytes.push_back(static_cast<std::uint8_t>(point.frame_samples));
   }
@@ -56,7 +58,8 @@ Bytes serialised_points(const SeekTable& table) {
 }
 
 const StreamMetadata* find_block(const std::vector<StreamMetadata>& blocks, MetadataType type) {
-  const auto found = std::find_if(blocks.begin(), blocks.end(), [&](const StreamMetadata& b) { return b.type == type; });
+  const auto found =
+      std::find_if(blocks.begin(), blocks.end(), [&](const StreamMetadata& b) { return b.type == type; });
   return found == blocks.end() ? nullptr : &*found;
 }
 
@@ -129,7 +132,7 @@ TEST(SeekableStreamEncoderLifeCycle, SettersOnlyBeforeInitAndFinishRestoresEvery
   EXPECT_EQ(encoder.get_blocksize(), 1152u);
   EXPECT_EQ(encoder.get_channels(), 2u);
   EXPECT_EQ(encoder.init(), S::INVALID_CALLBACK);  // the callbacks went too
-  (void)encoder.finish();  // what it returns is not the point here
+  (void)encoder.finish();                          // what it returns is not the point here
 
   // Also when init failed before the stream encoder was started.
   EXPECT_TRUE(encoder.set_blocksize(4608));
@@ -265,12 +268,18 @@ TEST(SeekableStreamEncoderSeekPoints, EdgeCasesOfTheTemplate) {
       // The last target lies past the end: it is no point of this stream.
       {"past the end", 4096, 10000, {0, 4096, 1000000}, {{0, 0, 4096}, {4096, 0, 4096}, kPlaceholderSeekPoint}},
       // Two targets in one frame give one point; the freed slot becomes a placeholder at the end.
-      {"two in a frame", 1152, 5000, {0, 1200, 2000, 3000}, {{0, 0, 1152}, {1152, 0, 1152}, {2304, 0, 1152},
-                                                             kPlaceholderSeekPoint}},
+      {"two in a frame",
+       1152,
+       5000,
+       {0, 1200, 2000, 3000},
+       {{0, 0, 1152}, {1152, 0, 1152}, {2304, 0, 1152}, kPlaceholderSeekPoint}},
       // A target in the short last frame, and one past it within a block, both name it with
       // its own length.
-      {"short last frame", 1152, 3000, {2400, 3300, kPlaceholder}, {{2304, 0, 696}, kPlaceholderSeekPoint,
-                                                                    kPlaceholderSeekPoint}},
+      {"short last frame",
+       1152,
+       3000,
+       {2400, 3300, kPlaceholder},
+       {{2304, 0, 696}, kPlaceholderSeekPoint, kPlaceholderSeekPoint}},
       {"placeholders only", 1152, 3000, {kPlaceholder, kPlaceholder}, {kPlaceholderSeekPoint, kPlaceholderSeekPoint}},
       {"empty stream", 1152, 0, {0, 10}, {kPlaceholderSeekPoint, kPlaceholderSeekPoint}},
   };
@@ -288,7 +297,8 @@ TEST(SeekableStreamEncoderSeekPoints, EdgeCasesOfTheTemplate) {
     const PlainEncoding plain = plain_encoding(signal, config, {original});
     std::vector<SeekPoint> expected = c.expected;
     for (SeekPoint& point : expected)
-      if (point.sample_number != kPlaceholder) point.stream_offset = plain.frame_offsets[point.sample_number / c.blocksize];
+      if (point.sample_number != kPlaceholder)
+        point.stream_offset = plain.frame_offsets[point.sample_number / c.blocksize];
     EXPECT_EQ(points_of(table).points, expected);
     const auto decoded = stream_encoder_test::decode(out.bytes, 2);
     ASSERT_TRUE(decoded.ok);
@@ -417,14 +427,10 @@ TEST(SeekableStreamEncoderFailures, AFailureDuringTheRewriteFailsFinishAndStopsT
     int seeks, writes;  // made during the rewrite, the failed one included
   };
   const Case cases[] = {
-      {"seek to the signature", 1, 0, S::SEEK_ERROR, 1, 0},
-      {"signature", 0, 1, S::WRITE_ERROR, 1, 1},
-      {"seek to the total", 2, 0, S::SEEK_ERROR, 2, 1},
-      {"total", 0, 2, S::WRITE_ERROR, 2, 2},
-      {"frame sizes", 0, 3, S::WRITE_ERROR, 3, 3},
-      {"seek to the seek table", 4, 0, S::SEEK_ERROR, 4, 3},
-      {"first seek point", 0, 4, S::WRITE_ERROR, 4, 4},
-      {"last seek point", 0, 6, S::WRITE_ERROR, 4, 6},
+      {"seek to the signature", 1, 0, S::SEEK_ERROR, 1, 0}, {"signature", 0, 1, S::WRITE_ERROR, 1, 1},
+      {"seek to the total", 2, 0, S::SEEK_ERROR, 2, 1},     {"total", 0, 2, S::WRITE_ERROR, 2, 2},
+      {"frame sizes", 0, 3, S::WRITE_ERROR, 3, 3},          {"seek to the seek table", 4, 0, S::SEEK_ERROR, 4, 3},
+      {"first seek point", 0, 4, S::WRITE_ERROR, 4, 4},     {"last seek point", 0, 6, S::WRITE_ERROR, 4, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

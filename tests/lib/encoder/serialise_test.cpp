@@ -54,8 +54,8 @@ TEST(WriteMetadataBlock, StreamInfo) {
   info.channels = 2;
   info.bits_per_sample = 16;
   EXPECT_EQ(written(block_of(MetadataType::STREAMINFO, 34, info)),
-            concat({{0x00, 0x00, 0x00, 0x22, 0x04, 0x80, 0x04, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0A, 0xC4,
-                     0x42, 0xF0, 0x00, 0x00, 0x00, 0x00},
+            concat({{0x00, 0x00, 0x00, 0x22, 0x04, 0x80, 0x04, 0x80, 0x00, 0x00, 0x00,
+                     0x00, 0x00, 0x00, 0x0A, 0xC4, 0x42, 0xF0, 0x00, 0x00, 0x00, 0x00},
                     Bytes(16, 0)}));
 
   info.min_framesize = 0xFFFFFF;
@@ -67,8 +67,8 @@ TEST(WriteMetadataBlock, StreamInfo) {
   for (std::size_t i = 0; i < 16; ++i) info.md5sum[i] = static_cast<std::uint8_t>(i + 1);
   const Bytes bytes = written(block_of(MetadataType::STREAMINFO, 34, info, true));
   EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 22),
-            (Bytes{0x80, 0x00, 0x00, 0x22, 0x04, 0x80, 0x04, 0x80, 0xFF, 0xFF, 0xFF, 0x12, 0x34, 0x56, 0x17, 0x70,
-                   0x0F, 0x7F, 0xED, 0xCB, 0xA9, 0x87}));
+            (Bytes{0x80, 0x00, 0x00, 0x22, 0x04, 0x80, 0x04, 0x80, 0xFF, 0xFF, 0xFF,
+                   0x12, 0x34, 0x56, 0x17, 0x70, 0x0F, 0x7F, 0xED, 0xCB, 0xA9, 0x87}));
   EXPECT_EQ(bytes.back(), 16);
 
   info.total_samples = std::uint64_t{1} << 36;  // does not fit its 36 bits
@@ -115,8 +115,8 @@ TEST(WriteMetadataBlock, CueSheet) {
   EXPECT_EQ(written(block_of(MetadataType::CUESHEET, 444, sheet)),
             concat({{0x05, 0x00, 0x01, 0xBC},
                     sheet_part,
-                    {0x01, 0, 0, 0, 0, 0, 0, 0x02, 0x4C, 0xAA, 'A', 'B', 'C', 'D', 'E', '1', '2', '3', '4', '5', '6', '7',
-                     0x80},
+                    {0x01, 0,   0,   0,   0,   0,   0,   0x02, 0x4C, 0xAA, 'A', 'B',
+                     'C',  'D', 'E', '1', '2', '3', '4', '5',  '6',  '7',  0x80},
                     Bytes(13, 0),
                     {0x01, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x01, 0x00, 0x00, 0x00}}));
 
@@ -139,8 +139,8 @@ TEST(WriteMetadataBlock, PaddingApplicationSeekTableAndUnknownTypes) {
   SeekTable table;
   table.points = {{0x1122, 0x3344, 4096}, kPlaceholderSeekPoint};
   EXPECT_EQ(written(block_of(MetadataType::SEEKTABLE, 36, table)),
-            (Bytes{0x03, 0x00, 0x00, 0x24, 0, 0, 0, 0, 0, 0, 0x11, 0x22, 0, 0, 0, 0, 0, 0, 0x33, 0x44, 0x10, 0x00,
-                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+            (Bytes{0x03, 0x00, 0x00, 0x24, 0,    0,    0,    0,    0,    0,    0x11, 0x22, 0, 0, 0, 0, 0, 0, 0x33, 0x44,
+                   0x10, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0, 0, 0, 0, 0, 0, 0,    0}));
 
   EXPECT_EQ(written(block_of(static_cast<MetadataType>(100), 2, UnknownBlock{{0xAB, 0xCD, 0xEF}})),
             (Bytes{0x64, 0x00, 0x00, 0x02, 0xAB, 0xCD}));
@@ -185,9 +185,19 @@ TEST(WriteFrameHeader, BlockSizeCodesAndTails) {
     Bytes third_byte_and_tail;  // the code in the high nibble (rate code 9 below), then the tail
   };
   const Case cases[] = {
-      {192, {0x19}},          {576, {0x29}},          {1152, {0x39}},  {2304, {0x49}}, {4608, {0x59}},
-      {256, {0x89}},          {4096, {0xC9}},         {32768, {0xF9}}, {200, {0x69, 199}},
-      {4095, {0x79, 0x0F, 0xFE}}, {65536, {0x79, 0xFF, 0xFF}}, {1, {0x69, 0}}, {257, {0x79, 0x01, 0x00}},
+      {192, {0x19}},
+      {576, {0x29}},
+      {1152, {0x39}},
+      {2304, {0x49}},
+      {4608, {0x59}},
+      {256, {0x89}},
+      {4096, {0xC9}},
+      {32768, {0xF9}},
+      {200, {0x69, 199}},
+      {4095, {0x79, 0x0F, 0xFE}},
+      {65536, {0x79, 0xFF, 0xFF}},
+      {1, {0x69, 0}},
+      {257, {0x79, 0x01, 0x00}},
   };
   for (const auto& c : cases) {
     const Bytes bytes = header_bytes(header_of(c.blocksize, 44100));
@@ -208,9 +218,15 @@ TEST(WriteFrameHeader, SampleRateCodesAndTails) {
     Bytes third_byte_and_tail;  // block size 4096 (code 12)
   };
   const Case cases[] = {
-      {8000, true, {0xC4}},          {22050, true, {0xC6}},         {96000, true, {0xCB}},
-      {11025, true, {0xCD, 0x2B, 0x11}}, {88200, true, {0xCE, 0x22, 0x74}}, {50000, true, {0xCC, 50}},
-      {256000, true, {0xCE, 0x64, 0x00}}, {255000, true, {0xCC, 255}},     {100001, false, {0xC0}},
+      {8000, true, {0xC4}},
+      {22050, true, {0xC6}},
+      {96000, true, {0xCB}},
+      {11025, true, {0xCD, 0x2B, 0x11}},
+      {88200, true, {0xCE, 0x22, 0x74}},
+      {50000, true, {0xCC, 50}},
+      {256000, true, {0xCE, 0x64, 0x00}},
+      {255000, true, {0xCC, 255}},
+      {100001, false, {0xC0}},
       {65535, true, {0xCD, 0xFF, 0xFF}},
   };
   for (const auto& c : cases) {
@@ -271,16 +287,25 @@ TEST(WriteFrameHeader, ChannelsSampleSizeAndNumber) {
 TEST(WriteSubframe, ConstantAndVerbatim) {
   BitBuffer bb = test::writer();
   ASSERT_TRUE(write_constant_subframe({-3}, 8, 0, bb));
-  EXPECT_EQ(all_bits(bb), "00000000" "11111101");
+  EXPECT_EQ(all_bits(bb),
+            "00000000"
+            "11111101");
 
   bb = test::writer();
   ASSERT_TRUE(write_constant_subframe({5}, 6, 2, bb));
-  EXPECT_EQ(all_bits(bb), "00000001" "01" "000101");
+  EXPECT_EQ(all_bits(bb),
+            "00000001"
+            "01"
+            "000101");
 
   bb = test::writer();
   const std::vector<std::int32_t> samples = {1, -1, 2, 7};
   ASSERT_TRUE(write_verbatim_subframe({samples}, 3, 4, 0, bb));
-  EXPECT_EQ(all_bits(bb), "00000010" "0001" "1111" "0010");
+  EXPECT_EQ(all_bits(bb),
+            "00000010"
+            "0001"
+            "1111"
+            "0010");
   bb = test::writer();
   EXPECT_FALSE(write_verbatim_subframe({samples}, 5, 4, 0, bb));  // fewer samples than the block
 }
@@ -303,7 +328,15 @@ TEST(WriteSubframe, Fixed) {
   fixed.entropy_coding_method.contents = &rice;
   BitBuffer bb = test::writer();
   ASSERT_TRUE(write_fixed_subframe(fixed, 3, 8, 0, bb));
-  EXPECT_EQ(all_bits(bb), "00010010" "00000101" "00" "0000" "0001" "10" "010" "11");
+  EXPECT_EQ(all_bits(bb),
+            "00010010"
+            "00000101"
+            "00"
+            "0000"
+            "0001"
+            "10"
+            "010"
+            "11");
 
   // Order 2 of a 16-bit subframe: header 0x14; with 3 wasted bits 0x15 and the unary 001.
   fixed.order = 2;
@@ -313,7 +346,10 @@ TEST(WriteSubframe, Fixed) {
   EXPECT_EQ(all_bits(bb).substr(0, 8), "00010100");
   bb = test::writer();
   ASSERT_TRUE(write_fixed_subframe(fixed, 2, 13, 3, bb));
-  EXPECT_EQ(all_bits(bb).substr(0, 11 + 13), "00010101" "001" "0000000000101");
+  EXPECT_EQ(all_bits(bb).substr(0, 11 + 13),
+            "00010101"
+            "001"
+            "0000000000101");
 
   fixed.order = 5;
   bb = test::writer();
@@ -335,7 +371,18 @@ TEST(WriteSubframe, Lpc) {
   lpc.entropy_coding_method.contents = &rice;
   BitBuffer bb = test::writer();
   ASSERT_TRUE(write_lpc_subframe(lpc, 1, 8, 0, bb));
-  EXPECT_EQ(all_bits(bb), "01000010" "00000001" "00000010" "0100" "00011" "00111" "11000" "00" "0000" "0010" "0110");
+  EXPECT_EQ(all_bits(bb),
+            "01000010"
+            "00000001"
+            "00000010"
+            "0100"
+            "00011"
+            "00111"
+            "11000"
+            "00"
+            "0000"
+            "0010"
+            "0110");
 
   Subframe subframe;
   subframe.type = SubframeType::LPC;
@@ -370,25 +417,42 @@ TEST(WriteRiceResidual, PartitionsTakeTheBlockDividedEquallyTheFirstLessTheOrder
   const std::string bits = all_bits(bb);
   EXPECT_EQ(bits.substr(0, 4), "0000");
   EXPECT_EQ(bits.substr(4, 1020), std::string(1020, '1'));
-  EXPECT_EQ(bits.substr(1024, 6), "0001" "10");
+  EXPECT_EQ(bits.substr(1024, 6),
+            "0001"
+            "10");
 }
 
 TEST(WriteRiceResidual, RiceCodesAndEscapes) {
   const std::vector<std::int32_t> residual = {-4, 3, 0, 5};
   BitBuffer bb = test::writer();
   ASSERT_TRUE(write_rice_residual(bb, residual, 0, std::vector<std::uint32_t>{2}, std::vector<std::uint32_t>{0}, 0));
-  EXPECT_EQ(all_bits(bb), "0010" "0111" "0110" "100" "00110");
+  EXPECT_EQ(all_bits(bb),
+            "0010"
+            "0111"
+            "0110"
+            "100"
+            "00110");
 
   // Partition order 1: 2 and 2 residuals; the second partition escaped to 4-bit raw values.
   bb = test::writer();
-  ASSERT_TRUE(write_rice_residual(bb, residual, 0, std::vector<std::uint32_t>{2, 15}, std::vector<std::uint32_t>{0, 4}, 1));
-  EXPECT_EQ(all_bits(bb), "0010" "0111" "0110" "1111" "00100" "0000" "0101");
+  ASSERT_TRUE(
+      write_rice_residual(bb, residual, 0, std::vector<std::uint32_t>{2, 15}, std::vector<std::uint32_t>{0, 4}, 1));
+  EXPECT_EQ(all_bits(bb),
+            "0010"
+            "0111"
+            "0110"
+            "1111"
+            "00100"
+            "0000"
+            "0101");
 
   // An escape of width 0 writes 4 + 5 bits and nothing for its (zero) residuals.
   const std::vector<std::int32_t> zeros(3, 0);
   bb = test::writer();
   ASSERT_TRUE(write_rice_residual(bb, zeros, 0, std::vector<std::uint32_t>{15}, std::vector<std::uint32_t>{0}, 0));
-  EXPECT_EQ(all_bits(bb), "1111" "00000");
+  EXPECT_EQ(all_bits(bb),
+            "1111"
+            "00000");
 }
 
 TEST(WriteRiceResidual, RefusesPartitionsThatWouldLoseResiduals) {

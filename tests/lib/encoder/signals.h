@@ -14,21 +14,30 @@ enum class SignalKind { NOISE, MUSIC, RESONANCE, SILENCE, DC, WASTED_BITS, SQUAR
 
 inline const char* name_of(SignalKind kind) {
   switch (kind) {
-    case SignalKind::NOISE: return "noise";
-    case SignalKind::MUSIC: return "music";
-    case SignalKind::RESONANCE: return "resonance";
-    case SignalKind::SILENCE: return "silence";
-    case SignalKind::DC: return "dc";
-    case SignalKind::WASTED_BITS: return "wasted bits";
-    case SignalKind::SQUARE: return "square";
-    case SignalKind::EXTREMES: return "extremes";
-    case SignalKind::IDENTICAL: return "identical channels";
+    case SignalKind::NOISE:
+      return "noise";
+    case SignalKind::MUSIC:
+      return "music";
+    case SignalKind::RESONANCE:
+      return "resonance";
+    case SignalKind::SILENCE:
+      return "silence";
+    case SignalKind::DC:
+      return "dc";
+    case SignalKind::WASTED_BITS:
+      return "wasted bits";
+    case SignalKind::SQUARE:
+      return "square";
+    case SignalKind::EXTREMES:
+      return "extremes";
+    case SignalKind::IDENTICAL:
+      return "identical channels";
   }
   return "";
 }
 
 inline std::vector<SignalKind> all_signal_kinds() {
-  return {SignalKind::NOISE,  SignalKind::MUSIC,       SignalKind::RESONANCE, SignalKind::SILENCE,  SignalKind::DC,
+  return {SignalKind::NOISE,       SignalKind::MUSIC,  SignalKind::RESONANCE, SignalKind::SILENCE,  SignalKind::DC,
           SignalKind::WASTED_BITS, SignalKind::SQUARE, SignalKind::EXTREMES,  SignalKind::IDENTICAL};
 }
 

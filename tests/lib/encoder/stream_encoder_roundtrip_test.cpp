@@ -22,8 +22,7 @@ std::string describe(const EncoderConfig& config, SignalKind kind, std::size_t s
 
 // Encodes with verify on and checks everything the stream and the encoder report. Returns the
 // stream as written.
-Bytes expect_round_trip(SignalKind kind, EncoderConfig config, std::size_t samples, Feed how,
-                        std::uint64_t seed = 1) {
+Bytes expect_round_trip(SignalKind kind, EncoderConfig config, std::size_t samples, Feed how, std::uint64_t seed = 1) {
   SCOPED_TRACE(describe(config, kind, samples, how));
   const Channels signal = make_signal(kind, config.channels, config.bits_per_sample, samples, seed);
   config.verify = true;
@@ -127,8 +126,8 @@ TEST_P(SignalRoundTrip, DecodesToTheInputAtEveryLength) {
 INSTANTIATE_TEST_SUITE_P(Kinds, SignalRoundTrip,
                          testing::Values(SignalCase{SignalKind::silence, 16, 2}, SignalCase{SignalKind::dc, 8, 2},
                                          SignalCase{SignalKind::square, 24, 2}, SignalCase{SignalKind::noise, 16, 2},
-                                         SignalCase{SignalKind::noise, 24, 8},
-                                         SignalCase{SignalKind::sine, 24, 1}, SignalCase{SignalKind::music, 8, 4}),
+                                         SignalCase{SignalKind::noise, 24, 8}, SignalCase{SignalKind::sine, 24, 1},
+                                         SignalCase{SignalKind::music, 8, 4}),
                          [](const testing::TestParamInfo<SignalCase>& param) {
                            return std::string(test::kSignalKindNames[static_cast<unsigned>(param.param.kind)]) +
                                   std::to_string(param.param.bits) + "Bits" + std::to_string(param.param.channels) +

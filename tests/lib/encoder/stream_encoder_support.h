@@ -55,11 +55,9 @@ inline EncoderConfig preset(int level) {
     unsigned min_partition, max_partition, max_lpc;
   };
   static constexpr Row kRows[] = {
-      {false, false, false, false, 2, 2, 0}, {false, false, true, true, 2, 2, 0},
-      {false, false, true, false, 0, 3, 0},  {false, false, false, false, 3, 3, 6},
-      {false, false, true, true, 3, 3, 8},   {false, false, true, false, 3, 3, 8},
-      {false, false, true, false, 0, 4, 8},  {true, false, true, false, 0, 6, 8},
-      {true, false, true, false, 0, 6, 12},
+      {false, false, false, false, 2, 2, 0}, {false, false, true, true, 2, 2, 0}, {false, false, true, false, 0, 3, 0},
+      {false, false, false, false, 3, 3, 6}, {false, false, true, true, 3, 3, 8}, {false, false, true, false, 3, 3, 8},
+      {false, false, true, false, 0, 4, 8},  {true, false, true, false, 0, 6, 8}, {true, false, true, false, 0, 6, 12},
   };
   EncoderConfig config;
   if (level < 0) {  // the super-secret level, which also makes the encoding lax
@@ -136,13 +134,13 @@ struct Recorder {
   std::function<StreamEncoderWriteStatus(Piece&)> on_piece;
 
   void attach(StreamEncoder& encoder) {
-    EXPECT_TRUE(encoder.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t samples,
-                                      std::uint32_t frame) {
-      Piece piece{Bytes(bytes.begin(), bytes.end()), samples, frame};
-      const StreamEncoderWriteStatus status = on_piece ? on_piece(piece) : StreamEncoderWriteStatus::OK;
-      pieces.push_back(std::move(piece));
-      return status;
-    }));
+    EXPECT_TRUE(encoder.set_write_callback(
+        [this](std::span<const std::uint8_t> bytes, std::uint32_t samples, std::uint32_t frame) {
+          Piece piece{Bytes(bytes.begin(), bytes.end()), samples, frame};
+          const StreamEncoderWriteStatus status = on_piece ? on_piece(piece) : StreamEncoderWriteStatus::OK;
+          pieces.push_back(std::move(piece));
+          return status;
+        }));
     EXPECT_TRUE(encoder.set_metadata_callback([this](const StreamMetadata& block) { final_blocks.push_back(block); }));
   }
 

@@ -107,8 +107,8 @@ TEST(StreamEncoderInit, TotalSamplesEstimateGoesIntoTheFirstStreamInfo) {
   EXPECT_EQ(final_info.total_samples, 0u);
   EXPECT_EQ(final_info.min_framesize, 0xFFFFFFu);
   EXPECT_EQ(final_info.max_framesize, 0u);
-  EXPECT_EQ(final_info.md5sum, (Md5Digest{0xd4, 0x1d, 0x8c, 0xd9, 0x8f, 0x00, 0xb2, 0x04, 0xe9, 0x80, 0x09, 0x98,
-                                          0xec, 0xf8, 0x42, 0x7e}));
+  EXPECT_EQ(final_info.md5sum, (Md5Digest{0xd4, 0x1d, 0x8c, 0xd9, 0x8f, 0x00, 0xb2, 0x04, 0xe9, 0x80, 0x09, 0x98, 0xec,
+                                          0xf8, 0x42, 0x7e}));
 }
 
 // ---- init's checks ----
@@ -122,7 +122,8 @@ struct InitCase {
 TEST(StreamEncoderInit, EveryCheckHasItsState) {
   const InitCase cases[] = {
       {"no write callback", [](StreamEncoder& e) { EXPECT_TRUE(e.set_write_callback(nullptr)); }, S::INVALID_CALLBACK},
-      {"no metadata callback", [](StreamEncoder& e) { EXPECT_TRUE(e.set_metadata_callback(nullptr)); }, S::INVALID_CALLBACK},
+      {"no metadata callback", [](StreamEncoder& e) { EXPECT_TRUE(e.set_metadata_callback(nullptr)); },
+       S::INVALID_CALLBACK},
       {"no channels", [](StreamEncoder& e) { EXPECT_TRUE(e.set_channels(0)); }, S::INVALID_NUMBER_OF_CHANNELS},
       {"nine channels", [](StreamEncoder& e) { EXPECT_TRUE(e.set_channels(9)); }, S::INVALID_NUMBER_OF_CHANNELS},
       {"mid-side on three channels",
@@ -131,7 +132,8 @@ TEST(StreamEncoderInit, EveryCheckHasItsState) {
          EXPECT_TRUE(e.set_mid_side(true));
        },
        S::MID_SIDE_CHANNELS_MISMATCH},
-      {"adaptive without mid-side", [](StreamEncoder& e) { EXPECT_TRUE(e.set_adaptive_mid_side(true)); }, S::ILLEGAL_MID_SIDE_FORCE},
+      {"adaptive without mid-side", [](StreamEncoder& e) { EXPECT_TRUE(e.set_adaptive_mid_side(true)); },
+       S::ILLEGAL_MID_SIDE_FORCE},
       {"3 bits", [](StreamEncoder& e) { EXPECT_TRUE(e.set_bits_per_sample(3)); }, S::INVALID_BITS_PER_SAMPLE},
       {"25 bits", [](StreamEncoder& e) { EXPECT_TRUE(e.set_bits_per_sample(25)); }, S::INVALID_BITS_PER_SAMPLE},
       {"32 bits with mid-side",
@@ -141,7 +143,8 @@ TEST(StreamEncoderInit, EveryCheckHasItsState) {
        },
        S::INVALID_BITS_PER_SAMPLE},
       {"rate 0", [](StreamEncoder& e) { EXPECT_TRUE(e.set_sample_rate(0)); }, S::INVALID_SAMPLE_RATE},
-      {"rate too high", [](StreamEncoder& e) { EXPECT_TRUE(e.set_sample_rate(kMaxSampleRate + 1)); }, S::INVALID_SAMPLE_RATE},
+      {"rate too high", [](StreamEncoder& e) { EXPECT_TRUE(e.set_sample_rate(kMaxSampleRate + 1)); },
+       S::INVALID_SAMPLE_RATE},
       {"block 15", [](StreamEncoder& e) { EXPECT_TRUE(e.set_blocksize(15)); }, S::INVALID_BLOCK_SIZE},
       {"block 65536", [](StreamEncoder& e) { EXPECT_TRUE(e.set_blocksize(65536)); }, S::INVALID_BLOCK_SIZE},
       {"LPC order 33", [](StreamEncoder& e) { EXPECT_TRUE(e.set_max_lpc_order(33)); }, S::INVALID_MAX_LPC_ORDER},
@@ -151,13 +154,17 @@ TEST(StreamEncoderInit, EveryCheckHasItsState) {
          EXPECT_TRUE(e.set_blocksize(16));
        },
        S::BLOCK_SIZE_TOO_SMALL_FOR_LPC_ORDER},
-      {"precision 4", [](StreamEncoder& e) { EXPECT_TRUE(e.set_qlp_coeff_precision(4)); }, S::INVALID_QLP_COEFF_PRECISION},
-      {"precision 16", [](StreamEncoder& e) { EXPECT_TRUE(e.set_qlp_coeff_precision(16)); }, S::INVALID_QLP_COEFF_PRECISION},
+      {"precision 4", [](StreamEncoder& e) { EXPECT_TRUE(e.set_qlp_coeff_precision(4)); },
+       S::INVALID_QLP_COEFF_PRECISION},
+      {"precision 16", [](StreamEncoder& e) { EXPECT_TRUE(e.set_qlp_coeff_precision(16)); },
+       S::INVALID_QLP_COEFF_PRECISION},
       {"block 4095 in the subset", [](StreamEncoder& e) { EXPECT_TRUE(e.set_blocksize(4095)); }, S::NOT_STREAMABLE},
       {"rate 44000 in the subset", [](StreamEncoder& e) { EXPECT_TRUE(e.set_sample_rate(44000)); }, S::NOT_STREAMABLE},
       {"10 bits in the subset", [](StreamEncoder& e) { EXPECT_TRUE(e.set_bits_per_sample(10)); }, S::NOT_STREAMABLE},
-      {"partition order 9 in the subset", [](StreamEncoder& e) { EXPECT_TRUE(e.set_max_partition_order(9)); }, S::NOT_STREAMABLE},
-      {"partition order 20 in the subset", [](StreamEncoder& e) { EXPECT_TRUE(e.set_max_partition_order(20)); }, S::NOT_STREAMABLE},
+      {"partition order 9 in the subset", [](StreamEncoder& e) { EXPECT_TRUE(e.set_max_partition_order(9)); },
+       S::NOT_STREAMABLE},
+      {"partition order 20 in the subset", [](StreamEncoder& e) { EXPECT_TRUE(e.set_max_partition_order(20)); },
+       S::NOT_STREAMABLE},
       // The checks run in order: the first failing one decides.
       {"nine channels and 3 bits",
        [](StreamEncoder& e) {
@@ -377,8 +384,8 @@ TEST(StreamEncoderSettings, SettersWorkOnlyBeforeInitAndFinishRestoresDefaults) 
   EXPECT_TRUE(encoder.get_streamable_subset());
   EXPECT_EQ(encoder.get_verify_state(), StreamDecoderState::UNINITIALIZED);
   EXPECT_EQ(encoder.init(), S::INVALID_CALLBACK);  // the callbacks went too
-  (void)encoder.finish();  // what it returns is not the point here
-  EXPECT_TRUE(encoder.finish());  // nothing to finish
+  (void)encoder.finish();                          // what it returns is not the point here
+  EXPECT_TRUE(encoder.finish());                   // nothing to finish
 }
 
 TEST(StreamEncoderSettings, AnEncoderIsReusableAfterFinish) {
@@ -417,7 +424,7 @@ TEST(StreamEncoderBlocks, TwoThousandSamplesInBlocksOf1152) {
   const Piece& last = recorder.pieces.back();
   EXPECT_EQ(last.samples, 848u);
   EXPECT_EQ(last.frame, 1u);
-  EXPECT_EQ(last.bytes[2] >> 4, 7);  // block size in a 16-bit tail
+  EXPECT_EQ(last.bytes[2] >> 4, 7);           // block size in a 16-bit tail
   EXPECT_EQ(encoder.get_blocksize(), 1152u);  // finish restored it; it was never changed
 
   ASSERT_EQ(recorder.final_blocks.size(), 1u);
@@ -472,7 +479,7 @@ TEST(StreamEncoderBlocks, RefusesInputItCannotTake) {
   ASSERT_EQ(encoder.init(), S::OK);
   EXPECT_FALSE(encoder.encode_channels(one_channel, 4));  // two channels configured
   EXPECT_FALSE(encoder.encode_channels(with_null, 4));
-  EXPECT_FALSE(encoder.encode_interleaved(samples, 3));   // 6 values needed
+  EXPECT_FALSE(encoder.encode_interleaved(samples, 3));  // 6 values needed
   EXPECT_EQ(encoder.get_state(), S::OK);
   EXPECT_TRUE(encoder.encode_interleaved(samples, 2));
   ASSERT_TRUE(encoder.finish());

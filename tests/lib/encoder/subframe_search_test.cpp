@@ -170,8 +170,8 @@ TEST(StereoChoice, AdaptiveModeComparesOnlyEveryPeriod) {
     ChannelAssignment expected;
   };
   const Step steps[] = {
-      {&identical, ChannelAssignment::LEFT_SIDE},  {&apart, ChannelAssignment::MID_SIDE},
-      {&apart, ChannelAssignment::MID_SIDE},       {&apart, ChannelAssignment::INDEPENDENT},
+      {&identical, ChannelAssignment::LEFT_SIDE},   {&apart, ChannelAssignment::MID_SIDE},
+      {&apart, ChannelAssignment::MID_SIDE},        {&apart, ChannelAssignment::INDEPENDENT},
       {&identical, ChannelAssignment::INDEPENDENT}, {&identical, ChannelAssignment::INDEPENDENT},
       {&identical, ChannelAssignment::LEFT_SIDE},
   };

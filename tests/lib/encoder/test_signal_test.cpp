@@ -170,8 +170,8 @@ TEST(TestWave, HeaderAndSampleBytes) {
   const auto mono = wave_file({8000, 8, 1}, {{0, -128, 127}});
   ASSERT_TRUE(mono);
   const std::vector<std::uint8_t> expected_mono = {
-      'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
-      0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a', 3, 0, 0, 0, 0x80, 0x00, 0xFF, 0};
+      'R',  'I',  'F', 'F', 40,   0,    0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1,    0,    1,    0,
+      0x40, 0x1F, 0,   0,   0x40, 0x1F, 0, 0, 1,   0,   8,   0,   'd', 'a', 't', 'a', 3,  0, 0, 0, 0x80, 0x00, 0xFF, 0};
   EXPECT_EQ(*mono, expected_mono);
 
   // 24-bit stereo: little-endian two's complement, interleaved.
@@ -204,7 +204,8 @@ std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
 }
 
 TEST(MakeTestWav, WritesTheGeneratedSignal) {
-  const std::filesystem::path out = std::filesystem::path(testing::TempDir()) / ("make_test_wav_" + std::to_string(getpid()));
+  const std::filesystem::path out =
+      std::filesystem::path(testing::TempDir()) / ("make_test_wav_" + std::to_string(getpid()));
   const struct {
     const char* arguments;
     SignalKind kind;
@@ -213,7 +214,11 @@ TEST(MakeTestWav, WritesTheGeneratedSignal) {
     std::uint64_t seed;
   } cases[] = {
       {"--rate 8000 --bits 8 --channels 3 --samples 9001 --seed 7", SignalKind::music, {8000, 8, 3}, 9001, 7},
-      {"--rate=48000 --bits=24 --channels=2 --seconds=0.25 --signal=square", SignalKind::square, {48000, 24, 2}, 12000, 1},
+      {"--rate=48000 --bits=24 --channels=2 --seconds=0.25 --signal=square",
+       SignalKind::square,
+       {48000, 24, 2},
+       12000,
+       1},
       {"--channels 1 --seconds .001 --signal noise --seed 5", SignalKind::noise, {44100, 16, 1}, 44, 5},
   };
   for (const auto& c : cases) {
@@ -228,10 +233,11 @@ TEST(MakeTestWav, WritesTheGeneratedSignal) {
 }
 
 TEST(MakeTestWav, RefusesBadCommandLines) {
-  const std::filesystem::path out = std::filesystem::path(testing::TempDir()) / ("make_test_wav_bad_" + std::to_string(getpid()));
-  for (const char* arguments : {"", "--bits 12", "--channels 9", "--channels 0", "--rate 0", "--signal hum",
-                                "--seconds 1 --samples 5", "--seconds 1.5.2", "--seed", "--speed 3", "--samples -4",
-                                "--rate 4000000000 --channels 8 --bits 24"}) {
+  const std::filesystem::path out =
+      std::filesystem::path(testing::TempDir()) / ("make_test_wav_bad_" + std::to_string(getpid()));
+  for (const char* arguments :
+       {"", "--bits 12", "--channels 9", "--channels 0", "--rate 0", "--signal hum", "--seconds 1 --samples 5",
+        "--seconds 1.5.2", "--seed", "--speed 3", "--samples -4", "--rate 4000000000 --channels 8 --bits 24"}) {
     EXPECT_EQ(run_tool(std::string(arguments) + " " + (arguments[0] ? out.string() : "")), 2) << arguments;
     EXPECT_FALSE(std::filesystem::exists(out)) << arguments;
   }

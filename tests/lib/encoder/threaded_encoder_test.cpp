@@ -96,8 +96,10 @@ class ThreadedEncode : public ::testing::Test {
     configure(encoder, config);
     EXPECT_TRUE(encoder.set_threads(threads));
     EXPECT_TRUE(encoder.set_filename(path.string()));
-    EXPECT_TRUE(encoder.set_progress_callback([&](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames,
-                                                  std::uint32_t) { run.progress.push_back({bytes, samples, frames}); }));
+    EXPECT_TRUE(encoder.set_progress_callback(
+        [&](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames, std::uint32_t) {
+          run.progress.push_back({bytes, samples, frames});
+        }));
     if (encoder.init() != F::OK) {
       ADD_FAILURE() << "init: " << encoder.get_state_string();
       return run;
@@ -122,7 +124,8 @@ TEST_F(ThreadedEncode, TheStreamAndItsProgressAreTheSameAtEveryThreadCount) {
   const Channels stereo = switching_stereo(44100 * 5 + 22050 + 77);
   std::vector<EncoderConfig> configs;
   for (int level = 0; level <= 8; ++level) configs.push_back(preset(level));
-  configs.push_back(with(preset(8), "8 precision search", [](EncoderConfig& c) { c.qlp_coeff_precision_search = true; }));
+  configs.push_back(
+      with(preset(8), "8 precision search", [](EncoderConfig& c) { c.qlp_coeff_precision_search = true; }));
   configs.push_back(with(preset(5), "5 verify", [](EncoderConfig& c) { c.verify = true; }));
   configs.push_back(with(preset(1), "1 verify", [](EncoderConfig& c) { c.verify = true; }));
   configs.push_back(with(preset(8), "8 extra 1", [](EncoderConfig& c) { c.extra_effort = 1; }));
@@ -168,12 +171,12 @@ TEST_F(ThreadedEncode, OtherFormatsAndLengthsGiveTheSameStream) {
     int level;
   };
   const Row rows[] = {
-      {1, 16, 100000, 5},     // mono
-      {6, 24, 50001, 8},      // many channels, 24-bit
-      {2, 8, 30000, 1},       // 8-bit, adaptive
-      {2, 16, 1000, 5},       // less than one block
-      {2, 16, 4608 * 9, 5},   // whole blocks only: no partial last block
-      {2, 16, 0, 5},          // nothing at all
+      {1, 16, 100000, 5},    // mono
+      {6, 24, 50001, 8},     // many channels, 24-bit
+      {2, 8, 30000, 1},      // 8-bit, adaptive
+      {2, 16, 1000, 5},      // less than one block
+      {2, 16, 4608 * 9, 5},  // whole blocks only: no partial last block
+      {2, 16, 0, 5},         // nothing at all
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.channels) + " channels, " + std::to_string(row.samples) + " samples");
@@ -234,8 +237,10 @@ TEST_F(ThreadedEncode, WritePendingFramesWritesTheWholeBlocksAndChangesNothing) 
     configure(encoder, config);
     ASSERT_TRUE(encoder.set_threads(3));
     ASSERT_TRUE(encoder.set_filename(path.string()));
-    ASSERT_TRUE(encoder.set_progress_callback([&](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames,
-                                                  std::uint32_t) { progress.push_back({bytes, samples, frames}); }));
+    ASSERT_TRUE(encoder.set_progress_callback(
+        [&](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames, std::uint32_t) {
+          progress.push_back({bytes, samples, frames});
+        }));
     ASSERT_EQ(encoder.init(), F::OK);
     std::size_t fed = 0;
     std::mt19937 rng(5);

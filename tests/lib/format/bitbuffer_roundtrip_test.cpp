@@ -33,17 +33,23 @@ std::uint64_t random_value(std::mt19937_64& rng, unsigned bits) {
   if (bits == 0) return 0;
   const std::uint64_t mask = bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
   switch (rng() % 4) {
-    case 0: return mask;
-    case 1: return 0;
-    default: return rng() & mask;
+    case 0:
+      return mask;
+    case 1:
+      return 0;
+    default:
+      return rng() & mask;
   }
 }
 
 std::int32_t random_residual(std::mt19937_64& rng, unsigned parameter) {
   switch (rng() % 16) {
-    case 0: return std::numeric_limits<std::int32_t>::max() >> (14 - std::min(parameter, 14u) + 4);
-    case 1: return std::numeric_limits<std::int32_t>::min() >> (14 - std::min(parameter, 14u) + 4);
-    case 2: return static_cast<std::int32_t>(rng() % 4096) - 2048;  // long unary runs for small k
+    case 0:
+      return std::numeric_limits<std::int32_t>::max() >> (14 - std::min(parameter, 14u) + 4);
+    case 1:
+      return std::numeric_limits<std::int32_t>::min() >> (14 - std::min(parameter, 14u) + 4);
+    case 2:
+      return static_cast<std::int32_t>(rng() % 4096) - 2048;  // long unary runs for small k
     default: {
       const unsigned magnitude = parameter + static_cast<unsigned>(rng() % 4);
       const auto span = std::int64_t{1} << magnitude;
@@ -59,17 +65,25 @@ std::vector<Field> random_fields(std::mt19937_64& rng, std::size_t count) {
     const auto kind = static_cast<Kind>(rng() % 9);
     Field f{kind, 0, 0};
     switch (kind) {
-      case Kind::Bits: f.bits = static_cast<unsigned>(rng() % 33); f.value = random_value(rng, f.bits); break;
+      case Kind::Bits:
+        f.bits = static_cast<unsigned>(rng() % 33);
+        f.value = random_value(rng, f.bits);
+        break;
       case Kind::SignedBits: {
         f.bits = 1 + static_cast<unsigned>(rng() % 32);
         const std::int64_t low = -(std::int64_t{1} << (f.bits - 1)), high = -low - 1;
-        const std::int64_t choices[] = {low, high, -1, 0,
-                                        low + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(high - low + 1))};
+        const std::int64_t choices[] = {
+            low, high, -1, 0, low + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(high - low + 1))};
         f.value = static_cast<std::uint64_t>(choices[rng() % 5]);
         break;
       }
-      case Kind::Bits64: f.bits = static_cast<unsigned>(rng() % 65); f.value = random_value(rng, f.bits); break;
-      case Kind::U32le: f.value = random_value(rng, 32); break;
+      case Kind::Bits64:
+        f.bits = static_cast<unsigned>(rng() % 65);
+        f.value = random_value(rng, f.bits);
+        break;
+      case Kind::U32le:
+        f.value = random_value(rng, 32);
+        break;
       case Kind::Unary:
         f.value = rng() % 2 ? unary_lengths[rng() % std::size(unary_lengths)] : rng() % 300;
         break;
@@ -77,9 +91,15 @@ std::vector<Field> random_fields(std::mt19937_64& rng, std::size_t count) {
         f.bits = static_cast<unsigned>(rng() % 15);
         f.value = static_cast<std::uint64_t>(std::int64_t{random_residual(rng, f.bits)});
         break;
-      case Kind::Utf8u32: f.value = random_value(rng, static_cast<unsigned>(rng() % 32)); break;
-      case Kind::Utf8u64: f.value = random_value(rng, static_cast<unsigned>(rng() % 37)); break;
-      case Kind::ZeroBits: f.bits = static_cast<unsigned>(rng() % 100); break;
+      case Kind::Utf8u32:
+        f.value = random_value(rng, static_cast<unsigned>(rng() % 32));
+        break;
+      case Kind::Utf8u64:
+        f.value = random_value(rng, static_cast<unsigned>(rng() % 37));
+        break;
+      case Kind::ZeroBits:
+        f.bits = static_cast<unsigned>(rng() % 100);
+        break;
     }
     fields.push_back(f);
   }
@@ -88,15 +108,24 @@ std::vector<Field> random_fields(std::mt19937_64& rng, std::size_t count) {
 
 bool write_field(BitBuffer& out, const Field& f) {
   switch (f.kind) {
-    case Kind::Bits: return out.write_bits(static_cast<std::uint32_t>(f.value), f.bits);
-    case Kind::SignedBits: return out.write_signed_bits(static_cast<std::int32_t>(as_signed(f)), f.bits);
-    case Kind::Bits64: return out.write_bits64(f.value, f.bits);
-    case Kind::U32le: return out.write_u32_le(static_cast<std::uint32_t>(f.value));
-    case Kind::Unary: return out.write_unary(static_cast<std::uint32_t>(f.value));
-    case Kind::Rice: return out.write_rice(static_cast<std::int32_t>(as_signed(f)), f.bits);
-    case Kind::Utf8u32: return out.write_utf8_u32(static_cast<std::uint32_t>(f.value));
-    case Kind::Utf8u64: return out.write_utf8_u64(f.value);
-    case Kind::ZeroBits: return out.write_zero_bits(f.bits);
+    case Kind::Bits:
+      return out.write_bits(static_cast<std::uint32_t>(f.value), f.bits);
+    case Kind::SignedBits:
+      return out.write_signed_bits(static_cast<std::int32_t>(as_signed(f)), f.bits);
+    case Kind::Bits64:
+      return out.write_bits64(f.value, f.bits);
+    case Kind::U32le:
+      return out.write_u32_le(static_cast<std::uint32_t>(f.value));
+    case Kind::Unary:
+      return out.write_unary(static_cast<std::uint32_t>(f.value));
+    case Kind::Rice:
+      return out.write_rice(static_cast<std::int32_t>(as_signed(f)), f.bits);
+    case Kind::Utf8u32:
+      return out.write_utf8_u32(static_cast<std::uint32_t>(f.value));
+    case Kind::Utf8u64:
+      return out.write_utf8_u64(f.value);
+    case Kind::ZeroBits:
+      return out.write_zero_bits(f.bits);
   }
   return false;
 }

@@ -37,7 +37,8 @@ inline void feed(BitBuffer& reader, std::span<const std::uint8_t> bytes, std::ve
   auto source = std::make_shared<ChunkedSource>();
   source->data.assign(bytes.begin(), bytes.end());
   source->chunks = std::move(chunks);
-  reader.set_read_source([source](std::span<std::uint8_t> room, std::size_t& stored) { return (*source)(room, stored); });
+  reader.set_read_source(
+      [source](std::span<std::uint8_t> room, std::size_t& stored) { return (*source)(room, stored); });
 }
 
 inline std::vector<std::uint8_t> bytes_of(const BitBuffer& buffer) {

@@ -60,24 +60,33 @@ TEST(BitBufferWrite, FieldsGiveTheirExactBits) {
       {"rice -1 k0", [](BitBuffer& b) { return b.write_rice(-1, 0); }, "01"},
       {"rice 5 k2", [](BitBuffer& b) { return b.write_rice(5, 2); }, "00110"},
       {"rice -3 k1", [](BitBuffer& b) { return b.write_rice(-3, 1); }, "0011"},
-      {"rice 40 k0, longer than 32 bits", [](BitBuffer& b) { return b.write_rice(40, 0); }, std::string(80, '0').append("1")},
+      {"rice 40 k0, longer than 32 bits", [](BitBuffer& b) { return b.write_rice(40, 0); },
+       std::string(80, '0').append("1")},
       {"rice -40 k3", [](BitBuffer& b) { return b.write_rice(-40, 3); }, "0000000001111"},
       {"unary 0", [](BitBuffer& b) { return b.write_unary(0); }, "1"},
       {"unary 40", [](BitBuffer& b) { return b.write_unary(40); }, std::string(40, '0').append("1")},
       {"unary 70", [](BitBuffer& b) { return b.write_unary(70); }, std::string(70, '0').append("1")},
       {"bits masked to width", [](BitBuffer& b) { return b.write_bits(0xFF, 3); }, "111"},
-      {"zero-width writes", [](BitBuffer& b) { return b.write_bits(7, 0) && b.write_bits64(7, 0) && b.write_zero_bits(0); }, ""},
+      {"zero-width writes",
+       [](BitBuffer& b) { return b.write_bits(7, 0) && b.write_bits64(7, 0) && b.write_zero_bits(0); }, ""},
       {"signed -2 in 4", [](BitBuffer& b) { return b.write_signed_bits(-2, 4); }, "1110"},
-      {"signed min in 32", [](BitBuffer& b) { return b.write_signed_bits(std::numeric_limits<std::int32_t>::min(), 32); },
+      {"signed min in 32",
+       [](BitBuffer& b) { return b.write_signed_bits(std::numeric_limits<std::int32_t>::min(), 32); },
        std::string("1").append(31, '0')},
       {"bits64 across the middle",
        [](BitBuffer& b) { return b.write_bits(1, 1) && b.write_bits64(0x8000000000000001ull, 64); },
        std::string("11").append(62, '0').append("1")},
-      {"zeros after a partial byte", [](BitBuffer& b) { return b.write_bits(1, 1) && b.write_zero_bits(12) && b.write_bits(1, 1); },
+      {"zeros after a partial byte",
+       [](BitBuffer& b) { return b.write_bits(1, 1) && b.write_zero_bits(12) && b.write_bits(1, 1); },
        std::string("1").append(12, '0').append("1")},
       {"u32 little-endian", [](BitBuffer& b) { return b.write_bits(0, 1) && b.write_u32_le(0x01020380); },
-       "0" "10000000" "00000011" "00000010" "00000001"},
-      {"pad", [](BitBuffer& b) { return b.write_bits(1, 3) && b.pad_to_byte_boundary() && b.pad_to_byte_boundary(); }, "00100000"},
+       "0"
+       "10000000"
+       "00000011"
+       "00000010"
+       "00000001"},
+      {"pad", [](BitBuffer& b) { return b.write_bits(1, 3) && b.pad_to_byte_boundary() && b.pad_to_byte_boundary(); },
+       "00100000"},
   };
   for (const Case& c : cases) {
     BitBuffer buffer = fresh_writer();
@@ -142,8 +151,8 @@ TEST(BitBufferWrite, FrameHeaderExample) {
 
 TEST(BitBufferWrite, StreamInfoExample) {
   BitBuffer buffer = fresh_writer();
-  ASSERT_TRUE(buffer.write_bits(0, 1));   // not last
-  ASSERT_TRUE(buffer.write_bits(0, 7));   // STREAMINFO
+  ASSERT_TRUE(buffer.write_bits(0, 1));  // not last
+  ASSERT_TRUE(buffer.write_bits(0, 7));  // STREAMINFO
   ASSERT_TRUE(buffer.write_bits(34, 24));
   ASSERT_TRUE(buffer.write_bits(1152, 16));
   ASSERT_TRUE(buffer.write_bits(1152, 16));
@@ -246,8 +255,12 @@ TEST(BitBufferRead, SignedBits) {
     std::int32_t value;
   };
   const Case cases[] = {
-      {{0b10000000}, 5, -16}, {{0b01111000}, 5, 15}, {{0x80, 0, 0, 0}, 32, std::numeric_limits<std::int32_t>::min()},
-      {{0xFF, 0xFF, 0xFF, 0xFF}, 32, -1}, {{0x80}, 1, -1}, {{0x7F, 0xFF, 0xFF, 0xFF}, 31, 0x3FFFFFFF},
+      {{0b10000000}, 5, -16},
+      {{0b01111000}, 5, 15},
+      {{0x80, 0, 0, 0}, 32, std::numeric_limits<std::int32_t>::min()},
+      {{0xFF, 0xFF, 0xFF, 0xFF}, 32, -1},
+      {{0x80}, 1, -1},
+      {{0x7F, 0xFF, 0xFF, 0xFF}, 31, 0x3FFFFFFF},
   };
   for (const Case& c : cases) {
     BitBuffer reader = reader_over(c.bytes);
@@ -276,11 +289,11 @@ TEST(BitBufferRead, NumberCoding) {
       {{0xC2, 0x80}, false, 128, 2},
       {{0xE0, 0xA0, 0x80}, false, 2048, 3},
       {{0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF}, false, 0x7FFFFFFF, 6},
-      {{0xFE, 0x80}, false, 0xFFFFFFFF, 1},         // no 7-byte form in 32 bits
-      {{0xC2, 0x41}, false, 0xFFFFFFFF, 2},         // bad continuation, still consumed
-      {{0xC2, 0xC0}, false, 0xFFFFFFFF, 2},         // 11xxxxxx is no continuation
-      {{0x85, 0x80}, false, 5u << 6, 2},            // continuation-shaped first byte: 2-byte form
-      {{0xE1, 0x80, 0x7F}, false, 0xFFFFFFFF, 3},   // fails on the last byte
+      {{0xFE, 0x80}, false, 0xFFFFFFFF, 1},        // no 7-byte form in 32 bits
+      {{0xC2, 0x41}, false, 0xFFFFFFFF, 2},        // bad continuation, still consumed
+      {{0xC2, 0xC0}, false, 0xFFFFFFFF, 2},        // 11xxxxxx is no continuation
+      {{0x85, 0x80}, false, 5u << 6, 2},           // continuation-shaped first byte: 2-byte form
+      {{0xE1, 0x80, 0x7F}, false, 0xFFFFFFFF, 3},  // fails on the last byte
       {{0xFF}, false, 0xFFFFFFFF, 1},
       {{0xFE, 0x82, 0x80, 0x80, 0x80, 0x80, 0x80}, true, 0x80000000, 7},
       {{0xFE, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF}, true, 0xFFFFFFFFF, 7},
@@ -377,11 +390,23 @@ TEST(BitBufferRead, PastTheEndFailsCleanly) {
   const Bytes data = {0xAB, 0xCD};
   using Read = bool (*)(BitBuffer&);
   const Read reads[] = {
-      [](BitBuffer& b) { std::uint32_t v; return b.read_bits(v, 17); },
-      [](BitBuffer& b) { std::uint64_t v; return b.read_bits64(v, 40); },
-      [](BitBuffer& b) { std::uint32_t v; return b.read_u32_le(v); },
+      [](BitBuffer& b) {
+        std::uint32_t v;
+        return b.read_bits(v, 17);
+      },
+      [](BitBuffer& b) {
+        std::uint64_t v;
+        return b.read_bits64(v, 40);
+      },
+      [](BitBuffer& b) {
+        std::uint32_t v;
+        return b.read_u32_le(v);
+      },
       [](BitBuffer& b) { return b.skip_bits(17); },
-      [](BitBuffer& b) { Bytes out(3); return b.read_aligned_bytes(out); },
+      [](BitBuffer& b) {
+        Bytes out(3);
+        return b.read_aligned_bytes(out);
+      },
       [](BitBuffer& b) {
         std::uint32_t v;
         for (int i = 0; i < 11; ++i) {  // the two bytes hold ten 1 bits
@@ -389,8 +414,14 @@ TEST(BitBufferRead, PastTheEndFailsCleanly) {
         }
         return true;
       },
-      [](BitBuffer& b) { std::int32_t v[4]; return b.read_rice_block(v, 5); },
-      [](BitBuffer& b) { std::int32_t v; return b.read_rice(v, 16); },
+      [](BitBuffer& b) {
+        std::int32_t v[4];
+        return b.read_rice_block(v, 5);
+      },
+      [](BitBuffer& b) {
+        std::int32_t v;
+        return b.read_rice(v, 16);
+      },
   };
   for (const Read read : reads) {
     BitBuffer reader = reader_over(data, {1});

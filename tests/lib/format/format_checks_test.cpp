@@ -36,8 +36,8 @@ TEST(FormatTables, NamesAndIdentity) {
 
 TEST(FormatChecks, SampleRates) {
   const std::pair<std::uint32_t, bool> cases[] = {
-      {0, false},     {1, true},       {65535, true},   {65536, false},  {65540, true},   {65541, false},
-      {96000, true},  {100000, true},  {655350, true},  {655351, false}, {655360, false},
+      {0, false},    {1, true},      {65535, true},  {65536, false},  {65540, true},   {65541, false},
+      {96000, true}, {100000, true}, {655350, true}, {655351, false}, {655360, false},
   };
   for (const auto& [rate, valid] : cases) EXPECT_EQ(valid_sample_rate(rate), valid) << rate;
 }
@@ -53,15 +53,16 @@ SeekTable table_of(std::vector<std::uint64_t> samples) {
   SeekTable table;
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const bool placeholder = samples[i] == P;
-    table.points.push_back({samples[i], placeholder ? 0 : 1000 + samples[i], placeholder ? 0u : static_cast<std::uint32_t>(i + 1)});
+    table.points.push_back(
+        {samples[i], placeholder ? 0 : 1000 + samples[i], placeholder ? 0u : static_cast<std::uint32_t>(i + 1)});
   }
   return table;
 }
 
 TEST(FormatChecks, SeekPointOrder) {
   const std::pair<std::vector<std::uint64_t>, bool> cases[] = {
-      {{}, true},  {{0, 4096, P, P}, true}, {{0, P, 4096}, false}, {{4096, 4096}, false},
-      {{P, P}, true}, {{4096, 0}, false},  {{7}, true},
+      {{}, true},     {{0, 4096, P, P}, true}, {{0, P, 4096}, false}, {{4096, 4096}, false},
+      {{P, P}, true}, {{4096, 0}, false},      {{7}, true},
   };
   for (const auto& [samples, legal] : cases) EXPECT_EQ(legal_seek_points(table_of(samples)), legal) << samples.size();
 }
@@ -86,8 +87,13 @@ TEST(FormatChecks, SortSeekPoints) {
 
 TEST(FormatChecks, CommentNames) {
   const std::pair<std::string_view, bool> cases[] = {
-      {"TITLE", true}, {"TI=TLE", false}, {"A~B", false}, {"", true}, {"A\x1F", false},
-      {" }", true},    {std::string_view("AB\0~", 4), true},  // the name ends at a NUL
+      {"TITLE", true},
+      {"TI=TLE", false},
+      {"A~B", false},
+      {"", true},
+      {"A\x1F", false},
+      {" }", true},
+      {std::string_view("AB\0~", 4), true},  // the name ends at a NUL
   };
   for (const auto& [name, legal] : cases) EXPECT_EQ(legal_comment_name(name), legal) << name;
 }
@@ -97,14 +103,14 @@ TEST(FormatChecks, CommentValues) {
       {"", true},
       {"plain", true},
       {"\xC3\xA9", true},
-      {"\xC3", false},                      // cut short at the end
+      {"\xC3", false},  // cut short at the end
       {"\xE2\x82\xAC", true},
       {"\xE2\x82", false},
-      {"\xF0\x9F\x8E\xB5", true},           // four bytes: an emoji
-      {"\xF0\xA0\x80\x80", true},           // CJK Extension B
-      {"\xF0\x9F\x8E", false},               // four-byte lead cut short
-      {"\xF0\x9F\x8E\x41", false},          // third continuation missing
-      {"\xF8\x88\x80\x80\x80", false},     // five-byte forms are not UTF-8
+      {"\xF0\x9F\x8E\xB5", true},       // four bytes: an emoji
+      {"\xF0\xA0\x80\x80", true},       // CJK Extension B
+      {"\xF0\x9F\x8E", false},          // four-byte lead cut short
+      {"\xF0\x9F\x8E\x41", false},      // third continuation missing
+      {"\xF8\x88\x80\x80\x80", false},  // five-byte forms are not UTF-8
       {"\x80", false},
       {"\xC0\x80\xED\xA0\x80", true},       // overlong forms and surrogates pass
       {std::string_view("a\0b", 3), true},  // a counted value may hold a NUL
@@ -119,17 +125,10 @@ TEST(FormatChecks, CommentValues) {
 
 TEST(FormatChecks, CommentEntries) {
   const std::pair<std::string_view, bool> cases[] = {
-      {"TITLE=", true},
-      {"TITLE", false},
-      {"", false},
-      {"T=\xC3\xA9", true},
-      {"T=\xC3", false},
-      {"T=\xF0\x9F\x8E\xB5", true},
-      {"T=\xF0\x9F\x8E", false},
-      {"=value", true},
-      {"A=B=C", true},
-      {"A~=B", false},
-      {"A\x1F=B", false},
+      {"TITLE=", true},          {"TITLE", false},   {"", false},
+      {"T=\xC3\xA9", true},      {"T=\xC3", false},  {"T=\xF0\x9F\x8E\xB5", true},
+      {"T=\xF0\x9F\x8E", false}, {"=value", true},   {"A=B=C", true},
+      {"A~=B", false},           {"A\x1F=B", false},
   };
   for (const auto& [entry, legal] : cases) EXPECT_EQ(legal_comment_entry(bytes(entry)), legal) << entry;
 }
@@ -158,14 +157,16 @@ TEST(FormatChecks, CueSheets) {
       {"short lead-in, not CD", [](CueSheet& c) { c.lead_in = 88199; }, false, nullptr},
       {"lead-in off sector", [](CueSheet& c) { c.lead_in = 88200 + 1; }, true,
        "CD-DA cue sheet lead-in length must be evenly divisible by 588 samples"},
-      {"no tracks", [](CueSheet& c) { c.tracks.clear(); }, false, "cue sheet must have at least one track (the lead-out)"},
+      {"no tracks", [](CueSheet& c) { c.tracks.clear(); }, false,
+       "cue sheet must have at least one track (the lead-out)"},
       {"no tracks, short lead-in", [](CueSheet& c) { c.tracks.clear(), c.lead_in = 0; }, true,
        "CD-DA cue sheet must have a lead-in length of at least 2 seconds"},
       {"lead-out number", [](CueSheet& c) { c.tracks.back().number = 99; }, true,
        "CD-DA cue sheet must have a lead-out track number 170 (0xAA)"},
       {"lead-out number, not CD", [](CueSheet& c) { c.tracks.back().number = 99; }, false, nullptr},
       {"track 0", [](CueSheet& c) { c.tracks[1].number = 0; }, false, "cue sheet may not have a track number 0"},
-      {"track 100", [](CueSheet& c) { c.tracks[1].number = 100; }, true, "CD-DA cue sheet track number must be 1-99 or 170"},
+      {"track 100", [](CueSheet& c) { c.tracks[1].number = 100; }, true,
+       "CD-DA cue sheet track number must be 1-99 or 170"},
       {"track offset", [](CueSheet& c) { c.tracks[1].offset = 100; }, true,
        "CD-DA cue sheet track offset must be evenly divisible by 588 samples"},
       {"track offset, not CD", [](CueSheet& c) { c.tracks[1].offset = 100; }, false, nullptr},
@@ -177,11 +178,21 @@ TEST(FormatChecks, CueSheets) {
        "CD-DA cue sheet track index offset must be evenly divisible by 588 samples"},
       {"index gap", [](CueSheet& c) { c.tracks[1].indices[2].number = 3; }, false,
        "cue sheet track index numbers must increase by 1"},
-      {"lead-out indices checked too", [](CueSheet& c) { c.tracks.back().indices = {{0, 5}, {0, 5}}; }, false,
-       "cue sheet track index numbers must increase by 1"},
-      {"lead-out first index free", [](CueSheet& c) { c.tracks.back().indices = {{0, 5}}; }, false, nullptr},
-      {"index numbers do not wrap", [](CueSheet& c) { c.tracks.back().indices = {{0, 254}, {0, 255}, {0, 0}}; }, false,
-       "cue sheet track index numbers must increase by 1"},
+      {"lead-out indices checked too",
+       [](CueSheet& c) {
+         c.tracks.back().indices = {{0, 5}, {0, 5}};
+       },
+       false, "cue sheet track index numbers must increase by 1"},
+      {"lead-out first index free",
+       [](CueSheet& c) {
+         c.tracks.back().indices = {{0, 5}};
+       },
+       false, nullptr},
+      {"index numbers do not wrap",
+       [](CueSheet& c) {
+         c.tracks.back().indices = {{0, 254}, {0, 255}, {0, 0}};
+       },
+       false, "cue sheet track index numbers must increase by 1"},
   };
   for (const Case& c : cases) {
     CueSheet cue = cd_cue_sheet();

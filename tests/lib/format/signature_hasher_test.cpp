@@ -29,8 +29,8 @@ std::vector<std::uint8_t> random_bytes(std::size_t count, unsigned seed) {
 TEST(ThreadedSignatureHasher, PiecesOfEverySizeGiveTheWholeDigest) {
   // Pieces from empty to wider than a batch, so that batches close on the frame count, on their
   // size, and for a single piece that needs a buffer of its own.
-  const std::vector<std::size_t> sizes = {0,     1,    63,   64,    4608, 16384, 100000,
-                                          SignatureHasher::kBatchBytes + 17, 5, 333333};
+  const std::vector<std::size_t> sizes = {0, 1,     63, 64, 4608, 16384, 100000, SignatureHasher::kBatchBytes + 17,
+                                          5, 333333};
   std::vector<std::uint8_t> all;
   std::vector<std::vector<std::uint8_t>> pieces;
   for (unsigned round = 0; round < 12; ++round)

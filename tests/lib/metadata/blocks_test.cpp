@@ -16,7 +16,8 @@ TEST(BlockNew, DefaultsPerType) {
     std::uint32_t length;
     std::size_t contents_index;
   };
-  const Case cases[] = {{0, 34, 0}, {1, 0, 1}, {2, 4, 2}, {3, 0, 3}, {4, 40, 4}, {5, 396, 5}, {6, 32, 6}, {7, 0, 7}, {126, 0, 7}};
+  const Case cases[] = {{0, 34, 0},  {1, 0, 1},  {2, 4, 2}, {3, 0, 3},  {4, 40, 4},
+                        {5, 396, 5}, {6, 32, 6}, {7, 0, 7}, {126, 0, 7}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     auto block = block_new(static_cast<MetadataType>(c.type));

@@ -22,13 +22,11 @@ TEST(CueSheet, IndexPoints) {
   ASSERT_TRUE(cue_sheet_insert_index(*block, 0, 0, {100, 1}));
   ASSERT_TRUE(cue_sheet_insert_blank_index(*block, 0, 0));
   ASSERT_TRUE(cue_sheet_insert_index(*block, 0, 2, {200, 2}));
-  EXPECT_EQ(sheet_of(*block).tracks[0].indices,
-            (std::vector<CueSheetIndex>{{0, 0}, {100, 1}, {200, 2}}));
+  EXPECT_EQ(sheet_of(*block).tracks[0].indices, (std::vector<CueSheetIndex>{{0, 0}, {100, 1}, {200, 2}}));
   EXPECT_EQ(block->length, expected_length(*block));
   ASSERT_TRUE(cue_sheet_delete_index(*block, 0, 1));
   ASSERT_TRUE(cue_sheet_resize_indices(*block, 0, 4));
-  EXPECT_EQ(sheet_of(*block).tracks[0].indices,
-            (std::vector<CueSheetIndex>{{0, 0}, {200, 2}, {0, 0}, {0, 0}}));
+  EXPECT_EQ(sheet_of(*block).tracks[0].indices, (std::vector<CueSheetIndex>{{0, 0}, {200, 2}, {0, 0}, {0, 0}}));
   EXPECT_EQ(block->length, expected_length(*block));
   EXPECT_FALSE(cue_sheet_insert_index(*block, 1, 0, {}));  // no such track
   EXPECT_FALSE(cue_sheet_delete_index(*block, 0, 4));

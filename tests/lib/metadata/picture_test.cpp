@@ -23,14 +23,14 @@ using testing::text_bytes;
 Bytes picture_contents(std::uint32_t type, std::string_view mime, std::string_view description, const Bytes& data,
                        std::uint32_t width = 600, std::uint32_t height = 400) {
   return big_endian(type, 4) + big_endian(mime.size(), 4) + text_bytes(mime) + big_endian(description.size(), 4) +
-         text_bytes(description) + big_endian(width, 4) + big_endian(height, 4) + big_endian(24, 4) +
-         big_endian(0, 4) + big_endian(data.size(), 4) + data;
+         text_bytes(description) + big_endian(width, 4) + big_endian(height, 4) + big_endian(24, 4) + big_endian(0, 4) +
+         big_endian(data.size(), 4) + data;
 }
 
 Bytes stream_with(const Bytes& picture) {
-  return testing::stream_of({testing::block_bytes(false, 0, testing::stream_info_contents()),
-                             testing::block_bytes(true, 6, picture)},
-                            testing::audio_bytes(100));
+  return testing::stream_of(
+      {testing::block_bytes(false, 0, testing::stream_info_contents()), testing::block_bytes(true, 6, picture)},
+      testing::audio_bytes(100));
 }
 
 TEST(Picture, SettersKeepTheLengthAndRefuseWhatCannotBeStored) {
@@ -125,7 +125,7 @@ TEST(Picture, LengthsThatDoNotAddUpAreDamage) {
   Bytes long_mime = good;
   long_mime[7] = 200;  // the MIME type runs past the block
   Bytes long_data = good;
-  long_data[good.size() - 3] = 9;  // the data runs past the block
+  long_data[good.size() - 3] = 9;       // the data runs past the block
   const Bytes extra = good + Bytes{0};  // a byte the fields do not account for
   for (const Bytes& contents : {long_mime, long_data, extra, Bytes(31)}) {
     MemoryFile file(stream_with(contents));

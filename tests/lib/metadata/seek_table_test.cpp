@@ -84,9 +84,8 @@ TEST(SeekTable, SortWithAndWithoutCompaction) {
     EXPECT_FALSE(seek_table_is_legal(*block));
     ASSERT_TRUE(seek_table_sort(*block, compact));
     EXPECT_TRUE(seek_table_is_legal(*block));
-    const std::vector<std::uint64_t> expected =
-        compact ? std::vector<std::uint64_t>{0, 50, kPlaceholder}
-                : std::vector<std::uint64_t>{0, 50, kPlaceholder, kPlaceholder};
+    const std::vector<std::uint64_t> expected = compact ? std::vector<std::uint64_t>{0, 50, kPlaceholder}
+                                                        : std::vector<std::uint64_t>{0, 50, kPlaceholder, kPlaceholder};
     EXPECT_EQ(sample_numbers(*block), expected);
     EXPECT_EQ(block->length, 18u * expected.size());
   }

@@ -76,7 +76,7 @@ TEST(ApplyGain, ScaleOneWithoutDitherIsTheIdentityInEveryForm) {
     for (const bool unsigned_samples : {false, true}) {
       for (const bool little_endian : {true, false}) {
         SCOPED_TRACE(::testing::Message() << bits << " bits, " << (unsigned_samples ? "unsigned" : "signed") << ", "
-                                        << (little_endian ? "little" : "big") << "-endian");
+                                          << (little_endian ? "little" : "big") << "-endian");
         std::vector<std::vector<std::int32_t>> channels = {full_range(bits), full_range(bits)};
         std::reverse(channels[1].begin(), channels[1].end());
         const decode::OutputFormat format{decode::Container::RAW, bits, 2, 44100, !little_endian, unsigned_samples};
@@ -102,9 +102,12 @@ TEST(ApplyGain, ScaleTwoClipsOrBendsTowardFullScale) {
     std::int32_t limited;  // with it
   };
   const Case cases[] = {
-      {32767, 32767, 32687}, {-32768, -32768, -32687}, {20000, 32767, 31031}, {-20000, -32768, -31031},
-      {12000, 24000, 23495}, {-12000, -24000, -23495}, {8192, 16384, 16384},  {-8192, -16384, -16384},
-      {8191, 16382, 16382},  {1, 2, 2},                {-1, -2, -2},          {0, 0, 0},
+      {32767, 32767, 32687}, {-32768, -32768, -32687},
+      {20000, 32767, 31031}, {-20000, -32768, -31031},
+      {12000, 24000, 23495}, {-12000, -24000, -23495},
+      {8192, 16384, 16384},  {-8192, -16384, -16384},
+      {8191, 16382, 16382},  {1, 2, 2},
+      {-1, -2, -2},          {0, 0, 0},
   };
   std::vector<std::int32_t> samples;
   std::vector<std::int32_t> plain;
@@ -155,8 +158,8 @@ TEST(ApplyGain, BytesWrittenAndRefusals) {
     DitherState state;
     ASSERT_TRUE(state.init(c.bits, 2));
     std::vector<std::uint8_t> out(700, 0xAA);
-    const auto written = apply_gain(out, true, false, std::span(pointers).first(c.channels), c.samples, c.bits,
-                                    c.bits, 0.5, false, true, state);
+    const auto written = apply_gain(out, true, false, std::span(pointers).first(c.channels), c.samples, c.bits, c.bits,
+                                    0.5, false, true, state);
     EXPECT_EQ(written, c.bytes);
     EXPECT_EQ(out[c.bytes], 0xAA);  // nothing beyond
   }
@@ -188,9 +191,8 @@ TEST(ApplyGain, HistoriesAndGeneratorCarryAcrossCalls) {
       const std::vector<std::uint8_t> one = gained({left, right}, {}, 0.6, false, dither, whole);
       DitherState halves;
       ASSERT_TRUE(halves.init(16, shaping));
-      std::vector<std::uint8_t> two =
-          gained({{left.begin(), left.begin() + 10}, {right.begin(), right.begin() + 10}}, {}, 0.6, false, dither,
-                 halves);
+      std::vector<std::uint8_t> two = gained({{left.begin(), left.begin() + 10}, {right.begin(), right.begin() + 10}},
+                                             {}, 0.6, false, dither, halves);
       const std::vector<std::uint8_t> second =
           gained({{left.begin() + 10, left.end()}, {right.begin() + 10, right.end()}}, {}, 0.6, false, dither, halves);
       two.insert(two.end(), second.begin(), second.end());
@@ -286,7 +288,8 @@ TEST(ApplyGain, EveryChannelOfASixChannelStreamIsShaped) {
       std::vector<std::uint8_t> bytes;
       for (std::size_t first = 0; first < kSamples; first += 1024) {
         std::vector<std::vector<std::int32_t>> block;
-        for (const auto& channel : channels) block.emplace_back(channel.begin() + first, channel.begin() + first + 1024);
+        for (const auto& channel : channels)
+          block.emplace_back(channel.begin() + first, channel.begin() + first + 1024);
         const std::vector<std::uint8_t> part = gained(block, {}, 0.8, false, true, state);
         bytes.insert(bytes.end(), part.begin(), part.end());
       }

@@ -31,9 +31,7 @@ std::vector<float> sine(std::size_t count, double amplitude, double frequency, d
   return samples;
 }
 
-std::vector<float> as_floats(const std::vector<std::int32_t>& samples) {
-  return {samples.begin(), samples.end()};
-}
+std::vector<float> as_floats(const std::vector<std::int32_t>& samples) { return {samples.begin(), samples.end()}; }
 
 // A title fed to a fresh analyser in pieces cycling through `pieces` sizes (empty: one piece).
 struct Analysed {
@@ -304,9 +302,9 @@ TEST(HistogramGain, FivePercentOfTheWindowsDecide) {
 
 TEST(HistogramGain, WindowLoudnessCounters) {
   // 1000 * log10 of the mean square over both channels, truncated.
-  EXPECT_EQ(replaygain_detail::loudness_counter(0.0, 0.0, 2205), 0u);  // -37000, held at 0
+  EXPECT_EQ(replaygain_detail::loudness_counter(0.0, 0.0, 2205), 0u);                   // -37000, held at 0
   EXPECT_EQ(replaygain_detail::loudness_counter(2205 * 3e4, 2205 * 3e4, 2205), 4477u);  // 10^4.4771
-  EXPECT_EQ(replaygain_detail::loudness_counter(2205 * 3e4, 0.0, 2205), 4176u);  // half: -3.01 dB
+  EXPECT_EQ(replaygain_detail::loudness_counter(2205 * 3e4, 0.0, 2205), 4176u);         // half: -3.01 dB
   EXPECT_EQ(replaygain_detail::loudness_counter(1e300, 1e300, 2205), kLoudnessHistogramSize - 1);
   EXPECT_EQ(replaygain_detail::loudness_counter(INFINITY, 0.0, 2205), kLoudnessHistogramSize - 1);
   EXPECT_EQ(replaygain_detail::loudness_counter(NAN, 0.0, 2205), 0u);

@@ -131,10 +131,10 @@ TEST(FileAnalysisFailures, WhatCannotBeMeasuredSaysWhyAndLeavesTheAlbumAsItWas) 
   const Channels loud = test::make_signal(test::SignalKind::noise, {44100, 16, 2}, 60000, 2);
   ASSERT_TRUE(write_velk(folder / "first.velk", first, 16, 44100));
   ASSERT_TRUE(write_velk(folder / "loud.velk", loud, 16, 44100));
-  ASSERT_TRUE(write_velk(folder / "three.velk", test::make_signal(test::SignalKind::music, {44100, 16, 3}, 9000, 3),
-                         16, 44100));
-  ASSERT_TRUE(write_velk(folder / "fast.velk", test::make_signal(test::SignalKind::music, {96000, 16, 2}, 9000, 4),
-                         16, 96000));
+  ASSERT_TRUE(write_velk(folder / "three.velk", test::make_signal(test::SignalKind::music, {44100, 16, 3}, 9000, 3), 16,
+                         44100));
+  ASSERT_TRUE(
+      write_velk(folder / "fast.velk", test::make_signal(test::SignalKind::music, {96000, 16, 2}, 9000, 4), 16, 96000));
   ASSERT_TRUE(write_velk(folder / "other_rate.velk",
                          test::make_signal(test::SignalKind::music, {48000, 16, 2}, 9000, 5), 16, 48000));
   // The loud file with one byte of its audio changed: a frame fails its check.
@@ -142,7 +142,8 @@ TEST(FileAnalysisFailures, WhatCannotBeMeasuredSaysWhyAndLeavesTheAlbumAsItWas) 
     std::ifstream in(folder / "loud.velk", std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     bytes[bytes.size() * 3 / 4] ^= 0x10;
-    std::ofstream(folder / "damaged.velk", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(folder / "damaged.velk", std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   std::ofstream(folder / "text.velk") << "not a stream at all\n";
 

@@ -93,8 +93,8 @@ class CommaLocale : public ::testing::Test {
     previous_ = std::setlocale(LC_ALL, nullptr);
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
       std::filesystem::create_directories(dir_);
-      const std::string command = "localedef -i de_DE -f UTF-8 '" + (dir_ / "de_DE.UTF-8").string() +
-                                  "' >/dev/null 2>&1";
+      const std::string command =
+          "localedef -i de_DE -f UTF-8 '" + (dir_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
       ASSERT_EQ(std::system(command.c_str()), 0) << "needs localedef and the de_DE locale source";
       ::setenv("LOCPATH", dir_.c_str(), 1);
       ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
@@ -139,15 +139,24 @@ TEST(ReplayGainTags, ReadBack) {
       {{"REPLAYGAIN_TRACK_GAIN=1", "REPLAYGAIN_TRACK_GAIN=2", "REPLAYGAIN_TRACK_PEAK=1"}, false, true, 1.0, 1.0},
       {{"REPLAYGAIN_ALBUM_GAIN=-1.5 dB", "REPLAYGAIN_ALBUM_PEAK=0.9", "REPLAYGAIN_TRACK_GAIN=3",
         "REPLAYGAIN_TRACK_PEAK=0.1"},
-       true, true, -1.5, 0.9},
+       true,
+       true,
+       -1.5,
+       0.9},
       {{"REPLAYGAIN_TRACK_GAIN=  -3.00 dB", "REPLAYGAIN_TRACK_PEAK=1e-1"}, false, true, -3.0, 0.1},
       {{"REPLAYGAIN_TRACK_GAIN=64", "REPLAYGAIN_TRACK_PEAK=1"}, false, true, 64.0, 1.0},
       {{"REPLAYGAIN_TRACK_GAIN=-64 dB", "REPLAYGAIN_TRACK_PEAK=1"}, false, true, -64.0, 1.0},
       // Only the first 31 characters of a value are read.
-      {{"REPLAYGAIN_TRACK_GAIN=1", "REPLAYGAIN_TRACK_PEAK=1234567890123456789012345678901234"}, false, true, 1.0,
+      {{"REPLAYGAIN_TRACK_GAIN=1", "REPLAYGAIN_TRACK_PEAK=1234567890123456789012345678901234"},
+       false,
+       true,
+       1.0,
        1234567890123456789012345678901.0},
-      {{"REPLAYGAIN_TRACK_GAIN=0.00000000000000000000000000000000000001", "REPLAYGAIN_TRACK_PEAK=0.5"}, false, true,
-       0.0, 0.5},
+      {{"REPLAYGAIN_TRACK_GAIN=0.00000000000000000000000000000000000001", "REPLAYGAIN_TRACK_PEAK=0.5"},
+       false,
+       true,
+       0.0,
+       0.5},
       // Missing, garbage and values no encoder writes.
       {{"REPLAYGAIN_TRACK_GAIN=+4.20 dB"}, false, false, 0, 0},
       {{"REPLAYGAIN_TRACK_PEAK=0.5"}, false, false, 0, 0},

@@ -18,8 +18,8 @@ using test::SignalKind;
 struct Source {
   std::span<const std::uint8_t> bytes;
   std::size_t position = 0;
-  std::size_t piece = 0;          // bytes per read (0: as many as there is room for)
-  bool end_with_last = false;     // the last bytes come with MAPPING_END_OF_STREAM
+  std::size_t piece = 0;       // bytes per read (0: as many as there is room for)
+  bool end_with_last = false;  // the last bytes come with MAPPING_END_OF_STREAM
   OggMappingReader::RawRead read() {
     return [this](std::span<std::uint8_t> buffer, std::size_t& count) {
       count = std::min({buffer.size(), bytes.size() - position, piece ? piece : SIZE_MAX});
@@ -74,8 +74,8 @@ TEST(OggMappingReader, GivesBackTheNativeStreamWhateverTheReadSizes) {
   };
   // One byte at a time across packets; reads of whole chunks; all the input in one read that
   // also says it is the end, so that every page must be taken from what is held.
-  for (const Way way : {Way{1, 0, false}, Way{4096, 0, false}, Way{65000, 1, false}, Way{777, 13, true},
-                        Way{100, 1000000, true}}) {
+  for (const Way way :
+       {Way{1, 0, false}, Way{4096, 0, false}, Way{65000, 1, false}, Way{777, 13, true}, Way{100, 1000000, true}}) {
     SCOPED_TRACE("requests of " + std::to_string(way.request) + ", pieces of " + std::to_string(way.piece));
     Source source{s.ogg};
     source.piece = way.piece;

@@ -116,11 +116,11 @@ TEST(OggFileLayers, AFileWrittenReadsBackExactly) {
   EXPECT_TRUE(encoder.set_metadata(blocks));
   ASSERT_TRUE(encoder.set_filename(path.string()));
   Progress progress;
-  EXPECT_TRUE(encoder.set_progress_callback([&](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames,
-                                                std::uint32_t estimate) {
-    EXPECT_GT(samples, progress.samples);  // only pages that complete frames are told
-    progress = {bytes, samples, frames, estimate, progress.calls + 1};
-  }));
+  EXPECT_TRUE(encoder.set_progress_callback(
+      [&](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames, std::uint32_t estimate) {
+        EXPECT_GT(samples, progress.samples);  // only pages that complete frames are told
+        progress = {bytes, samples, frames, estimate, progress.calls + 1};
+      }));
   ASSERT_EQ(encoder.init(), OggFileEncoderState::OK);
   EXPECT_EQ(progress.calls, 0u);  // the header pages complete no frame
   EXPECT_FALSE(encoder.set_serial_number(1));
@@ -213,7 +213,8 @@ TEST(ThreadedOggFileDecoder, GivesWhatOneThreadGives) {
       file.seekp(static_cast<std::streamoff>(fs::file_size(path) / 2));
       file.put('\x5a');
     }
-    for (const std::optional<std::uint64_t> seek_to : {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{123457}}) {
+    for (const std::optional<std::uint64_t> seek_to :
+         {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{123457}}) {
       const FileDecoding one = decode_file(path.string(), seek_to);
       EXPECT_EQ(one.signature_agrees, !damaged || seek_to.has_value());
       EXPECT_EQ(one.errors.empty(), !damaged);

@@ -54,16 +54,16 @@ struct MemoryOutput {
       offset = position;
       return SeekableStreamEncoderTellStatus::OK;
     }));
-    EXPECT_TRUE(encoder.set_write_callback([this](std::span<const std::uint8_t> data, std::uint32_t samples,
-                                                  std::uint32_t) {
-      EXPECT_EQ(samples, 0u);  // pages carry no samples of their own
-      if (++writes == fail_write || (refuse_writes_after_seek && seeks > 0))
-        return StreamEncoderWriteStatus::FATAL_ERROR;
-      if (bytes.size() < position + data.size()) bytes.resize(position + data.size());
-      std::copy(data.begin(), data.end(), bytes.begin() + static_cast<std::ptrdiff_t>(position));
-      position += data.size();
-      return StreamEncoderWriteStatus::OK;
-    }));
+    EXPECT_TRUE(
+        encoder.set_write_callback([this](std::span<const std::uint8_t> data, std::uint32_t samples, std::uint32_t) {
+          EXPECT_EQ(samples, 0u);  // pages carry no samples of their own
+          if (++writes == fail_write || (refuse_writes_after_seek && seeks > 0))
+            return StreamEncoderWriteStatus::FATAL_ERROR;
+          if (bytes.size() < position + data.size()) bytes.resize(position + data.size());
+          std::copy(data.begin(), data.end(), bytes.begin() + static_cast<std::ptrdiff_t>(position));
+          position += data.size();
+          return StreamEncoderWriteStatus::OK;
+        }));
   }
 };
 

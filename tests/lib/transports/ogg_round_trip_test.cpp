@@ -99,8 +99,7 @@ Bytes expect_right_pages(const OggEncoding& encoded, const Case& c, std::size_t 
     const std::size_t frame = i < 1 + header_packets ? 0 : i - header_packets;
     expected[packets[i].last_page] = static_cast<std::int64_t>(std::min(frame * c.config.blocksize, c.samples));
   }
-  for (std::size_t p = 0; p < pages->size(); ++p)
-    EXPECT_EQ((*pages)[p].granule_position, expected[p]) << "page " << p;
+  for (std::size_t p = 0; p < pages->size(); ++p) EXPECT_EQ((*pages)[p].granule_position, expected[p]) << "page " << p;
   return stream;
 }
 
@@ -146,10 +145,12 @@ TEST_P(OggPresetRoundTrip, DecodesToTheInput) {
   const EncoderConfig base = preset(GetParam());
   const bool heavy = GetParam() < 0;
   const std::size_t b = base.blocksize;
-  expect_round_trip(make_case(for_format(base, 2, 16), SignalKind::music, heavy ? 2 * b + 100 : 6 * b + 333, {1000, false}));
+  expect_round_trip(
+      make_case(for_format(base, 2, 16), SignalKind::music, heavy ? 2 * b + 100 : 6 * b + 333, {1000, false}));
   expect_round_trip(make_case(for_format(base, 1, 24), SignalKind::noise, 1500, {0, true}, 7));
   expect_round_trip(make_case(for_format(base, 2, 8), SignalKind::square, b, {333, true}, -1, 1));
-  expect_round_trip(make_case(for_format(base, 5, 20), SignalKind::music, heavy ? 300 : 2 * b + 5, {512, false}, INT32_MAX, 17));
+  expect_round_trip(
+      make_case(for_format(base, 5, 20), SignalKind::music, heavy ? 300 : 2 * b + 5, {512, false}, INT32_MAX, 17));
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, OggPresetRoundTrip, testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8, -1),
@@ -164,7 +165,7 @@ TEST(OggRoundTrip, EveryChannelCountAndWidth) {
       config.streamable_subset = false;
       config.blocksize = 576;
       expect_round_trip(make_case(config, SignalKind::music, 1800 + 100 * channels, {700, channels % 2 == 0},
-                         static_cast<std::int32_t>(channels * 1000 + bits)));
+                                  static_cast<std::int32_t>(channels * 1000 + bits)));
     }
   }
 }
@@ -191,7 +192,7 @@ TEST(OggRoundTrip, AnyTotalEstimateEndsTheStreamOnItsLastPacket) {
 TEST(OggRoundTrip, EndsOnABlockBoundaryOrWithoutAudio) {
   EncoderConfig config = for_format(preset(2), 2, 16);
   expect_round_trip(make_case(config, SignalKind::sine, 3 * 1152, {1152, false}));  // nothing left for finish
-  expect_round_trip(make_case(config, SignalKind::sine, 0));  // only headers
+  expect_round_trip(make_case(config, SignalKind::sine, 0));                        // only headers
 }
 
 TEST(OggRoundTrip, MetadataBlocksBecomePacketsCommentFirst) {

@@ -74,7 +74,8 @@ TEST(OggStreamDecoder, LifeCycle) {
 
   EXPECT_TRUE(decoder.set_serial_number(-8));
   EXPECT_FALSE(decoder.get_use_first_serial_number());
-  EXPECT_TRUE(decoder.set_read_callback([](std::span<std::uint8_t>, std::size_t&) { return StreamDecoderReadStatus::END_OF_STREAM; }));
+  EXPECT_TRUE(decoder.set_read_callback(
+      [](std::span<std::uint8_t>, std::size_t&) { return StreamDecoderReadStatus::END_OF_STREAM; }));
   EXPECT_TRUE(decoder.set_write_callback(
       [](const Frame&, std::span<const std::int32_t* const>) { return StreamDecoderWriteStatus::CONTINUE; }));
   EXPECT_TRUE(decoder.set_metadata_callback([](const StreamMetadata&) {}));

@@ -119,9 +119,9 @@ TEST(OggStreamEncoder, CommentGoesFirstAndEveryHeaderPacketIsCounted) {
     std::vector<MetadataType> order;  // of the packets after the first
   };
   using T = MetadataType;
-  for (const Case& c : {Case{given, {T::VORBIS_COMMENT, T::PADDING, T::SEEKTABLE}},
-                        Case{without_comment, {T::VORBIS_COMMENT, T::PADDING, T::SEEKTABLE}},
-                        Case{{}, {T::VORBIS_COMMENT}}}) {
+  for (const Case& c :
+       {Case{given, {T::VORBIS_COMMENT, T::PADDING, T::SEEKTABLE}},
+        Case{without_comment, {T::VORBIS_COMMENT, T::PADDING, T::SEEKTABLE}}, Case{{}, {T::VORBIS_COMMENT}}}) {
     SCOPED_TRACE(std::to_string(c.blocks.size()) + " blocks");
     const std::vector<StreamMetadata*> before(c.blocks.begin(), c.blocks.end());
     OggStreamEncoder encoder;

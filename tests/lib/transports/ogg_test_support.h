@@ -226,15 +226,15 @@ inline OggEncoding ogg_encode(const Channels& signal, const EncoderConfig& confi
   if (!options.metadata.empty()) {
     EXPECT_TRUE(encoder.set_metadata(options.metadata));
   }
-  EXPECT_TRUE(encoder.set_write_callback([&](std::span<const std::uint8_t> bytes, std::uint32_t samples, std::uint32_t frame) {
-    if (options.accept_write && !options.accept_write(result.writes.size() + 1))
-      return StreamEncoderWriteStatus::FATAL_ERROR;
-    result.writes.push_back(Write{Bytes(bytes.begin(), bytes.end()), samples, frame});
-    return StreamEncoderWriteStatus::OK;
-  }));
-  EXPECT_TRUE(encoder.set_metadata_callback([&](const StreamMetadata& block) {
-    result.final_infos.push_back(std::get<StreamInfo>(block.data));
-  }));
+  EXPECT_TRUE(
+      encoder.set_write_callback([&](std::span<const std::uint8_t> bytes, std::uint32_t samples, std::uint32_t frame) {
+        if (options.accept_write && !options.accept_write(result.writes.size() + 1))
+          return StreamEncoderWriteStatus::FATAL_ERROR;
+        result.writes.push_back(Write{Bytes(bytes.begin(), bytes.end()), samples, frame});
+        return StreamEncoderWriteStatus::OK;
+      }));
+  EXPECT_TRUE(encoder.set_metadata_callback(
+      [&](const StreamMetadata& block) { result.final_infos.push_back(std::get<StreamInfo>(block.data)); }));
   result.init_state = encoder.init();
   result.writes_after_init = result.writes.size();
   if (result.init_state == OggStreamEncoderState::OK) {
@@ -260,7 +260,7 @@ struct OggDecoding {
   std::vector<std::uint64_t> frame_starts;  // first sample number of every frame delivered
   std::vector<std::uint32_t> frame_sizes;   // and its block size
   Channels samples;                         // the frames' samples back to back
-  std::int32_t serial_number = 0;  // as the decoder followed it
+  std::int32_t serial_number = 0;           // as the decoder followed it
 };
 
 struct DecodeOptions {

@@ -67,8 +67,8 @@ Bytes jpeg(std::uint8_t frame_marker, std::uint16_t width, std::uint16_t height,
 Bytes gif(const char* version, std::uint16_t width, std::uint16_t height, std::uint8_t packed) {
   Bytes b;
   for (int i = 0; i < 6; ++i) b.push_back(static_cast<std::uint8_t>(version[i]));
-  append(b, {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(width >> 8),
-                     static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(height >> 8), packed, 0, 0});
+  append(b, {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(height),
+             static_cast<std::uint8_t>(height >> 8), packed, 0, 0});
   return b;
 }
 

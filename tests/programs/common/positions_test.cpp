@@ -117,10 +117,10 @@ TEST_F(ResolveUntil, Table) {
   EXPECT_EQ(resolve("+50", 100), 150);
   EXPECT_EQ(resolve("1000", 0), 1000);
   EXPECT_EQ(resolve("0:00.5", 0), 500);
-  EXPECT_EQ(resolve("1001", 0), std::nullopt);   // after the end
-  EXPECT_EQ(resolve("0", 0), std::nullopt);      // not after the skip point
-  EXPECT_EQ(resolve("100", 100), std::nullopt);  // not after the skip point
-  EXPECT_EQ(resolve("-1001", 0), std::nullopt);  // before the beginning
+  EXPECT_EQ(resolve("1001", 0), std::nullopt);    // after the end
+  EXPECT_EQ(resolve("0", 0), std::nullopt);       // not after the skip point
+  EXPECT_EQ(resolve("100", 100), std::nullopt);   // not after the skip point
+  EXPECT_EQ(resolve("-1001", 0), std::nullopt);   // before the beginning
   EXPECT_EQ(resolve("500", 0, 0), std::nullopt);  // length unknown
   EXPECT_EQ(resolve("+0", 0, 0), 0);              // no stop point needs no length
 }
@@ -133,12 +133,8 @@ TEST(ParseCueRange, Texts) {
     unsigned from_track, from_index, to_track, to_index;
   };
   const Case cases[] = {
-      {"2.1-3.1", true, true, 2, 1, 3, 1},
-      {"2.1", true, false, 2, 1, 0, 0},
-      {"2.1-", true, false, 2, 1, 0, 0},
-      {"-3.1", false, true, 0, 0, 3, 1},
-      {"-", false, false, 0, 0, 0, 0},
-      {"10.02-99.99", true, true, 10, 2, 99, 99},
+      {"2.1-3.1", true, true, 2, 1, 3, 1}, {"2.1", true, false, 2, 1, 0, 0}, {"2.1-", true, false, 2, 1, 0, 0},
+      {"-3.1", false, true, 0, 0, 3, 1},   {"-", false, false, 0, 0, 0, 0},  {"10.02-99.99", true, true, 10, 2, 99, 99},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -181,9 +177,8 @@ TEST(CueRangeToPositions, NearestCuePoints) {
     std::int64_t until;
   };
   const Case cases[] = {
-      {"2.1", 529200, kLength}, {"1.5", 0, kLength},       {"-2.0", 0, 441000},
-      {"-3.1", 0, kLength},     {"2.0-2.1", 441000, 529200}, {"-", 0, kLength},
-      {"0.0", 0, kLength},      {"-1.0", 0, 0},
+      {"2.1", 529200, kLength},    {"1.5", 0, kLength}, {"-2.0", 0, 441000}, {"-3.1", 0, kLength},
+      {"2.0-2.1", 441000, 529200}, {"-", 0, kLength},   {"0.0", 0, kLength}, {"-1.0", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -57,7 +57,7 @@ TEST(SeekPointSpec, Items) {
       {";;", 100, 44100, {}, false},
       {"X;500;3x;250;", 300, 44100, {0, 100, 200, 250, 500, X}, true},
       {"4294967295;", 0, 44100, {4294967295u}, true},
-      {"5000000000;", 0, 44100, {5000000000u}, true},  // past 32 bits: a long file's sample
+      {"5000000000;", 0, 44100, {5000000000u}, true},      // past 32 bits: a long file's sample
       {"4x;100", 100, 44100, {0, 25, 50, 75, 100}, true},  // a last item without ";"
   };
   for (const SpecCase& c : cases) {

@@ -162,8 +162,7 @@ TEST(Listing, JsonReadsBack) {
   ASSERT_EQ(text.find('\n'), text.size() - 1);  // one line
   const nlohmann::json document = nlohmann::json::parse(text);
   EXPECT_EQ(document["file"], "dir/a \"b\".velk");
-  EXPECT_EQ(document["tags"],
-            nlohmann::json::parse(R"([{"name": "ARTIST", "value": "A \"quoted\" \\ name"},
+  EXPECT_EQ(document["tags"], nlohmann::json::parse(R"([{"name": "ARTIST", "value": "A \"quoted\" \\ name"},
                                      {"name": "NOTE", "value": "two\nlines"}, {"name": "NOEQUALS", "value": null}])"));
   const auto& list = document["blocks"];
   ASSERT_EQ(list.size(), 7u);

@@ -17,7 +17,8 @@ std::string shown(std::string_view text) {
 
 TEST(ShownText, PrintableTextAsItIs) {
   EXPECT_EQ(shown("TITLE=A \"b\" = c ~"), "TITLE=A \"b\" = c ~");
-  EXPECT_EQ(shown("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5 \xc2\xa0"), "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5 \xc2\xa0");
+  EXPECT_EQ(shown("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5 \xc2\xa0"),
+            "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5 \xc2\xa0");
   EXPECT_EQ(shown(""), "");
 }
 
@@ -28,7 +29,9 @@ TEST(ShownText, ControlsEscaped) {
   EXPECT_EQ(shown("\x1b]0;owned\x07\x1b[2J"), "\\x1b]0;owned\\x07\\x1b[2J");
   EXPECT_EQ(shown(std::string_view("x\x7f\0y", 4)), "x\\x7f\\x00y");
   // C1 controls in UTF-8 (U+009B is a control sequence introducer).
-  EXPECT_EQ(shown("\xc2\x9b" "2J \xc2\x85"), "\\xc2\\x9b2J \\xc2\\x85");
+  EXPECT_EQ(shown("\xc2\x9b"
+                  "2J \xc2\x85"),
+            "\\xc2\\x9b2J \\xc2\\x85");
   // Every escape is itself printable ASCII without the characters escaped.
   std::string all;
   for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
@@ -40,11 +43,11 @@ TEST(ShownText, ControlsEscaped) {
 
 TEST(ShownText, BytesThatAreNotUtf8InHex) {
   EXPECT_EQ(shown("caf\xe9"), "caf\\xe9");
-  EXPECT_EQ(shown("\xc3"), "\\xc3");                    // cut short
-  EXPECT_EQ(shown("\xc0\xaf"), "\\xc0\\xaf");           // overlong
-  EXPECT_EQ(shown("\xed\xa0\x80"), "\\xed\\xa0\\x80");  // a surrogate
+  EXPECT_EQ(shown("\xc3"), "\\xc3");                             // cut short
+  EXPECT_EQ(shown("\xc0\xaf"), "\\xc0\\xaf");                    // overlong
+  EXPECT_EQ(shown("\xed\xa0\x80"), "\\xed\\xa0\\x80");           // a surrogate
   EXPECT_EQ(shown("\xf4\x90\x80\x80"), "\\xf4\\x90\\x80\\x80");  // past U+10FFFF
-  EXPECT_EQ(shown("\xe2\x82x"), "\\xe2\\x82x");         // a lead byte before ASCII
+  EXPECT_EQ(shown("\xe2\x82x"), "\\xe2\\x82x");                  // a lead byte before ASCII
   EXPECT_EQ(shown("\x80\xbf"), "\\x80\\xbf");
 }
 

@@ -20,8 +20,8 @@ TEST(StreamScan, ResolvingTargets) {
   for (const std::uint64_t sample : {0, 99, 100, 150, 249, 250, 10000}) targets.points.push_back({sample, 0, 0});
   targets.points.push_back(kPlaceholderSeekPoint);
   const SeekTable resolved = resolve_seek_points(targets, frames);
-  const std::vector<SeekPoint> expected = {{0, 0, 100},   {0, 0, 100},    {100, 40, 100},      {100, 40, 100},
-                                           {200, 90, 50}, kPlaceholderSeekPoint};
+  const std::vector<SeekPoint> expected = {{0, 0, 100},    {0, 0, 100},   {100, 40, 100},
+                                           {100, 40, 100}, {200, 90, 50}, kPlaceholderSeekPoint};
   EXPECT_EQ(resolved.points, expected);  // 250 and 10000 lie past the last sample
   EXPECT_TRUE(resolve_seek_points(targets, {}).points == std::vector<SeekPoint>{kPlaceholderSeekPoint});
 }

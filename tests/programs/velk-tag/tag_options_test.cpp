@@ -31,13 +31,14 @@ std::vector<OperationKind> kinds(const TagOptions& options) {
 
 TEST(TagOptions, OperationsInTheOrderGiven) {
   TagOptions options;
-  ASSERT_TRUE(parse({"-s", "A=1", "a.velk", "--gain", "-r", "B", "--pad=10", "-R", "--seek", "X;5s", "-a", "C=3",
-                     "--compact", "-l", "--json", "--no-gain", "--keep-time", "b.velk", "--rewrite", "-t"},
-                    options));
+  ASSERT_TRUE(
+      parse({"-s", "A=1", "a.velk",    "--gain", "-r",     "B",         "--pad=10",    "-R",     "--seek",    "X;5s",
+             "-a", "C=3", "--compact", "-l",     "--json", "--no-gain", "--keep-time", "b.velk", "--rewrite", "-t"},
+            options));
   using K = OperationKind;
   EXPECT_EQ(kinds(options), (std::vector<K>{K::SET_TAG, K::ADD_GAIN, K::REMOVE_TAG, K::ADD_PADDING, K::REMOVE_ALL_TAGS,
-                                             K::ADD_SEEK_POINTS, K::ADD_TAG, K::COMPACT_PADDING, K::LIST_BLOCKS,
-                                             K::LIST_JSON, K::REMOVE_GAIN, K::LIST_TAGS}));
+                                            K::ADD_SEEK_POINTS, K::ADD_TAG, K::COMPACT_PADDING, K::LIST_BLOCKS,
+                                            K::LIST_JSON, K::REMOVE_GAIN, K::LIST_TAGS}));
   EXPECT_EQ(options.operations[0].entries, std::vector<std::string>{"A=1"});
   EXPECT_EQ(options.operations[2].argument, "B");
   EXPECT_EQ(options.operations[3].padding, 10u);

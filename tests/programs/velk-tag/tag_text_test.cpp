@@ -16,20 +16,20 @@ TEST(TagText, WhatMayBeStored) {
   const Case cases[] = {
       {"ARTIST=Some One", true},
       {"artist=lower case", true},
-      {"A=B=C", true},          // the value holds "="
-      {"TITLE=", true},         // an empty value
-      {"=no name", true},       // an empty name
+      {"A=B=C", true},                           // the value holds "="
+      {"TITLE=", true},                          // an empty value
+      {"=no name", true},                        // an empty name
       {"WORDS=caf\xc3\xa9 \xe6\x97\xa5", true},  // two- and three-byte characters
       {" !}=edges of the name range", true},
       {"NOEQUALS", false},
-      {"BAD~NAME=x", false},     // 0x7E
+      {"BAD~NAME=x", false},  // 0x7E
       {"TAB\tNAME=x", false},
       {std::string("NUL\0NAME=x", 10), false},
       {"CAF\xc3\x89=x", false},  // not ASCII
       {"A=\xff", false},
-      {"A=\xc3", false},                  // cut short
-      {"A=\xf0\x9f\x8e\xb5", true},       // four bytes: an emoji
-      {"A=\xf0\x9f\x8e", false},           // four-byte lead cut short
+      {"A=\xc3", false},             // cut short
+      {"A=\xf0\x9f\x8e\xb5", true},  // four bytes: an emoji
+      {"A=\xf0\x9f\x8e", false},     // four-byte lead cut short
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

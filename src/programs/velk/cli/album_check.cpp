@@ -111,9 +111,8 @@ bool album_inputs_agree(const program::ProgramOptions& options) {
       program::file_message(program::MessageKind::ERROR, base,
                             ", %u Hz with %u channel%s differs from the %u Hz with %u channel%s of %s; "
                             "--replay-gain needs one rate and one channel count for the album\n",
-                            format->sample_rate, format->channels, format->channels == 1 ? "" : "s",
-                            album->sample_rate, album->channels, album->channels == 1 ? "" : "s",
-                            album_name.c_str());
+                            format->sample_rate, format->channels, format->channels == 1 ? "" : "s", album->sample_rate,
+                            album->channels, album->channels == 1 ? "" : "s", album_name.c_str());
       agree = false;
     }
   }

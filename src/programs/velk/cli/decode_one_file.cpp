@@ -27,8 +27,8 @@ OutputFormat output_format_of(const program::ProgramOptions& options, const std:
 }
 
 program::DecodeOptions make_decode_options(const program::ProgramOptions& options, const std::string& input_name,
-                                  const program::SkipUntilSpec& skip, const program::SkipUntilSpec& until, const program::CueRange* cue,
-                                  unsigned threads) {
+                                           const program::SkipUntilSpec& skip, const program::SkipUntilSpec& until,
+                                           const program::CueRange* cue, unsigned threads) {
   program::DecodeOptions decode;
   decode.decode_through_errors = options.decode_through_errors;
   decode.decode_gain = options.decode_gain;
@@ -36,8 +36,12 @@ program::DecodeOptions make_decode_options(const program::ProgramOptions& option
   // What the first bytes say wins over --ogg and the name; they decide only when neither form
   // is there, for the messages of the decoder that input was meant for.
   switch (program::stream_transport_of(input_name)) {
-    case program::StreamTransport::NATIVE: decode.ogg_input = false; break;
-    case program::StreamTransport::OGG: decode.ogg_input = true; break;
+    case program::StreamTransport::NATIVE:
+      decode.ogg_input = false;
+      break;
+    case program::StreamTransport::OGG:
+      decode.ogg_input = true;
+      break;
     case program::StreamTransport::UNKNOWN:
       decode.ogg_input = options.ogg_transport || ends_with_ignoring_case(input_name, ".ogg");
       break;
@@ -66,19 +70,22 @@ int decode_one_file(const program::ProgramOptions& options, Run& run, const std:
   }
   if (!options.test_mode && !output_allowed(run, *output_name, input_name)) return 1;
   // "-" is standard output, whatever files the folder holds.
-  if (!options.force_overwrite && !options.test_mode && *output_name != "-" && program::file_size_of(*output_name) >= 0) {
+  if (!options.force_overwrite && !options.test_mode && *output_name != "-" &&
+      program::file_size_of(*output_name) >= 0) {
     program::report_output_exists(*output_name);
     return 1;
   }
   // Writing the output would destroy the input before it is read.
-  if (!options.test_mode && input_name != "-" && *output_name != "-" && program::is_same_file(input_name, *output_name)) {
+  if (!options.test_mode && input_name != "-" && *output_name != "-" &&
+      program::is_same_file(input_name, *output_name)) {
     file_message(MessageKind::ERROR, program::base_name_of(input_name), ": the output file %s is the input file\n",
                  output_name->c_str());
     return 1;
   }
   if (options.force_raw_format && !options.test_mode && !options.analyze &&
       (!options.raw_big_endian || !options.raw_unsigned)) {
-    return program::report_usage_error("ERROR: for decoding to a raw file you must specify a value for --endian and --sign\n");
+    return program::report_usage_error(
+        "ERROR: for decoding to a raw file you must specify a value for --endian and --sign\n");
   }
   program::SkipUntilSpec skip;
   program::SkipUntilSpec until;
@@ -88,7 +95,8 @@ int decode_one_file(const program::ProgramOptions& options, Run& run, const std:
     return program::report_usage_error("ERROR: invalid value for --cue\n");
   }
 
-  program::DecodeOptions decode = make_decode_options(options, input_name, skip, until, options.cue_spec ? &cue : nullptr, threads);
+  program::DecodeOptions decode =
+      make_decode_options(options, input_name, skip, until, options.cue_spec ? &cue : nullptr, threads);
   const std::optional<std::string> driver_output = options.test_mode ? std::nullopt : output_name;
   if (driver_output) {
     record.output = *driver_output;

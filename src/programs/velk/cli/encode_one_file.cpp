@@ -36,9 +36,9 @@ std::int32_t next_serial_number(program::ProgramOptions& options) {
   return serial_number;
 }
 
-program::EncodeOptions make_encode_options(program::ProgramOptions& options, Run& run, const program::SkipUntilSpec& skip,
-                                           const program::SkipUntilSpec& until, bool first_file, bool last_file,
-                                           unsigned threads) {
+program::EncodeOptions make_encode_options(program::ProgramOptions& options, Run& run,
+                                           const program::SkipUntilSpec& skip, const program::SkipUntilSpec& until,
+                                           bool first_file, bool last_file, unsigned threads) {
   program::EncodeOptions encode;
   encode.skip_spec = skip;
   encode.until_spec = until;
@@ -73,11 +73,13 @@ program::EncodeOptions make_encode_options(program::ProgramOptions& options, Run
 
 }  // namespace
 
-bool parse_skip_and_until(const program::ProgramOptions& options, program::SkipUntilSpec& skip, program::SkipUntilSpec& until) {
+bool parse_skip_and_until(const program::ProgramOptions& options, program::SkipUntilSpec& skip,
+                          program::SkipUntilSpec& until) {
   if (!program::parse_position(options.skip_spec, skip) || skip.relative) {
     return program::refuse_usage("ERROR: invalid value for --skip\n");
   }
-  if (!program::parse_position(options.until_spec, until)) return program::refuse_usage("ERROR: invalid value for --until\n");
+  if (!program::parse_position(options.until_spec, until))
+    return program::refuse_usage("ERROR: invalid value for --until\n");
   if (!options.until_spec) until.relative = true;  // relative 0: no stop point
   return true;
 }
@@ -149,20 +151,20 @@ int encode_one_file(program::ProgramOptions& options, Run& run, const std::strin
   encode::EncodeResult result;
   switch (detected.format) {
     case InputFormat::WAVE:
-      result = encode::encode_from_wave(std::move(input), input_size, input_name, *output_name, detected.lookahead_bytes(),
-                                std::move(encode));
+      result = encode::encode_from_wave(std::move(input), input_size, input_name, *output_name,
+                                        detected.lookahead_bytes(), std::move(encode));
       break;
     case InputFormat::AIFF:
-      result = encode::encode_from_aiff(std::move(input), input_size, input_name, *output_name, detected.lookahead_bytes(),
-                                std::move(encode));
+      result = encode::encode_from_aiff(std::move(input), input_size, input_name, *output_name,
+                                        detected.lookahead_bytes(), std::move(encode));
       break;
     case InputFormat::VELK:
-      result = encode::encode_from_velk(std::move(input), input_size, input_name, *output_name, detected.lookahead_bytes(),
-                                std::move(encode));
+      result = encode::encode_from_velk(std::move(input), input_size, input_name, *output_name,
+                                        detected.lookahead_bytes(), std::move(encode));
       break;
     case InputFormat::RAW:
-      result = encode::encode_from_raw(std::move(input), input_size, input_name, *output_name, detected.lookahead_bytes(),
-                               std::move(encode));
+      result = encode::encode_from_raw(std::move(input), input_size, input_name, *output_name,
+                                       detected.lookahead_bytes(), std::move(encode));
       break;
   }
 

@@ -16,16 +16,16 @@ bool names_meet(const program::ProgramOptions& options) {
   std::vector<std::string> reads;
   std::vector<std::string> outputs;
   if (!allocating([&] {
-    reads = options.file_names;
-    if (options.cuesheet_file) reads.push_back(*options.cuesheet_file);
-    if (options.decode_mode && options.test_mode) return;
-    for (const std::string& input : options.file_names) {
-      const std::optional<std::string> output =
-          options.decode_mode ? decoded_output_name(options, input) : encoded_output_name(options, input);
-      // A name too long fails alone, as it does one file at a time.
-      if (output) outputs.push_back(*output);
-    }
-  })) {
+        reads = options.file_names;
+        if (options.cuesheet_file) reads.push_back(*options.cuesheet_file);
+        if (options.decode_mode && options.test_mode) return;
+        for (const std::string& input : options.file_names) {
+          const std::optional<std::string> output =
+              options.decode_mode ? decoded_output_name(options, input) : encoded_output_name(options, input);
+          // A name too long fails alone, as it does one file at a time.
+          if (output) outputs.push_back(*output);
+        }
+      })) {
     return true;
   }
   RunFiles files;

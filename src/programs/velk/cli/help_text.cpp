@@ -8,8 +8,7 @@ namespace velk::cli {
 
 namespace {
 
-constexpr const char* kRule =
-    "===============================================================================\n";
+constexpr const char* kRule = "===============================================================================\n";
 
 constexpr const char* kBannerNotice =
     "Copyright (C) the velk authors\n"

@@ -82,8 +82,6 @@ void InputDeletions::file_done(const DoneInput& input) {
   }
 }
 
-void InputDeletions::run_done() {
-  keep_waiting("its last samples were carried to no output");
-}
+void InputDeletions::run_done() { keep_waiting("its last samples were carried to no output"); }
 
 }  // namespace velk::cli

@@ -15,12 +15,12 @@
 namespace velk::cli {
 
 struct DoneInput {
-  std::string name;  // "-" for standard input, which is never deleted
+  std::string name;                           // "-" for standard input, which is never deleted
   std::optional<program::FileIdentity> read;  // the file that was opened; none: unknown
   const char* done = "encoded";               // what the run did with it, for the messages
   bool succeeded = false;
-  bool deletable = false;  // the driver's verdict: the output holds all of the input
-  bool excerpt = false;    // only part of it was asked for
+  bool deletable = false;     // the driver's verdict: the output holds all of the input
+  bool excerpt = false;       // only part of it was asked for
   bool not_all_read = false;  // it holds more than was read (another stream, a second data chunk)
   // Sector alignment: the samples carried in from the files before did not fit this output
   // either and went on to the next; and some of this input's own samples went on.

@@ -27,7 +27,8 @@ InputFormat format_of_header(const DetectedInput& input) {
   // RF64 (and its broadcast twin BW64) is WAVE whose sizes may exceed 32 bits.
   const bool riff = bytes_are(bytes, "RIFF") || bytes_are(bytes, "RF64") || bytes_are(bytes, "BW64");
   if (riff && bytes_are(bytes + 8, "WAVE")) return InputFormat::WAVE;
-  if (bytes_are(bytes, "FORM") && (bytes_are(bytes + 8, "AIFF") || bytes_are(bytes + 8, "AIFC"))) return InputFormat::AIFF;
+  if (bytes_are(bytes, "FORM") && (bytes_are(bytes + 8, "AIFF") || bytes_are(bytes + 8, "AIFC")))
+    return InputFormat::AIFF;
   if (std::equal(kStreamMarker.begin(), kStreamMarker.end(), bytes)) return InputFormat::VELK;
   return InputFormat::RAW;
 }
@@ -43,8 +44,8 @@ DetectedInput detect_input_format(std::FILE* input, std::string_view name, bool 
   if (detected.format == InputFormat::RAW && suggested) {
     const std::string text(name);
     program::level_print(stderr, 1, "WARNING: %s is not a %s file; treating as a %s file\n", text.c_str(),
-                InputFormatString[static_cast<unsigned>(*suggested)],
-                InputFormatString[static_cast<unsigned>(InputFormat::RAW)]);
+                         InputFormatString[static_cast<unsigned>(*suggested)],
+                         InputFormatString[static_cast<unsigned>(InputFormat::RAW)]);
   }
   return detected;
 }

@@ -35,8 +35,8 @@ ParseResult parse_command_line(int argc, char** argv, program::ProgramOptions& o
     // getopt's own diagnostics are silenced along with everything else at verbosity 0.
     opterr = program::verbosity() > 0 ? 1 : 0;
     int option_index = 0;
-    const int code = getopt_long(argc, argv, kOptionTable.short_options.data(), kOptionTable.long_options.data(),
-                                 &option_index);
+    const int code =
+        getopt_long(argc, argv, kOptionTable.short_options.data(), kOptionTable.long_options.data(), &option_index);
     if (code == -1) break;
     if (code == '?' || code == ':') {
       // getopt has named the option; the hint follows, as after every other usage error.
@@ -49,9 +49,7 @@ ParseResult parse_command_line(int argc, char** argv, program::ProgramOptions& o
     if (result == HandlerResult::ERROR) failed = true;
   }
   if (failed) return ParseResult::FAILED;
-  if (!allocating([&] {
-    options.file_names.assign(argv + optind, argv + argc);
-  })) {
+  if (!allocating([&] { options.file_names.assign(argv + optind, argv + argc); })) {
     program::level_print(stderr, 1, "ERROR: %s\n", "out of memory allocating space for file names list");
     return ParseResult::OUT_OF_MEMORY;
   }

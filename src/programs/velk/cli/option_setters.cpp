@@ -41,9 +41,10 @@ HandlerResult invalid_value(const char* argument, const char* label) {
 HandlerResult set_threads(program::ProgramOptions& options, const OptionUse& use) {
   const std::optional<std::uint64_t> threads = program::whole_number(use.argument, kMaxThreads);
   if (!threads) {
-    program::report_usage_error("ERROR: invalid value '%s' for -j: 0 (as many threads as there are CPUs, at most "
-                                "%u) or 1 to %u\n",
-                                use.argument, kMaxAutoThreads, kMaxThreads);
+    program::report_usage_error(
+        "ERROR: invalid value '%s' for -j: 0 (as many threads as there are CPUs, at most "
+        "%u) or 1 to %u\n",
+        use.argument, kMaxAutoThreads, kMaxThreads);
     return HandlerResult::ERROR;
   }
   options.threads = static_cast<unsigned>(*threads);
@@ -145,10 +146,11 @@ HandlerResult set_partition_orders(program::ProgramOptions& options, const Optio
   const std::size_t comma = text.find(',');
   const std::optional<std::uint64_t> min_order =
       comma == std::string_view::npos ? 0 : program::whole_number(text.substr(0, comma), kMaxPartitionOrderOption);
-  const std::optional<std::uint64_t> max_order = program::whole_number(
-      comma == std::string_view::npos ? text : text.substr(comma + 1), kMaxPartitionOrderOption);
+  const std::optional<std::uint64_t> max_order =
+      program::whole_number(comma == std::string_view::npos ? text : text.substr(comma + 1), kMaxPartitionOrderOption);
   if (!min_order || !max_order || *min_order > *max_order) return invalid_value(use.argument, use.label);
-  options.partition_orders = program::PartitionOrders{static_cast<unsigned>(*min_order), static_cast<unsigned>(*max_order)};
+  options.partition_orders =
+      program::PartitionOrders{static_cast<unsigned>(*min_order), static_cast<unsigned>(*max_order)};
   return HandlerResult::OK;
 }
 
@@ -207,7 +209,8 @@ HandlerResult set_sign(program::ProgramOptions& options, const OptionUse& use) {
 
 // Only "none" is a map: the channels of the input in file order.
 HandlerResult set_channel_map(program::ProgramOptions& options, const OptionUse& use) {
-  if (std::string_view(use.argument) != "none") return usage_error("ERROR: argument to --channel-map must be \"none\"\n");
+  if (std::string_view(use.argument) != "none")
+    return usage_error("ERROR: argument to --channel-map must be \"none\"\n");
   options.channel_map_none = true;
   return HandlerResult::OK;
 }
@@ -236,7 +239,8 @@ HandlerResult set_decode_gain(program::ProgramOptions& options, const OptionUse&
       gain.shaping_level = static_cast<unsigned>(rest[1] - '0');
       ++rest;
     } else {
-      program::report_usage_error("ERROR: bad specification string \"%s\" for --%s\n", spec, kApplyReplayGainOptionName);
+      program::report_usage_error("ERROR: bad specification string \"%s\" for --%s\n", spec,
+                                  kApplyReplayGainOptionName);
       return HandlerResult::ERROR;
     }
   }

@@ -52,8 +52,8 @@ std::optional<std::string> encoded_output_name(const program::ProgramOptions& op
 }
 
 std::optional<std::string> decoded_output_name(const program::ProgramOptions& options, std::string_view input_name) {
-  const char* extension = options.analyze            ? ".ana"
-                          : options.force_raw_format ? ".raw"
+  const char* extension = options.analyze             ? ".ana"
+                          : options.force_raw_format  ? ".raw"
                           : options.force_aiff_format ? ".aiff"
                                                       : ".wav";
   return compose_output_name(options, input_name, extension);

@@ -46,6 +46,7 @@ int decode_one_file(const program::ProgramOptions& options, Run& run, const std:
 [[nodiscard]] bool output_allowed(const Run& run, const std::string& output_name, const std::string& input_name);
 
 // Reads --skip and --until as both drivers take them; false after a usage error.
-[[nodiscard]] bool parse_skip_and_until(const program::ProgramOptions& options, program::SkipUntilSpec& skip, program::SkipUntilSpec& until);
+[[nodiscard]] bool parse_skip_and_until(const program::ProgramOptions& options, program::SkipUntilSpec& skip,
+                                        program::SkipUntilSpec& until);
 
 }  // namespace velk::cli

@@ -8,7 +8,8 @@ namespace velk::cli {
 void apply_compression_preset(program::ProgramOptions& options, unsigned level) {
   if (level > kHighestEncoderPreset) return;
   apply_encoder_preset(options.encoder, level);
-  options.partition_orders = program::PartitionOrders{options.encoder.min_partition_order, options.encoder.max_partition_order};
+  options.partition_orders =
+      program::PartitionOrders{options.encoder.min_partition_order, options.encoder.max_partition_order};
 }
 
 void apply_impractical_compression(program::ProgramOptions& options) {

@@ -51,7 +51,8 @@ int store_album_tags(ReplayGain& album, const program::ProgramOptions& options, 
       return 2;
     }
     const program::InterruptsHeld held;  // as for the title tags
-    if (const char* error = replaygain_store_album_in_file(*output_name, result.gain, result.peak, kPreserveFileStats)) {
+    if (const char* error =
+            replaygain_store_album_in_file(*output_name, result.gain, result.peak, kPreserveFileStats)) {
       report_replaygain_store_failure(*output_name, "album", error);
       status = 1;
     }

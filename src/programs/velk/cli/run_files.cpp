@@ -27,7 +27,9 @@ bool RunFiles::Entry::same_as(const Entry& other) const {
   return (identity && other.identity && *identity == *other.identity) || resolved == other.resolved;
 }
 
-RunFiles::Entry RunFiles::entry_of(const std::string& name) { return {program::identity_of(name), resolved_name(name)}; }
+RunFiles::Entry RunFiles::entry_of(const std::string& name) {
+  return {program::identity_of(name), resolved_name(name)};
+}
 
 bool RunFiles::note_inputs(const std::vector<std::string>& names) {
   return allocating([&] {
@@ -42,24 +44,24 @@ OutputClash RunFiles::clash_of(const std::string& output_name, const std::string
   const std::lock_guard lock(mutex_);
   OutputClash clash = OutputClash::NONE;
   if (!allocating([&] {
-    const Entry output = entry_of(output_name);
-    if (input_name != "-" && output.same_as(entry_of(input_name))) {
-      clash = OutputClash::OWN_INPUT;
-      return;
-    }
-    for (const Entry& input : inputs_) {
-      if (output.same_as(input)) {
-        clash = OutputClash::OTHER_INPUT;
-        return;
-      }
-    }
-    for (const Entry& written : outputs_) {
-      if (output.same_as(written)) {
-        clash = OutputClash::WRITTEN;
-        return;
-      }
-    }
-  })) {
+        const Entry output = entry_of(output_name);
+        if (input_name != "-" && output.same_as(entry_of(input_name))) {
+          clash = OutputClash::OWN_INPUT;
+          return;
+        }
+        for (const Entry& input : inputs_) {
+          if (output.same_as(input)) {
+            clash = OutputClash::OTHER_INPUT;
+            return;
+          }
+        }
+        for (const Entry& written : outputs_) {
+          if (output.same_as(written)) {
+            clash = OutputClash::WRITTEN;
+            return;
+          }
+        }
+      })) {
     return OutputClash::NO_MEMORY;
   }
   return clash;
@@ -80,14 +82,14 @@ bool RunFiles::note_written(const std::string& output_name, const std::optional<
 bool RunFiles::names_meet(const std::vector<std::string>& outputs) const {
   bool meet = false;
   if (!allocating([&] {
-    std::vector<Entry> seen;
-    const auto add = [&](Entry entry) {
-      for (const Entry& before : seen) meet = meet || entry.same_as(before);
-      seen.push_back(std::move(entry));
-    };
-    for (const Entry& input : inputs_) add(input);
-    for (const std::string& output : outputs) add(entry_of(output));
-  })) {
+        std::vector<Entry> seen;
+        const auto add = [&](Entry entry) {
+          for (const Entry& before : seen) meet = meet || entry.same_as(before);
+          seen.push_back(std::move(entry));
+        };
+        for (const Entry& input : inputs_) add(input);
+        for (const std::string& output : outputs) add(entry_of(output));
+      })) {
     return true;
   }
   return meet;

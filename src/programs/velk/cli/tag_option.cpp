@@ -40,9 +40,7 @@ bool append_tag(StreamMetadata& block, std::string_view whole_text, const char*&
     return false;
   }
   VorbisCommentEntry entry;
-  if (!allocating([&] {
-    entry.entry.assign(converted->begin(), converted->end());
-  })) {
+  if (!allocating([&] { entry.entry.assign(converted->begin(), converted->end()); })) {
     reason = kTagNoMemory;
     return false;
   }

@@ -35,7 +35,7 @@ bool check_raw_format(const program::ProgramOptions& options) {
     const unsigned channels = as_unsigned(*options.raw_channels);
     if (channels == 0 || channels > kMaxChannels) {
       return program::refuse_usage("ERROR: invalid number of channels '%u', must be > 0 and <= %u\n", channels,
-                                kMaxChannels);
+                                   kMaxChannels);
     }
   }
   if (options.raw_bps) {
@@ -80,13 +80,13 @@ bool check_coding_settings(const program::ProgramOptions& options) {
     const unsigned blocksize = options.encoder.blocksize;
     if (blocksize < kMinBlockSize || blocksize > kMaxBlockSize) {
       return program::refuse_usage("ERROR: invalid blocksize '%u', must be >= %u and <= %u\n", blocksize, kMinBlockSize,
-                                kMaxBlockSize);
+                                   kMaxBlockSize);
     }
   }
   const unsigned precision = options.encoder.qlp_coeff_precision;
   if (precision > 0 && precision < kMinQlpCoeffPrecision) {
     return program::refuse_usage("ERROR: invalid value '%u' for qlp coeff precision, must be 0 or >= %u\n", precision,
-                              kMinQlpCoeffPrecision);
+                                 kMinQlpCoeffPrecision);
   }
   return true;
 }
@@ -129,7 +129,7 @@ bool check_replay_gain(program::ProgramOptions& options) {
   } else if (*options.padding > program::kMaxPadding - program::kReplayGainPaddingReserve) {
     // The reserve comes on top of -P, and the block still has to fit its 24-bit length.
     return program::refuse_usage("ERROR: argument to -P must be <= %d with --replay-gain\n",
-                              program::kMaxPadding - program::kReplayGainPaddingReserve);
+                                 program::kMaxPadding - program::kReplayGainPaddingReserve);
   } else {
     *options.padding += program::kReplayGainPaddingReserve;
   }
@@ -226,13 +226,13 @@ void print_startup_report(const program::ProgramOptions& options) {
   const char* stereo = encoder.adaptive_mid_side ? " -M" : encoder.mid_side ? " -m" : "";
   char extra[16] = "";
   if (encoder.extra_effort > 0) std::snprintf(extra, sizeof extra, " -x %u", encoder.extra_effort);
-  program::level_print(stderr, 2, "options:%s%s%s%s -P%s -b %u%s -l %u%s%s%s -q %u -r %u,%u%s%s\n",
-              options.delete_input_file ? " --delete-input-file" : "", options.sector_align ? " --sector-align" : "",
-              options.ogg_transport ? " --ogg" : "", encoder.streamable_subset ? "" : " --lax", padding,
-              encoder.blocksize, stereo, encoder.max_lpc_order, encoder.exhaustive_model_search ? " -e" : "",
-              encoder.escape_coding ? " -E" : "", encoder.qlp_coeff_precision_search ? " -p" : "",
-              encoder.qlp_coeff_precision, encoder.min_partition_order, encoder.max_partition_order, extra,
-              encoder.verify ? " -V" : "");
+  program::level_print(
+      stderr, 2, "options:%s%s%s%s -P%s -b %u%s -l %u%s%s%s -q %u -r %u,%u%s%s\n",
+      options.delete_input_file ? " --delete-input-file" : "", options.sector_align ? " --sector-align" : "",
+      options.ogg_transport ? " --ogg" : "", encoder.streamable_subset ? "" : " --lax", padding, encoder.blocksize,
+      stereo, encoder.max_lpc_order, encoder.exhaustive_model_search ? " -e" : "", encoder.escape_coding ? " -E" : "",
+      encoder.qlp_coeff_precision_search ? " -p" : "", encoder.qlp_coeff_precision, encoder.min_partition_order,
+      encoder.max_partition_order, extra, encoder.verify ? " -V" : "");
 }
 
 }  // namespace velk::cli

@@ -58,7 +58,8 @@ ContainerHeader aiff_header(const OutputFormat& format, std::uint64_t samples) {
 std::vector<SizeFieldPatch> aiff_size_patches(const SizeFieldPositions& positions, std::uint64_t samples,
                                               std::uint64_t data_size) {
   std::vector<SizeFieldPatch> patches = {{positions.container_size, be32_field(form_size(data_size))}};
-  if (positions.frame_count) patches.push_back({*positions.frame_count, be32_field(static_cast<std::uint32_t>(samples))});
+  if (positions.frame_count)
+    patches.push_back({*positions.frame_count, be32_field(static_cast<std::uint32_t>(samples))});
   patches.push_back({positions.data_size, be32_field(static_cast<std::uint32_t>(data_size + kSsndPrefix))});
   return patches;
 }

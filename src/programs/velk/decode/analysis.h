@@ -17,7 +17,7 @@ namespace velk::decode {
 
 // A histogram of residual values in order of first appearance, with running moments.
 struct ResidualStats {
-  std::vector<std::pair<std::int32_t, std::uint64_t>> entries;  // value, count
+  std::vector<std::pair<std::int32_t, std::uint64_t>> entries;   // value, count
   std::unordered_map<std::int32_t, std::size_t> entry_of_value;  // index into entries
   std::int64_t peak_entry = -1;  // the entry with the highest count, the earliest on a tie
   std::uint64_t sample_count = 0;

@@ -53,8 +53,9 @@ bool stats_write_plot(const ResidualStats& stats, const std::string& file_name) 
   std::FILE* out = file.get();
   const double mean = stats.mean;
   const double deviation = stats.standard_deviation;
-  const double peak =
-      stats.peak_entry < 0 ? 0.0 : static_cast<double>(stats.entries[static_cast<std::size_t>(stats.peak_entry)].second);
+  const double peak = stats.peak_entry < 0
+                          ? 0.0
+                          : static_cast<double>(stats.entries[static_cast<std::size_t>(stats.peak_entry)].second);
   std::fputs(
       "plot '-' title 'PDF', '-' title 'mean' with impulses, '-' title '1-stddev' with histeps, '-' title "
       "'2-stddev' with histeps, '-' title '3-stddev' with histeps, '-' title '4-stddev' with histeps, '-' title "

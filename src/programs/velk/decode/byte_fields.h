@@ -50,6 +50,8 @@ inline void put_be32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-inline void put_tag(std::vector<std::uint8_t>& out, std::string_view tag) { out.insert(out.end(), tag.begin(), tag.end()); }
+inline void put_tag(std::vector<std::uint8_t>& out, std::string_view tag) {
+  out.insert(out.end(), tag.begin(), tag.end());
+}
 
 }  // namespace velk::decode

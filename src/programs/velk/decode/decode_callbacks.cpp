@@ -104,19 +104,19 @@ StreamDecoderWriteStatus DecodeContext::on_decoded_frame(const Frame& frame,
   const char* base = base_name_.c_str();
   if (header.bits_per_sample != format_.bits_per_sample) {
     file_message(MessageKind::ERROR, base, ", bits-per-sample is %u in frame but %u in STREAMINFO\n",
-                header.bits_per_sample, format_.bits_per_sample);
+                 header.bits_per_sample, format_.bits_per_sample);
     stop_requested_ = true;
     return kAbort;
   }
   if (header.channels != format_.channels || channels.size() < header.channels) {
     file_message(MessageKind::ERROR, base, ", channels is %u in frame but %u in STREAMINFO\n", header.channels,
-                format_.channels);
+                 format_.channels);
     stop_requested_ = true;
     return kAbort;
   }
   if (header.sample_rate != format_.sample_rate) {
     file_message(MessageKind::ERROR, base, ", sample rate is %u in frame but %u in STREAMINFO\n", header.sample_rate,
-                format_.sample_rate);
+                 format_.sample_rate);
     stop_requested_ = true;
     return kAbort;
   }
@@ -152,7 +152,7 @@ StreamDecoderWriteStatus DecodeContext::on_decoded_frame(const Frame& frame,
   // (AIFF only: WAVE becomes RF64).
   if (writing_container_file() && !container_sizes_fit(format_, decoded_samples_ + samples)) {
     file_message(MessageKind::ERROR, base, ": stream is too big to fit in a single %s file chunk\n",
-                container_name(format_.container));
+                 container_name(format_.container));
     stop_requested_ = true;
     return kAbort;
   }

@@ -37,7 +37,7 @@ DecodeResult DecodeContext::run() {
 bool DecodeContext::open_output() {
   if (!test_mode_) {
     output_ = OutputStream::open(*request_.output_name, request_.options.replace_existing ? program::Existing::REPLACE
-                                                                                           : program::Existing::KEEP);
+                                                                                          : program::Existing::KEEP);
     if (!output_) {
       file_message(MessageKind::ERROR, base_name_.c_str(), ": can't open output file %s: %s\n",
                    request_.output_name->c_str(), std::strerror(errno));
@@ -152,8 +152,8 @@ bool DecodeContext::run_decoder(Decoder& decoder) {
     decoding_failed = true;
   }
   // The input ending in the middle of a frame: what came before it is good audio.
-  const bool cut_inside_frame = decoding_failed && !stop_requested_ &&
-                                decoder.get_stream_decoder_state() == StreamDecoderState::END_OF_STREAM;
+  const bool cut_inside_frame =
+      decoding_failed && !stop_requested_ && decoder.get_stream_decoder_state() == StreamDecoderState::END_OF_STREAM;
   if (cut_inside_frame) failure = nullptr;
   if (failure == nullptr && !cut_inside_frame && !going_on(decoder)) failure = "ERROR during decoding";
   // An error the callbacks stopped on, even when no frame came after it to abort on.
@@ -164,7 +164,8 @@ bool DecodeContext::run_decoder(Decoder& decoder) {
   }
   // A stream that ends, however cleanly, before the samples its STREAMINFO announced has lost
   // its end: a failure, or with -F a warning, never a quiet success.
-  if (!stop_expected_ && (cut_inside_frame || decoded_samples_ < samples_expected_) && !report_cut_short(cut_inside_frame))
+  if (!stop_expected_ && (cut_inside_frame || decoded_samples_ < samples_expected_) &&
+      !report_cut_short(cut_inside_frame))
     return false;
   if (!stop_expected_) look_past_end();
   return broken_pipe_ || write_pad_byte();
@@ -222,7 +223,7 @@ bool DecodeContext::write_container_header() {
   }
   if (!container_sizes_fit(format_, samples_expected_)) {
     file_message(MessageKind::ERROR, base_name_.c_str(), ": stream is too big to fit in a single %s file chunk\n",
-                kind);
+                 kind);
     stop_requested_ = true;
     return false;
   }
@@ -247,7 +248,7 @@ bool DecodeContext::write_pad_byte() {
   if (write_output(kPad)) return true;
   if (broken_pipe_) return true;
   report_decoder_failure(format_.container == Container::AIFF ? "ERROR writing pad byte to AIFF SSND chunk"
-                                                               : "ERROR writing pad byte to WAVE data chunk");
+                                                              : "ERROR writing pad byte to WAVE data chunk");
   return false;
 }
 

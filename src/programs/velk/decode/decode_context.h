@@ -113,7 +113,7 @@ class DecodeContext {
   SizeFieldPositions size_fields_;
   bool stream_info_seen_ = false;
   bool cue_sheet_seen_ = false;
-  bool signature_absent_ = false;  // STREAMINFO's MD5 signature is all zero: nothing to check
+  bool signature_absent_ = false;       // STREAMINFO's MD5 signature is all zero: nothing to check
   std::uint64_t stream_total_ = 0;      // STREAMINFO's total; 0 when unknown
   std::uint64_t samples_expected_ = 0;  // after skip and until; 0 when unknown
   std::uint64_t decoded_samples_ = 0;
@@ -123,12 +123,12 @@ class DecodeContext {
   bool stop_expected_ = false;
   bool broken_pipe_ = false;
   bool stream_errors_ = false;
-  bool marker_missing_ = false;  // the input did not begin with the stream marker
-  bool stream_cut_short_ = false;  // fewer samples than STREAMINFO announced
-  bool excerpt_ = false;           // a skip or until point leaves part of the stream out
+  bool marker_missing_ = false;                            // the input did not begin with the stream marker
+  bool stream_cut_short_ = false;                          // fewer samples than STREAMINFO announced
+  bool excerpt_ = false;                                   // a skip or until point leaves part of the stream out
   std::vector<std::vector<std::uint8_t>> foreign_pieces_;  // the "vkfc" blocks' data, in order
   std::uint64_t foreign_bytes_ = 0;                        // held in foreign_pieces_
-  std::string foreign_pieces_fault_;  // why they could not all be held: the store is damaged
+  std::string foreign_pieces_fault_;                       // why they could not all be held: the store is damaged
   // The original's chunks, written in place of the plain header and after the samples.
   std::optional<ForeignChunks> foreign_restore_;
 

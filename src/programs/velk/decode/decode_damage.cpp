@@ -72,9 +72,8 @@ void DecodeContext::report_damage() const {
 
 // Once the stream has ended where it should: anything after it is read too, only to be named.
 void DecodeContext::look_past_end() {
-  const bool ended = with_decoder([](const auto& decoder) {
-    return decoder.get_stream_decoder_state() == StreamDecoderState::END_OF_STREAM;
-  });
+  const bool ended = with_decoder(
+      [](const auto& decoder) { return decoder.get_stream_decoder_state() == StreamDecoderState::END_OF_STREAM; });
   if (!ended) return;
   unread_unknown_ = !with_decoder([this](auto& decoder) { return decoder.get_unread_input(unread_); });
   report_unread_input();

@@ -15,18 +15,18 @@ DecodeResult decode(const std::string& input_name, const std::optional<std::stri
 
 }  // namespace
 
-DecodeResult decode_to_wave(const std::string& input_name, const std::optional<std::string>& output_name,
-                            bool analysis, const program::AnalysisOptions& analysis_options, program::DecodeOptions options) {
+DecodeResult decode_to_wave(const std::string& input_name, const std::optional<std::string>& output_name, bool analysis,
+                            const program::AnalysisOptions& analysis_options, program::DecodeOptions options) {
   return decode(input_name, output_name, analysis, analysis_options, options, decode::Container::WAVE);
 }
 
-DecodeResult decode_to_aiff(const std::string& input_name, const std::optional<std::string>& output_name,
-                            bool analysis, const program::AnalysisOptions& analysis_options, program::DecodeOptions options) {
+DecodeResult decode_to_aiff(const std::string& input_name, const std::optional<std::string>& output_name, bool analysis,
+                            const program::AnalysisOptions& analysis_options, program::DecodeOptions options) {
   return decode(input_name, output_name, analysis, analysis_options, options, decode::Container::AIFF);
 }
 
-DecodeResult decode_to_raw(const std::string& input_name, const std::optional<std::string>& output_name,
-                           bool analysis, const program::AnalysisOptions& analysis_options, program::DecodeOptions options) {
+DecodeResult decode_to_raw(const std::string& input_name, const std::optional<std::string>& output_name, bool analysis,
+                           const program::AnalysisOptions& analysis_options, program::DecodeOptions options) {
   return decode(input_name, output_name, analysis, analysis_options, options, decode::Container::RAW);
 }
 

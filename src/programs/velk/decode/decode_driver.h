@@ -26,12 +26,12 @@ struct DecodeResult {
   bool output_kept = false;
 };
 
-DecodeResult decode_to_wave(const std::string& input_name, const std::optional<std::string>& output_name,
-                            bool analysis, const program::AnalysisOptions& analysis_options, program::DecodeOptions options);
-DecodeResult decode_to_aiff(const std::string& input_name, const std::optional<std::string>& output_name,
-                            bool analysis, const program::AnalysisOptions& analysis_options, program::DecodeOptions options);
+DecodeResult decode_to_wave(const std::string& input_name, const std::optional<std::string>& output_name, bool analysis,
+                            const program::AnalysisOptions& analysis_options, program::DecodeOptions options);
+DecodeResult decode_to_aiff(const std::string& input_name, const std::optional<std::string>& output_name, bool analysis,
+                            const program::AnalysisOptions& analysis_options, program::DecodeOptions options);
 // options.big_endian and options.unsigned_samples give the raw format.
-DecodeResult decode_to_raw(const std::string& input_name, const std::optional<std::string>& output_name,
-                           bool analysis, const program::AnalysisOptions& analysis_options, program::DecodeOptions options);
+DecodeResult decode_to_raw(const std::string& input_name, const std::optional<std::string>& output_name, bool analysis,
+                           const program::AnalysisOptions& analysis_options, program::DecodeOptions options);
 
 }  // namespace velk::decode

@@ -16,9 +16,8 @@ void DecodeContext::on_foreign_chunks_piece(const StreamMetadata& block) {
   // No encoder stores more; a stream that says otherwise is not held whole in memory.
   foreign_bytes_ += data.size();
   if (foreign_bytes_ > kMaxForeignStoreBytes + kForeignStoreHeaderBytes +
-                          std::uint64_t{kForeignPieceHeaderBytes} * (foreign_pieces_.size() + 1)) {
-    foreign_pieces_fault_ = "they hold more than the " + std::to_string(kMaxForeignStoreBytes) +
-                            " bytes kept at most";
+                           std::uint64_t{kForeignPieceHeaderBytes} * (foreign_pieces_.size() + 1)) {
+    foreign_pieces_fault_ = "they hold more than the " + std::to_string(kMaxForeignStoreBytes) + " bytes kept at most";
   } else if (!allocating([&] { foreign_pieces_.push_back(data); })) {
     foreign_pieces_fault_ = "there is not memory enough to hold them";
   }

@@ -35,8 +35,8 @@ void GainStage::take_tags(const StreamMetadata& block, std::string_view base_nam
   }
   // The gain stage writes 8, 16 or 24 bits; a width between them is written as it is.
   if (!dither_.init(bits_per_sample, spec_->shaping_level)) {
-    file_message(MessageKind::WARNING, base_name, ": can't apply ReplayGain to %u-bit samples; writing them unchanged\n",
-                 bits_per_sample);
+    file_message(MessageKind::WARNING, base_name,
+                 ": can't apply ReplayGain to %u-bit samples; writing them unchanged\n", bits_per_sample);
     return;
   }
   scale_ = replaygain_scale_factor(peak, gain, spec_->preamp_db, spec_->limit_mode == kPeakLimit);
@@ -56,14 +56,13 @@ void GainStage::metadata_done(std::string_view base_name) {
   }
 }
 
-bool GainStage::convert(const OutputFormat& format, std::span<const std::int32_t* const> channels,
-                        std::size_t samples, std::span<std::uint8_t> out) {
+bool GainStage::convert(const OutputFormat& format, std::span<const std::int32_t* const> channels, std::size_t samples,
+                        std::span<std::uint8_t> out) {
   if (!active_ || channels.size() < format.channels) return false;
   const bool dither = spec_->shaping_level != 0;
-  const std::optional<std::size_t> written =
-      apply_gain(out, !format.big_endian, format.unsigned_samples, channels.first(format.channels), samples,
-                 format.bits_per_sample, format.bits_per_sample, scale_, spec_->limit_mode == kHardLimit, dither,
-                 dither_);
+  const std::optional<std::size_t> written = apply_gain(
+      out, !format.big_endian, format.unsigned_samples, channels.first(format.channels), samples,
+      format.bits_per_sample, format.bits_per_sample, scale_, spec_->limit_mode == kHardLimit, dither, dither_);
   return written.has_value();
 }
 

@@ -31,8 +31,12 @@ std::optional<OutputStream> OutputStream::open(const std::string& name, program:
 }
 
 OutputStream::OutputStream(OutputStream&& other) noexcept
-    : file_(other.file_), name_(std::move(other.name_)), file_name_(std::move(other.file_name_)),
-      is_stdout_(other.is_stdout_), broken_pipe_(other.broken_pipe_), piece_(std::move(other.piece_)),
+    : file_(other.file_),
+      name_(std::move(other.name_)),
+      file_name_(std::move(other.file_name_)),
+      is_stdout_(other.is_stdout_),
+      broken_pipe_(other.broken_pipe_),
+      piece_(std::move(other.piece_)),
       gathered_(other.gathered_) {
   other.file_ = nullptr;
   other.gathered_ = 0;
@@ -79,9 +83,7 @@ WriteResult OutputStream::make_room(std::size_t size, std::span<std::uint8_t>& r
     const WriteResult sent = send_gathered();
     if (sent != WriteResult::OK) return sent;
     // A piece holds at least what is asked, however large one frame is.
-    if (piece_.size() < size && !allocating([&] {
-      piece_.resize(std::max(kPieceBytes, size));
-    })) {
+    if (piece_.size() < size && !allocating([&] { piece_.resize(std::max(kPieceBytes, size)); })) {
       errno = ENOMEM;
       return WriteResult::FAILED;
     }

@@ -69,7 +69,7 @@ class OutputStream {
   std::string name_;
   std::optional<program::OutputFile> file_name_;  // none for standard output
   bool is_stdout_ = false;
-  bool broken_pipe_ = false;  // once seen, every later failure is that one
+  bool broken_pipe_ = false;         // once seen, every later failure is that one
   std::vector<std::uint8_t> piece_;  // allocated with the first write
   std::size_t gathered_ = 0;         // bytes of piece_ in use
 };

@@ -97,26 +97,26 @@ bool patch_container_sizes(const std::string& path, const std::string& output_na
   std::FILE* raw_file = std::fopen(path.c_str(), "r+b");
   if (raw_file == nullptr) {
     program::level_print(stderr, 1, "ERROR, couldn't open file %s while fixing up %s chunk size\n", output_name.c_str(),
-                     kind);
+                         kind);
     return false;
   }
   program::OwnedFile file(raw_file);
   for (const SizeFieldPatch& patch : patches) {
     if (::fseeko(file.get(), static_cast<off_t>(patch.position), SEEK_SET) != 0) {
       program::level_print(stderr, 1, "ERROR, couldn't seek in file %s while fixing up %s chunk size\n",
-                       output_name.c_str(), kind);
+                           output_name.c_str(), kind);
       return false;
     }
     if (std::fwrite(patch.bytes.data(), 1, patch.bytes.size(), file.get()) != patch.bytes.size()) {
       program::level_print(stderr, 1, "ERROR, couldn't write size in file %s while fixing up %s chunk size\n",
-                       output_name.c_str(), kind);
+                           output_name.c_str(), kind);
       return false;
     }
   }
   // The sizes reach the disk only when the file closes.
   if (std::fclose(file.release()) != 0) {
     program::level_print(stderr, 1, "ERROR, couldn't write size in file %s while fixing up %s chunk size\n",
-                     output_name.c_str(), kind);
+                         output_name.c_str(), kind);
     return false;
   }
   return true;
@@ -157,7 +157,8 @@ bool widen_to_rf64(const std::string& path, const std::string& output_name, Size
   const auto distance = static_cast<off_t>(preamble.size()) - kAfterWave;
   std::FILE* raw_file = std::fopen(path.c_str(), "r+b");
   if (raw_file == nullptr) {
-    program::level_print(stderr, 1, "ERROR, couldn't open file %s while fixing up WAVE chunk size\n", output_name.c_str());
+    program::level_print(stderr, 1, "ERROR, couldn't open file %s while fixing up WAVE chunk size\n",
+                         output_name.c_str());
     return false;
   }
   program::OwnedFile file(raw_file);

@@ -97,15 +97,17 @@ std::vector<SizeFieldPatch> aiff_size_patches(const SizeFieldPositions& position
 // Rewrites the size fields of the finished file `output_name` for `samples` samples (which
 // must pass container_sizes_fit). Prints its own message and returns false on failure.
 [[nodiscard]] bool patch_container_sizes(const std::string& output_name, const OutputFormat& format,
-                           const SizeFieldPositions& positions, std::uint64_t samples);
+                                         const SizeFieldPositions& positions, std::uint64_t samples);
 // The same for the file at `path`, named `output_name` in messages (a file still written
 // under a temporary name).
-[[nodiscard]] bool patch_container_sizes(const std::string& path, const std::string& output_name, const OutputFormat& format,
-                           const SizeFieldPositions& positions, std::uint64_t samples);
+[[nodiscard]] bool patch_container_sizes(const std::string& path, const std::string& output_name,
+                                         const OutputFormat& format, const SizeFieldPositions& positions,
+                                         std::uint64_t samples);
 
 // True when a WAVE file written with a plain header (written before the length was known)
 // must become RF64 to hold `samples` samples.
-[[nodiscard]] bool needs_widening(const OutputFormat& format, const SizeFieldPositions& positions, std::uint64_t samples);
+[[nodiscard]] bool needs_widening(const OutputFormat& format, const SizeFieldPositions& positions,
+                                  std::uint64_t samples);
 // Makes the finished WAVE file at `path` RF64: moves everything after "WAVE" on by the
 // "ds64" chunk, which it writes in front (with sizes still to be patched), and points the
 // 32-bit size fields at it. `positions` becomes the layout of the new header. False after a

@@ -55,8 +55,7 @@ inline std::uint8_t* pack_rows(std::span<const std::int32_t* const> channels, st
 
 template <unsigned Bytes, bool BigEndian>
 VELK_VECTOR_CLONES void pack_interleaved(std::span<const std::int32_t* const> channels, std::size_t first,
-                                         std::size_t samples, std::uint32_t offset, unsigned shift,
-                                         std::uint8_t* out) {
+                                         std::size_t samples, std::uint32_t offset, unsigned shift, std::uint8_t* out) {
   // Three bytes a sample, little-endian: every row but the last with overlapping stores.
   if constexpr (Bytes == 3 && !BigEndian && std::endian::native == std::endian::little) {
     if (samples > 1) {

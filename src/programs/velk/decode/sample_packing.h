@@ -17,7 +17,7 @@ inline constexpr unsigned kMinPackedBits = 4;
 // between whole bytes is left-justified in the next whole byte. False, storing nothing, when
 // there are fewer channel arrays than channels, the width is not 4 to 24, or `out` is too
 // small.
-[[nodiscard]] bool pack_samples(const OutputFormat& format, std::span<const std::int32_t* const> channels, std::size_t first,
-                  std::size_t samples, std::span<std::uint8_t> out);
+[[nodiscard]] bool pack_samples(const OutputFormat& format, std::span<const std::int32_t* const> channels,
+                                std::size_t first, std::size_t samples, std::span<std::uint8_t> out);
 
 }  // namespace velk::decode

@@ -13,6 +13,6 @@ namespace velk::encode {
 // (called exactly once, after a valid COMM chunk). Every failure, including an input without
 // sound data, is reported once through `report`.
 [[nodiscard]] bool read_aiff(ByteSource& source, const PcmInputOptions& options, InputReport& report,
-               const DataSectionHandler& on_data);
+                             const DataSectionHandler& on_data);
 
 }  // namespace velk::encode

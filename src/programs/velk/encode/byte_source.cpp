@@ -45,8 +45,10 @@ std::size_t ByteSource::read(std::span<std::uint8_t> out) {
       failed = std::ferror(file_) != 0;
     }
     if (got < wanted) {
-      if (failed) read_error_ = true;
-      else at_end_ = true;
+      if (failed)
+        read_error_ = true;
+      else
+        at_end_ = true;
     }
     done += got;
   }

@@ -36,12 +36,12 @@ bool output_is_the_input(std::FILE* input, const std::string& output_path) {
 
 bool allocate_buffers(EncodeContext& context) {
   if (!allocating([&] {
-    context.bytes.resize(kChunkBytes);
-    for (std::size_t channel = 0; channel < context.samples.size(); ++channel) {
-      context.samples[channel].resize(kSamplesPerChunk);
-      context.sample_pointers[channel] = context.samples[channel].data();
-    }
-  })) {
+        context.bytes.resize(kChunkBytes);
+        for (std::size_t channel = 0; channel < context.samples.size(); ++channel) {
+          context.samples[channel].resize(kSamplesPerChunk);
+          context.sample_pointers[channel] = context.samples[channel].data();
+        }
+      })) {
     return false;
   }
   return true;
@@ -158,7 +158,8 @@ bool start_encoder(EncodeContext& context, const program::EncodeOptions& options
   context.sample_rate = format.sample_rate;
   if (options.replay_gain && !begin_replaygain_title(context, options.replaygain, format)) return false;
   if (!build_encode_metadata(context, options)) return false;
-  context.progress_mask = options.encoder.exhaustive_model_search || options.encoder.qlp_coeff_precision_search ? 15 : 63;
+  context.progress_mask =
+      options.encoder.exhaustive_model_search || options.encoder.qlp_coeff_precision_search ? 15 : 63;
 
   EncoderSettings settings = options.encoder;
   const bool stereo = format.channels == 2;  // mid-side needs a pair of channels
@@ -216,7 +217,8 @@ void report_encoder_failure(EncodeContext& context, const char* message) {
   const EncoderStateValue value = context.encoder->failed_state();
   level_print(stderr, 1, "\n%s: %s\n", name, message);
   const std::string limit = limit_for(value);
-  if (!limit.empty()) level_print(stderr, 1, "%*s %s\n", static_cast<int>(context.base_name.size() + 1), "", limit.c_str());
+  if (!limit.empty())
+    level_print(stderr, 1, "%*s %s\n", static_cast<int>(context.base_name.size() + 1), "", limit.c_str());
   program::file_state_line(context.base_name, state);
   if (context.encoder->write_error() == EPIPE) {
     level_print(stderr, 1, "\nThe output is a pipe whose reader stopped reading.\n");
@@ -278,16 +280,17 @@ int close_encode_ok(EncodeContext& context) {
   if (!keep_output_or_report(context)) return 1;
   // Unsaid, a decoder's "ok" would pass for a checked signature.
   if (!context.encoder->signature_stored()) {
-    file_message(MessageKind::WARNING, name, ", cannot write back the MD5 signature when encoding to stdout; the "
+    file_message(MessageKind::WARNING, name,
+                 ", cannot write back the MD5 signature when encoding to stdout; the "
                  "stream has none\n");
   }
   if (context.carried_samples >= 0) {
     file_message(MessageKind::INFO, name, ": sector alignment causing %lld samples to be carried over\n",
-                static_cast<long long>(context.carried_samples));
+                 static_cast<long long>(context.carried_samples));
   }
   if (context.appended_zero_samples >= 0) {
     file_message(MessageKind::INFO, name, ": sector alignment causing %lld zero samples to be appended\n",
-                static_cast<long long>(context.appended_zero_samples));
+                 static_cast<long long>(context.appended_zero_samples));
   }
   return 0;
 }
@@ -296,7 +299,7 @@ int close_encode_failed(EncodeContext& context) {
   program::end_progress_line();
   if (!context.encoder || !context.encoder_started) return 1;
   if (context.encoder->verify_mismatch_found()) {
-    (void)context.encoder->finish();  // closes the output, which stays for inspection
+    (void)context.encoder->finish();       // closes the output, which stays for inspection
     (void)keep_output_or_report(context);  // or says why it cannot
     report_verify_mismatch(context);
     return 1;
@@ -313,7 +316,7 @@ bool keep_output_or_report(EncodeContext& context) {
     return false;
   }
   file_message(MessageKind::ERROR, context.base_name.c_str(), ": can't write output file %s: %s\n",
-              context.output_path.c_str(), std::strerror(errno));
+               context.output_path.c_str(), std::strerror(errno));
   return false;
 }
 

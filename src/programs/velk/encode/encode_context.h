@@ -40,10 +40,10 @@ struct EncodeContext {
   std::uint64_t pcm_size = 0;           // uncompressed size the ratio compares against
   std::uint64_t samples_to_encode = 0;  // 0 when unknown
   std::uint64_t encoded_bytes = 0;
-  std::uint64_t encoded_samples = 0;    // in the frames written so far
-  std::uint64_t samples_fed = 0;        // handed to the encoder so far
-  bool input_short = false;             // the input ended before the samples it announced
-  bool excerpt = false;                 // --skip or --until leaves part of the input out
+  std::uint64_t encoded_samples = 0;            // in the frames written so far
+  std::uint64_t samples_fed = 0;                // handed to the encoder so far
+  bool input_short = false;                     // the input ended before the samples it announced
+  bool excerpt = false;                         // --skip or --until leaves part of the input out
   std::uint64_t spread_seek_point_spacing = 0;  // see reserve_spread_points
   std::size_t spread_seek_point_room = 0;
   unsigned progress_mask = 63;  // progress after every frame whose number AND mask is 0
@@ -58,8 +58,8 @@ struct EncodeContext {
   program::OwnedFile input_stream;
   // Blocks the encoder borrows; declared before it so that they outlive it.
   std::unique_ptr<StreamMetadata> seek_template;
-  std::unique_ptr<StreamMetadata> cue_sheet;  // with --cuesheet
-  std::unique_ptr<StreamMetadata> file_tags;  // the run's tags and this file's CUESHEET tag
+  std::unique_ptr<StreamMetadata> cue_sheet;              // with --cuesheet
+  std::unique_ptr<StreamMetadata> file_tags;              // the run's tags and this file's CUESHEET tag
   std::vector<std::unique_ptr<StreamMetadata>> pictures;  // copies of the run's --picture blocks
   std::unique_ptr<StreamMetadata> padding_block;
   KeptBlocks kept;  // from a VELK stream given as input
@@ -81,15 +81,17 @@ struct EncodeContext {
 // Fills the context and creates its encoder and buffers. False after printing why; options
 // that are not built into this velk yet fail here.
 [[nodiscard]] bool open_encode_context(EncodeContext& context, program::OwnedFile input, const std::string& input_name,
-                         const std::string& output_name, const program::EncodeOptions& options);
+                                       const std::string& output_name, const program::EncodeOptions& options);
 
 // At the sound data, once samples_to_encode is known: builds the metadata, configures and
 // initialises the encoder. False after printing why.
-[[nodiscard]] bool start_encoder(EncodeContext& context, const program::EncodeOptions& options, const PcmFormat& format);
+[[nodiscard]] bool start_encoder(EncodeContext& context, const program::EncodeOptions& options,
+                                 const PcmFormat& format);
 
 // Hands `samples` samples of every channel to the encoder. False when the encoder failed
 // (the caller reports it).
-[[nodiscard]] bool feed_encoder(EncodeContext& context, std::span<const std::int32_t* const> channels, std::uint32_t samples);
+[[nodiscard]] bool feed_encoder(EncodeContext& context, std::span<const std::int32_t* const> channels,
+                                std::uint32_t samples);
 
 // The file's result after the input was read to its end: 0 when the encoder finished
 // successfully, 1 otherwise (with the output removed, except after a verify mismatch).

@@ -39,13 +39,13 @@ bool plan_for(EncodeContext& context, const PcmFormat& format, std::optional<std
   const std::uint64_t length = samples_in_input(input);
   program::SkipUntilSpec until = options.until_spec;
   if (!program::resolve_until(until, context.base_name, format.sample_rate, input.skip, length,
-                          program::kUntilNeedsKnownInputLength)) {
+                              program::kUntilNeedsKnownInputLength)) {
     return false;
   }
   input.until = static_cast<std::uint64_t>(until.samples);
   if (input.input_samples && input.skip > 0 && input.skip >= length) {
     file_message(MessageKind::ERROR, name, ", --skip value is at or beyond the end of the input (%llu samples)\n",
-                static_cast<unsigned long long>(length));
+                 static_cast<unsigned long long>(length));
     return false;
   }
   context.skip = input.skip;
@@ -86,8 +86,8 @@ bool encode_samples(EncodeContext& context, ByteSource& source, const PcmFormat&
   const std::span<const std::int32_t* const> channels(context.sample_pointers.data(), format.channels);
   std::uint64_t remaining = wanted.value_or(0);
   while (!wanted || remaining > 0) {
-    const auto chunk = static_cast<std::uint32_t>(wanted ? std::min<std::uint64_t>(remaining, kSamplesPerChunk)
-                                                         : kSamplesPerChunk);
+    const auto chunk =
+        static_cast<std::uint32_t>(wanted ? std::min<std::uint64_t>(remaining, kSamplesPerChunk) : kSamplesPerChunk);
     const std::span<std::uint8_t> room = std::span(context.bytes).first(std::size_t{chunk} * bytes_per_sample);
     const std::size_t got = source.read(room);
     // Whatever is said of the input from here comes after what the encoder did with the samples
@@ -103,8 +103,8 @@ bool encode_samples(EncodeContext& context, ByteSource& source, const PcmFormat&
       if (wanted) {
         context.input_short = true;
         file_message(MessageKind::WARNING, name, ": unexpected EOF; expected %llu samples, got %llu samples\n",
-                    static_cast<unsigned long long>(context.samples_to_encode),
-                    static_cast<unsigned long long>(context.samples_fed));
+                     static_cast<unsigned long long>(context.samples_to_encode),
+                     static_cast<unsigned long long>(context.samples_fed));
       }
       return true;
     }
@@ -161,9 +161,8 @@ bool fill_reservoir(EncodeContext& context, ByteSource& source, const PcmFormat&
     context.input_short = true;
     file_message(MessageKind::WARNING, context.base_name.c_str(),
                  ": unexpected EOF; read %llu bytes; expected %llu samples, got %llu samples\n",
-                 static_cast<unsigned long long>(got),
-                static_cast<unsigned long long>(plan.carry),
-                static_cast<unsigned long long>(got / bytes_per_sample));
+                 static_cast<unsigned long long>(got), static_cast<unsigned long long>(plan.carry),
+                 static_cast<unsigned long long>(got / bytes_per_sample));
   }
   if (reservoir.count > 0) context.carried_samples = reservoir.count;
   return true;

@@ -16,7 +16,7 @@ namespace velk::encode {
 // container declares (none: raw input of unknown length); the input may hold less. Starts
 // the encoder and encodes the samples wanted. False after printing why.
 [[nodiscard]] bool encode_data_section(EncodeContext& context, ByteSource& source, const PcmFormat& format,
-                         std::optional<std::uint64_t> data_bytes, unsigned header_size,
-                         const program::EncodeOptions& options);
+                                       std::optional<std::uint64_t> data_bytes, unsigned header_size,
+                                       const program::EncodeOptions& options);
 
 }  // namespace velk::encode

@@ -38,7 +38,8 @@ void reserve_spread_points(EncodeContext& context, std::string_view spec, SeekTa
   const std::optional<double> seconds = closest_spacing_seconds(spec);
   if (!seconds || context.samples_to_encode > 0 || context.to_stdout) return;
   const double spacing = std::max(1.0, std::floor(*seconds * static_cast<double>(context.sample_rate)));
-  context.spread_seek_point_spacing = spacing < 1e18 ? static_cast<std::uint64_t>(spacing) : UINT64_C(1000000000000000000);
+  context.spread_seek_point_spacing =
+      spacing < 1e18 ? static_cast<std::uint64_t>(spacing) : UINT64_C(1000000000000000000);
   const std::size_t room = std::min<std::size_t>(kSpreadSeekPointRoom, kMaxSeekTablePoints - table.points.size());
   context.spread_seek_point_room = room;
   table.points.insert(table.points.end(), room, kPlaceholderSeekPoint);
@@ -46,16 +47,15 @@ void reserve_spread_points(EncodeContext& context, std::string_view spec, SeekTa
 
 // The points of the -S texts; real_points_wanted tells whether any but placeholders were asked for.
 bool fill_seek_template(EncodeContext& context, const program::EncodeOptions& options, bool& real_points_wanted) {
-  const std::optional<std::string_view> spec = seekpoint_spec_to_use(options.seekpoint_spec_count, options.seekpoint_specs);
+  const std::optional<std::string_view> spec =
+      seekpoint_spec_to_use(options.seekpoint_spec_count, options.seekpoint_specs);
   if (!spec) return true;
   auto& table = std::get<SeekTable>(context.seek_template->data);
   if (!parse_seekpoint_spec(*spec, context.to_stdout, context.samples_to_encode, context.sample_rate, table,
                             real_points_wanted)) {
     return false;
   }
-  if (!allocating([&] {
-    reserve_spread_points(context, *spec, table);
-  })) {
+  if (!allocating([&] { reserve_spread_points(context, *spec, table); })) {
     return false;
   }
   // The parser keeps the count within what the 24-bit length can say.
@@ -112,8 +112,8 @@ bool list_metadata(EncodeContext& context, const program::EncodeOptions& options
     context.metadata.push_back(context.kept.tags.get());
   } else if (cue_sheet_text) {
     // The run's tags are shared by every file; this one gets a copy with its sheet's text.
-    context.file_tags = options.tag_block != nullptr ? block_clone(*options.tag_block)
-                                                    : block_new(MetadataType::VORBIS_COMMENT);
+    context.file_tags =
+        options.tag_block != nullptr ? block_clone(*options.tag_block) : block_new(MetadataType::VORBIS_COMMENT);
     if (!context.file_tags || !set_cue_sheet_tag(*context.file_tags, *cue_sheet_text)) return false;
     context.metadata.push_back(context.file_tags.get());
   } else if (options.tag_block != nullptr) {

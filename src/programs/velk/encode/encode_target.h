@@ -35,7 +35,7 @@ class EncodeTarget {
   // Configures the encoder (metadata blocks borrowed until the end) and initialises it. True
   // when the encoder is ready for samples; the stream header has then been written.
   [[nodiscard]] virtual bool start(const EncoderSettings& settings, const SpreadSeekPoints& spread,
-                     std::span<StreamMetadata* const> metadata, FrameWritten on_frame) = 0;
+                                   std::span<StreamMetadata* const> metadata, FrameWritten on_frame) = 0;
   [[nodiscard]] virtual bool encode(std::span<const std::int32_t* const> channels, std::uint32_t samples) = 0;
   // Waits until the frames of every full block handed so far are written; false when the
   // encoding failed (the encode calls' result, which threads can otherwise delay).
@@ -80,8 +80,7 @@ std::unique_ptr<EncodeTarget> make_stream_target(std::FILE* output);
 // A file encoder writing the file `path`, coding on `threads` threads. At start it writes a
 // temporary file beside it (a device or pipe directly), which keep_output() renames to `path`,
 // over a file found there only when `existing` says so.
-std::unique_ptr<EncodeTarget> make_file_target(const std::string& path, unsigned threads,
-                                               program::Existing existing);
+std::unique_ptr<EncodeTarget> make_file_target(const std::string& path, unsigned threads, program::Existing existing);
 
 // Their Ogg counterparts, writing one logical stream with this serial number.
 std::unique_ptr<EncodeTarget> make_ogg_stream_target(std::FILE* output, std::int32_t serial_number);

@@ -39,11 +39,14 @@ class FileTarget final : public EncodeTarget {
   using Kind = FileEncoderKind<Encoder>;
 
   FileTarget(std::string path, std::int32_t serial_number, unsigned threads, program::Existing existing)
-      : path_(std::move(path)), serial_number_(serial_number), threads_(threads), existing_(existing),
+      : path_(std::move(path)),
+        serial_number_(serial_number),
+        threads_(threads),
+        existing_(existing),
         encoder_(std::make_unique<Encoder>()) {}
 
-  bool start(const EncoderSettings& settings, const SpreadSeekPoints& spread,
-             std::span<StreamMetadata* const> metadata, FrameWritten on_frame) override {
+  bool start(const EncoderSettings& settings, const SpreadSeekPoints& spread, std::span<StreamMetadata* const> metadata,
+             FrameWritten on_frame) override {
     on_frame_ = std::move(on_frame);
     output_ = program::OutputFile::create(path_, existing_);
     if (!output_) {
@@ -55,8 +58,7 @@ class FileTarget final : public EncodeTarget {
     if constexpr (std::is_same_v<Encoder, OggFileEncoder>) configured = encoder_->set_serial_number(serial_number_);
     configured =
         configured && encoder_->set_filename(output_->path()) && encoder_->set_threads(threads_) &&
-        encoder_->set_settings(settings) &&
-        (metadata.empty() || encoder_->set_metadata(metadata)) &&
+        encoder_->set_settings(settings) && (metadata.empty() || encoder_->set_metadata(metadata)) &&
         encoder_->set_spread_seek_points(spread.spacing, spread.room) &&
         encoder_->set_progress_callback([this](std::uint64_t bytes, std::uint64_t samples, std::uint32_t frames,
                                                std::uint32_t) { progress(bytes, samples, frames); });

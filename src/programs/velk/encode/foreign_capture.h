@@ -16,7 +16,7 @@ namespace velk::encode {
 
 struct CapturedForeignChunks {
   std::vector<std::unique_ptr<StreamMetadata>> blocks;  // the "vkfc" APPLICATION blocks
-  ContainerLayout layout;                      // where the samples are in the input
+  ContainerLayout layout;                               // where the samples are in the input
 };
 
 // Reads `input` (not moved: the bytes are read by offset) through its chunks. False after a

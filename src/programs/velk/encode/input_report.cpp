@@ -27,18 +27,20 @@ void InputReport::print(int level, const char* format, ...) {
   va_end(measuring);
   std::string text;
   if (!allocating([&] {
-    if (length > 0) {
-      text.resize(static_cast<std::size_t>(length) + 1);
-      std::vsnprintf(text.data(), text.size(), format, arguments);
-      text.pop_back();
-    }
-  })) {
+        if (length > 0) {
+          text.resize(static_cast<std::size_t>(length) + 1);
+          std::vsnprintf(text.data(), text.size(), format, arguments);
+          text.pop_back();
+        }
+      })) {
     text.clear();  // a message lost for want of memory must not end the program
   }
   va_end(arguments);
   if (text.empty()) return;
-  if (sink_) sink_(level, text);
-  else program::print_text(text);
+  if (sink_)
+    sink_(level, text);
+  else
+    program::print_text(text);
 }
 
 }  // namespace velk::encode

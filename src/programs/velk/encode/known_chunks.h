@@ -21,7 +21,8 @@ inline constexpr std::array<const char*, 13> kKnownAiffChunks = {
 
 template <std::size_t N>
 bool known_chunk(const std::array<std::uint8_t, 4>& id, const std::array<const char*, N>& table) {
-  return std::any_of(table.begin(), table.end(), [&](const char* known) { return std::memcmp(id.data(), known, 4) == 0; });
+  return std::any_of(table.begin(), table.end(),
+                     [&](const char* known) { return std::memcmp(id.data(), known, 4) == 0; });
 }
 
 }  // namespace velk::encode

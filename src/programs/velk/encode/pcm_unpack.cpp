@@ -42,9 +42,15 @@ template <unsigned Bytes, bool BigEndian>
 void unpack_channels(const std::uint8_t* in, std::size_t count, unsigned channels, std::uint32_t flip,
                      std::int32_t* const* dest) {
   switch (channels) {
-    case 1: unpack_width<Bytes, BigEndian, 1>(in, count, channels, flip, dest); break;
-    case 2: unpack_width<Bytes, BigEndian, 2>(in, count, channels, flip, dest); break;
-    default: unpack_width<Bytes, BigEndian, 0>(in, count, channels, flip, dest); break;
+    case 1:
+      unpack_width<Bytes, BigEndian, 1>(in, count, channels, flip, dest);
+      break;
+    case 2:
+      unpack_width<Bytes, BigEndian, 2>(in, count, channels, flip, dest);
+      break;
+    default:
+      unpack_width<Bytes, BigEndian, 0>(in, count, channels, flip, dest);
+      break;
   }
 }
 
@@ -52,8 +58,8 @@ void unpack_channels(const std::uint8_t* in, std::size_t count, unsigned channel
 
 bool unpack_samples(std::span<const std::uint8_t> bytes, std::size_t count, const PcmFormat& format,
                     std::span<std::int32_t* const> dest) {
-  if (!supported_input_bits(format.bits_per_sample) || format.channels == 0 ||
-      format.channels > kMaxInputChannels || dest.size() < format.channels) {
+  if (!supported_input_bits(format.bits_per_sample) || format.channels == 0 || format.channels > kMaxInputChannels ||
+      dest.size() < format.channels) {
     return false;
   }
   const std::size_t frame_bytes = format.bytes_per_interleaved_sample();
@@ -64,14 +70,20 @@ bool unpack_samples(std::span<const std::uint8_t> bytes, std::size_t count, cons
   const std::uint32_t flip = format.unsigned_samples ? std::uint32_t{1} << (format.bits_per_sample - 1) : 0;
   const std::uint8_t* in = bytes.data();
   switch (format.bits_per_sample) {
-    case 8: unpack_channels<1, false>(in, count, format.channels, flip, dest.data()); break;
+    case 8:
+      unpack_channels<1, false>(in, count, format.channels, flip, dest.data());
+      break;
     case 16:
-      if (format.big_endian) unpack_channels<2, true>(in, count, format.channels, flip, dest.data());
-      else unpack_channels<2, false>(in, count, format.channels, flip, dest.data());
+      if (format.big_endian)
+        unpack_channels<2, true>(in, count, format.channels, flip, dest.data());
+      else
+        unpack_channels<2, false>(in, count, format.channels, flip, dest.data());
       break;
     default:
-      if (format.big_endian) unpack_channels<3, true>(in, count, format.channels, flip, dest.data());
-      else unpack_channels<3, false>(in, count, format.channels, flip, dest.data());
+      if (format.big_endian)
+        unpack_channels<3, true>(in, count, format.channels, flip, dest.data());
+      else
+        unpack_channels<3, false>(in, count, format.channels, flip, dest.data());
       break;
   }
   return true;

@@ -15,7 +15,7 @@ namespace velk::encode {
 // writes nothing, when the format is not one the readers accept, `bytes` holds fewer than
 // count samples or `dest` has fewer arrays than channels (each array must hold count values).
 [[nodiscard]] bool unpack_samples(std::span<const std::uint8_t> bytes, std::size_t count, const PcmFormat& format,
-                    std::span<std::int32_t* const> dest);
+                                  std::span<std::int32_t* const> dest);
 
 // Shifts `count` samples of each of the first `channels` arrays right by `padding_bits`, the
 // low bits a container pads with zeros. False, with the samples left alone, when any of them

@@ -23,6 +23,6 @@ struct RawInputOptions {
 // input size as the data size and no header. Returns the handler's result, or false (with a
 // message) for a format the encoder cannot take.
 [[nodiscard]] bool read_raw(ByteSource& source, const RawInputOptions& options, InputReport& report,
-              const DataSectionHandler& on_data);
+                            const DataSectionHandler& on_data);
 
 }  // namespace velk::encode

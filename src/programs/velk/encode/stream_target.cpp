@@ -52,11 +52,11 @@ class StreamTarget final : public EncodeTarget {
     on_frame_ = std::move(on_frame);
     bool configured = true;
     if constexpr (Kind::kOgg) configured = encoder_.set_serial_number(serial_number_);
-    configured =
-        configured && encoder_.set_settings(settings) && (metadata.empty() || encoder_.set_metadata(metadata)) &&
-        encoder_.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t samples,
-                                           std::uint32_t frame) { return write(bytes, samples, frame); }) &&
-        encoder_.set_metadata_callback([](const StreamMetadata&) {});  // nothing to rewrite on a stream
+    configured = configured && encoder_.set_settings(settings) &&
+                 (metadata.empty() || encoder_.set_metadata(metadata)) &&
+                 encoder_.set_write_callback([this](std::span<const std::uint8_t> bytes, std::uint32_t samples,
+                                                    std::uint32_t frame) { return write(bytes, samples, frame); }) &&
+                 encoder_.set_metadata_callback([](const StreamMetadata&) {});  // nothing to rewrite on a stream
     if (!configured) return false;
     blocksize_ = settings.blocksize;
     return encoder_.init() == decltype(encoder_.init())::OK;

@@ -22,7 +22,8 @@ bool all_zero(const std::array<std::uint8_t, 16>& bytes) {
 // The decoder over the input and the frames it has decoded but the handler has not read.
 class DecodedStream {
  public:
-  DecodedStream(ByteSource& input, InputReport& report, KeptBlocks& kept) : input_(input), report_(report), kept_(kept) {}
+  DecodedStream(ByteSource& input, InputReport& report, KeptBlocks& kept)
+      : input_(input), report_(report), kept_(kept) {}
   DecodedStream(const DecodedStream&) = delete;
   DecodedStream& operator=(const DecodedStream&) = delete;
 
@@ -113,11 +114,13 @@ void DecodedStream::on_block(const StreamMetadata& block) {
   // The new stream has its own seek table and padding.
   if (block.type == MetadataType::SEEKTABLE || block.type == MetadataType::PADDING) return;
   if (!allocating([&] {
-    auto copy = std::make_unique<StreamMetadata>(block);
-    copy->is_last = false;
-    if (slot != nullptr) *slot = std::move(copy);
-    else kept_.carried.push_back(std::move(copy));
-  })) {
+        auto copy = std::make_unique<StreamMetadata>(block);
+        copy->is_last = false;
+        if (slot != nullptr)
+          *slot = std::move(copy);
+        else
+          kept_.carried.push_back(std::move(copy));
+      })) {
     report_.print(1, "%s: ERROR allocating memory for metadata\n", report_.base_name().c_str());
     failed_ = true;
   }
@@ -134,16 +137,15 @@ StreamDecoderWriteStatus DecodedStream::on_frame(const Frame& frame, std::span<c
   const char* name = report_.base_name().c_str();
   const FrameHeader& header = frame.header;
   if (header.bits_per_sample != format_.stored_bits()) {
-    report_.print(1, "%s: ERROR, bits-per-sample is %u in frame but %u in STREAMINFO\n", name,
-                  header.bits_per_sample, format_.stored_bits());
+    report_.print(1, "%s: ERROR, bits-per-sample is %u in frame but %u in STREAMINFO\n", name, header.bits_per_sample,
+                  format_.stored_bits());
     failed_ = true;
   } else if (header.channels != format_.channels || channels.size() < format_.channels) {
     report_.print(1, "%s: ERROR, channels is %u in frame but %u in STREAMINFO\n", name, header.channels,
                   format_.channels);
     failed_ = true;
-  } else if (!allocating([&] {
-    pending_.resize(std::size_t{header.blocksize} * format_.bytes_per_interleaved_sample());
-  })) {
+  } else if (!allocating(
+                 [&] { pending_.resize(std::size_t{header.blocksize} * format_.bytes_per_interleaved_sample()); })) {
     report_.print(1, "%s: ERROR allocating memory\n", name);
     failed_ = true;
   }
@@ -172,7 +174,7 @@ bool DecodedStream::decode_more() {
   }
   if (!decoded) {
     report_state(decoder_.get_state() == SeekableStreamDecoderState::READ_ERROR ? "during read"
-                                                                                  : "while decoding data");
+                                                                                : "while decoding data");
     failed_ = true;
     return false;
   }
@@ -217,7 +219,8 @@ void DecodedStream::note_unread_input() {
     report_.note_input_unread();
     return;
   }
-  for (const std::string& line : program::unread_input_lines(unread)) report_.print(1, "%s: WARNING: %s", name, line.c_str());
+  for (const std::string& line : program::unread_input_lines(unread))
+    report_.print(1, "%s: WARNING: %s", name, line.c_str());
   if (!unread.all_read()) report_.note_input_unread();
 }
 

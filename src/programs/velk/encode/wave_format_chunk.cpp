@@ -54,8 +54,8 @@ bool check_sub_format(const Extension& extension, InputReport& report) {
     return false;
   }
   const Guid& guid = extension.sub_format;
-  const std::uint32_t code = guid[0] | (std::uint32_t{guid[1]} << 8) | (std::uint32_t{guid[2]} << 16) |
-                             (std::uint32_t{guid[3]} << 24);
+  const std::uint32_t code =
+      guid[0] | (std::uint32_t{guid[1]} << 8) | (std::uint32_t{guid[2]} << 16) | (std::uint32_t{guid[3]} << 24);
   if (std::memcmp(guid.data() + 4, kSubFormatTail.data(), kSubFormatTail.size()) != 0) {
     report.print(1,
                  "%s: ERROR: unsupported extensible sub-format "
@@ -108,8 +108,10 @@ bool check_valid_bits_and_mask(const Extension& extension, const PcmInputOptions
                    name, mask, channels, expected);
       return false;
     }
-    report.print(1, "%s: INFO: channel mask 0x%X ignored (--channel-map=none); the %u channels are encoded in file "
-                 "order\n", name, mask, channels);
+    report.print(1,
+                 "%s: INFO: channel mask 0x%X ignored (--channel-map=none); the %u channels are encoded in file "
+                 "order\n",
+                 name, mask, channels);
   }
   return true;
 }
@@ -167,8 +169,8 @@ bool read_wave_format_chunk(ByteSource& source, const PcmInputOptions& options, 
   std::uint32_t bytes_per_second = 0;  // implied by the rest; not trusted
   std::uint16_t block_align = 0;
   std::uint16_t bits = 0;
-  if (!read_le_uint32(source, bytes_per_second, false, report) ||
-      !read_le_uint16(source, block_align, false, report) || !read_le_uint16(source, bits, false, report)) {
+  if (!read_le_uint32(source, bytes_per_second, false, report) || !read_le_uint16(source, block_align, false, report) ||
+      !read_le_uint16(source, bits, false, report)) {
     return false;
   }
   Extension extension;

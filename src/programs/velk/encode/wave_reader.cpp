@@ -166,8 +166,8 @@ bool read_wave(ByteSource& source, const PcmInputOptions& options, InputReport& 
       if (!on_data(source, format, length, kWaveHeaderSize)) return false;
       seen_data = true;
       if (declared.bytes == 0 && source.position() > start) {
-        report.print(1, "%s: WARNING: 'data' sub-chunk says it holds no samples; took the %llu bytes after it\n",
-                     name, static_cast<unsigned long long>(source.position() - start));
+        report.print(1, "%s: WARNING: 'data' sub-chunk says it holds no samples; took the %llu bytes after it\n", name,
+                     static_cast<unsigned long long>(source.position() - start));
       }
       if (!length) return !source.read_error();  // read to the end of the input
       const SoundDataEnd end = pass_rest_of_sound_data(source, start, *length);
@@ -199,8 +199,8 @@ bool read_wave(ByteSource& source, const PcmInputOptions& options, InputReport& 
       report.print(1, "%s: WARNING: another WAVE file follows this one; its sound data is not encoded\n", name);
       report.note_input_unread();
     } else if (!known_chunk(id, kKnownWaveChunks)) {
-      report.print(1, "%s: WARNING: skipping unknown sub-chunk '%c%c%c%c'\n", name, printable(id[0]),
-                   printable(id[1]), printable(id[2]), printable(id[3]));
+      report.print(1, "%s: WARNING: skipping unknown sub-chunk '%c%c%c%c'\n", name, printable(id[0]), printable(id[1]),
+                   printable(id[2]), printable(id[3]));
     }
     std::uint32_t field = 0;
     if (!read_le_uint32(source, field, false, report)) return false;

@@ -55,10 +55,10 @@ TEST(OptionParser, GetoptConventions) {
   EXPECT_FALSE(options.encoder.qlp_coeff_precision_search);
   EXPECT_EQ(options.encoder.max_lpc_order, 12u);
 
-  EXPECT_TRUE(refused({"--no-s"}));         // ambiguous abbreviation
+  EXPECT_TRUE(refused({"--no-s"}));  // ambiguous abbreviation
   EXPECT_TRUE(refused({"--bogus"}));
-  EXPECT_TRUE(refused({"-b"}));             // missing argument
-  EXPECT_TRUE(refused({"--verify=yes"}));   // argument to an option without one
+  EXPECT_TRUE(refused({"-b"}));            // missing argument
+  EXPECT_TRUE(refused({"--verify=yes"}));  // argument to an option without one
   EXPECT_TRUE(refused({"-x", "a.wav"}));
 }
 
@@ -113,7 +113,8 @@ TEST(OptionParser, Presets) {
   EXPECT_TRUE(refused({"--compression-level-9"}));
 
   const program::ProgramOptions options = parse_ok({"-q", "9", "--super-secret-totally-impractical-compression-level"});
-  EXPECT_TRUE(!options.encoder.streamable_subset && options.encoder.exhaustive_model_search && options.encoder.escape_coding && options.encoder.mid_side);
+  EXPECT_TRUE(!options.encoder.streamable_subset && options.encoder.exhaustive_model_search &&
+              options.encoder.escape_coding && options.encoder.mid_side);
   EXPECT_TRUE(options.encoder.qlp_coeff_precision_search);
   EXPECT_FALSE(options.encoder.adaptive_mid_side);
   EXPECT_EQ(options.partition_orders->max, 16u);
@@ -124,7 +125,7 @@ TEST(OptionParser, Presets) {
 TEST(OptionParser, NumbersAreWholeNumbersInTheirRange) {
   EXPECT_EQ(parse_ok({"-b", "4096"}).blocksize, 4096u);
   EXPECT_EQ(parse_ok({"-b", "4294967295"}).blocksize, 4294967295u);  // validation names its range
-  EXPECT_EQ(parse_ok({"-l", "99"}).encoder.max_lpc_order, 99u);              // the encoder's range, at its start
+  EXPECT_EQ(parse_ok({"-l", "99"}).encoder.max_lpc_order, 99u);      // the encoder's range, at its start
   EXPECT_EQ(parse_ok({"-q", "0"}).encoder.qlp_coeff_precision, 0u);
   EXPECT_EQ(parse_ok({"--channels=0"}).raw_channels, 0);
   EXPECT_EQ(parse_ok({"--sample-rate=2147483647"}).raw_sample_rate, 2147483647);
@@ -138,14 +139,36 @@ TEST(OptionParser, NumbersAreWholeNumbersInTheirRange) {
 
   // Anything but decimal digits, and numbers beyond what the option can hold.
   const std::vector<std::vector<std::string>> refused_values = {
-      {"-b", "12x"},          {"-b", "x"},          {"-b", " 7"},           {"-b", "+7"},
-      {"-b", ""},             {"-b", "-7"},         {"-b", "4294967296"},   {"-l", "abc"},
-      {"-l", "-1"},           {"-q", "1.5"},        {"-r", "abc"},          {"-r", "x.wav"},
-      {"-P", "abc"},          {"-P", "1e3"},        {"-P", "-x"},           {"-S", "abc"},
-      {"--channels=-3"},      {"--channels=2ch"},   {"--bps=16.0"},         {"--sample-rate=2147483648"},
-      {"--input-size=-1"},    {"--input-size=9223372036854775808"},        {"--serial-number=-1"},
-      {"--serial-number=4294967296"}, {"--compression-level=x"},           {"--compression-level=10"},
-      {"--compression-level=9"}, {"-j", "65"},           {"--threads=-1"},       {"-j", "two"},
+      {"-b", "12x"},
+      {"-b", "x"},
+      {"-b", " 7"},
+      {"-b", "+7"},
+      {"-b", ""},
+      {"-b", "-7"},
+      {"-b", "4294967296"},
+      {"-l", "abc"},
+      {"-l", "-1"},
+      {"-q", "1.5"},
+      {"-r", "abc"},
+      {"-r", "x.wav"},
+      {"-P", "abc"},
+      {"-P", "1e3"},
+      {"-P", "-x"},
+      {"-S", "abc"},
+      {"--channels=-3"},
+      {"--channels=2ch"},
+      {"--bps=16.0"},
+      {"--sample-rate=2147483648"},
+      {"--input-size=-1"},
+      {"--input-size=9223372036854775808"},
+      {"--serial-number=-1"},
+      {"--serial-number=4294967296"},
+      {"--compression-level=x"},
+      {"--compression-level=10"},
+      {"--compression-level=9"},
+      {"-j", "65"},
+      {"--threads=-1"},
+      {"-j", "two"},
   };
   for (const auto& args : refused_values) {
     SCOPED_TRACE(args.back());
@@ -169,8 +192,8 @@ TEST(OptionParser, SeekpointValuesMustHaveAForm) {
                             "2.s", "10s;X", "X;;100"}) {
     EXPECT_EQ(parse_ok({"-S", value}).seekpoint_spec_count, 1u) << value;
   }
-  for (const char* value : {"", ";", "-", "abc", "x", "s", "1.5", "-1", "-3x", "1.5x", "932068x", "1e3s", "1..5s",
-                            ".s", "-1s", "10s;abc", "18446744073709551615", "X X"}) {
+  for (const char* value : {"", ";", "-", "abc", "x", "s", "1.5", "-1", "-3x", "1.5x", "932068x", "1e3s", "1..5s", ".s",
+                            "-1s", "10s;abc", "18446744073709551615", "X X"}) {
     EXPECT_TRUE(refused({"-S", value})) << value;
   }
 }
@@ -205,9 +228,9 @@ TEST(OptionParser, EndianAndSignPrefixes) {
   };
   constexpr std::nullopt_t none = std::nullopt;
   const Case cases[] = {
-      {"--endian=", true, none},        {"--endian=b", true, none},  {"--endian=big", true, none},
-      {"--endian=l", false, none},      {"--endian=little", false, none}, {"--sign=", none, false},
-      {"--sign=s", none, false},        {"--sign=signed", none, false},   {"--sign=u", none, true},
+      {"--endian=", true, none},       {"--endian=b", true, none},       {"--endian=big", true, none},
+      {"--endian=l", false, none},     {"--endian=little", false, none}, {"--sign=", none, false},
+      {"--sign=s", none, false},       {"--sign=signed", none, false},   {"--sign=u", none, true},
       {"--sign=unsigned", none, true},
   };
   for (const Case& c : cases) {
@@ -245,7 +268,8 @@ TEST(OptionParser, SeekpointSpecsAccumulate) {
 }
 
 TEST(OptionParser, ApplyReplayGainArgument) {
-  const std::optional<program::DecodeGainSpec> given = parse_ok({"--apply-replaygain-which-is-not-lossless"}).decode_gain;
+  const std::optional<program::DecodeGainSpec> given =
+      parse_ok({"--apply-replaygain-which-is-not-lossless"}).decode_gain;
   ASSERT_TRUE(given);
   program::DecodeGainSpec gain = *given;
   EXPECT_FALSE(parse_ok({}).decode_gain);
@@ -319,15 +343,15 @@ TEST(OptionParser, CodingSettingsSettleTheBlockSizeAndThePartitionOrders) {
     unsigned blocksize, min_order, max_order;
   };
   const Case cases[] = {
-      {{}, 4608, 3, 3},                   // the default level, with LPC
-      {{"-l", "0"}, 1152, 2, 2},          // fixed predictors alone
-      {{"-b", "1152"}, 1152, 2, 2},       // the orders follow the size given
+      {{}, 4608, 3, 3},              // the default level, with LPC
+      {{"-l", "0"}, 1152, 2, 2},     // fixed predictors alone
+      {{"-b", "1152"}, 1152, 2, 2},  // the orders follow the size given
       {{"-b", "8192"}, 8192, 4, 4},
-      {{"-5", "-b", "1152"}, 1152, 3, 3}, // a level's orders stay
+      {{"-5", "-b", "1152"}, 1152, 3, 3},  // a level's orders stay
       {{"-0"}, 1152, 2, 2},
       {{"-8", "-b", "8192"}, 8192, 0, 6},
       {{"-r", "1,7", "-b", "256"}, 256, 1, 7},
-      {{"-r", "5", "-8"}, 4608, 0, 6},    // the later option wins
+      {{"-r", "5", "-8"}, 4608, 0, 6},  // the later option wins
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

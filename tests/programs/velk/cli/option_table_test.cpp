@@ -26,9 +26,7 @@ TEST(OptionTable, NamesAreUniqueAndALetterMeansOneThing) {
   }
 }
 
-TEST(OptionTable, GetoptsViewIsTheRows) {
-  testing::expect_getopt_view_is_rows(kOptionTable);
-}
+TEST(OptionTable, GetoptsViewIsTheRows) { testing::expect_getopt_view_is_rows(kOptionTable); }
 
 TEST(OptionTable, EveryOptionTheHelpNamesIsARowWithItsLetter) {
   ::testing::internal::CaptureStdout();

@@ -31,15 +31,15 @@ class TagOption : public ::testing::Test {
 };
 
 TEST_F(TagOption, AcceptedTextsBecomeComments) {
-  const char* texts[] = {"ARTIST=Some One", "artist=x", "TITLE=", "=x", "A=B=C", "ARTIST=Other", "C=caf\xC3\xA9",
-                         "TITLE=Song \xF0\x9F\x8E\xB5"};
+  const char* texts[] = {"ARTIST=Some One", "artist=x",     "TITLE=",        "=x",
+                         "A=B=C",           "ARTIST=Other", "C=caf\xC3\xA9", "TITLE=Song \xF0\x9F\x8E\xB5"};
   for (const char* text : texts) {
     const char* reason = nullptr;
     EXPECT_EQ(add_tag_option(*block_, text, reason), TagResult::ADDED) << text;
   }
-  EXPECT_EQ(comment_texts(*block_), (std::vector<std::string>{"ARTIST=Some One", "artist=x", "TITLE=", "=x", "A=B=C",
-                                                             "ARTIST=Other", "C=caf\xC3\xA9",
-                                                             "TITLE=Song \xF0\x9F\x8E\xB5"}));
+  EXPECT_EQ(comment_texts(*block_),
+            (std::vector<std::string>{"ARTIST=Some One", "artist=x", "TITLE=", "=x", "A=B=C", "ARTIST=Other",
+                                      "C=caf\xC3\xA9", "TITLE=Song \xF0\x9F\x8E\xB5"}));
 }
 
 TEST_F(TagOption, RefusedTextsGiveTheirReason) {
@@ -48,11 +48,8 @@ TEST_F(TagOption, RefusedTextsGiveTheirReason) {
     const char* reason;
   };
   const Case cases[] = {
-      {"NOEQUALS", kTagNoEquals},
-      {"BAD~NAME=x", kTagBadName},
-      {"TAB\tNAME=x", kTagBadName},
-      {"\xC3\xA9=x", kTagBadName},
-      {"A=caf\xE9", kTagNotConvertible},             // not UTF-8 in a UTF-8 locale
+      {"NOEQUALS", kTagNoEquals},  {"BAD~NAME=x", kTagBadName},       {"TAB\tNAME=x", kTagBadName},
+      {"\xC3\xA9=x", kTagBadName}, {"A=caf\xE9", kTagNotConvertible},  // not UTF-8 in a UTF-8 locale
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -79,8 +76,14 @@ TEST_F(TagOption, AsciiLocaleTakesUtf8AsItIsAndRefusesOtherBytes) {
   const char* reason = nullptr;
   EXPECT_EQ(add_tag_option(*block_, "A=caf\xC3\xA9", reason), TagResult::ADDED);
   EXPECT_EQ(add_tag_option(*block_, "A=cafe", reason), TagResult::ADDED);
-  EXPECT_EQ(add_tag_option(*block_, "TITLE=Gr\xC3\xBC\xC3\x9F" "e", reason), TagResult::ADDED);
-  EXPECT_EQ(comment_texts(*block_), (std::vector<std::string>{"A=caf\xC3\xA9", "A=cafe", "TITLE=Gr\xC3\xBC\xC3\x9F" "e"}));
+  EXPECT_EQ(add_tag_option(*block_,
+                           "TITLE=Gr\xC3\xBC\xC3\x9F"
+                           "e",
+                           reason),
+            TagResult::ADDED);
+  EXPECT_EQ(comment_texts(*block_), (std::vector<std::string>{"A=caf\xC3\xA9", "A=cafe",
+                                                              "TITLE=Gr\xC3\xBC\xC3\x9F"
+                                                              "e"}));
   for (const char* invalid : {"A=caf\xE9", "A=\xC3", "A=\xC0\x80", "A=\xED\xA0\x80", "A=\xF4\x90\x80\x80", "A=\x80"}) {
     EXPECT_EQ(add_tag_option(*block_, invalid, reason), TagResult::REFUSED) << invalid;
     EXPECT_STREQ(reason, kTagNotUtf8);
@@ -88,12 +91,12 @@ TEST_F(TagOption, AsciiLocaleTakesUtf8AsItIsAndRefusesOtherBytes) {
 }
 
 TEST(CharsetConversion, WellFormedUtf8) {
-  for (const char* good : {"", "plain", "caf\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xB5", "\xEF\xBF\xBF",
-                           "\xF4\x8F\xBF\xBF"}) {
+  for (const char* good :
+       {"", "plain", "caf\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xB5", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF"}) {
     EXPECT_TRUE(valid_utf8(good)) << good;
   }
-  for (const char* bad : {"\x80", "\xC3", "\xC3\x28", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xB2\x80",
-                          "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "\xFF", "\xE2\x82"}) {
+  for (const char* bad : {"\x80", "\xC3", "\xC3\x28", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xB2\x80", "\xF4\x90\x80\x80",
+                          "\xF8\x88\x80\x80\x80", "\xFF", "\xE2\x82"}) {
     EXPECT_FALSE(valid_utf8(bad)) << bad;
   }
 }

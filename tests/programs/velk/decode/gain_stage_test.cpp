@@ -29,8 +29,7 @@ std::unique_ptr<StreamMetadata> comments(const std::vector<std::string>& texts) 
 }
 
 program::DecodeGainSpec spec(bool album, unsigned limit_mode, unsigned shaping_level, double preamp = 0.0) {
-  return {.album_gain = album, .limit_mode = limit_mode, .shaping_level = shaping_level,
-          .preamp_db = preamp};
+  return {.album_gain = album, .limit_mode = limit_mode, .shaping_level = shaping_level, .preamp_db = preamp};
 }
 
 std::vector<const std::int32_t*> pointers(const Channels& channels) {

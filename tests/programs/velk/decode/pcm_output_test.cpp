@@ -37,9 +37,9 @@ TEST(OutputFormat, ContainerDecidesByteOrderAndSign) {
 
 TEST(WaveHeader, SixteenBitStereo) {
   const ContainerHeader header = wave_header(wave(16, 2), 1000);
-  const Bytes expected = {'R', 'I', 'F', 'F', 0xC4, 0x0F, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                          16,  0,   0,   0,   1,    0,    2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 0x02, 0,
-                          4,   0,   16,  0,   'd',  'a',  't', 'a', 0xA0, 0x0F, 0, 0};
+  const Bytes expected = {'R',  'I', 'F', 'F', 0xC4, 0x0F, 0,   0,   'W', 'A',  'V',  'E',  'f', 'm',  't',
+                          ' ',  16,  0,   0,   0,    1,    0,   2,   0,   0x44, 0xAC, 0,    0,   0x10, 0xB1,
+                          0x02, 0,   4,   0,   16,   0,    'd', 'a', 't', 'a',  0xA0, 0x0F, 0,   0};
   EXPECT_EQ(header.bytes, expected);  // byte rate 176400, block alignment 4, data 4000
   EXPECT_EQ(header.positions.container_size, 4u);
   EXPECT_EQ(header.positions.data_size, 40u);
@@ -57,11 +57,12 @@ TEST(WaveHeader, ExtensibleWithValidBitsAndTheDefaultChannelMask) {
   OutputFormat format = wave(20, 2, 48000);
   format.wave_extensible = true;
   const ContainerHeader header = wave_header(format, 1000);
-  const Bytes expected = {'R', 'I', 'F', 'F', 0xAC, 0x17, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                          40, 0, 0, 0, 0xFE, 0xFF, 2, 0, 0x80, 0xBB, 0, 0, 0x00, 0x65, 0x04, 0,  // 288000 bytes/s
-                          6, 0, 24, 0, 22, 0, 20, 0, 3, 0, 0, 0,  // 3-byte samples, 20 valid bits, FL|FR
-                          0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71,
-                          'd', 'a', 't', 'a', 0x70, 0x17, 0, 0};
+  const Bytes expected = {
+      'R',  'I',  'F',  'F',  0xAC, 0x17, 0,    0,    'W',  'A',  'V',  'E',  'f',  'm',  't',  ' ',
+      40,   0,    0,    0,    0xFE, 0xFF, 2,    0,    0x80, 0xBB, 0,    0,    0x00, 0x65, 0x04, 0,  // 288000 bytes/s
+      6,    0,    24,   0,    22,   0,    20,   0,    3,    0,    0,    0,  // 3-byte samples, 20 valid bits, FL|FR
+      0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71,
+      'd',  'a',  't',  'a',  0x70, 0x17, 0,    0};
   EXPECT_EQ(header.bytes, expected);
   EXPECT_EQ(header.bytes.size(), kWaveExtensibleHeaderLength);
   EXPECT_EQ(header.positions.data_size, 64u);
@@ -73,13 +74,13 @@ TEST(WaveHeader, ExtensibleWithValidBitsAndTheDefaultChannelMask) {
 constexpr std::uint64_t kHugeSamples = std::uint64_t{1} << 31;
 
 Bytes rf64_stereo_header() {
-  return {'R', 'F', '6', '4', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V', 'E', 'd', 's', '6', '4', 28, 0, 0, 0,
-          0x48, 0, 0, 0, 2, 0, 0, 0,   // RIFF size: 72 header bytes and the data
-          0, 0, 0, 0, 2, 0, 0, 0,      // data size
-          0, 0, 0, 0x80, 0, 0, 0, 0,   // samples
-          0, 0, 0, 0,                  // no table
-          'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 0x02, 0, 4, 0, 16, 0,
-          'd', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF};
+  return {'R',  'F',  '6',  '4',  0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V', 'E', 'd',  's',  '6',  '4',
+          28,   0,    0,    0,    0x48, 0,    0,    0,    2,   0,   0,   0,  // RIFF size: 72 header bytes and the data
+          0,    0,    0,    0,    2,    0,    0,    0,                       // data size
+          0,    0,    0,    0x80, 0,    0,    0,    0,                       // samples
+          0,    0,    0,    0,                                               // no table
+          'f',  'm',  't',  ' ',  16,   0,    0,    0,    1,   0,   2,   0,   0x44, 0xAC, 0,    0,
+          0x10, 0xB1, 0x02, 0,    4,    0,    16,   0,    'd', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF};
 }
 
 // The bytes of `header` with the ds64 sizes of `samples` 16-bit stereo samples.
@@ -104,9 +105,9 @@ TEST(WaveHeader, TooLargeForThirtyTwoBitsIsRf64) {
 
 TEST(AiffHeader, EightBitMono) {
   const ContainerHeader header = aiff_header(aiff(8, 1), 7);
-  const Bytes expected = {'F', 'O', 'R', 'M', 0, 0, 0, 54, 'A', 'I', 'F', 'F', 'C', 'O', 'M', 'M', 0, 0, 0, 18,
-                          0, 1, 0, 0, 0, 7, 0, 8, 0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0,
-                          'S', 'S', 'N', 'D', 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0};
+  const Bytes expected = {'F', 'O', 'R', 'M', 0,   0,   0, 54, 'A', 'I', 'F',  'F',  'C',  'O',  'M', 'M', 0, 0,
+                          0,   18,  0,   1,   0,   0,   0, 7,  0,   8,   0x40, 0x0E, 0xAC, 0x44, 0,   0,   0, 0,
+                          0,   0,   'S', 'S', 'N', 'D', 0, 0,  0,   15,  0,    0,    0,    0,    0,   0,   0, 0};
   EXPECT_EQ(header.bytes, expected);
   EXPECT_EQ(header.positions.container_size, 4u);
   EXPECT_EQ(header.positions.frame_count, 22u);
@@ -137,8 +138,7 @@ TEST(ContainerLimits, DataPadAndHeaderMustFitTheSizeFields) {
       {Container::WAVE, 8, 1, 4294967258},   // odd data would need a pad byte past the limit
       {Container::WAVE, 16, 1, 2147483629},  // 4294967258 bytes
       {Container::WAVE, 24, 2, 715827876},   // 4294967256 bytes
-      {Container::AIFF, 8, 1, 4294967248},
-      {Container::AIFF, 16, 2, 1073741812},  // 4294967248 bytes
+      {Container::AIFF, 8, 1, 4294967248},  {Container::AIFF, 16, 2, 1073741812},  // 4294967248 bytes
   };
   for (const LimitCase& c : cases) {
     const OutputFormat format = make_output_format(c.container, c.bits, c.channels, 44100, false, false);
@@ -156,8 +156,8 @@ TEST(ContainerLimits, DataPadAndHeaderMustFitTheSizeFields) {
 
 class SizePatch : public ::testing::Test {
  protected:
-  std::filesystem::path path_ = std::filesystem::temp_directory_path() /
-                                ("velk_size_patch_" + std::to_string(::getpid()) + ".out");
+  std::filesystem::path path_ =
+      std::filesystem::temp_directory_path() / ("velk_size_patch_" + std::to_string(::getpid()) + ".out");
   void TearDown() override { std::filesystem::remove(path_); }
 
   void write(const Bytes& bytes) {

@@ -94,7 +94,8 @@ TEST(AiffReader, TheSoundOffsetIsSkippedAndLongCommonChunksAccepted) {
     AiffRun run;
     run_aiff(run, body, kind);
     EXPECT_TRUE(run.ok);
-    EXPECT_EQ(run.log.texts(), std::vector<std::string>{"song.in: WARNING: non-standard 'COMM' chunk has length = 21\n"});
+    EXPECT_EQ(run.log.texts(),
+              std::vector<std::string>{"song.in: WARNING: non-standard 'COMM' chunk has length = 21\n"});
     EXPECT_EQ(run.data.samples(), signal);
   }
 }
@@ -108,8 +109,9 @@ TEST(AiffReader, ExtraChunksAreSkippedWithWarnings) {
   EXPECT_TRUE(run.ok);
   EXPECT_EQ(run.data.calls, 1);
   EXPECT_EQ(run.data.samples(), (Channels{{7}}));
-  EXPECT_EQ(run.log.texts(), (std::vector<std::string>{"song.in: WARNING: skipping extra 'COMM' chunk\n",
-                                                       "song.in: WARNING: skipping extra 'SSND' chunk; its sound data is not encoded\n"}));
+  EXPECT_EQ(run.log.texts(), (std::vector<std::string>{
+                                 "song.in: WARNING: skipping extra 'COMM' chunk\n",
+                                 "song.in: WARNING: skipping extra 'SSND' chunk; its sound data is not encoded\n"}));
   EXPECT_TRUE(run.unread);
 }
 
@@ -167,12 +169,12 @@ TEST(ExtendedRate, DecodesRoundsAndRefuses) {
       {Bytes().extended(1).data, 1},
       {Bytes().extended(655350).data, 655350},
       {Bytes().extended(4294967295.0).data, 4294967295u},
-      {Bytes().extended(4294967296.0).data, 4294967295u},  // beyond 32 bits: no valid rate
+      {Bytes().extended(4294967296.0).data, 4294967295u},            // beyond 32 bits: no valid rate
       {Bytes().extended(18446744073709549568.0).data, 4294967295u},  // exponent 63
       {{0xC0, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}, std::nullopt},    // negative
-      {Bytes().extended(0.5).data, std::nullopt},                     // exponent below 0
-      {{0x40, 0x3F, 0xFF, 0, 0, 0, 0, 0, 0, 0}, std::nullopt},         // exponent 64
-      {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, std::nullopt},                 // zero
+      {Bytes().extended(0.5).data, std::nullopt},                    // exponent below 0
+      {{0x40, 0x3F, 0xFF, 0, 0, 0, 0, 0, 0, 0}, std::nullopt},       // exponent 64
+      {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, std::nullopt},                // zero
   };
   for (const RateCase& c : cases) {
     ASSERT_EQ(c.bytes.size(), 10u);
@@ -237,8 +239,8 @@ std::vector<BadAiff> bad_aiffs() {
        "song.in: ERROR: got 'SSND' chunk before 'COMM' chunk\n"},
       {"block size", Bytes().raw(common(1, 1, 16, 44100).data).tag("SSND").be32(10).be32(0).be32(4096).zeros(2),
        "song.in: ERROR: block size is 4096; must be 0\n"},
-      {"sound size against frames", Bytes().raw(common(1, 2, 16, 44100).data).tag("SSND").be32(10).be32(0).be32(0)
-           .zeros(2),
+      {"sound size against frames",
+       Bytes().raw(common(1, 2, 16, 44100).data).tag("SSND").be32(10).be32(0).be32(0).zeros(2),
        "song.in: ERROR: SSND chunk size inconsistent with sample frame count\n"},
       // Frame counts chosen to match what the sizes would give if they wrapped around.
       {"sound length below 8",
@@ -249,15 +251,24 @@ std::vector<BadAiff> bad_aiffs() {
        "song.in: ERROR: SSND chunk size inconsistent with sample frame count\n"},
       {"offset beyond the file", Bytes().raw(common(1, 0, 16, 44100).data).tag("SSND").be32(108).be32(100).be32(0),
        "song.in: ERROR: skipping offset in SSND chunk\n"},
-      {"chunk beyond the file", Bytes().tag("MARK").be32(1000).zeros(10),
-       "song.in: ERROR during read while skipping unknown chunk\n", {}, 0},
+      {"chunk beyond the file",
+       Bytes().tag("MARK").be32(1000).zeros(10),
+       "song.in: ERROR during read while skipping unknown chunk\n",
+       {},
+       0},
       {"chunk length cut short", Bytes().tag("MARK").be16(0), "song.in: ERROR: unexpected EOF\n"},
-      {"sector-align mono", common_then_sound(1, 16, 44100),
-       "song.in: ERROR: file has 1 channels, must be 2 for --sector-align\n", {true, std::nullopt}},
-      {"sector-align bits", common_then_sound(2, 8, 44100),
-       "song.in: ERROR: file has 8 bits per sample, must be 16 for --sector-align\n", {true, std::nullopt}},
-      {"sector-align rate", common_then_sound(2, 16, 32000),
-       "song.in: ERROR: file's sample rate is 32000, must be 44100 for --sector-align\n", {true, std::nullopt}},
+      {"sector-align mono",
+       common_then_sound(1, 16, 44100),
+       "song.in: ERROR: file has 1 channels, must be 2 for --sector-align\n",
+       {true, std::nullopt}},
+      {"sector-align bits",
+       common_then_sound(2, 8, 44100),
+       "song.in: ERROR: file has 8 bits per sample, must be 16 for --sector-align\n",
+       {true, std::nullopt}},
+      {"sector-align rate",
+       common_then_sound(2, 16, 32000),
+       "song.in: ERROR: file's sample rate is 32000, must be 44100 for --sector-align\n",
+       {true, std::nullopt}},
   };
 }
 

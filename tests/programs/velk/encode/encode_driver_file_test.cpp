@@ -129,9 +129,11 @@ TEST(DriverFileOutput, AMissingOutputFolderIsReportedWithThePathAndTheReason) {
   const DriverRun run =
       run_driver(Entry::wave, folder.write("a.wav", wave_bytes(music(2, 16, 10), 16)), output, setup.options);
   EXPECT_EQ(run.result, 1);
-  EXPECT_NE(run.messages.find("a.wav: ERROR initializing encoder\n       state = VELK__FILE_ENCODER_ERROR_OPENING_FILE\n"
-                              "\na.wav: ERROR: can't open output file " + output + ": No such file or directory\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.messages.find("a.wav: ERROR initializing encoder\n       state = VELK__FILE_ENCODER_ERROR_OPENING_FILE\n"
+                        "\na.wav: ERROR: can't open output file " +
+                        output + ": No such file or directory\n"),
+      std::string::npos)
       << run.messages;
   EXPECT_FALSE(fs::exists(folder.file("missing")));
 }
@@ -156,7 +158,8 @@ class ScriptedTarget final : public EncodeTarget {
   }
   void abandon() override { abandoned = true; }
   const char* state_string() const override {
-    return mismatch ? "VELK__STREAM_ENCODER_VERIFY_MISMATCH_IN_AUDIO_DATA" : "VELK__FILE_ENCODER_FATAL_ERROR_WHILE_WRITING";
+    return mismatch ? "VELK__STREAM_ENCODER_VERIFY_MISMATCH_IN_AUDIO_DATA"
+                    : "VELK__FILE_ENCODER_FATAL_ERROR_WHILE_WRITING";
   }
   EncoderStateValue failed_state() const override {
     if (mismatch) return StreamEncoderState::VERIFY_MISMATCH_IN_AUDIO_DATA;

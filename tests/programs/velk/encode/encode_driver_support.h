@@ -128,8 +128,7 @@ inline DriverRun run_driver(Entry entry, const std::string& input_path, const st
   if (!input) return run;
   std::uint8_t lookahead[12];
   const std::size_t got = std::fread(lookahead, 1, sizeof lookahead, input.get());
-  const std::int64_t size =
-      input_size.value_or(static_cast<std::int64_t>(std::filesystem::file_size(input_path)));
+  const std::int64_t size = input_size.value_or(static_cast<std::int64_t>(std::filesystem::file_size(input_path)));
   const std::string captured = stdout_path.empty() ? input_path + ".stdout" : stdout_path;
   const int saved_verbosity = program::verbosity();
   program::set_verbosity(1);

@@ -16,8 +16,7 @@ std::string no_signature_warning(const std::string& base_name) {
   return base_name + ": WARNING, cannot write back the MD5 signature when encoding to stdout; the stream has none\n";
 }
 
-Channels music(unsigned channels, unsigned bits, std::size_t samples, std::uint64_t seed = 3,
-               unsigned rate = 44100) {
+Channels music(unsigned channels, unsigned bits, std::size_t samples, std::uint64_t seed = 3, unsigned rate = 44100) {
   return velk::test::make_signal(SignalKind::music, {rate, bits, channels}, samples, seed);
 }
 
@@ -123,13 +122,18 @@ TEST_P(DriverRoundTrip, StandardOutputDecodesToTheInput) {
   const Channels signal = music(c.channels, c.bits, 5000);
   ByteVector input;
   switch (c.entry) {
-    case Entry::wave: input = wave_bytes(signal, c.bits); break;
-    case Entry::aiff: input = aiff_bytes(signal, c.bits); break;
+    case Entry::wave:
+      input = wave_bytes(signal, c.bits);
+      break;
+    case Entry::aiff:
+      input = aiff_bytes(signal, c.bits);
+      break;
     case Entry::raw:
       input = pack_samples(signal, c.bits, c.big_endian, c.unsigned_samples);
       setup.raw_format(c.channels, c.bits, 44100, c.big_endian, c.unsigned_samples);
       break;
-    case Entry::velk: break;  // reencode_test.cpp has the cases of these
+    case Entry::velk:
+      break;  // reencode_test.cpp has the cases of these
   }
   const DriverRun run = run_driver(c.entry, folder.write("in", input), "-", setup.options);
   ASSERT_EQ(run.result, 0) << run.messages;
@@ -145,18 +149,17 @@ TEST_P(DriverRoundTrip, StandardOutputDecodesToTheInput) {
   EXPECT_EQ(decoded.blocks[1].length, 4096u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, DriverRoundTrip,
-    ::testing::Values(RoundTripCase{"wave_16_stereo", Entry::wave, 2, 16},
-                      RoundTripCase{"wave_8_mono", Entry::wave, 1, 8},
-                      RoundTripCase{"wave_24_six", Entry::wave, 6, 24},
-                      RoundTripCase{"aiff_16_stereo", Entry::aiff, 2, 16},
-                      RoundTripCase{"aiff_8_mono", Entry::aiff, 1, 8},
-                      RoundTripCase{"raw_little_signed", Entry::raw, 2, 16, false, false},
-                      RoundTripCase{"raw_big_unsigned", Entry::raw, 2, 16, true, true},
-                      RoundTripCase{"raw_big_signed_24", Entry::raw, 1, 24, true, false},
-                      RoundTripCase{"raw_little_unsigned_8", Entry::raw, 3, 8, false, true}),
-    [](const auto& case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, DriverRoundTrip,
+                         ::testing::Values(RoundTripCase{"wave_16_stereo", Entry::wave, 2, 16},
+                                           RoundTripCase{"wave_8_mono", Entry::wave, 1, 8},
+                                           RoundTripCase{"wave_24_six", Entry::wave, 6, 24},
+                                           RoundTripCase{"aiff_16_stereo", Entry::aiff, 2, 16},
+                                           RoundTripCase{"aiff_8_mono", Entry::aiff, 1, 8},
+                                           RoundTripCase{"raw_little_signed", Entry::raw, 2, 16, false, false},
+                                           RoundTripCase{"raw_big_unsigned", Entry::raw, 2, 16, true, true},
+                                           RoundTripCase{"raw_big_signed_24", Entry::raw, 1, 24, true, false},
+                                           RoundTripCase{"raw_little_unsigned_8", Entry::raw, 3, 8, false, true}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(DriverMetadata, PlaceholdersOnlyAndNoPadding) {
   ScratchFolder folder;
@@ -164,8 +167,8 @@ TEST(DriverMetadata, PlaceholdersOnlyAndNoPadding) {
   setup.options.padding = 0;
   setup.options.seekpoint_specs = "X;100;";
   setup.options.seekpoint_spec_count = 2;
-  const DriverRun run = run_driver(Entry::wave, folder.write("a.wav", wave_bytes(music(2, 16, 3000), 16)), "-",
-                                   setup.options);
+  const DriverRun run =
+      run_driver(Entry::wave, folder.write("a.wav", wave_bytes(music(2, 16, 3000), 16)), "-", setup.options);
   ASSERT_EQ(run.result, 0) << run.messages;
   EXPECT_NE(run.messages.find("a.wav: WARNING, cannot write back seekpoints when encoding to stdout"),
             std::string::npos);
@@ -179,8 +182,8 @@ TEST(DriverMetadata, NoSeekTableAndNoWarningWithoutSeekPoints) {
   ScratchFolder folder;
   DriverSetup setup;
   setup.options.seekpoint_spec_count = 0;  // --no-seektable
-  const DriverRun run = run_driver(Entry::wave, folder.write("a.wav", wave_bytes(music(1, 16, 100), 16)), "-",
-                                   setup.options);
+  const DriverRun run =
+      run_driver(Entry::wave, folder.write("a.wav", wave_bytes(music(1, 16, 100), 16)), "-", setup.options);
   ASSERT_EQ(run.result, 0) << run.messages;
   // Only what every stream on standard output lacks.
   EXPECT_EQ(run.messages, no_signature_warning("a.wav"));
@@ -202,8 +205,8 @@ TEST(DriverPositions, SkipAndUntilEncodeTheRangeAndPassTheRest) {
     std::size_t from, to;
   };
   // 0:00.005 at 44100 Hz is sample 220 (truncated).
-  for (const Range r : {Range{"100", "+50", 100, 150}, Range{"0:00.005", "-100", 220, 900},
-                        Range{"999", nullptr, 999, 1000}}) {
+  for (const Range r :
+       {Range{"100", "+50", 100, 150}, Range{"0:00.005", "-100", 220, 900}, Range{"999", nullptr, 999, 1000}}) {
     DriverSetup setup;
     setup.options.skip_spec = position(r.skip);
     if (r.until != nullptr) setup.options.until_spec = position(r.until);
@@ -284,8 +287,8 @@ TEST(DriverInput, PartialSampleFails) {
   ScratchFolder folder;
   DriverSetup setup;
   setup.raw_format(2, 16, 44100, false, false);
-  const DriverRun run = run_driver(Entry::raw, folder.write("a.raw", ByteVector(4003, 1)), "-", setup.options, "",
-                                   std::int64_t{-1});
+  const DriverRun run =
+      run_driver(Entry::raw, folder.write("a.raw", ByteVector(4003, 1)), "-", setup.options, "", std::int64_t{-1});
   EXPECT_EQ(run.result, 1);
   EXPECT_NE(run.messages.find("a.raw: ERROR: got partial sample\n"), std::string::npos) << run.messages;
 }
@@ -308,9 +311,10 @@ TEST(DriverOutput, NotStreamableSettingsFailAtInitWithTheAdvice) {
   const DriverRun run =
       run_driver(Entry::wave, folder.write("a.wav", wave_bytes(music(2, 16, 100), 16)), "-", setup.options);
   EXPECT_EQ(run.result, 1);
-  EXPECT_NE(run.messages.find("\na.wav: ERROR initializing encoder\n       state = VELK__STREAM_ENCODER_NOT_STREAMABLE\n"
-                              "\nThe encoding parameters specified do not conform"),
-            std::string::npos)
+  EXPECT_NE(
+      run.messages.find("\na.wav: ERROR initializing encoder\n       state = VELK__STREAM_ENCODER_NOT_STREAMABLE\n"
+                        "\nThe encoding parameters specified do not conform"),
+      std::string::npos)
       << run.messages;
 }
 
@@ -335,8 +339,8 @@ std::vector<Channels> encode_aligned(const std::vector<AlignedFile>& files, std:
     setup.options.last_file = i + 1 == files.size();
     std::string name = "f0.wav";
     name[1] = static_cast<char>('0' + i);
-    const DriverRun run = run_driver(Entry::wave, folder.write(name, wave_bytes(inputs.back(), 16)), "-",
-                                     setup.options);
+    const DriverRun run =
+        run_driver(Entry::wave, folder.write(name, wave_bytes(inputs.back(), 16)), "-", setup.options);
     EXPECT_EQ(run.result, 0) << run.messages;
     messages.push_back(run.messages);
     const Decoded decoded = decode_stream(run.stdout_bytes);
@@ -369,8 +373,8 @@ TEST(DriverSectorAlign, FilesBecomeWholeSectorsInOrder) {
             no_signature_warning("f0.wav") + "f0.wav: INFO: sector alignment causing 412 samples to be carried over\n");
   EXPECT_EQ(messages[1],
             no_signature_warning("f1.wav") + "f1.wav: INFO: sector alignment causing 512 samples to be carried over\n");
-  EXPECT_EQ(messages[2],
-            no_signature_warning("f2.wav") + "f2.wav: INFO: sector alignment causing 552 zero samples to be appended\n");
+  EXPECT_EQ(messages[2], no_signature_warning("f2.wav") +
+                             "f2.wav: INFO: sector alignment causing 552 zero samples to be appended\n");
 }
 
 TEST(DriverSectorAlign, ExactLastFileGetsNoZeros) {

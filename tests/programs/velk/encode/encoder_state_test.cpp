@@ -57,15 +57,13 @@ bool encode_and_finish(Encoder& encoder) {
 
 TEST(EncoderState, ARefusedSettingIsTheStreamEncodersStateThroughEveryLayer) {
   StreamEncoder stream;
-  ASSERT_TRUE(stream.set_write_callback([](std::span<const std::uint8_t>, std::uint32_t, std::uint32_t) {
-    return StreamEncoderWriteStatus::OK;
-  }));
+  ASSERT_TRUE(stream.set_write_callback(
+      [](std::span<const std::uint8_t>, std::uint32_t, std::uint32_t) { return StreamEncoderWriteStatus::OK; }));
   ASSERT_TRUE(stream.set_metadata_callback([](const StreamMetadata&) {}));
   expect_refused_at_init(stream);
   OggStreamEncoder ogg_stream;
-  ASSERT_TRUE(ogg_stream.set_write_callback([](std::span<const std::uint8_t>, std::uint32_t, std::uint32_t) {
-    return StreamEncoderWriteStatus::OK;
-  }));
+  ASSERT_TRUE(ogg_stream.set_write_callback(
+      [](std::span<const std::uint8_t>, std::uint32_t, std::uint32_t) { return StreamEncoderWriteStatus::OK; }));
   ASSERT_TRUE(ogg_stream.set_metadata_callback([](const StreamMetadata&) {}));
   expect_refused_at_init(ogg_stream);
   FileEncoder file;

@@ -49,8 +49,8 @@ TEST(ReadingPrimitives, EndOfInput) {
     EXPECT_FALSE(read_be_uint32(source, value, true, report));
     EXPECT_EQ(value, 77u);
   }
-  EXPECT_EQ(log.texts(), (std::vector<std::string>{"take.wav: ERROR: unexpected EOF\n",
-                                                   "take.wav: ERROR: unexpected EOF\n"}));
+  EXPECT_EQ(log.texts(),
+            (std::vector<std::string>{"take.wav: ERROR: unexpected EOF\n", "take.wav: ERROR: unexpected EOF\n"}));
 }
 
 TEST(ByteSource, ReadAheadBytesComeFirstAndCount) {

@@ -68,11 +68,18 @@ inline std::vector<std::uint8_t> riff_preamble() { return Bytes().tag("RIFF").le
 inline std::vector<std::uint8_t> form_preamble() { return Bytes().tag("FORM").be32(0).tag("AIFF").data; }
 
 // A "fmt " sub-chunk of integer PCM (length 16 plus `extra` zero bytes).
-inline Bytes& wave_format_chunk(Bytes& out, unsigned channels, unsigned bits, std::uint32_t rate,
-                                unsigned extra = 0, unsigned compression = 1) {
+inline Bytes& wave_format_chunk(Bytes& out, unsigned channels, unsigned bits, std::uint32_t rate, unsigned extra = 0,
+                                unsigned compression = 1) {
   const unsigned align = channels * bits / 8;
-  return out.tag("fmt ").le32(16 + extra).le16(compression).le16(channels).le32(rate).le32(rate * align)
-      .le16(align).le16(bits).zeros(extra);
+  return out.tag("fmt ")
+      .le32(16 + extra)
+      .le16(compression)
+      .le16(channels)
+      .le32(rate)
+      .le32(rate * align)
+      .le16(align)
+      .le16(bits)
+      .zeros(extra);
 }
 
 // The twelve bytes after the format code in the sub-format of an extensible "fmt " chunk.
@@ -84,14 +91,27 @@ inline const std::vector<std::uint8_t> kSubFormatTail = {0x00, 0x00, 0x10, 0x00,
 inline Bytes& wave_extensible_chunk(Bytes& out, unsigned channels, unsigned bits, std::uint32_t rate, unsigned valid,
                                     std::uint32_t mask, std::uint32_t code = 1, unsigned extension = 22) {
   const unsigned align = channels * bits / 8;
-  return out.tag("fmt ").le32(40).le16(0xFFFE).le16(channels).le32(rate).le32(rate * align).le16(align).le16(bits)
-      .le16(extension).le16(valid).le32(mask).le32(code).raw(kSubFormatTail);
+  return out.tag("fmt ")
+      .le32(40)
+      .le16(0xFFFE)
+      .le16(channels)
+      .le32(rate)
+      .le32(rate * align)
+      .le16(align)
+      .le16(bits)
+      .le16(extension)
+      .le16(valid)
+      .le32(mask)
+      .le32(code)
+      .raw(kSubFormatTail);
 }
 
 // A "ds64" chunk of an RF64 file with the given data size and table entries.
 inline Bytes& ds64_chunk(Bytes& out, std::uint64_t data_size,
                          const std::vector<std::pair<std::string, std::uint64_t>>& table = {}) {
-  const auto put64 = [&out](std::uint64_t v) { out.le32(static_cast<std::uint32_t>(v)).le32(static_cast<std::uint32_t>(v >> 32)); };
+  const auto put64 = [&out](std::uint64_t v) {
+    out.le32(static_cast<std::uint32_t>(v)).le32(static_cast<std::uint32_t>(v >> 32));
+  };
   out.tag("ds64").le32(static_cast<std::uint32_t>(28 + 12 * table.size()));
   put64(0);  // the RIFF size, which no reader needs
   put64(data_size);
@@ -114,9 +134,15 @@ inline Bytes& aiff_common_chunk(Bytes& out, unsigned channels, std::uint32_t fra
 inline Bytes& aifc_common_chunk(Bytes& out, unsigned channels, std::uint32_t frames, unsigned bits, double rate,
                                 const char (&type)[5], const std::string& type_name) {
   const std::size_t name_bytes = (1 + type_name.size() + 1) / 2 * 2;
-  out.tag("COMM").be32(static_cast<std::uint32_t>(22 + name_bytes)).be16(channels).be32(frames).be16(bits)
-      .extended(rate).tag(type);
-  out.raw({static_cast<std::uint8_t>(type_name.size())}).raw(std::vector<std::uint8_t>(type_name.begin(), type_name.end()));
+  out.tag("COMM")
+      .be32(static_cast<std::uint32_t>(22 + name_bytes))
+      .be16(channels)
+      .be32(frames)
+      .be16(bits)
+      .extended(rate)
+      .tag(type);
+  out.raw({static_cast<std::uint8_t>(type_name.size())})
+      .raw(std::vector<std::uint8_t>(type_name.begin(), type_name.end()));
   if ((1 + type_name.size()) & 1) out.zeros(1);
   return out;
 }
@@ -132,8 +158,8 @@ inline Bytes& aiff_sound_chunk(Bytes& out, const std::vector<std::uint8_t>& samp
 }
 
 // Interleaves per-channel samples into bytes of the given form.
-inline std::vector<std::uint8_t> pack_samples(const std::vector<std::vector<std::int32_t>>& channels,
-                                              unsigned bits, bool big_endian, bool unsigned_samples) {
+inline std::vector<std::uint8_t> pack_samples(const std::vector<std::vector<std::int32_t>>& channels, unsigned bits,
+                                              bool big_endian, bool unsigned_samples) {
   std::vector<std::uint8_t> out;
   const unsigned bytes = bits / 8;
   const std::uint32_t flip = unsigned_samples ? std::uint32_t{1} << (bits - 1) : 0;
@@ -162,8 +188,8 @@ class TestInput {
       int ends[2];
       if (pipe(ends) != 0) return;
       // The tests' inputs stay well below a pipe's capacity, so one write fills it at once.
-      const bool written = bytes_.size() < 60000 &&
-                           write(ends[1], bytes_.data(), bytes_.size()) == static_cast<ssize_t>(bytes_.size());
+      const bool written =
+          bytes_.size() < 60000 && write(ends[1], bytes_.data(), bytes_.size()) == static_cast<ssize_t>(bytes_.size());
       close(ends[1]);
       if (!written) {
         close(ends[0]);

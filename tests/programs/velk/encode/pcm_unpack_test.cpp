@@ -54,37 +54,37 @@ TEST(UnpackSamples, HandPackedBytes) {
 // in 1, 2 (which have loops of their own), 3 and 8 channels, against an independent packer.
 TEST(UnpackSamples, RoundTripsEveryForm) {
   for (const unsigned channels : {1u, 2u, 3u, 8u})
-  for (const unsigned bits : {8u, 16u, 24u}) {
-    const std::int32_t low = -(std::int32_t{1} << (bits - 1));
-    const std::int32_t high = (std::int32_t{1} << (bits - 1)) - 1;
-    Channels signal(channels);
-    for (unsigned c = 0; c < channels; ++c) {
-      signal[c] = {low, high, 0, -1, 1, low + 1, high - 1};
-      for (std::int64_t v = low; v <= high; v += (high - std::int64_t{low}) / 97 + c) {
-        signal[c].push_back(static_cast<std::int32_t>(v));
+    for (const unsigned bits : {8u, 16u, 24u}) {
+      const std::int32_t low = -(std::int32_t{1} << (bits - 1));
+      const std::int32_t high = (std::int32_t{1} << (bits - 1)) - 1;
+      Channels signal(channels);
+      for (unsigned c = 0; c < channels; ++c) {
+        signal[c] = {low, high, 0, -1, 1, low + 1, high - 1};
+        for (std::int64_t v = low; v <= high; v += (high - std::int64_t{low}) / 97 + c) {
+          signal[c].push_back(static_cast<std::int32_t>(v));
+        }
+        signal[c].resize(120, static_cast<std::int32_t>(c));
       }
-      signal[c].resize(120, static_cast<std::int32_t>(c));
-    }
-    for (const bool big_endian : {false, true}) {
-      for (const bool unsigned_samples : {false, true}) {
-        SCOPED_TRACE(::testing::Message() << channels << " channels, " << bits << " bits, big_endian "
-                                          << big_endian << ", unsigned " << unsigned_samples);
-        const PcmFormat format{channels, bits, 44100, big_endian, unsigned_samples};
-        EXPECT_EQ(unpack(pack_samples(signal, bits, big_endian, unsigned_samples), format), signal);
+      for (const bool big_endian : {false, true}) {
+        for (const bool unsigned_samples : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << channels << " channels, " << bits << " bits, big_endian " << big_endian
+                                            << ", unsigned " << unsigned_samples);
+          const PcmFormat format{channels, bits, 44100, big_endian, unsigned_samples};
+          EXPECT_EQ(unpack(pack_samples(signal, bits, big_endian, unsigned_samples), format), signal);
+        }
       }
     }
-  }
 }
 
 TEST(UnpackSamples, RefusesWhatItCannotDoAndWritesNothing) {
   const std::vector<std::uint8_t> bytes(24, 0x11);
   std::vector<std::int32_t> a(4, 7), b(4, 7);
   std::vector<std::int32_t*> two = {a.data(), b.data()};
-  EXPECT_FALSE(unpack_samples(bytes, 4, {2, 32, 44100, false, false}, two));   // 32-bit
-  EXPECT_FALSE(unpack_samples(bytes, 4, {2, 12, 44100, false, false}, two));   // 12-bit
-  EXPECT_FALSE(unpack_samples(bytes, 4, {0, 16, 44100, false, false}, two));   // no channels
-  EXPECT_FALSE(unpack_samples(bytes, 4, {3, 16, 44100, false, false}, two));   // fewer arrays
-  EXPECT_FALSE(unpack_samples(bytes, 5, {2, 24, 44100, false, false}, two));   // 30 bytes needed
+  EXPECT_FALSE(unpack_samples(bytes, 4, {2, 32, 44100, false, false}, two));  // 32-bit
+  EXPECT_FALSE(unpack_samples(bytes, 4, {2, 12, 44100, false, false}, two));  // 12-bit
+  EXPECT_FALSE(unpack_samples(bytes, 4, {0, 16, 44100, false, false}, two));  // no channels
+  EXPECT_FALSE(unpack_samples(bytes, 4, {3, 16, 44100, false, false}, two));  // fewer arrays
+  EXPECT_FALSE(unpack_samples(bytes, 5, {2, 24, 44100, false, false}, two));  // 30 bytes needed
   EXPECT_FALSE(unpack_samples(std::span(bytes).first(15), 4, {2, 16, 44100, false, false}, two));
   EXPECT_EQ(a, std::vector<std::int32_t>(4, 7));
   EXPECT_EQ(b, std::vector<std::int32_t>(4, 7));

@@ -28,8 +28,7 @@ void run_raw(RawRun& run, const std::vector<std::uint8_t>& bytes, const RawInput
 }
 
 TEST(RawReader, BothByteOrdersAndSignsComeBackExactly) {
-  const Channels signal = {{0, 1, -1, 32767, -32768, 1000, -1000, 12345},
-                           {-32768, 32767, 0, 5, -5, 300, -300, -12345}};
+  const Channels signal = {{0, 1, -1, 32767, -32768, 1000, -1000, 12345}, {-32768, 32767, 0, 5, -5, 300, -300, -12345}};
   for (const bool big_endian : {false, true}) {
     for (const bool unsigned_samples : {false, true}) {
       for (const Kind kind : {Kind::memory, Kind::pipe}) {

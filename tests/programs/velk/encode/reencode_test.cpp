@@ -61,8 +61,8 @@ ByteVector old_stream(const ScratchFolder& folder, const Channels& signal, unsig
                       std::vector<StreamMetadata*> blocks) {
   const std::string path = folder.file("old.velk");
   FileEncoder encoder;
-  EncoderSettings settings{.channels = static_cast<unsigned>(signal.size()), .bits_per_sample = bits,
-                           .blocksize = 1152};
+  EncoderSettings settings{
+      .channels = static_cast<unsigned>(signal.size()), .bits_per_sample = bits, .blocksize = 1152};
   if (!encoder.set_filename(path) || !encoder.set_settings(settings) || !encoder.set_metadata(blocks) ||
       encoder.init() != FileEncoderState::OK) {
     ADD_FAILURE() << "encoder did not start";
@@ -104,9 +104,9 @@ TEST(Reencode, KeepsTheAudioAndTheBlocksUnderNewSettings) {
   EXPECT_EQ(after.info->md5sum, before.info->md5sum);
   EXPECT_EQ(after.info->total_samples, 30000u);
   EXPECT_EQ(after.info->max_blocksize, 4096u);
-  ASSERT_EQ(block_types(after), (std::vector{MetadataType::SEEKTABLE, MetadataType::CUESHEET, MetadataType::VORBIS_COMMENT,
-                                             MetadataType::APPLICATION, MetadataType::APPLICATION,
-                                             MetadataType::PADDING}));
+  ASSERT_EQ(block_types(after),
+            (std::vector{MetadataType::SEEKTABLE, MetadataType::CUESHEET, MetadataType::VORBIS_COMMENT,
+                         MetadataType::APPLICATION, MetadataType::APPLICATION, MetadataType::PADDING}));
   const auto& points = std::get<SeekTable>(after.blocks[0].data).points;
   ASSERT_EQ(points.size(), 2u);
   EXPECT_EQ(points[0].sample_number, 0u);
@@ -183,7 +183,11 @@ TEST(Reencode, PaddingBitsInUseAreRefused) {
   ScratchFolder folder;
   Bytes wave;
   wave.tag("RIFF").le32(0).tag("WAVE");
-  wave_extensible_chunk(wave, 1, 24, 44100, 20, 0x4).tag("data").le32(9).raw({0x00, 0x10, 0x00, 0x30, 0x20, 0x10, 0x01, 0x00, 0x00}).zeros(1);
+  wave_extensible_chunk(wave, 1, 24, 44100, 20, 0x4)
+      .tag("data")
+      .le32(9)
+      .raw({0x00, 0x10, 0x00, 0x30, 0x20, 0x10, 0x01, 0x00, 0x00})
+      .zeros(1);
   DriverSetup setup;
   const std::string output = folder.file("a.velk");
   const DriverRun run = run_driver(Entry::wave, folder.write("a.wav", wave.data), output, setup.options);

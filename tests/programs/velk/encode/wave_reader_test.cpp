@@ -67,8 +67,8 @@ TEST_P(WaveFormats, SamplesComeBackExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, WaveFormats,
-                         ::testing::Values(FormatCase{2, 16, 44100}, FormatCase{1, 8, 8000},
-                                           FormatCase{6, 24, 96000}, FormatCase{8, 16, 655350}));
+                         ::testing::Values(FormatCase{2, 16, 44100}, FormatCase{1, 8, 8000}, FormatCase{6, 24, 96000},
+                                           FormatCase{8, 16, 655350}));
 
 TEST(WaveReader, EightBitIsOffsetBinary) {
   Bytes body;
@@ -88,8 +88,8 @@ TEST(WaveReader, LongerFormatChunksAreReadAndTheirExtraBytesPassed) {
     EXPECT_TRUE(run.ok);
     EXPECT_EQ(run.data.samples(), (std::vector<std::vector<std::int32_t>>{{0x1234}, {-2}}));
     if (extra == 24) {
-      EXPECT_EQ(run.log.texts(),
-                std::vector<std::string>{"song.in: WARNING: found non-standard 'fmt ' sub-chunk which has length = 40\n"});
+      EXPECT_EQ(run.log.texts(), std::vector<std::string>{
+                                     "song.in: WARNING: found non-standard 'fmt ' sub-chunk which has length = 40\n"});
     } else {
       EXPECT_TRUE(run.log.messages.empty());
     }
@@ -108,9 +108,11 @@ TEST(WaveReader, ChunksAroundTheDataAreSkippedWithTheirPadBytes) {
     EXPECT_EQ(run.data.calls, 1);
     EXPECT_EQ(run.data.samples(), (std::vector<std::vector<std::int32_t>>{{32767}}));
     // LIST is a chunk every tagger writes: passed over quietly, unlike one nobody knows.
-    EXPECT_EQ(run.log.texts(), (std::vector<std::string>{"song.in: WARNING: skipping unknown sub-chunk 'qqqq'\n",
-                                                         "song.in: WARNING: skipping extra 'fmt ' sub-chunk\n",
-                                                         "song.in: WARNING: skipping extra 'data' sub-chunk; its sound data is not encoded\n"}));
+    EXPECT_EQ(run.log.texts(),
+              (std::vector<std::string>{
+                  "song.in: WARNING: skipping unknown sub-chunk 'qqqq'\n",
+                  "song.in: WARNING: skipping extra 'fmt ' sub-chunk\n",
+                  "song.in: WARNING: skipping extra 'data' sub-chunk; its sound data is not encoded\n"}));
     EXPECT_TRUE(run.unread);
   }
 }
@@ -146,9 +148,15 @@ TEST(WaveReader, UntrustedDataSizesRunToTheEndOfTheInput) {
       {0xFFFFFFFF, false, std::nullopt, {}},
       {0x7FFFFFFF, false, std::nullopt, {}},
       {0xFFFFFFFF, true, 4, {}},
-      {0, false, std::nullopt, {"song.in: WARNING: 'data' sub-chunk says it holds no samples; took the 4 bytes after it\n"}},
+      {0,
+       false,
+       std::nullopt,
+       {"song.in: WARNING: 'data' sub-chunk says it holds no samples; took the 4 bytes after it\n"}},
       {0, true, 4, {"song.in: WARNING: 'data' sub-chunk says it holds no samples; took the 4 bytes after it\n"}},
-      {1000, true, 4, {"song.in: WARNING: 'data' sub-chunk says it holds 1000 bytes but the file has only 4 after it\n"}},
+      {1000,
+       true,
+       4,
+       {"song.in: WARNING: 'data' sub-chunk says it holds 1000 bytes but the file has only 4 after it\n"}},
       {4, true, 4, {}},
   };
   for (const Case& c : cases) {
@@ -196,8 +204,7 @@ struct BadWave {
   PcmInputOptions options = {};
 };
 
-Bytes format_chunk(unsigned channels, unsigned bits, std::uint32_t rate, unsigned extra = 0,
-                   unsigned compression = 1) {
+Bytes format_chunk(unsigned channels, unsigned bits, std::uint32_t rate, unsigned extra = 0, unsigned compression = 1) {
   Bytes out;
   wave_format_chunk(out, channels, bits, rate, extra, compression);
   return out;
@@ -246,8 +253,19 @@ std::vector<BadWave> bad_waves() {
        "song.in: ERROR: unsupported extensible sub-format 3 (floating point)\n"},
       {"extensible a-law", extensible(1, 8, 8, 4, 6), "song.in: ERROR: unsupported extensible sub-format 6\n"},
       {"extensible other sub-format",
-       Bytes().tag("fmt ").le32(40).le16(0xFFFE).le16(2).le32(44100).le32(176400).le16(4).le16(16).le16(22).le16(16)
-           .le32(3).raw({0x2B, 0x30, 0x5C, 0x6D, 0x1A, 0x4F, 0x22, 0x11, 0x80, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17})
+       Bytes()
+           .tag("fmt ")
+           .le32(40)
+           .le16(0xFFFE)
+           .le16(2)
+           .le32(44100)
+           .le32(176400)
+           .le16(4)
+           .le16(16)
+           .le16(22)
+           .le16(16)
+           .le32(3)
+           .raw({0x2B, 0x30, 0x5C, 0x6D, 0x1A, 0x4F, 0x22, 0x11, 0x80, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17})
            .data,
        "song.in: ERROR: unsupported extensible sub-format {6D5C302B-4F1A-1122-8011-121314151617}\n"},
       {"extensible extension too short", extensible(2, 16, 16, 3, 1, 10),
@@ -263,8 +281,10 @@ std::vector<BadWave> bad_waves() {
       {"stereo as front centre and low frequency", extensible(2, 16, 16, 0xC),
        "song.in: ERROR: channel mask 0xC is not the channel order VELK streams have for 2 channels (0x3); "
        "--channel-map=none encodes the channels in file order\n"},
-      {"sector-align valid bits", extensible(2, 16, 12, 3),
-       "song.in: ERROR: file has 12 bits per sample, must be 16 for --sector-align\n", {true, std::nullopt}},
+      {"sector-align valid bits",
+       extensible(2, 16, 12, 3),
+       "song.in: ERROR: file has 12 bits per sample, must be 16 for --sector-align\n",
+       {true, std::nullopt}},
       {"ds64 length 20", Bytes().tag("ds64").le32(20).zeros(20).raw(good).data,
        "song.in: ERROR: 'ds64' chunk has length 20; it needs 28\n", rf64_options()},
       {"zero channels", format_then_data(0, 16, 44100), "song.in: ERROR: unsupported number channels 0\n"},
@@ -279,12 +299,18 @@ std::vector<BadWave> bad_waves() {
        "song.in: ERROR: got 'data' sub-chunk before 'fmt' sub-chunk\n"},
       {"chunk beyond the file", Bytes().tag("LIST").le32(1000).zeros(10).raw(good).data,
        "song.in: ERROR during read while skipping unsupported sub-chunk\n"},
-      {"sector-align mono", format_then_data(1, 16, 44100),
-       "song.in: ERROR: file has 1 channels, must be 2 for --sector-align\n", {true, std::nullopt}},
-      {"sector-align rate", format_then_data(2, 16, 48000),
-       "song.in: ERROR: file's sample rate is 48000, must be 44100 for --sector-align\n", {true, std::nullopt}},
-      {"sector-align bits", format_then_data(2, 24, 44100),
-       "song.in: ERROR: file has 24 bits per sample, must be 16 for --sector-align\n", {true, std::nullopt}},
+      {"sector-align mono",
+       format_then_data(1, 16, 44100),
+       "song.in: ERROR: file has 1 channels, must be 2 for --sector-align\n",
+       {true, std::nullopt}},
+      {"sector-align rate",
+       format_then_data(2, 16, 48000),
+       "song.in: ERROR: file's sample rate is 48000, must be 44100 for --sector-align\n",
+       {true, std::nullopt}},
+      {"sector-align bits",
+       format_then_data(2, 24, 44100),
+       "song.in: ERROR: file has 24 bits per sample, must be 16 for --sector-align\n",
+       {true, std::nullopt}},
   };
 }
 
@@ -314,8 +340,8 @@ struct ExtensibleCase {
 // The speakers of the stream's channel order (or no mask at all) are the plain form in another
 // header: the samples come through exactly, without a message.
 TEST(WaveReader, ExtensibleIntegerPcmWithTheDefaultMaskOrNone) {
-  const ExtensibleCase cases[] = {{2, 16, 0x3}, {2, 24, 0x3}, {6, 16, 0x3F}, {6, 24, 0x3F},
-                                  {1, 16, 0x4}, {8, 24, 0x63F}, {4, 8, 0x33}, {2, 24, 0}};
+  const ExtensibleCase cases[] = {{2, 16, 0x3}, {2, 24, 0x3},   {6, 16, 0x3F}, {6, 24, 0x3F},
+                                  {1, 16, 0x4}, {8, 24, 0x63F}, {4, 8, 0x33},  {2, 24, 0}};
   for (const ExtensibleCase& c : cases) {
     const auto signal = velk::test::make_signal(velk::test::SignalKind::music, {48000, c.bits, c.channels}, 500, 3);
     Bytes body;
@@ -373,8 +399,8 @@ TEST(WaveReader, ValidBitsBelowTheContainerArePaddingBits) {
     ASSERT_EQ(channels.size(), 1u);
     std::int32_t* pointers[1] = {channels[0].data()};
     ASSERT_TRUE(drop_padding_bits(pointers, 1, 2, run.data.format.padding_bits));
-    EXPECT_EQ(channels[0], valid == 20 ? (std::vector<std::int32_t>{0x54321, -1}) :
-                                         (std::vector<std::int32_t>{0x543210, -16}));
+    EXPECT_EQ(channels[0],
+              valid == 20 ? (std::vector<std::int32_t>{0x54321, -1}) : (std::vector<std::int32_t>{0x543210, -16}));
   }
   std::vector<std::int32_t> used_low_bits = {0x10, 0x21};
   std::int32_t* pointer[1] = {used_low_bits.data()};
@@ -409,9 +435,15 @@ TEST(WaveReader, Rf64TakesItsDataSizeFromTheDs64Chunk) {
       {8, 4, true, 4, {}},  // a 32-bit size of its own is the size
       {UINT64_MAX, 0xFFFFFFFF, true, 8, {}},
       {UINT64_MAX, 0xFFFFFFFF, false, std::nullopt, {}},
-      {0, 0xFFFFFFFF, true, 8,
+      {0,
+       0xFFFFFFFF,
+       true,
+       8,
        {"song.in: WARNING: 'data' sub-chunk says it holds no samples; took the 8 bytes after it\n"}},
-      {5368709120, 0xFFFFFFFF, true, 8,
+      {5368709120,
+       0xFFFFFFFF,
+       true,
+       8,
        {"song.in: WARNING: 'data' sub-chunk says it holds 5368709120 bytes but the file has only 8 after it\n"}},
   };
   for (const Case& c : cases) {
