@@ -153,8 +153,8 @@ def decode(source: Path, target: Path, options: dict, written) -> dict:
         md5 = stream.md5
     # The file as written, read back: its audio must be the stream's.
     written()
-    written, signature = wave_audio_signature(stage, bits)
-    if signature != md5 or written != frames:
+    frames_read, signature = wave_audio_signature(stage, bits)
+    if signature != md5 or frames_read != frames:
         raise ConversionError(f"the WAVE file written holds audio of MD5 {signature}, the stream's is {md5}")
     return dict(samples=frames, md5=md5)
 
